@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace
+{
+
+struct DeliverableCase
+{
+    const char* label;
+    const char* binary;
+    bool isVst3;
+    const char* name;
+    const char* inputBus;
+    bool passesAudio;
+};
+
+// A VST3 binary lives three folders below its bundle, which is what hosts load.
+juce::String pluginPathFor (const DeliverableCase& c)
+{
+    const juce::File binary (c.binary);
+    return c.isVst3 ? binary.getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName()
+                    : binary.getFullPathName();
+}
+
+class PluginHostingTest : public ::testing::TestWithParam<DeliverableCase>
+{
+protected:
+    static constexpr double sampleRate = 48000.0;
+    static constexpr int blockSize = 256;
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        const auto& c = GetParam();
+        formats.addDefaultFormats();
+
+        juce::AudioPluginFormat* format = nullptr;
+        for (auto* f : formats.getFormats())
+            if (f->getName() == (c.isVst3 ? "VST3" : "VST"))
+                format = f;
+
+        if (format == nullptr)
+        {
+            ADD_FAILURE() << "the framework has no hosting for this format";
+            return {};
+        }
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, pluginPathFor (c));
+        if (found.isEmpty())
+        {
+            ADD_FAILURE() << "no plug-in found in " << pluginPathFor (c);
+            return {};
+        }
+
+        juce::String error;
+        auto instance = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
+        EXPECT_TRUE (error.isEmpty()) << error;
+        return instance;
+    }
+
+    static void fill (juce::AudioBuffer<float>& buffer, float value)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, buffer.getNumSamples());
+    }
+
+    juce::AudioPluginFormatManager formats;
+};
+
+TEST_P (PluginHostingTest, LoadsWithItsNameAndBuses)
+{
+    const auto& c = GetParam();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    EXPECT_EQ (plugin->getName(), c.name);
+    ASSERT_EQ (plugin->getBusCount (false), 1);
+    ASSERT_GE (plugin->getBusCount (true), 1);
+
+    const auto* output = plugin->getBus (false, 0);
+    const auto* input = plugin->getBus (true, 0);
+    EXPECT_EQ (output->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (input->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (output->isEnabled());
+    EXPECT_TRUE (input->isEnabled());
+    // The VST2 interface carries no bus names.
+    if (c.isVst3)
+    {
+        EXPECT_EQ (output->getName(), "Output");
+        EXPECT_EQ (input->getName(), c.inputBus);
+    }
+}
+
+TEST_P (PluginHostingTest, ProcessesAudioAndMidi)
+{
+    const auto& c = GetParam();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
+                                     blockSize);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        fill (buffer, 0.5f);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block, 0.8f), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block), blockSize / 2);
+        plugin->processBlock (buffer, midi);
+    }
+
+    const float expected = c.passesAudio ? 0.5f : 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_FLOAT_EQ (buffer.getSample (ch, 0), expected);
+        EXPECT_FLOAT_EQ (buffer.getSample (ch, blockSize - 1), expected);
+    }
+    plugin->releaseResources();
+}
+
+TEST_P (PluginHostingTest, StateRestoresIntoAFreshInstance)
+{
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 16u);
+    EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (state.getData()), 16), "QREL30000001.001");
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    juce::MemoryBlock restored;
+    second->getStateInformation (restored);
+    EXPECT_EQ (state, restored);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Deliverables, PluginHostingTest,
+    ::testing::Values (DeliverableCase { "MidiVst3", QUOREL_MIDI_VST3, true, "Quorel Dizadada", "Sidechain", false },
+                       DeliverableCase { "MidiVst2", QUOREL_MIDI_VST2, false, "Quorel Dizadada", "Sidechain", false },
+                       DeliverableCase { "AudioVst3", QUOREL_AUDIO_VST3, true, "Quorel Dizadada Audio", "Input", true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+
+} // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace Quorel::Plugin
+{
+
+class PluginAudioProcessor;
+
+/** The plug-in editor window's content; owned by the wrapper, deleted before the processor. */
+class PluginEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit PluginEditor (PluginAudioProcessor&);
+    ~PluginEditor() override;
+
+    void paint (juce::Graphics&) override;
+
+    static constexpr int defaultWidth = 1292;
+    static constexpr int defaultHeight = 545;
+
+private:
+    PluginAudioProcessor& processor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
+};
+
+} // namespace Quorel::Plugin

@@ -1,0 +1,6 @@
+#include "processor/PluginAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new Quorel::Plugin::PluginAudioProcessor (Quorel::Plugin::Edition::audio());
+}
