@@ -1,0 +1,6 @@
+# Notes, chord types, chords and chord recognition.
+list (APPEND QUOREL_THEORY_SOURCES
+    MusicTheoryConstants.cpp
+    TableUuid.cpp
+    Note.cpp
+    NotesData.cpp)
