@@ -1,6 +1,7 @@
 # Compiles the JUCE modules once into `quorel_juce`. Everything else (our libraries, the tests and
 # the plug-in shared code) links it and sees the modules' headers and definitions through it.
-juce_set_vst2_sdk_path (/usr/include)
+# Our VST2 interface folder wraps the fst headers (see its aeffect.h).
+juce_set_vst2_sdk_path ("${PROJECT_SOURCE_DIR}/wrappers/vst2-sdk")
 
 add_library (quorel_juce STATIC)
 
