@@ -1,0 +1,3 @@
+target_sources (quorel_tests PRIVATE
+    ISubjectTest.cpp)
+target_link_libraries (quorel_tests PRIVATE quorel_sequencer)
