@@ -35,12 +35,12 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto stereo = juce::AudioChannelSet::stereo();
-    if (layouts.getMainOutputChannelSet() != stereo)
-        return false;
+    const auto isMonoOrStereo = [] (const juce::AudioChannelSet& set)
+    { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
 
     const auto input = layouts.getMainInputChannelSet();
-    return input == stereo || input.isDisabled();
+    const bool inputAccepted = isMonoOrStereo (input) || (! edition.isAudioEdition() && input.isDisabled());
+    return inputAccepted && isMonoOrStereo (layouts.getMainOutputChannelSet());
 }
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

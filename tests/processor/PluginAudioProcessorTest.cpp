@@ -81,6 +81,29 @@ TEST_P (PluginAudioProcessorEditionTest, PassesAudioThroughOnlyInTheAudioEdition
     EXPECT_EQ (buffer.getSample (1, 63), expected);
 }
 
+TEST_P (PluginAudioProcessorEditionTest, AcceptsMonoOrStereoAndADisabledInputOnlyInTheMidiEdition)
+{
+    const auto& c = GetParam();
+    PluginAudioProcessor processor (c.edition);
+
+    const auto layout = [] (juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout l;
+        l.inputBuses.add (in);
+        l.outputBuses.add (out);
+        return l;
+    };
+    using Set = juce::AudioChannelSet;
+
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::stereo())));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::mono())));
+    EXPECT_TRUE (processor.checkBusesLayoutSupported (layout (Set::mono(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::quadraphonic())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::create5point1(), Set::stereo())));
+    EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::disabled())));
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())), ! c.passesAudio);
+}
+
 INSTANTIATE_TEST_SUITE_P (Editions, PluginAudioProcessorEditionTest,
                           ::testing::Values (EditionCase { Edition::midi(), "Quorel Dizadada", "Sidechain", false },
                                              EditionCase { Edition::audio(), "Quorel Dizadada Audio", "Input", true }));
