@@ -17,6 +17,11 @@ struct EditionCase
     bool passesAudio;
 };
 
+void PrintTo (const EditionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PluginAudioProcessorEditionTest : public ::testing::TestWithParam<EditionCase>
 {
 };
