@@ -3,4 +3,6 @@ list (APPEND QUOREL_THEORY_SOURCES
     MusicTheoryConstants.cpp
     TableUuid.cpp
     Note.cpp
-    NotesData.cpp)
+    NotesData.cpp
+    WordGraphBuilder.cpp
+    DoubleArrayBuilder.cpp)

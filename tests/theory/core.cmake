@@ -1,4 +1,5 @@
 target_sources (quorel_tests PRIVATE
     MusicTheoryConstantsTest.cpp
-    NotesDataTest.cpp)
+    NotesDataTest.cpp
+    DoubleArrayTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_theory)
