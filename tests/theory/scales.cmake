@@ -1,0 +1,4 @@
+target_sources (quorel_tests PRIVATE
+    ColourTablesTest.cpp
+    InstrumentAndMoodTablesTest.cpp)
+target_link_libraries (quorel_tests PRIVATE quorel_theory)
