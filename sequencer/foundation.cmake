@@ -1,3 +1,4 @@
 # Observers, the key/value document, property maps, undo, timed notes, the chord value, attachments.
 list (APPEND QUOREL_SEQUENCER_SOURCES
-    ISubject.cpp)
+    ISubject.cpp
+    SerializedData.cpp)

@@ -1,3 +1,4 @@
 target_sources (quorel_tests PRIVATE
-    ISubjectTest.cpp)
+    ISubjectTest.cpp
+    SerializedDataTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_sequencer)

@@ -1,0 +1,643 @@
+#include "sequencer/SerializedData.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <cereal/archives/binary.hpp>
+#include <cereal/archives/json.hpp>
+#include <cereal/types/array.hpp>
+#include <cereal/types/string.hpp>
+#include <cereal/types/vector.hpp>
+
+#include <streambuf>
+
+namespace Quorel::Core::Sequencer
+{
+namespace
+{
+
+//==============================================================================
+/** Reads straight from a caller's buffer, so decoding makes no copy of its input. */
+class MemoryReadBuffer : public std::streambuf
+{
+public:
+    explicit MemoryReadBuffer (std::string_view bytes)
+    {
+        auto* start = const_cast<char*> (bytes.data());
+        setg (start, start, start + bytes.size());
+    }
+
+    uint64_t remaining() const noexcept { return static_cast<uint64_t> (egptr() - gptr()); }
+};
+
+/** Appends whatever is written to a string. */
+class StringWriteBuffer : public std::streambuf
+{
+public:
+    explicit StringWriteBuffer (std::string& target) : out (target) {}
+
+protected:
+    std::streamsize xsputn (const char* data, std::streamsize count) override
+    {
+        out.append (data, static_cast<size_t> (count));
+        return count;
+    }
+
+    int_type overflow (int_type c) override
+    {
+        if (!traits_type::eq_int_type (c, traits_type::eof()))
+            out.push_back (traits_type::to_char_type (c));
+
+        return traits_type::not_eof (c);
+    }
+
+private:
+    std::string& out;
+};
+
+/** Thrown when a binary archive promises more than it holds or nests too deep. */
+struct MalformedArchive
+{
+};
+
+/** What a binary read needs to check its counts; one per decoding thread. */
+struct BinaryReadContext
+{
+    const MemoryReadBuffer* buffer = nullptr;
+    int depth = 0;
+};
+
+thread_local BinaryReadContext* binaryReadContext = nullptr;
+
+constexpr int numAlternatives = static_cast<int> (std::variant_size_v<SerializedData::Value>);
+
+/** The payload of alternative 0: an empty object in JSON, nothing in binary. */
+struct EmptyPayload
+{
+    template <class Archive>
+    void serialize (Archive&)
+    {
+    }
+};
+
+/** An identifier travels as its 32 lowercase hex digits. */
+struct UuidText
+{
+    std::string text;
+
+    template <class Archive>
+    void serialize (Archive& ar)
+    {
+        ar (text);
+    }
+};
+
+std::string toText (const juce::Uuid& uuid) { return uuid.toString().toStdString(); }
+
+juce::Uuid fromText (const std::string& text)
+{
+    return juce::Uuid (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+}
+
+//==============================================================================
+// Binary reading with every count checked against the bytes left.
+
+uint64_t bytesLeft() { return binaryReadContext->buffer->remaining(); }
+
+uint64_t readCount (cereal::BinaryInputArchive& ar, uint64_t minimumBytesPerItem)
+{
+    cereal::size_type count = 0;
+    ar (cereal::make_size_tag (count));
+
+    if (count > bytesLeft() / minimumBytesPerItem)
+        throw MalformedArchive {};
+
+    return static_cast<uint64_t> (count);
+}
+
+std::string readString (cereal::BinaryInputArchive& ar)
+{
+    const auto length = readCount (ar, 1);
+    std::string text (static_cast<size_t> (length), '\0');
+    ar (cereal::binary_data (text.data(), static_cast<size_t> (length)));
+    return text;
+}
+
+template <typename T>
+std::vector<T> readArithmeticVector (cereal::BinaryInputArchive& ar)
+{
+    const auto count = readCount (ar, sizeof (T));
+    std::vector<T> values (static_cast<size_t> (count));
+    ar (cereal::binary_data (values.data(), static_cast<size_t> (count) * sizeof (T)));
+    return values;
+}
+
+void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document);
+
+SerializedData::Value readValue (cereal::BinaryInputArchive& ar, int32_t index)
+{
+    switch (index)
+    {
+        case 0:
+            return std::monostate {};
+        case 1:
+        {
+            // Read as a byte: any value but 0 or 1 in a bool would be undefined.
+            unsigned char v;
+            ar (v);
+            return v != 0;
+        }
+        case 2:
+        {
+            unsigned char v;
+            ar (v);
+            return v;
+        }
+        case 3:
+        {
+            unsigned int v;
+            ar (v);
+            return v;
+        }
+        case 4:
+        {
+            int v;
+            ar (v);
+            return v;
+        }
+        case 5:
+        {
+            float v;
+            ar (v);
+            return v;
+        }
+        case 6:
+        {
+            double v;
+            ar (v);
+            return v;
+        }
+        case 7:
+            return readString (ar);
+        case 8:
+        {
+            SerializedData nested;
+            readDocument (ar, nested);
+            return nested;
+        }
+        case 9:
+        {
+            // Each document holds at least its own 8-byte entry count.
+            const auto count = readCount (ar, sizeof (cereal::size_type));
+            std::vector<SerializedData> documents (static_cast<size_t> (count));
+
+            for (auto& document : documents)
+                readDocument (ar, document);
+
+            return documents;
+        }
+        case 10:
+            return readArithmeticVector<int> (ar);
+        case 11:
+            return readArithmeticVector<unsigned char> (ar);
+        case 12:
+            return readArithmeticVector<unsigned int> (ar);
+        case 13:
+            return fromText (readString (ar));
+        case 14:
+        {
+            SerializedData::Bytes16 bytes;
+            ar (cereal::binary_data (bytes.data(), bytes.size()));
+            return bytes;
+        }
+        default:
+            break;
+    }
+
+    throw MalformedArchive {};
+}
+
+/** Fills the document entry by entry, so a failure keeps what was read before it. */
+void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document)
+{
+    auto& context = *binaryReadContext;
+
+    if (++context.depth > SerializedData::maxNestingDepth)
+        throw MalformedArchive {};
+
+    document.clear();
+
+    // An entry is at least its key length and its alternative index.
+    const auto count = readCount (ar, sizeof (cereal::size_type) + sizeof (int32_t));
+
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        auto key = readString (ar);
+        int32_t index = 0;
+        ar (index);
+        auto value = readValue (ar, index);
+
+        // The first occurrence of a key wins.
+        if (!document.contains (key))
+            document.set (key, std::move (value));
+    }
+
+    --context.depth;
+}
+
+//==============================================================================
+// Writing, and reading JSON (whose nesting is bounded before parsing).
+
+template <class Archive>
+void saveValue (Archive& ar, const SerializedData::Value& value)
+{
+    const auto index = static_cast<int32_t> (value.index());
+    ar (cereal::make_nvp ("index", index));
+
+    std::visit (
+        [&ar] (const auto& payload)
+        {
+            using T = std::decay_t<decltype (payload)>;
+
+            if constexpr (std::is_same_v<T, std::monostate>)
+            {
+                EmptyPayload empty;
+                ar (cereal::make_nvp ("data", empty));
+            }
+            else if constexpr (std::is_same_v<T, juce::Uuid>)
+            {
+                UuidText text {toText (payload)};
+                ar (cereal::make_nvp ("data", text));
+            }
+            else
+            {
+                ar (cereal::make_nvp ("data", payload));
+            }
+        },
+        value);
+}
+
+template <typename T>
+SerializedData::Value loadJsonPayload (cereal::JSONInputArchive& ar)
+{
+    if constexpr (std::is_same_v<T, std::monostate>)
+    {
+        EmptyPayload empty;
+        ar (cereal::make_nvp ("data", empty));
+        return std::monostate {};
+    }
+    else if constexpr (std::is_same_v<T, juce::Uuid>)
+    {
+        UuidText text;
+        ar (cereal::make_nvp ("data", text));
+        return fromText (text.text);
+    }
+    else
+    {
+        T payload {};
+        ar (cereal::make_nvp ("data", payload));
+        return payload;
+    }
+}
+
+template <size_t... I>
+SerializedData::Value loadJsonValue (cereal::JSONInputArchive& ar, int32_t index, std::index_sequence<I...>)
+{
+    using Loader = SerializedData::Value (*) (cereal::JSONInputArchive&);
+    static constexpr Loader loaders[] = {&loadJsonPayload<std::variant_alternative_t<I, SerializedData::Value>>...};
+
+    if (index < 0 || index >= numAlternatives)
+        throw MalformedArchive {};
+
+    return loaders[index](ar);
+}
+
+/** One entry as cereal sees it: {"key": ..., "value": {"index": ..., "data": ...}}. */
+struct EntryWriter
+{
+    const std::string& key;
+    const SerializedData::Value& value;
+
+    struct ValueWriter
+    {
+        const SerializedData::Value& value;
+
+        template <class Archive>
+        void save (Archive& ar) const
+        {
+            saveValue (ar, value);
+        }
+    };
+
+    template <class Archive>
+    void save (Archive& ar) const
+    {
+        ar (cereal::make_nvp ("key", key), cereal::make_nvp ("value", ValueWriter {value}));
+    }
+};
+
+struct JsonEntryReader
+{
+    std::string key;
+    SerializedData::Value value;
+
+    struct ValueReader
+    {
+        SerializedData::Value& value;
+
+        void load (cereal::JSONInputArchive& ar)
+        {
+            int32_t index = -1;
+            ar (cereal::make_nvp ("index", index));
+            value = loadJsonValue (ar, index, std::make_index_sequence<numAlternatives> {});
+        }
+    };
+
+    void load (cereal::JSONInputArchive& ar)
+    {
+        ValueReader reader {value};
+        ar (cereal::make_nvp ("key", key), cereal::make_nvp ("value", reader));
+    }
+};
+
+/** Rejects text nested deeper than any document may be, before the recursive parser sees it. */
+bool jsonNestingIsBounded (std::string_view text)
+{
+    // A document level opens at most four brackets: its list, an entry, the value and a list of
+    // documents around it.
+    constexpr int maxBrackets = 4 * SerializedData::maxNestingDepth + 4;
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxBrackets)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return true;
+}
+
+} // namespace
+
+//==============================================================================
+// cereal finds these by argument-dependent lookup.
+
+template <class Archive>
+void save (Archive& ar, const SerializedData& document)
+{
+    ar (cereal::make_size_tag (static_cast<cereal::size_type> (document.size())));
+
+    for (const auto& [key, value] : document)
+        ar (EntryWriter {key, value});
+}
+
+void load (cereal::JSONInputArchive& ar, SerializedData& document)
+{
+    document.clear();
+    cereal::size_type count = 0;
+    ar (cereal::make_size_tag (count));
+
+    for (cereal::size_type i = 0; i < count; ++i)
+    {
+        JsonEntryReader entry;
+        ar (entry);
+
+        if (!document.contains (entry.key))
+            document.set (entry.key, std::move (entry.value));
+    }
+}
+
+void load (cereal::BinaryInputArchive& ar, SerializedData& document) { readDocument (ar, document); }
+
+//==============================================================================
+size_t SerializedData::KeyHash::operator() (const std::string& key) const noexcept
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+
+    for (auto c : key)
+    {
+        hash ^= static_cast<unsigned char> (c);
+        hash *= 0x100000001b3ull;
+    }
+
+    return static_cast<size_t> (hash);
+}
+
+SerializedData::SerializedData() : entries (8) { entries.max_load_factor (1.0f); }
+
+SerializedData::SerializedData (const SerializedData&) = default;
+
+SerializedData::SerializedData (SerializedData&& other) noexcept : entries (std::move (other.entries))
+{
+    other.entries.clear();
+}
+
+SerializedData& SerializedData::operator= (const SerializedData&) = default;
+
+SerializedData& SerializedData::operator= (SerializedData&& other) noexcept
+{
+    if (this != &other)
+    {
+        entries = std::move (other.entries);
+        other.entries.clear();
+    }
+
+    return *this;
+}
+
+SerializedData::~SerializedData() = default;
+
+void SerializedData::set (const std::string& key, Value value) { entries.insert_or_assign (key, std::move (value)); }
+
+SerializedData::Value& SerializedData::at (const std::string& key) { return entries.at (key); }
+
+const SerializedData::Value& SerializedData::at (const std::string& key) const { return entries.at (key); }
+
+bool SerializedData::contains (const std::string& key) const { return entries.find (key) != entries.end(); }
+
+void SerializedData::merge (SerializedData other)
+{
+    for (auto& [key, value] : other.entries)
+        if (!contains (key))
+            entries.emplace (key, std::move (value));
+}
+
+SerializedData SerializedData::transformed (const std::function<void (SerializedData&)>& function) const
+{
+    SerializedData copy (*this);
+
+    std::function<void (SerializedData&)> apply = [&] (SerializedData& document)
+    {
+        function (document);
+
+        for (auto& entry : document.entries)
+        {
+            if (auto* nested = std::get_if<SerializedData> (&entry.second))
+                apply (*nested);
+            else if (auto* list = std::get_if<std::vector<SerializedData>> (&entry.second))
+                for (auto& item : *list)
+                    apply (item);
+        }
+    };
+
+    apply (copy);
+    return copy;
+}
+
+bool SerializedData::operator== (const SerializedData& other) const { return entries == other.entries; }
+
+//==============================================================================
+std::string SerializedData::toBinary() const
+{
+    // The digest goes in front of the archive; it is filled in once the archive is written.
+    std::string result (digestLength, '0');
+
+    {
+        StringWriteBuffer buffer (result);
+        std::ostream stream (&buffer);
+        cereal::BinaryOutputArchive archive (stream);
+        archive (*this);
+    }
+
+    const auto digest = juce::SHA256 (result.data() + digestLength, result.size() - digestLength).toHexString();
+    std::copy_n (digest.toRawUTF8(), digestLength, result.begin());
+    return result;
+}
+
+SerializedData SerializedData::fromBinary (std::string_view bytes)
+{
+    SerializedData document;
+
+    if (bytes.size() < digestLength)
+        return document;
+
+    try
+    {
+        const auto archiveBytes = bytes.substr (digestLength);
+        const auto digest = juce::SHA256 (archiveBytes.data(), archiveBytes.size()).toHexString();
+
+        if (std::string_view (digest.toRawUTF8(), digestLength) != bytes.substr (0, digestLength))
+            return document;
+
+        MemoryReadBuffer buffer (archiveBytes);
+        std::istream stream (&buffer);
+        cereal::BinaryInputArchive archive (stream);
+
+        BinaryReadContext context {&buffer, 0};
+        const auto* previous = binaryReadContext;
+        binaryReadContext = &context;
+
+        try
+        {
+            readDocument (archive, document);
+        }
+        catch (...)
+        {
+            binaryReadContext = const_cast<BinaryReadContext*> (previous);
+            throw;
+        }
+
+        binaryReadContext = const_cast<BinaryReadContext*> (previous);
+    }
+    catch (...)
+    {
+        // Data that ends early or promises too much: keep what was read before it.
+    }
+
+    return document;
+}
+
+std::string SerializedData::toJSON() const
+{
+    std::string result;
+
+    {
+        StringWriteBuffer buffer (result);
+        std::ostream stream (&buffer);
+        cereal::JSONOutputArchive archive (
+            stream, cereal::JSONOutputArchive::Options (324, cereal::JSONOutputArchive::Options::IndentChar::space, 0));
+        archive (*this);
+    }
+
+    return result;
+}
+
+std::optional<SerializedData> SerializedData::fromJSON (std::string_view text)
+{
+    if (text.empty())
+        return SerializedData {};
+
+    try
+    {
+        if (!jsonNestingIsBounded (text))
+            return std::nullopt;
+
+        MemoryReadBuffer buffer (text);
+        std::istream stream (&buffer);
+        cereal::JSONInputArchive archive (stream);
+
+        SerializedData document;
+        archive (document);
+        return document;
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+}
+
+juce::String SerializedData::toBase64 (std::string_view bytes)
+{
+    return juce::Base64::toBase64 (bytes.data(), bytes.size());
+}
+
+SerializedData SerializedData::fromString (const juce::String& text)
+{
+    try
+    {
+        const auto utf8 = text.toStdString();
+
+        if (auto document = fromJSON (utf8))
+            return std::move (*document);
+
+        juce::MemoryOutputStream decoded;
+
+        if (!juce::Base64::convertFromBase64 (decoded, text))
+            return {};
+
+        auto document =
+            fromBinary (std::string_view (static_cast<const char*> (decoded.getData()), decoded.getDataSize()));
+
+        if (document.empty())
+            return {};
+
+        return document;
+    }
+    catch (...)
+    {
+        return {};
+    }
+}
+
+} // namespace Quorel::Core::Sequencer

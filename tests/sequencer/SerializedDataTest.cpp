@@ -1,0 +1,522 @@
+#include "sequencer/SerializedData.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Quorel::Core::Sequencer
+{
+namespace
+{
+
+using Value = SerializedData::Value;
+
+std::string fromHex (std::string_view hex)
+{
+    std::string bytes;
+
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back (static_cast<char> (std::stoi (std::string (hex.substr (i, 2)), nullptr, 16)));
+
+    return bytes;
+}
+
+std::string toHex (std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+
+    for (auto c : bytes)
+    {
+        hex.push_back (digits[(static_cast<unsigned char> (c) >> 4) & 15]);
+        hex.push_back (digits[static_cast<unsigned char> (c) & 15]);
+    }
+
+    return hex;
+}
+
+/** A binary form around hand-made archive bytes, with a correct digest. */
+std::string frame (const std::string& archive)
+{
+    return juce::SHA256 (archive.data(), archive.size()).toHexString().toStdString() + archive;
+}
+
+std::string archiveOf (const SerializedData& document)
+{
+    return document.toBinary().substr (SerializedData::digestLength);
+}
+
+SerializedData::Bytes16 sequentialBytes()
+{
+    SerializedData::Bytes16 bytes {};
+
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char> (i);
+
+    return bytes;
+}
+
+/** A document holding every alternative, with the cases that are easy to get wrong. */
+SerializedData everyAlternative()
+{
+    SerializedData nested;
+    nested.set ("inner", 42u);
+
+    SerializedData listed;
+    listed.set ("deep", nested);
+    listed.set ("nothing", std::monostate {});
+
+    SerializedData document;
+    document.set ("empty", std::monostate {});
+    document.set ("flag", true);
+    document.set ("byte", static_cast<unsigned char> (255));
+    document.set ("uid", 4000000000u);
+    document.set ("int", -123456);
+    document.set ("float", 0.1f);
+    document.set ("tinyFloat", std::numeric_limits<float>::denorm_min());
+    document.set ("negativeZero", -0.0f);
+    document.set ("infinity", std::numeric_limits<float>::infinity());
+    document.set ("double", 1.0 / 3.0);
+    document.set ("bigDouble", std::numeric_limits<double>::max());
+    document.set ("text", std::string ("h\xc3\xa9llo \"quoted\"\n"));
+    document.set ("emptyText", std::string());
+    document.set ("nested", nested);
+    document.set ("documents", std::vector<SerializedData> {listed, SerializedData {}});
+    document.set ("ints", std::vector<int> {-1, 0, std::numeric_limits<int>::max()});
+    document.set ("noInts", std::vector<int> {});
+    document.set ("bytes", std::vector<unsigned char> {0, 127, 255});
+    document.set ("uids", std::vector<unsigned int> {1, 0xffffffffu});
+    document.set ("uuid", juce::Uuid ("00112233445566778899aabbccddeeff"));
+    document.set ("nullUuid", juce::Uuid::null());
+    document.set ("id", sequentialBytes());
+    return document;
+}
+
+template <typename T>
+bool sameBits (T a, T b)
+{
+    return std::memcmp (&a, &b, sizeof (T)) == 0;
+}
+
+void expectSameDocument (const SerializedData& expected, const SerializedData& actual)
+{
+    EXPECT_EQ (expected, actual);
+    EXPECT_EQ (expected.size(), actual.size());
+
+    // Equality is by value; floats must also keep their exact bits (-0.0, denormals).
+    for (const auto& [key, value] : expected)
+    {
+        SCOPED_TRACE (key);
+        ASSERT_TRUE (actual.contains (key));
+        ASSERT_EQ (actual.at (key).index(), value.index());
+
+        if (const auto* f = std::get_if<float> (&value))
+        {
+            EXPECT_TRUE (sameBits (*f, std::get<float> (actual.at (key))));
+        }
+
+        if (const auto* d = std::get_if<double> (&value))
+        {
+            EXPECT_TRUE (sameBits (*d, std::get<double> (actual.at (key))));
+        }
+    }
+}
+
+TEST (SerializedDataTest, EveryAlternativeRoundTripsThroughAllThreeForms)
+{
+    const auto original = everyAlternative();
+    ASSERT_EQ (original.size(), 22u);
+
+    {
+        SCOPED_TRACE ("binary");
+        expectSameDocument (original, SerializedData::fromBinary (original.toBinary()));
+    }
+    {
+        SCOPED_TRACE ("base64");
+        expectSameDocument (original, SerializedData::fromString (SerializedData::toBase64 (original.toBinary())));
+    }
+    {
+        SCOPED_TRACE ("json");
+        const auto json = SerializedData::fromJSON (original.toJSON());
+        ASSERT_TRUE (json.has_value());
+        expectSameDocument (original, *json);
+        expectSameDocument (original, SerializedData::fromString (juce::String (original.toJSON())));
+    }
+}
+
+TEST (SerializedDataTest, NanSurvivesBinaryBitForBit)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    SerializedData document;
+    document.set ("nan", nan);
+
+    const auto read = SerializedData::fromBinary (document.toBinary());
+    ASSERT_NE (read.getOptional<float> ("nan"), nullptr);
+    EXPECT_TRUE (sameBits (nan, *read.getOptional<float> ("nan")));
+
+    const auto json = SerializedData::fromJSON (document.toJSON());
+    ASSERT_TRUE (json.has_value());
+    EXPECT_TRUE (std::isnan (json->get<float> ("nan")));
+}
+
+TEST (SerializedDataTest, EmptyDocumentIsEightZeroBytesBehindTheirDigest)
+{
+    const auto binary = SerializedData().toBinary();
+    EXPECT_EQ (binary.size(), 72u);
+    EXPECT_EQ (binary, "af5570f5a1810b7af78caf4bc70a660f0df51e42baf91d4de5b2328de0e83dfc" + std::string (8, '\0'));
+}
+
+TEST (SerializedDataTest, BinaryLayoutIsPinned)
+{
+    // Saved sessions depend on these bytes: entry count, key length, key, alternative index, payload.
+    const std::string header = "0100000000000000"
+                               "0100000000000000"
+                               "76";
+
+    struct Case
+    {
+        const char* name;
+        Value value;
+        const char* payloadHex;
+    };
+
+    SerializedData nested;
+    nested.set ("x", 1);
+
+    const Case cases[] = {
+        {"monostate", std::monostate {}, "00000000"},
+        {"bool", true,
+         "01000000"
+         "01"},
+        {"byte", static_cast<unsigned char> (200),
+         "02000000"
+         "c8"},
+        {"unsigned", 0x01020304u,
+         "03000000"
+         "04030201"},
+        {"int", -2,
+         "04000000"
+         "feffffff"},
+        {"float", 1.5f,
+         "05000000"
+         "0000c03f"},
+        {"double", -0.25,
+         "06000000"
+         "000000000000d0bf"},
+        {"string", std::string ("ab"),
+         "07000000"
+         "0200000000000000"
+         "6162"},
+        {"document", nested,
+         "08000000"
+         "0100000000000000"
+         "0100000000000000"
+         "78"
+         "04000000"
+         "01000000"},
+        {"documents", std::vector<SerializedData> {SerializedData {}},
+         "09000000"
+         "0100000000000000"
+         "0000000000000000"},
+        {"ints", std::vector<int> {1, -1},
+         "0a000000"
+         "0200000000000000"
+         "01000000"
+         "ffffffff"},
+        {"bytes", std::vector<unsigned char> {1, 2, 3},
+         "0b000000"
+         "0300000000000000"
+         "010203"},
+        {"uids", std::vector<unsigned int> {5},
+         "0c000000"
+         "0100000000000000"
+         "05000000"},
+        {"uuid", juce::Uuid ("00112233445566778899AABBCCDDEEFF"),
+         "0d000000"
+         "2000000000000000"
+         "3030313132323333343435353636373738383939616162626363646465656666"},
+        {"bytes16", sequentialBytes(),
+         "0e000000"
+         "000102030405060708090a0b0c0d0e0f"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SerializedData document;
+        document.set ("v", c.value);
+        EXPECT_EQ (toHex (archiveOf (document)), header + c.payloadHex);
+    }
+
+    SerializedData one;
+    one.set ("v", 0x01020304u);
+    EXPECT_EQ (one.toBinary().substr (0, 64), "720ef020626a65d9b80c068dcf00c29836a4034c3d8af677a7d66f77718da542");
+}
+
+TEST (SerializedDataTest, JsonHasTheEntryStructure)
+{
+    SerializedData document;
+    document.set ("v", 7u);
+    document.set ("id", juce::Uuid ("00112233445566778899aabbccddeeff"));
+
+    const auto parsed = juce::JSON::parse (juce::String (document.toJSON()));
+    const auto* entries = parsed["value0"].getArray();
+    ASSERT_NE (entries, nullptr);
+    ASSERT_EQ (entries->size(), 2);
+
+    for (const auto& entry : *entries)
+    {
+        const auto key = entry["key"].toString();
+        const auto value = entry["value"];
+
+        if (key == "v")
+        {
+            EXPECT_EQ (static_cast<int> (value["index"]), 3);
+            EXPECT_EQ (static_cast<int> (value["data"]), 7);
+        }
+        else
+        {
+            EXPECT_EQ (key, "id");
+            EXPECT_EQ (static_cast<int> (value["index"]), 13);
+            EXPECT_EQ (value["data"]["value0"].toString(), "00112233445566778899aabbccddeeff");
+        }
+    }
+}
+
+TEST (SerializedDataTest, DamagedOrShortBinaryFormsGiveAnEmptyDocument)
+{
+    SerializedData document;
+    document.set ("v", 1);
+    const auto good = document.toBinary();
+
+    auto damagedDigest = good;
+    damagedDigest[10] = damagedDigest[10] == '0' ? '1' : '0';
+
+    auto upperCaseDigest = good;
+    for (size_t i = 0; i < SerializedData::digestLength; ++i)
+        upperCaseDigest[i] = static_cast<char> (std::toupper (upperCaseDigest[i]));
+    ASSERT_NE (upperCaseDigest, good);
+
+    auto damagedArchive = good;
+    damagedArchive.back() ^= 1;
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"empty", std::string()},
+        {"63 bytes", good.substr (0, 63)},
+        {"digest character changed", damagedDigest},
+        {"upper-case digest", upperCaseDigest},
+        {"archive byte changed", damagedArchive},
+    };
+
+    for (const auto& [name, bytes] : cases)
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (SerializedData::fromBinary (bytes).empty());
+        EXPECT_TRUE (SerializedData::fromString (SerializedData::toBase64 (bytes)).empty());
+    }
+
+    EXPECT_EQ (SerializedData::fromBinary (good), document);
+}
+
+TEST (SerializedDataTest, HostileArchivesBehindAValidDigestNeverThrowNorOverAllocate)
+{
+    const std::string entryHeader = "0100000000000000"
+                                    "0100000000000000"
+                                    "76";
+    const std::string huge = "ffffffffffffff7f";
+
+    std::string deepDocument;
+    for (int i = 0; i < 100000; ++i)
+        deepDocument += fromHex (entryHeader + "08000000");
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"entry count beyond the data", fromHex (huge)},
+        {"key length beyond the data", fromHex ("0100000000000000" + huge)},
+        {"string length beyond the data", fromHex (entryHeader + "07000000" + huge)},
+        {"document list beyond the data", fromHex (entryHeader + "09000000" + huge)},
+        {"int list beyond the data", fromHex (entryHeader + "0a000000" + huge)},
+        {"byte list beyond the data", fromHex (entryHeader + "0b000000" + huge)},
+        {"unsigned list beyond the data", fromHex (entryHeader + "0c000000" + huge)},
+        {"uuid text beyond the data", fromHex (entryHeader + "0d000000" + huge)},
+        {"alternative 15", fromHex (entryHeader + "0f000000")},
+        {"negative alternative", fromHex (entryHeader + "ffffffff")},
+        {"payload cut short", fromHex (entryHeader + "06000000" + "0000")},
+        {"documents nested a hundred thousand deep", deepDocument},
+    };
+
+    for (const auto& [name, archive] : cases)
+    {
+        SCOPED_TRACE (name);
+        SerializedData read;
+        EXPECT_NO_THROW (read = SerializedData::fromBinary (frame (archive)));
+        EXPECT_TRUE (read.empty());
+    }
+}
+
+TEST (SerializedDataTest, EntriesBeforeABrokenOneAreKept)
+{
+    SerializedData first;
+    first.set ("a", 1);
+    auto archive = archiveOf (first);
+
+    // Claim two entries, then break the second after its key.
+    archive[0] = 2;
+    archive += fromHex ("0100000000000000"
+                        "62"
+                        "63000000");
+
+    const auto read = SerializedData::fromBinary (frame (archive));
+    EXPECT_EQ (read, first);
+}
+
+TEST (SerializedDataTest, FirstOccurrenceOfARepeatedKeyWins)
+{
+    const auto archive = fromHex ("0200000000000000"
+                                  "0100000000000000"
+                                  "6b"
+                                  "04000000"
+                                  "01000000"
+                                  "0100000000000000"
+                                  "6b"
+                                  "04000000"
+                                  "02000000");
+    EXPECT_EQ (SerializedData::fromBinary (frame (archive)).get<int> ("k"), 1);
+}
+
+TEST (SerializedDataTest, UnreadableJsonGivesNoDocument)
+{
+    const std::string deepArrays (100000, '[');
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"malformed", "{\"value0\": ["},
+        {"not an object", "[1, 2, 3]"},
+        {"a number", "12"},
+        {"no entries member", "{}"},
+        {"entries not a list", "{\"value0\": 5}"},
+        {"entry without key", "{\"value0\": [{\"value\": {\"index\": 4, \"data\": 1}}]}"},
+        {"value without data", "{\"value0\": [{\"key\": \"k\", \"value\": {\"index\": 4}}]}"},
+        {"wrong payload type", "{\"value0\": [{\"key\": \"k\", \"value\": {\"index\": 7, \"data\": 1}}]}"},
+        {"alternative 15", "{\"value0\": [{\"key\": \"k\", \"value\": {\"index\": 15, \"data\": 1}}]}"},
+        {"negative alternative", "{\"value0\": [{\"key\": \"k\", \"value\": {\"index\": -1, \"data\": 1}}]}"},
+        {"deep brackets", "{\"value0\": " + deepArrays},
+        {"trailing garbage", "{\"value0\": []} x"},
+    };
+
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE (name);
+        std::optional<SerializedData> read;
+        EXPECT_NO_THROW (read = SerializedData::fromJSON (text));
+        EXPECT_FALSE (read.has_value());
+        EXPECT_TRUE (SerializedData::fromString (juce::String (text)).empty());
+    }
+
+    const auto empty = SerializedData::fromJSON ("");
+    ASSERT_TRUE (empty.has_value());
+    EXPECT_TRUE (empty->empty());
+
+    // The top-level member is taken whatever its name; members inside are found by name.
+    const auto renamed =
+        SerializedData::fromJSON ("{\"doc\": [{\"value\": {\"data\": 9, \"index\": 4}, \"key\": \"k\"}]}");
+    ASSERT_TRUE (renamed.has_value());
+    EXPECT_EQ (renamed->get<int> ("k"), 9);
+}
+
+TEST (SerializedDataTest, FromStringTriesJsonThenBase64)
+{
+    SerializedData document;
+    document.set ("name", std::string ("Main Track"));
+
+    EXPECT_EQ (SerializedData::fromString (SerializedData::toBase64 (document.toBinary())), document);
+    EXPECT_EQ (SerializedData::fromString (juce::String (document.toJSON())), document);
+    EXPECT_TRUE (SerializedData::fromString ({}).empty());
+    EXPECT_TRUE (SerializedData::fromString ("not base64 at all!").empty());
+
+    // Valid Base64 of an empty document still counts as nothing read.
+    EXPECT_TRUE (SerializedData::fromString (SerializedData::toBase64 (SerializedData().toBinary())).empty());
+}
+
+TEST (SerializedDataTest, AccessByKey)
+{
+    SerializedData document;
+    document.set ("Key", 1u);
+    document.set ("key", static_cast<unsigned char> (2));
+    document.set ("time", 960.0f);
+
+    // Keys compare byte by byte.
+    EXPECT_EQ (document.size(), 3u);
+    EXPECT_EQ (document.get<unsigned int> ("Key"), 1u);
+    EXPECT_EQ (document.get<unsigned char> ("key"), 2);
+
+    // A missing key or another alternative gives the reader's default.
+    EXPECT_EQ (document.get<unsigned int> ("key", 7u), 7u);
+    EXPECT_EQ (document.get<double> ("time"), 0.0);
+    EXPECT_EQ (document.get<unsigned int> ("missing", 3u), 3u);
+    EXPECT_EQ (document.getOptional<unsigned int> ("key"), nullptr);
+    ASSERT_NE (document.getOptional<unsigned int> ("Key"), nullptr);
+    EXPECT_THROW (document.at ("missing"), std::out_of_range);
+
+    document.set ("Key", 5u);
+    EXPECT_EQ (document.get<unsigned int> ("Key"), 5u);
+}
+
+TEST (SerializedDataTest, MergeKeepsPresentKeys)
+{
+    SerializedData target;
+    target.set ("a", 2);
+    SerializedData source;
+    source.set ("a", 1);
+    source.set ("b", 3);
+
+    target.merge (source);
+    EXPECT_EQ (target.get<int> ("a"), 2);
+    EXPECT_EQ (target.get<int> ("b"), 3);
+}
+
+TEST (SerializedDataTest, CopiesAreDeepAndMovesEmptyTheSource)
+{
+    SerializedData inner;
+    inner.set ("x", 1);
+    SerializedData outer;
+    outer.set ("inner", inner);
+
+    auto copy = outer;
+    std::get<SerializedData> (copy.at ("inner")).set ("x", 2);
+    EXPECT_EQ (std::get<SerializedData> (outer.at ("inner")).get<int> ("x"), 1);
+
+    auto moved = std::move (copy);
+    EXPECT_TRUE (copy.empty()); // NOLINT: a moved-from document is defined to be empty
+    EXPECT_EQ (moved.size(), 1u);
+}
+
+TEST (SerializedDataTest, TransformedVisitsEveryNestedDocument)
+{
+    SerializedData leaf;
+    leaf.set ("attachedTransforms", std::vector<unsigned int> {1, 2});
+    SerializedData clip;
+    clip.set ("sequence", leaf);
+    SerializedData root;
+    root.set ("clips", std::vector<SerializedData> {clip, clip});
+    root.set ("attachedTransforms", std::vector<unsigned int> {3});
+
+    const auto result = root.transformed (
+        [] (SerializedData& node)
+        {
+            if (auto* uids = node.getOptional<std::vector<unsigned int>> ("attachedTransforms"))
+                uids->push_back (99);
+        });
+
+    EXPECT_EQ (result.get<std::vector<unsigned int>> ("attachedTransforms"), (std::vector<unsigned int> {3, 99}));
+    for (const auto& c : std::get<std::vector<SerializedData>> (result.at ("clips")))
+        EXPECT_EQ (std::get<SerializedData> (c.at ("sequence")).get<std::vector<unsigned int>> ("attachedTransforms"),
+                   (std::vector<unsigned int> {1, 2, 99}));
+
+    EXPECT_EQ (root.get<std::vector<unsigned int>> ("attachedTransforms"), (std::vector<unsigned int> {3}));
+}
+
+} // namespace
+} // namespace Quorel::Core::Sequencer
