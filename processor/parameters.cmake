@@ -1,0 +1,6 @@
+# Parameter records and tables, the parameter manager, attachments, preferences, favourites and
+# the folders the product keeps its files in.
+list (APPEND QUOREL_PROCESSOR_SOURCES
+    parameters/ParamData.cpp
+    parameters/ParamSet.cpp
+    parameters/ParameterManager.cpp)

@@ -1,0 +1,499 @@
+#include "processor/parameters/ParameterManager.h"
+
+namespace Quorel::Core::Parameters
+{
+
+struct ParameterManager::Entry
+{
+    explicit Entry (const ParamData& r) : record (r), hiddenValue (r.defaultValue) {}
+
+    ParamData record;
+    bool hidden = true;
+    juce::RangedAudioParameter* hostParameter = nullptr;
+    std::atomic<float>* hostValue = nullptr;
+    std::atomic<float> hiddenValue;
+
+    // Listeners are called in registration order; a walk in progress on this thread is told
+    // of removals through its frame, so it neither skips nor repeats anyone.
+    struct Walk
+    {
+        int next = 0;
+        Walk* outer = nullptr;
+    };
+
+    juce::CriticalSection listenerLock;
+    juce::Array<Listener*> listeners;
+    Walk* walks = nullptr;
+
+    std::atomic<bool> queuedForAudioThread { false };
+    std::atomic<bool> queuedForCallback { false };
+};
+
+//==============================================================================
+ParameterManager::EntryQueue::EntryQueue (int capacity) : fifo (capacity), slots (static_cast<size_t> (capacity))
+{
+}
+
+void ParameterManager::EntryQueue::setCapacity (int capacity)
+{
+    fifo.setTotalSize (capacity);
+    slots.assign (static_cast<size_t> (capacity), nullptr);
+}
+
+bool ParameterManager::EntryQueue::push (Entry* entry) noexcept
+{
+    const auto scope = fifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 == 0)
+        return false;
+
+    slots[static_cast<size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = entry;
+    return true;
+}
+
+ParameterManager::Entry* ParameterManager::EntryQueue::pop() noexcept
+{
+    const auto scope = fifo.read (1);
+    if (scope.blockSize1 + scope.blockSize2 == 0)
+        return nullptr;
+
+    return slots[static_cast<size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
+}
+
+//==============================================================================
+ParameterManager::ParameterManager() : changedOffAudioThread (queueSize), changedOnAudioThread (queueSize)
+{
+}
+
+ParameterManager::~ParameterManager()
+{
+    if (valueTreeState != nullptr)
+    {
+        valueTreeState->state.removeListener (this);
+
+        for (const auto& [id, entry] : entries)
+            if (! entry->hidden)
+                valueTreeState->removeParameterListener (id, this);
+    }
+
+    valueTreeState.reset();
+}
+
+void ParameterManager::createParameters (juce::Array<ParamData>& list, juce::AudioProcessor& processor,
+                                         const juce::Identifier& stateType, juce::UndoManager* undoManager)
+{
+    // Every id sits in a queue at most once, so a ring with more slots than ids never overflows.
+    const auto capacity = juce::jmax (queueSize, list.size() + 1);
+    changedOffAudioThread.setCapacity (capacity);
+    changedOnAudioThread.setCapacity (capacity);
+
+    for (const auto& record : list)
+        addParam (record);
+
+    valueTreeState.reset();
+    valueTreeState = std::make_unique<juce::AudioProcessorValueTreeState> (
+        processor, undoManager, stateType,
+        juce::AudioProcessorValueTreeState::ParameterLayout (std::make_move_iterator (hostParameters.begin()),
+                                                             std::make_move_iterator (hostParameters.end())));
+    hostParameters.clear();
+
+    for (auto& [id, entry] : entries)
+    {
+        if (entry->hidden)
+            continue;
+
+        entry->hostParameter = valueTreeState->getParameter (id);
+        entry->hostValue = valueTreeState->getRawParameterValue (id);
+        jassert (entry->hostParameter != nullptr && entry->hostValue != nullptr);
+    }
+
+    for (const auto& record : list)
+        valueTreeState->addParameterListener (record.id, this);
+
+    changedEntries.reserve (entries.size());
+
+    for (const auto& [id, entry] : entries)
+    {
+        if (! entry->hidden)
+            continue;
+
+        juce::ValueTree child (hiddenParamType);
+        child.setProperty (hiddenParamNameProperty, id, nullptr);
+        child.setProperty (hiddenParamValueProperty, valueOf (*entry), nullptr);
+        valueTreeState->state.appendChild (child, nullptr);
+    }
+
+    valueTreeState->state.addListener (this);
+    list.clear();
+}
+
+void ParameterManager::addParam (ParamData record)
+{
+    // Labels never reach the host nor the filed records.
+    record.label = {};
+
+    if (record.type == ParamData::Type::Choice)
+    {
+        // A single choice would give an empty range, which the range class does not allow.
+        const auto last = juce::jmax (1, record.choices.size() - 1);
+        record.range = juce::NormalisableRange<float> (0.0f, static_cast<float> (last), 1.0f);
+    }
+
+    record.currentValue = record.defaultValue;
+
+    if (record.isHostParameter)
+    {
+        const auto shared = std::make_shared<const ParamData> (record);
+        const juce::ParameterID parameterId (record.id, record.versionHint);
+        const auto category = static_cast<juce::AudioProcessorParameter::Category> (record.category);
+        std::unique_ptr<juce::RangedAudioParameter> parameter;
+
+        switch (record.type)
+        {
+            case ParamData::Type::Bool:
+                parameter = std::make_unique<juce::AudioParameterBool> (
+                    parameterId, record.name, record.defaultValue != 0.0f,
+                    juce::AudioParameterBoolAttributes()
+                        .withStringFromValueFunction ([shared] (bool v, int length) { return shared->boolToText (v, length); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToBool (t); })
+                        .withCategory (category)
+                        .withMeta (record.isMeta)
+                        .withAutomatable (record.isAutomatable)
+                        .withLabel ({}));
+                break;
+
+            case ParamData::Type::Int:
+                parameter = std::make_unique<juce::AudioParameterInt> (
+                    parameterId, record.name, static_cast<int> (record.range.start),
+                    static_cast<int> (record.range.end), static_cast<int> (record.defaultValue),
+                    juce::AudioParameterIntAttributes()
+                        .withStringFromValueFunction ([shared] (int v, int length) { return shared->intToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToInt (t, *shared); })
+                        .withCategory (category)
+                        .withMeta (record.isMeta)
+                        .withAutomatable (record.isAutomatable)
+                        .withLabel ({}));
+                break;
+
+            case ParamData::Type::Choice:
+                parameter = std::make_unique<juce::AudioParameterChoice> (
+                    parameterId, record.name, record.choices, static_cast<int> (record.defaultValue),
+                    juce::AudioParameterChoiceAttributes()
+                        .withStringFromValueFunction ([shared] (int v, int length) { return shared->intToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToInt (t, *shared); })
+                        .withCategory (category)
+                        .withMeta (record.isMeta)
+                        .withAutomatable (record.isAutomatable)
+                        .withLabel ({}));
+                break;
+
+            case ParamData::Type::Float:
+            case ParamData::Type::UuidChoice:
+            default:
+                jassert (record.type == ParamData::Type::Float);
+                parameter = std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
+                    parameterId, record.name, record.range, record.defaultValue,
+                    juce::AudioProcessorValueTreeStateParameterAttributes()
+                        .withStringFromValueFunction ([shared] (float v, int length) { return shared->valueToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToValue (t); })
+                        .withCategory (category)
+                        .withMeta (record.isMeta)
+                        .withAutomatable (record.isAutomatable)
+                        .withLabel ({}));
+                break;
+        }
+
+        hostParameters.push_back (std::move (parameter));
+    }
+
+    auto& entry = entries[record.id];
+    if (entry == nullptr)
+    {
+        entry = std::make_unique<Entry> (record);
+        entry->hidden = ! record.isHostParameter;
+    }
+
+    queueForCallback (*entry);
+}
+
+//==============================================================================
+ParameterManager::Entry* ParameterManager::find (const juce::String& id) const noexcept
+{
+    const auto found = entries.find (id);
+    return found != entries.end() ? found->second.get() : nullptr;
+}
+
+float ParameterManager::valueOf (const Entry& entry) const noexcept
+{
+    if (entry.hidden)
+        return entry.hiddenValue.load (std::memory_order_relaxed);
+
+    return entry.hostValue != nullptr ? entry.hostValue->load (std::memory_order_relaxed) : 0.0f;
+}
+
+bool ParameterManager::isAudioThread() const noexcept
+{
+    return juce::Thread::getCurrentThreadId() == audioThreadId.load();
+}
+
+float ParameterManager::getValue (const juce::String& id) const
+{
+    const auto* entry = find (id);
+    return entry != nullptr ? valueOf (*entry) : 0.0f;
+}
+
+void ParameterManager::setValue (const juce::String& id, const AttachmentValue& value, bool notifyHost)
+{
+    std::visit (
+        [&] (const auto& v)
+        {
+            using Alternative = std::decay_t<decltype (v)>;
+
+            if constexpr (std::is_same_v<Alternative, float>)
+                setParameterValue (id, v, notifyHost);
+            else if constexpr (std::is_same_v<Alternative, int>)
+                setParameterValue (id, static_cast<float> (v), notifyHost);
+        },
+        value);
+}
+
+void ParameterManager::setParameterValue (const juce::String& id, float value, bool notifyHost)
+{
+    auto* entry = find (id);
+    if (entry == nullptr)
+        return;
+
+    if (entry->hidden)
+    {
+        entry->hiddenValue.store (value, std::memory_order_relaxed);
+        entry->record.currentValue = value;
+        announce (*entry, value);
+        return;
+    }
+
+    if (entry->hostParameter == nullptr)
+        return;
+
+    // The framework calls parameterChanged back when the value really changed. Only its float
+    // parameter reports a silent change to the value-tree state; the other kinds are set with
+    // host notification, or the state (its value, saved state and listeners) would fall behind.
+    const auto normalised = entry->hostParameter->convertTo0to1 (value);
+    const auto reportsSilentChanges =
+        dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (entry->hostParameter) != nullptr;
+
+    if (notifyHost || ! reportsSilentChanges)
+        entry->hostParameter->setValueNotifyingHost (normalised);
+    else
+        entry->hostParameter->setValue (normalised);
+}
+
+const ParamData& ParameterManager::getParamData (const juce::String& id) const
+{
+    const auto* entry = find (id);
+    return entry != nullptr ? entry->record : defaultRecord;
+}
+
+juce::RangedAudioParameter* ParameterManager::getHostParameter (const juce::String& id) const
+{
+    const auto* entry = find (id);
+    jassert (entry != nullptr);
+    return entry != nullptr ? entry->hostParameter : nullptr;
+}
+
+void ParameterManager::beginGesture (const juce::String& id)
+{
+    if (auto* entry = find (id); entry != nullptr && entry->hostParameter != nullptr)
+        entry->hostParameter->beginChangeGesture();
+}
+
+void ParameterManager::endGesture (const juce::String& id)
+{
+    if (auto* entry = find (id); entry != nullptr && entry->hostParameter != nullptr)
+        entry->hostParameter->endChangeGesture();
+}
+
+void ParameterManager::addListener (const juce::String& id, Listener* listener)
+{
+    auto* entry = find (id);
+    if (entry == nullptr || listener == nullptr)
+        return;
+
+    const juce::ScopedLock lock (entry->listenerLock);
+    entry->listeners.addIfNotAlreadyThere (listener);
+}
+
+void ParameterManager::removeListener (const juce::String& id, Listener* listener)
+{
+    auto* entry = find (id);
+    if (entry == nullptr || listener == nullptr)
+        return;
+
+    const juce::ScopedLock lock (entry->listenerLock);
+    const auto index = entry->listeners.indexOf (listener);
+    if (index < 0)
+        return;
+
+    entry->listeners.remove (index);
+
+    for (auto* walk = entry->walks; walk != nullptr; walk = walk->outer)
+        if (index < walk->next)
+            --walk->next;
+}
+
+//==============================================================================
+void ParameterManager::parameterChanged (const juce::String& id, float value)
+{
+    if (auto* entry = find (id))
+        announce (*entry, value);
+}
+
+void ParameterManager::announce (Entry& entry, float value)
+{
+    {
+        const juce::ScopedLock lock (entry.listenerLock);
+
+        struct ScopedWalk
+        {
+            explicit ScopedWalk (Entry& e) : owner (e), walk { 0, e.walks } { owner.walks = &walk; }
+            ~ScopedWalk() { owner.walks = walk.outer; }
+            Entry& owner;
+            Entry::Walk walk;
+        } scoped (entry);
+
+        auto& walk = scoped.walk;
+
+        while (walk.next < entry.listeners.size())
+            entry.listeners.getUnchecked (walk.next++)->parameterChanged (entry.record.id, value);
+    }
+
+    if (isAudioThread())
+    {
+        entry.record.currentValue = value;
+        queueForCallback (entry);
+    }
+    else
+    {
+        queueForAudioThread (entry);
+    }
+}
+
+void ParameterManager::queueForAudioThread (Entry& entry)
+{
+    if (entry.queuedForAudioThread.exchange (true))
+        return;
+
+    // Message and host threads may all write here; the ring takes one writer at a time.
+    const juce::SpinLock::ScopedLockType lock (offAudioThreadWriterLock);
+    [[maybe_unused]] const auto pushed = changedOffAudioThread.push (&entry);
+    jassert (pushed);
+}
+
+void ParameterManager::queueForCallback (Entry& entry)
+{
+    if (entry.queuedForCallback.exchange (true))
+        return;
+
+    [[maybe_unused]] const auto pushed = changedOnAudioThread.push (&entry);
+    jassert (pushed);
+}
+
+void ParameterManager::processPendingChanges()
+{
+    audioThreadId.exchange (juce::Thread::getCurrentThreadId());
+
+    // The flag is cleared before the value is read, so a change made after this read queues the
+    // id again and is announced at the next block.
+    while (auto* entry = changedOffAudioThread.pop())
+    {
+        entry->queuedForAudioThread.exchange (false, std::memory_order_acq_rel);
+        announce (*entry, valueOf (*entry));
+    }
+
+    while (auto* entry = changedOnAudioThread.pop())
+    {
+        entry->queuedForCallback.exchange (false, std::memory_order_acq_rel);
+        changedEntries.push_back (entry);
+    }
+
+    for (auto* entry : changedEntries)
+        if (entry->record.onChange)
+            entry->record.onChange (valueOf (*entry));
+
+    changedEntries.clear();
+}
+
+//==============================================================================
+bool ParameterManager::loadState (const void* data, int sizeInBytes)
+{
+    if (valueTreeState == nullptr || data == nullptr || sizeInBytes <= 0)
+        return false;
+
+    const auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+    if (! tree.isValid() || ! tree.hasType (valueTreeState->state.getType()))
+        return false;
+
+    valueTreeState->replaceState (tree);
+    return true;
+}
+
+void ParameterManager::writeState (juce::MemoryBlock& destination)
+{
+    destination.reset();
+
+    if (valueTreeState == nullptr)
+        return;
+
+    // The copy carries the host values flushed at this moment; the hidden values are added to it.
+    auto tree = valueTreeState->copyState();
+    storeHiddenValues (tree);
+
+    juce::MemoryOutputStream stream (destination, false);
+    tree.writeToStream (stream);
+}
+
+void ParameterManager::storeHiddenValues (juce::ValueTree& tree) const
+{
+    for (const auto& [id, entry] : entries)
+    {
+        if (! entry->hidden)
+            continue;
+
+        auto child = tree.getChildWithProperty (hiddenParamNameProperty, id);
+        if (! child.isValid())
+        {
+            child = juce::ValueTree (hiddenParamType);
+            child.setProperty (hiddenParamNameProperty, id, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+
+        child.setProperty (hiddenParamValueProperty, valueOf (*entry), nullptr);
+    }
+}
+
+juce::ValueTree& ParameterManager::getState()
+{
+    jassert (valueTreeState != nullptr);
+    return valueTreeState->state;
+}
+
+void ParameterManager::valueTreeRedirected (juce::ValueTree& newTree)
+{
+    // A child naming an id this version does not know is skipped, so one stale entry does not
+    // cost the values that follow it.
+    for (const auto& child : newTree)
+    {
+        if (! child.hasType (hiddenParamType))
+            continue;
+
+        const auto id = child.getProperty (hiddenParamNameProperty).toString();
+        const auto* entry = find (id);
+        if (entry == nullptr)
+            continue;
+
+        const auto value = child.hasProperty (hiddenParamValueProperty)
+                               ? static_cast<float> (child.getProperty (hiddenParamValueProperty))
+                               : entry->record.defaultValue;
+        setParameterValue (id, value, true);
+    }
+}
+
+} // namespace Quorel::Core::Parameters

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "processor/parameters/AttachmentValue.h"
+#include "processor/parameters/ParamData.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace Quorel::Core::Parameters
+{
+
+/** Owns every parameter of the processor: host parameters published through a value-tree state,
+    and hidden ones kept here and saved as "hidden_param" children of the same state tree.
+
+    Values are real (never normalised) and addressed by text id. Listeners run on the thread that
+    changed the value; a change made off the audio thread is announced again on the audio thread
+    at the next block, where each changed record's onChange runs once.
+*/
+class ParameterManager : public juce::AudioProcessorValueTreeState::Listener, public juce::ValueTree::Listener
+{
+public:
+    /** Told of every change of one id, with the real value; may be called on the audio thread.
+        Implementations remove themselves before they are destroyed. */
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void parameterChanged (const juce::String& id, float value) = 0;
+    };
+
+    static constexpr int queueSize = 2048;
+
+    ParameterManager();
+    ~ParameterManager() override;
+
+    /** Turns the records into parameters and builds the state tree; called once. The list is
+        consumed (emptied on return). */
+    void createParameters (juce::Array<ParamData>& list, juce::AudioProcessor& processor,
+                           const juce::Identifier& stateType, juce::UndoManager* undoManager);
+
+    /** The real value; 0 for an unregistered id. Any thread, lock-free. */
+    float getValue (const juce::String& id) const;
+
+    /** Sets a real or int value; a 16-byte value is ignored. A valueless variant throws
+        std::bad_variant_access. */
+    void setValue (const juce::String& id, const AttachmentValue& value, bool notifyHost);
+
+    /** Host values are snapped and normalised through the parameter's range; hidden values are
+        stored as given. Unregistered ids are ignored. */
+    void setParameterValue (const juce::String& id, float value, bool notifyHost);
+
+    /** The registered record (label stripped), or a default record for an unregistered id. */
+    const ParamData& getParamData (const juce::String& id) const;
+
+    /** The host parameter of a host id; null for a hidden or unregistered id. */
+    juce::RangedAudioParameter* getHostParameter (const juce::String& id) const;
+
+    void beginGesture (const juce::String& id);
+    void endGesture (const juce::String& id);
+
+    /** Adds the listener once; null listeners and unregistered ids are ignored. */
+    void addListener (const juce::String& id, Listener* listener);
+    void removeListener (const juce::String& id, Listener* listener);
+
+    /** Announces queued changes and runs the onChange callbacks; the audio callback calls it
+        once per block. Does not allocate. */
+    void processPendingChanges();
+
+    /** Replaces the state with a tree read from the data; returns false (and changes nothing)
+        when the data holds no tree of the state's type. Message thread. */
+    bool loadState (const void* data, int sizeInBytes);
+
+    /** Writes the state tree, hidden values included, replacing the block's content. */
+    void writeState (juce::MemoryBlock& destination);
+
+    /** The state tree of the host parameters; other state may be kept in it. Valid once the
+        parameters were created. */
+    juce::ValueTree& getState();
+
+    /** The value-tree state behind the host parameters; null before createParameters. */
+    juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
+
+    /** Tells the listeners of a registered id and queues the id for its onChange. */
+    void parameterChanged (const juce::String& id, float value) override;
+
+    void valueTreeRedirected (juce::ValueTree& newTree) override;
+
+    static constexpr const char* hiddenParamType = "hidden_param";
+    static constexpr const char* hiddenParamNameProperty = "param_name";
+    static constexpr const char* hiddenParamValueProperty = "param_val";
+
+private:
+    struct Entry;
+
+    /** A single-reader ring of entries. Each entry carries a flag so that it sits in a ring at
+        most once; with more slots than ids, nothing is ever dropped. */
+    class EntryQueue
+    {
+    public:
+        explicit EntryQueue (int capacity);
+        void setCapacity (int capacity);
+        bool push (Entry* entry) noexcept;
+        Entry* pop() noexcept;
+
+    private:
+        juce::AbstractFifo fifo;
+        std::vector<Entry*> slots;
+    };
+
+    void addParam (ParamData record);
+    Entry* find (const juce::String& id) const noexcept;
+    float valueOf (const Entry& entry) const noexcept;
+    void announce (Entry& entry, float value);
+    void queueForAudioThread (Entry& entry);
+    void queueForCallback (Entry& entry);
+    void storeHiddenValues (juce::ValueTree& tree) const;
+    bool isAudioThread() const noexcept;
+
+    std::vector<std::unique_ptr<juce::RangedAudioParameter>> hostParameters;
+    std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
+    std::vector<Entry*> changedEntries;
+    EntryQueue changedOffAudioThread;
+    EntryQueue changedOnAudioThread;
+    juce::SpinLock offAudioThreadWriterLock;
+    std::map<juce::String, std::unique_ptr<Entry>> entries;
+    std::atomic<juce::Thread::ThreadID> audioThreadId { nullptr };
+    ParamData defaultRecord;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterManager)
+};
+
+} // namespace Quorel::Core::Parameters
