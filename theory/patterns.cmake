@@ -1,0 +1,4 @@
+# The pattern library: expression sets and passages in their category trees.
+list (APPEND QUOREL_THEORY_SOURCES
+    ExpressionSet.cpp
+    ExpressionSets.cpp)
