@@ -1,4 +1,8 @@
 # Observers, the key/value document, property maps, undo, timed notes, the chord value, attachments.
 list (APPEND QUOREL_SEQUENCER_SOURCES
     ISubject.cpp
-    SerializedData.cpp)
+    SerializedData.cpp
+    UndoManager.cpp
+    Undoable.cpp
+    Properties.cpp
+    PropertiesSetAction.cpp)

@@ -1,4 +1,7 @@
 target_sources (quorel_tests PRIVATE
     ISubjectTest.cpp
-    SerializedDataTest.cpp)
+    SerializedDataTest.cpp
+    UndoManagerTest.cpp
+    PropertiesTest.cpp
+    ../state/ScopedTransactionTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_sequencer)

@@ -1,0 +1,142 @@
+#include "sequencer/Properties.h"
+
+#include "sequencer/PropertiesSetAction.h"
+
+#include <algorithm>
+
+namespace Quorel::Core::Sequencer
+{
+namespace
+{
+
+template <typename T>
+bool convertIfHolding (const std::any& value, SerializedData::Value& result)
+{
+    if (const auto* typed = std::any_cast<T> (&value))
+    {
+        result = *typed;
+        return true;
+    }
+
+    return false;
+}
+
+template <size_t... I>
+SerializedData::Value convertToDocument (const std::any& value, std::index_sequence<I...>)
+{
+    SerializedData::Value result;
+    (convertIfHolding<std::variant_alternative_t<I + 1, SerializedData::Value>> (value, result) || ...);
+    return result;
+}
+
+} // namespace
+
+Properties::Properties (UndoManager* undoManager) : Undoable (undoManager) {}
+
+Properties::~Properties() = default;
+
+bool Properties::contains (const std::string& key) const { return values.find (key) != values.end(); }
+
+void Properties::set (const std::string& key, std::any value, const ActionContext& context)
+{
+    setAny (key, std::move (value), context);
+}
+
+void Properties::setIfChanged (const std::string& key, std::vector<unsigned char> bytes, const ActionContext& context)
+{
+    if (const auto* current = getOptional<std::vector<unsigned char>> (key); current != nullptr && *current == bytes)
+        return;
+
+    setAny (key, std::any (std::move (bytes)), context);
+}
+
+void Properties::setAny (const std::string& key, std::any value, const ActionContext& context)
+{
+    performAction (std::make_unique<PropertiesSetAction> (context, *this, key, std::move (value)),
+                   "Properties::setAny");
+}
+
+void Properties::copyTo (Properties& other, const ActionContext& context) const
+{
+    // Copied first, so copying a map onto itself walks a stable list.
+    const auto entries = values;
+
+    for (const auto& [key, value] : entries)
+        other.setAny (key, value, context);
+}
+
+std::vector<std::string> Properties::getSortedKeys() const
+{
+    std::vector<std::string> keys;
+    keys.reserve (values.size());
+
+    for (const auto& entry : values)
+        keys.push_back (entry.first);
+
+    std::sort (keys.begin(), keys.end());
+    return keys;
+}
+
+SerializedData Properties::serialize() const
+{
+    SerializedData document;
+
+    for (const auto& key : getSortedKeys())
+        document.set (key, toDocumentValue (values.at (key)));
+
+    return document;
+}
+
+std::function<void()> Properties::deserialize (const SerializedData& data)
+{
+    const SerializedData copy (data);
+
+    for (const auto& [key, value] : copy)
+        values.insert_or_assign (key, fromDocumentValue (value));
+
+    return [this]
+    {
+        const auto current = values;
+
+        for (const auto& [key, value] : current)
+            notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, key, value, std::nullopt); });
+    };
+}
+
+SerializedData::Value Properties::toDocumentValue (const std::any& value)
+{
+    constexpr auto numTyped = std::variant_size_v<SerializedData::Value> - 1;
+    return convertToDocument (value, std::make_index_sequence<numTyped> {});
+}
+
+std::any Properties::fromDocumentValue (const SerializedData::Value& value)
+{
+    return std::visit ([] (const auto& payload) { return std::any (payload); }, value);
+}
+
+void Properties::rawSet (const ActionContext& context, const std::string& key, const std::any& value)
+{
+    const std::any stored (value);
+    std::optional<std::any> previous;
+
+    if (auto it = values.find (key); it != values.end())
+    {
+        previous = std::move (it->second);
+        it->second = stored;
+    }
+    else
+    {
+        values.emplace (key, stored);
+    }
+
+    // Observers get copies: one of them may set or remove this very key while being told.
+    if (context.notify)
+    {
+        const std::string notifiedKey (key);
+        notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, notifiedKey, stored, previous); });
+    }
+}
+
+void Properties::remove (const std::string& key) { values.erase (key); }
+
+} // namespace Quorel::Core::Sequencer
