@@ -14,6 +14,10 @@ namespace Quorel::Core::Analysis::Dsp
     magnitude spectrum, and two sets of spectral peaks are folded into two pitch class profiles, a treble one
     over 110 to 1,760 Hz and a bass one over 27 to 227 Hz with its weak bins suppressed.
 
+    The window is applied without rotating the frame to zero phase, since only magnitudes are used.
+    Nothing is added to quiet frames: a frame of digital silence has no peaks and gives two all-zero
+    profiles, where any added noise would be scaled up to a full-size random profile.
+
     Works on frames of frameSize samples at sampleRate; it does not allocate after construction.
 */
 class ChromaFrameAnalyser
