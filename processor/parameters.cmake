@@ -3,4 +3,6 @@
 list (APPEND QUOREL_PROCESSOR_SOURCES
     parameters/ParamData.cpp
     parameters/ParamSet.cpp
-    parameters/ParameterManager.cpp)
+    parameters/ParameterManager.cpp
+    preferences/DataFolders.cpp
+    preferences/Preferences.cpp)

@@ -1,4 +1,6 @@
 target_sources (quorel_tests PRIVATE
     parameters/AllocationCounter.cpp
     parameters/ParamDataTest.cpp
-    parameters/ParameterManagerTest.cpp)
+    parameters/ParameterManagerTest.cpp
+    preferences/DataFoldersTest.cpp
+    preferences/PreferencesTest.cpp)

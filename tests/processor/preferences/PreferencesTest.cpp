@@ -1,0 +1,235 @@
+#include "processor/preferences/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace Quorel
+{
+namespace
+{
+
+juce::ValueTree readFromDisk (const juce::File& file)
+{
+    juce::FileInputStream stream (file);
+    return stream.openedOk() ? juce::ValueTree::readFromStream (stream) : juce::ValueTree();
+}
+
+void writeToDisk (const juce::File& file, const juce::ValueTree& tree)
+{
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream stream (file);
+    stream.setPosition (0);
+    stream.truncate();
+    tree.writeToStream (stream);
+}
+
+void setProperty (Preferences& preferences, const juce::Identifier& key, const juce::var& value)
+{
+    const juce::ScopedWriteLock lock (preferences.getLock());
+    preferences.getTree().setProperty (key, value, nullptr);
+}
+
+struct RedirectCounter : juce::ValueTree::Listener
+{
+    void valueTreeRedirected (juce::ValueTree&) override { ++count; }
+    int count = 0;
+};
+
+class PreferencesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { folder.getFile().deleteRecursively(); }
+
+    const juce::TemporaryFile folder;
+    const juce::File file = folder.getFile().getChildFile ("Quorel Music/Quorel Dizadada/settings.pref");
+};
+
+TEST_F (PreferencesTest, FirstStartCreatesTheFileAndStoresMissingKeys)
+{
+    Preferences preferences (file, nullptr);
+
+    ASSERT_TRUE (file.existsAsFile());
+    const auto empty = readFromDisk (file);
+    EXPECT_TRUE (empty.hasType (Preferences::treeType));
+    EXPECT_EQ (empty.getNumProperties(), 0);
+
+    struct Key
+    {
+        const char* name;
+        juce::var fallback;
+    };
+
+    const Key keys[] = { { "show_tooltips", false },
+                         { "show_bass_inversion", true },
+                         { "default_instrument_no_sound", false },
+                         { "globalPlayback_defaultVelocity", 110 } };
+
+    for (const auto& key : keys)
+    {
+        SCOPED_TRACE (key.name);
+        EXPECT_EQ (preferences.getValue (key.name, key.fallback), key.fallback);
+        EXPECT_EQ (readFromDisk (file)[key.name], key.fallback); // saved at once
+    }
+
+    // A stored key keeps its value and writes nothing.
+    const char damaged[] = "written by someone else";
+    file.replaceWithData (damaged, sizeof (damaged));
+    EXPECT_EQ (preferences.getValue ("show_bass_inversion", false), juce::var (true));
+    EXPECT_EQ (file.getSize(), static_cast<juce::int64> (sizeof (damaged)));
+}
+
+TEST_F (PreferencesTest, AChangeInOneInstanceReachesTheOtherAtItsNextPoll)
+{
+    Preferences first (file, nullptr);
+    Preferences second (file, nullptr);
+    first.useTimeSlice();
+    second.useTimeSlice();
+
+    RedirectCounter firstRedirects, secondRedirects;
+    first.getTree().addListener (&firstRedirects);
+    second.getTree().addListener (&secondRedirects);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+
+        // Changes follow each other within milliseconds, well inside one second.
+        setProperty (first, "local_gui_scale", 1.0 + round);
+        EXPECT_EQ (first.useTimeSlice(), Preferences::pollIntervalMs);
+        EXPECT_EQ (firstRedirects.count, round); // its own write is not read back
+
+        second.useTimeSlice();
+        EXPECT_EQ (secondRedirects.count, round + 1);
+        EXPECT_EQ (second.getTree()["local_gui_scale"], juce::var (1.0 + round));
+
+        setProperty (second, "local_gui_logical_width", 1000 + round);
+        first.useTimeSlice();
+        EXPECT_EQ (firstRedirects.count, round + 1);
+        EXPECT_EQ (first.getTree()["local_gui_logical_width"], juce::var (1000 + round));
+        EXPECT_EQ (first.getTree()["local_gui_scale"], juce::var (1.0 + round));
+    }
+
+    second.useTimeSlice(); // nothing changed since its own write
+    EXPECT_EQ (secondRedirects.count, 3);
+
+    first.getTree().removeListener (&firstRedirects);
+    second.getTree().removeListener (&secondRedirects);
+}
+
+TEST_F (PreferencesTest, ForeignOrDamagedFilesAreIgnoredThenReplaced)
+{
+    juce::ValueTree foreign ("something_else");
+    foreign.setProperty ("show_tooltips", true, nullptr);
+
+    for (const bool damaged : { false, true })
+    {
+        SCOPED_TRACE (damaged ? "damaged" : "foreign");
+
+        if (damaged)
+            file.replaceWithText ("\x01\x02 not a tree");
+        else
+            writeToDisk (file, foreign);
+
+        const auto before = file.loadFileAsString();
+        Preferences preferences (file, nullptr);
+
+        EXPECT_TRUE (preferences.getTree().hasType (Preferences::treeType));
+        EXPECT_EQ (preferences.getTree().getNumProperties(), 0);
+        EXPECT_EQ (file.loadFileAsString(), before);
+
+        preferences.useTimeSlice(); // still foreign: nothing to take over
+        EXPECT_EQ (preferences.getTree().getNumProperties(), 0);
+
+        setProperty (preferences, "show_tooltips", false);
+        const auto written = readFromDisk (file);
+        EXPECT_TRUE (written.hasType (Preferences::treeType));
+        EXPECT_EQ (written["show_tooltips"], juce::var (false));
+    }
+}
+
+TEST_F (PreferencesTest, ADeletedFileIsWrittenAgainByTheNextPoll)
+{
+    Preferences preferences (file, nullptr);
+    setProperty (preferences, "show_tooltips", true);
+
+    ASSERT_TRUE (file.deleteFile());
+    preferences.useTimeSlice();
+
+    EXPECT_EQ (readFromDisk (file)["show_tooltips"], juce::var (true));
+}
+
+TEST_F (PreferencesTest, AReadOnlyFileIsMadeWritable)
+{
+    Preferences preferences (file, nullptr);
+    ASSERT_TRUE (file.setReadOnly (true));
+
+    setProperty (preferences, "show_tooltips", true);
+
+    EXPECT_TRUE (file.hasWriteAccess());
+    EXPECT_EQ (readFromDisk (file)["show_tooltips"], juce::var (true));
+}
+
+TEST_F (PreferencesTest, SavingReplacesTheFileInsteadOfRewritingIt)
+{
+    Preferences preferences (file, nullptr);
+    setProperty (preferences, "kept", 1);
+
+    // A reader that opened the file before the save still reads the whole earlier tree.
+    juce::FileInputStream earlier (file);
+    ASSERT_TRUE (earlier.openedOk());
+
+    setProperty (preferences, "added", 2);
+
+    const auto old = juce::ValueTree::readFromStream (earlier);
+    EXPECT_EQ (old["kept"], juce::var (1));
+    EXPECT_FALSE (old.hasProperty ("added"));
+    EXPECT_EQ (readFromDisk (file)["added"], juce::var (2));
+
+    // No temporary files, hidden ones included, are left beside it.
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+}
+
+TEST_F (PreferencesTest, AWriteThatFailsLeavesThePreviousFile)
+{
+    Preferences preferences (file, nullptr);
+    setProperty (preferences, "favourite", "kept");
+
+    // Files may grow to 256 bytes only: every larger write fails as on a full disk.
+    rlimit previousLimit {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit small = previousLimit;
+    small.rlim_cur = 256;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    setProperty (preferences, "large", juce::String::repeatedString ("x", 4096));
+    const auto saved = preferences.save();
+
+    setrlimit (RLIMIT_FSIZE, &previousLimit);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE (saved);
+    const auto onDisk = readFromDisk (file);
+    EXPECT_EQ (onDisk["favourite"], juce::var ("kept"));
+    EXPECT_FALSE (onDisk.hasProperty ("large"));
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+
+    EXPECT_TRUE (preferences.save());
+    EXPECT_TRUE (readFromDisk (file).hasProperty ("large"));
+}
+
+TEST_F (PreferencesTest, PollsOnTheFileWatcherThreadWhileItExists)
+{
+    juce::TimeSliceThread thread ("File Watcher Thread");
+    {
+        Preferences preferences (file, &thread);
+        ASSERT_EQ (thread.getNumClients(), 1);
+        EXPECT_EQ (thread.getClient (0), &preferences);
+    }
+    EXPECT_EQ (thread.getNumClients(), 0);
+}
+
+} // namespace
+} // namespace Quorel
