@@ -5,4 +5,6 @@ list (APPEND QUOREL_THEORY_SOURCES
     Note.cpp
     NotesData.cpp
     WordGraphBuilder.cpp
-    DoubleArrayBuilder.cpp)
+    DoubleArrayBuilder.cpp
+    ChordType.cpp
+    ChordTypeData.cpp)
