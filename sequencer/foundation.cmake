@@ -5,4 +5,7 @@ list (APPEND QUOREL_SEQUENCER_SOURCES
     UndoManager.cpp
     Undoable.cpp
     Properties.cpp
-    PropertiesSetAction.cpp)
+    PropertiesSetAction.cpp
+    TimeInterval.cpp
+    Note.cpp
+    TransformedNote.cpp)

@@ -3,5 +3,7 @@ target_sources (quorel_tests PRIVATE
     SerializedDataTest.cpp
     UndoManagerTest.cpp
     PropertiesTest.cpp
+    NoteTest.cpp
+    TransformedNoteTest.cpp
     ../state/ScopedTransactionTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_sequencer)
