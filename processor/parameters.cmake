@@ -5,4 +5,7 @@ list (APPEND QUOREL_PROCESSOR_SOURCES
     parameters/ParamSet.cpp
     parameters/ParameterManager.cpp
     preferences/DataFolders.cpp
+    preferences/FavoritesManager.cpp
+    preferences/LegacyMotionFavoriteAlias.cpp
     preferences/Preferences.cpp)
+list (APPEND QUOREL_PROCESSOR_LINKS quorel_theory)

@@ -3,4 +3,5 @@ target_sources (quorel_tests PRIVATE
     parameters/ParamDataTest.cpp
     parameters/ParameterManagerTest.cpp
     preferences/DataFoldersTest.cpp
+    preferences/FavoritesManagerTest.cpp
     preferences/PreferencesTest.cpp)
