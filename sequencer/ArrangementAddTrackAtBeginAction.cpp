@@ -1,0 +1,28 @@
+#include "sequencer/ArrangementAddTrackAtBeginAction.h"
+
+#include "sequencer/Arrangement.h"
+
+namespace Quorel::Core::Sequencer
+{
+
+ArrangementAddTrackAtBeginAction::ArrangementAddTrackAtBeginAction (const ActionContext& ctx,
+                                                                    Arrangement& target,
+                                                                    std::shared_ptr<Track> trackToAdd) :
+    ArrangementAction (ctx, target),
+    track (std::move (trackToAdd))
+{
+}
+
+bool ArrangementAddTrackAtBeginAction::perform()
+{
+    arrangement->addTrackToBegin (context, track);
+    return true;
+}
+
+bool ArrangementAddTrackAtBeginAction::undo()
+{
+    arrangement->removeTrack (context, track);
+    return true;
+}
+
+} // namespace Quorel::Core::Sequencer

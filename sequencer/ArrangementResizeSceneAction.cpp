@@ -1,0 +1,30 @@
+#include "sequencer/ArrangementResizeSceneAction.h"
+
+#include "sequencer/Arrangement.h"
+
+namespace Quorel::Core::Sequencer
+{
+
+ArrangementResizeSceneAction::ArrangementResizeSceneAction (const ActionContext& ctx,
+                                                            Arrangement& target,
+                                                            unsigned int uid,
+                                                            double oldLengthValue,
+                                                            double newLengthValue) :
+    ArrangementAction (ctx, target),
+    sceneUid (uid), oldLength (oldLengthValue), newLength (newLengthValue)
+{
+}
+
+bool ArrangementResizeSceneAction::perform()
+{
+    arrangement->resizeScene (context, sceneUid, newLength);
+    return true;
+}
+
+bool ArrangementResizeSceneAction::undo()
+{
+    arrangement->resizeScene (context, sceneUid, oldLength);
+    return true;
+}
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,30 @@
+#include "sequencer/TrackMoveClipAction.h"
+
+#include "sequencer/Arrangement.h"
+#include "sequencer/Track.h"
+
+namespace Quorel::Core::Sequencer
+{
+
+TrackMoveClipAction::TrackMoveClipAction (const ActionContext& ctx,
+                                          Track& target,
+                                          unsigned int uid,
+                                          double newStartValue) :
+    TrackAction (ctx, target),
+    clipUid (uid), oldStart (target.getClipStart (uid)), newStart (newStartValue)
+{
+}
+
+bool TrackMoveClipAction::perform()
+{
+    track->moveClip (context, clipUid, newStart);
+    return true;
+}
+
+bool TrackMoveClipAction::undo()
+{
+    track->moveClip (context, clipUid, oldStart);
+    return true;
+}
+
+} // namespace Quorel::Core::Sequencer
