@@ -229,11 +229,11 @@ public:
     /** Empties the map, then adds the notes. */
     void replaceNotes (const ActionContext& ctx, const NoteList& newNotes);
 
-    /** Makes the map hold exactly the given values. Notes whose uid is in the map take the values in
-        place, so actions and views holding them stay valid; the others are added as fresh copies.
-        The given notes themselves are never inserted, so a snapshot kept by an action stays intact.
+    /** Makes the map hold exactly the given values, then recomputes and notifies as replaceNotes does.
+        Notes whose uid is in the map take the values in place, so actions and views holding them
+        stay valid; the others are added as fresh copies, so the snapshot itself is never changed.
     */
-    void restoreNotes (const ActionContext& ctx, const NoteList& snapshot);
+    void restoreNotes (const ActionContext& ctx, const std::vector<Note>& snapshot);
 
     /** Sends onNoteSequenceChanged. */
     void notifyNoteSequenceChanged();
@@ -323,14 +323,30 @@ public:
     std::vector<TransformedNote> getSortedTransformedNotes() const;
     std::vector<TransformedNote> getSortedTransformedChordNotes() const;
 
+    //==============================================================================
+    /** A velocity limited to 1..127. */
+    static std::uint8_t limitVelocity (int velocity) noexcept;
+
+    /** The part of a key delta that keeps every one of the notes within 0..127. */
+    static std::int8_t limitKeyDelta (const NoteList& notesToMove, std::int8_t keyDelta) noexcept;
+
+    /** Copies times, key, velocity and chord link, leaving the uid. */
+    static void copyNoteValues (Note& target, const Note& source);
+
+    static bool isMasterKind (const Transform& transform);
+
 private:
     friend class NoteSequenceChordDestructiveAction;
 
     std::shared_ptr<Note> makeNote (const NoteData& data);
+    std::shared_ptr<Note> createNoteFrom (const NoteData& data, const ActionContext& ctx, bool revertTransforms);
+    NoteList resolve (const NoteList& given) const;
+    NoteList findNotesContaining (std::uint8_t key, double position) const;
+    bool
+    updateSnapshot (ChordValue& value, std::vector<TransformedNote>& kept, std::vector<TransformedNote>& notesToLink);
     std::shared_ptr<Transform> findTransform (std::uint32_t uid) const;
     std::shared_ptr<MusicTheory::Scale> findEffectiveScale() const;
     std::uint8_t getDefaultNoteVelocity() const;
-    void performNoteRemoval (const NoteList& notesToDelete, const ActionContext& ctx);
     void sortAttachedTransforms();
     void recomputeAndNotify (const ActionContext& ctx, bool transformsChanged);
 

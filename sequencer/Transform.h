@@ -51,6 +51,30 @@ public:
         }
     };
 
+    /** The document and factory names of the kinds. */
+    struct TypeNames
+    {
+        static constexpr std::string_view master = "masterTransform";
+        static constexpr std::string_view arpeggio = "arpeggioTransform";
+        static constexpr std::string_view strumming = "strummingTransform";
+        static constexpr std::string_view passage = "passageTransform";
+        static constexpr std::string_view performances = "performancesTransform";
+        static constexpr std::string_view melodic = "melodicTransform";
+        static constexpr std::string_view rhythms = "rhythmsTransform";
+        static constexpr std::string_view pitch = "pitchModifierTransform";
+        static constexpr std::string_view timing = "timingModifierTransform";
+        static constexpr std::string_view voicing = "voiceGroupingTransform";
+        static constexpr std::string_view inversion = "inversionTransform";
+        static constexpr std::string_view semitones = "semitonesModifierTransform";
+        static constexpr std::string_view octaves = "octaveModifierTransform";
+        static constexpr std::string_view humanize = "humanizeTransform";
+        static constexpr std::string_view chordDensity = "chordDensityTransform";
+        static constexpr std::string_view velocity = "velocityTransform";
+        static constexpr std::string_view bassFollow = "bassFollowTransform";
+        static constexpr std::string_view divisi = "divisiTransform";
+        static constexpr std::string_view strummedSequences = "strummedSequencesTransform";
+    };
+
     static constexpr auto serializeKey = "serialize";
     static constexpr auto bypassKey = "bypass";
     static constexpr auto globalKey = "global";
@@ -148,6 +172,12 @@ public:
     static bool staysActiveOnDetachedClip (std::string_view typeName);
 
 private:
+    /** Sets every published parameter to its default. */
+    void resetParameters();
+
+    /** A new transform of this kind with default settings, added to the project. */
+    std::shared_ptr<Transform> createCopyInProject (const ActionContext& ctx);
+
     Project& project;
     bool initialised = false;
     Properties properties;

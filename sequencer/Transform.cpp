@@ -1,0 +1,168 @@
+#include "sequencer/Transform.h"
+
+#include "sequencer/Project.h"
+#include "state/ScopedTransaction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorel::Core::Sequencer
+{
+
+Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
+    UidOwner<unsigned int> (uid), Undoable (&undoManager), project (owner), properties (&undoManager)
+{
+    properties.set<bool> (serializeKey, shouldSerialize, ActionContext::allClear());
+    propertiesObserver = std::make_unique<ScopedObserver<Transform, Properties>> (this, &properties);
+}
+
+Transform::~Transform() { propertiesObserver.reset(); }
+
+SerializedData Transform::serialize() const
+{
+    SerializedData data;
+    data.set ("type", std::string ("transform"));
+    data.set ("uid", getUid());
+    data.set ("properties", properties.serialize());
+    data.set ("transformType", std::string (getTypeName()));
+    return data;
+}
+
+std::function<void()> Transform::deserialize (const SerializedData& data)
+{
+    const auto* document = data.getOptional<SerializedData> ("properties");
+    auto link = properties.deserialize (document != nullptr ? *document : SerializedData {});
+
+    if (! data.contains ("uid"))
+        return [] {};
+
+    setId (data.get<unsigned int> ("uid", 0u));
+    return link;
+}
+
+int Transform::getOrder() const { return isGlobal() ? 2147483647 : 1; }
+
+bool Transform::isMotion (const Transform&) const { return false; }
+
+std::optional<double> Transform::getTransformedLength (const std::vector<TransformedNote>& notes) const
+{
+    const auto resolution = getResolution();
+
+    if (resolution < 0.0 || notes.empty())
+        return std::nullopt;
+
+    if (std::any_of (notes.begin(), notes.end(), [] (const auto& note) { return note.length < 0.0; }))
+        return std::nullopt;
+
+    auto latestEnd = notes.front().start + notes.front().length;
+
+    for (const auto& note : notes)
+        latestEnd = std::max (latestEnd, note.start + note.length);
+
+    if (resolution == 0.0)
+        return latestEnd;
+
+    return std::ceil (latestEnd / resolution) * resolution;
+}
+
+bool Transform::isGlobal() const { return properties.get<bool> (globalKey, false); }
+
+bool Transform::shouldSerialize() const { return properties.get<bool> (serializeKey, true); }
+
+bool Transform::staysActiveOnDetachedClip (std::string_view typeName)
+{
+    return typeName == TypeNames::master || typeName == TypeNames::octaves || typeName == TypeNames::semitones
+           || typeName == TypeNames::timing || typeName == TypeNames::velocity || typeName == TypeNames::humanize;
+}
+
+bool Transform::isBypassed() const
+{
+    if (properties.get<bool> (detachedClipKey, false) && ! staysActiveOnDetachedClip (getTypeName()))
+        return true;
+
+    return properties.get<bool> (bypassKey, false);
+}
+
+bool Transform::applyIfEnabled (std::vector<TransformedNote>& notes, bool force)
+{
+    if (isEffective() || force)
+        return apply (notes);
+
+    return false;
+}
+
+void Transform::initialise()
+{
+    if (initialised)
+        return;
+
+    initialised = true;
+    initImpl();
+}
+
+void Transform::reset (const ActionContext& ctx)
+{
+    // Parameters are published by the kinds; what reset restores is theirs to set.
+    if (ctx.newTransaction)
+    {
+        ScopedTransaction scope (*getUndoManager(), "Transform::reset");
+        resetParameters();
+    }
+    else
+    {
+        UndoManager::ScopedSuspend suspend (getUndoManager());
+        resetParameters();
+    }
+}
+
+void Transform::resetParameters() {}
+
+unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const ActionContext& ctx)
+{
+    auto copy = createCopyInProject (ctx);
+
+    if (copy == nullptr)
+        return 0;
+
+    properties.copyTo (copy->properties, ctx);
+
+    if (serializeCopy.has_value())
+        copy->properties.set<bool> (serializeKey, *serializeCopy, ActionContext {});
+
+    copy->initialise();
+    return copy->getUid();
+}
+
+std::shared_ptr<Transform> Transform::createCopyInProject (const ActionContext&)
+{
+    // Copies are made by kind name through the transform factory; until the project has one, no
+    // copy can be made and callers get 0.
+    return nullptr;
+}
+
+double Transform::getProjectTempo() const { return project.getTempo(); }
+
+std::pair<int, int> Transform::getProjectTimeSignature() const
+{
+    return {(int) project.getTimeSignatureNumerator(), (int) project.getTimeSignatureDenominator()};
+}
+
+void Transform::notifyNeedsReapply()
+{
+    notifyObservers<Observer> ([this] (Observer* observer) { observer->onTransformNeedsReapply (*this); });
+}
+
+void Transform::onPropertyChanged (const Properties&,
+                                   const std::string& key,
+                                   const std::any& value,
+                                   const std::optional<std::any>& oldValue)
+{
+    // "bypass" is published by every kind, so its change always needs a new result.
+    if (key == bypassKey)
+        notifyNeedsReapply();
+
+    notifyObservers<Observer> ([this, &key, &value, &oldValue] (Observer* observer)
+                               { observer->onTransformPropertyChanged (*this, key, value, oldValue); });
+}
+
+} // namespace Quorel::Core::Sequencer
