@@ -1,9 +1,12 @@
 # Parameter records and tables, the parameter manager, attachments, preferences, favourites and
 # the folders the product keeps its files in.
 list (APPEND QUOREL_PROCESSOR_SOURCES
+    parameters/GlobalParamSet.cpp
     parameters/ParamData.cpp
     parameters/ParamSet.cpp
     parameters/ParameterManager.cpp
+    parameters/PlaybackParamSet.cpp
+    parameters/ProcessorParameters.cpp
     preferences/DataFolders.cpp
     preferences/FavoritesManager.cpp
     preferences/LegacyMotionFavoriteAlias.cpp

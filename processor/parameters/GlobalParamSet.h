@@ -1,0 +1,38 @@
+#pragma once
+
+#include "processor/parameters/ParamSet.h"
+
+namespace Quorel::Parameters
+{
+
+/** The eleven project-wide settings of the global transforms and the keys lock. They are the
+    only parameters the host sees besides the bypass, and only the motion switch is automatable. */
+class GlobalParamSet : public Core::Parameters::ParamSet
+{
+public:
+    enum Index
+    {
+        motionPower = 0,
+        motionArpTiming,
+        motionExpressionTiming,
+        humanizePower,
+        humanizeType,
+        humanizeTiming,
+        humanizeAmount,
+        keysLockPower,
+        keysLockType,
+        voiceGroupingPower,
+        voiceGroupingType,
+        numParameters
+    };
+
+    GlobalParamSet();
+
+    /** Plain, dotted and triplet note values from a whole note to a 1/32. */
+    static const juce::StringArray& getNoteValueNames();
+
+    /** The modes of the voicing transform. */
+    static const juce::StringArray& getVoicingModeNames();
+};
+
+} // namespace Quorel::Parameters
