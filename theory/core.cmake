@@ -7,4 +7,6 @@ list (APPEND QUOREL_THEORY_SOURCES
     WordGraphBuilder.cpp
     DoubleArrayBuilder.cpp
     ChordType.cpp
-    ChordTypeData.cpp)
+    ChordTypeData.cpp
+    Chord.cpp
+    ChordsData.cpp)
