@@ -375,6 +375,9 @@ ChordPtr ChordsData::recogniseUnmatched (const std::vector<int>& sorted, int pre
     }
 
     const auto root = voicedNotes.front();
+    if (root == nullptr)
+        return {}; // only without a note table
+
     auto type = std::make_shared<ChordType> (name, sorted, root->pitchClass);
 
     return std::make_shared<Chord> (root, std::move (type), std::move (notes), std::move (voicedNotes),
