@@ -1,5 +1,6 @@
 target_sources (quorel_tests PRIVATE
     parameters/AllocationCounter.cpp
+    parameters/AttachmentsTest.cpp
     parameters/ParamDataTest.cpp
     parameters/ParameterManagerTest.cpp
     parameters/ProcessorParametersTest.cpp

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "processor/parameters/IAttachment.h"
+#include "processor/parameters/ParameterManager.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+/** The attachment of one parameter of the parameter manager.
+
+    The manager may report a change on any thread; observers are always told on the message
+    thread, at once for changes made there and through an asynchronous update otherwise. A change
+    made on the message thread therefore reaches observers twice: during setValue, and again after
+    the manager re-announces it at the next audio block.
+*/
+class ParameterManagerAttachment : public Quorel::Core::Parameters::IAttachment,
+                                   public Quorel::Core::Parameters::ParameterManager::Listener,
+                                   public juce::AsyncUpdater
+{
+public:
+    using ParameterManager = Quorel::Core::Parameters::ParameterManager;
+    using ParamData = Quorel::Core::Parameters::ParamData;
+    using AttachmentValue = Quorel::Core::Parameters::AttachmentValue;
+
+    ParameterManagerAttachment (ParameterManager& manager, const juce::String& id);
+    ~ParameterManagerAttachment() override;
+
+    const juce::String& getParameterId() const noexcept { return id; }
+
+    void setValue (const AttachmentValue& value, bool notifyObservers, bool notifyHost) override;
+    const ParamData& getParamData() const override;
+    void setValueAsCompleteGesture (float value) override;
+    void sendInitialUpdate() override;
+    void beginGesture() override;
+    void endGesture() override;
+
+    void parameterChanged (const juce::String& parameterId, float value) override;
+    void handleAsyncUpdate() override;
+
+private:
+    ParameterManager& manager;
+    const juce::String id;
+    std::atomic<float> lastValue { 0.0f };
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterManagerAttachment)
+};
