@@ -1,8 +1,13 @@
 #include "theory/Scale.h"
 
+#include "theory/Chord.h"
+#include "theory/ChordsData.h"
 #include "theory/MusicTheoryConstants.h"
 #include "theory/NotesData.h"
 #include "theory/ScalesData.h"
+#include "theory/Voicing.h"
+
+#include <algorithm>
 
 namespace Quorel::Core::MusicTheory
 {
@@ -53,16 +58,6 @@ juce::String Scale::getNameWithSharps() const
     return root->getSharpName() + " " + type->getName();
 }
 
-bool Scale::containsPitchClass (int pitchClass) const noexcept
-{
-    return juce::isPositiveAndBelow (pitchClass, 12) && (pitchClassMask & (1u << pitchClass)) != 0;
-}
-
-bool Scale::containsNote (const Note& note) const noexcept
-{
-    return containsPitchClass (note.pitchClass);
-}
-
 bool Scale::containsAllNotes (const std::vector<NotePtr>& notesToTest) const
 {
     if (notesToTest.empty())
@@ -72,6 +67,12 @@ bool Scale::containsAllNotes (const std::vector<NotePtr>& notesToTest) const
         if (note == nullptr || ! containsNote (*note))
             return false;
     return true;
+}
+
+bool Scale::containsChord (const Chord& chord) const
+{
+    const auto chordNotes = chord.getNotes();
+    return containsAllNotes (chordNotes);
 }
 
 int Scale::countNotesInScale (const std::vector<int>& midiNotes) const
@@ -325,6 +326,158 @@ void Scale::buildWhiteKeyMap()
 
         whiteKeyMap[i] = target;
     }
+}
+
+std::pair<std::vector<Scale::NotePtr>, std::vector<int>> Scale::stackThirds (const NotePtr& chordRoot, int count,
+                                                                           int octave) const
+{
+    std::pair<std::vector<NotePtr>, std::vector<int>> result;
+    if (chordRoot == nullptr)
+        return result;
+
+    const auto numeral = getRomanNumeral (chordRoot->pitchClass);
+    if (numeral.isEmpty())
+        return result;
+
+    auto step = (int) std::distance (romanNumerals.begin(), std::find (romanNumerals.begin(), romanNumerals.end(), numeral));
+    const auto base = 12 * octave + 24;
+    auto last = -1;
+
+    for (int i = 0; i < count; ++i, step += 2)
+    {
+        const auto note = getNoteForNumeral (romanNumerals[(size_t) (step % 7)]);
+        if (note == nullptr)
+            continue;
+
+        auto midiNote = base + note->pitchClass;
+        while (midiNote <= last)
+            midiNote += 12;
+
+        result.first.push_back (note);
+        result.second.push_back (midiNote);
+        last = midiNote;
+    }
+    return result;
+}
+
+Scale::ChordPtr Scale::buildChordOnNote (const NotePtr& chordRoot, int count, int octave) const
+{
+    const auto [stackedNotes, midiNotes] = stackThirds (chordRoot, count, octave);
+    if ((int) stackedNotes.size() != count || count <= 0)
+        return {};
+
+    // Only notes that some library chord names make a diatonic chord; recognition would otherwise still name
+    // them (as tensions or "?").
+    const auto& library = *ChordsData::getInstance();
+    if (library.getCandidateChords (stackedNotes).empty())
+        return {};
+
+    auto chord = library.getChordForMidiNotes (midiNotes);
+    if (chord == nullptr || chord->isRest())
+        return {};
+
+    if (chord->getMidiNotes() != midiNotes)
+    {
+        juce::Logger::writeToLog ("This chord is not displayed as a Diatonic Chord");
+
+        const auto base = 12 * octave + 24;
+        std::vector<int> offsets;
+        offsets.reserve (midiNotes.size());
+        for (auto midiNote : midiNotes)
+            offsets.push_back (midiNote - base);
+
+        chord->setVoicing (std::make_shared<Voicing> (std::move (offsets), Voicing::namedName, 0, 0));
+    }
+
+    return chord;
+}
+
+std::vector<Scale::ChordPtr> Scale::getTriads (int octave) const
+{
+    std::vector<ChordPtr> triads;
+    for (const auto& note : notes)
+    {
+        const auto chordOctave = note->pitchClass < root->pitchClass ? octave + 1 : octave;
+        if (auto chord = buildChordOnNote (note, 3, chordOctave))
+            triads.push_back (std::move (chord));
+    }
+    return triads;
+}
+
+std::vector<Scale::ChordPtr> Scale::getDiatonicChords (int count, bool wrap, int octave) const
+{
+    std::vector<ChordPtr> chords;
+    for (const auto& note : notes)
+    {
+        auto chord = buildChordOnNote (note, count, octave);
+        if (chord == nullptr)
+            continue;
+
+        if (wrap && chord->getRoot()->pitchClass < root->pitchClass)
+            chord->setOctave (chord->getOctave() + 1);
+
+        chords.push_back (std::move (chord));
+    }
+    return chords;
+}
+
+bool Scale::isMinorTriadOn (const NotePtr& note) const
+{
+    const auto chord = buildChordOnNote (note, 3, 3);
+    return chord != nullptr && chord->getType() != nullptr && chord->getType()->isMinor;
+}
+
+void Scale::buildDiatonicChordCache() const
+{
+    const juce::ScopedLock sl (lock);
+    if (chordCacheBuilt)
+        return;
+
+    const auto& library = *ChordsData::getInstance();
+
+    for (const auto& note : notes)
+    {
+        auto& fitting = chordCache[note];
+        for (const auto& chord : library.getChordsByRootNote (note))
+        {
+            const auto chordNotes = chord->getNotes();
+            if (containsAllNotes (chordNotes))
+                fitting.push_back (std::make_shared<Chord> (*chord));
+        }
+    }
+
+    chordCacheBuilt = true;
+}
+
+std::vector<Scale::ChordPtr> Scale::getDiatonicChordsForRoot (const NotePtr& chordRoot) const
+{
+    const juce::ScopedLock sl (lock);
+    buildDiatonicChordCache();
+    return chordCache[chordRoot];
+}
+
+juce::AttributedString Scale::getRomanNumeralText (const Chord& chord, const juce::Font& numeralFont,
+                                                   const juce::Font& superscriptFont) const
+{
+    const auto chordType = chord.getType();
+    const auto minor = chordType != nullptr && chordType->isMinor;
+
+    // The numeral that holds the chord's root; when several do, the last in text order.
+    juce::String numeral;
+    for (const auto& [text, note] : noteByNumeral)
+        if (note == chord.getRoot())
+            numeral = text;
+
+    if (minor)
+        numeral = numeral.toLowerCase();
+
+    juce::AttributedString result;
+    result.append (numeral, numeralFont);
+    result.append (" ");
+
+    const auto superscript = chordType != nullptr ? chordType->superscript : juce::String();
+    result.append (superscript.removeCharacters ("Mm").trim(), superscriptFont);
+    return result;
 }
 
 } // namespace Quorel::Core::MusicTheory

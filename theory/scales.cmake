@@ -3,4 +3,7 @@ list (APPEND QUOREL_THEORY_SOURCES
     ScaleType.cpp
     Scale.cpp
     ScalesData.cpp
+    AnalyseResult.cpp
+    ScaleAnalyser.cpp
+    NeoRiemannian.cpp
     ColourTables.cpp)

@@ -1,3 +1,4 @@
+#include "theory/ChordsData.h"
 #include "theory/NotesData.h"
 #include "theory/ScalesData.h"
 
@@ -191,4 +192,147 @@ TEST (ScaleTest, NextModeWalksTheFamily)
         const auto expected = juce::String (c.next).isEmpty() ? nullptr : scaleNamed (c.next);
         EXPECT_EQ (next, expected);
     }
+}
+
+namespace
+{
+std::vector<std::vector<int>> midiNotesOf (const std::vector<MT::Scale::ChordPtr>& chords)
+{
+    std::vector<std::vector<int>> result;
+    for (const auto& chord : chords)
+        result.push_back (chord->getMidiNotes());
+    return result;
+}
+} // namespace
+
+TEST (ScaleDiatonicChordsTest, TriadsRiseThroughOneOctaveFromTheRoot)
+{
+    const auto triads = scaleNamed ("C Major scale")->getTriads (3);
+    EXPECT_EQ (midiNotesOf (triads), (std::vector<std::vector<int>> { { 60, 64, 67 },
+                                                                      { 62, 65, 69 },
+                                                                      { 64, 67, 71 },
+                                                                      { 65, 69, 72 },
+                                                                      { 67, 71, 74 },
+                                                                      { 69, 72, 76 },
+                                                                      { 71, 74, 77 } }));
+    ASSERT_EQ (triads.size(), 7u);
+    EXPECT_EQ (triads[1]->getName (false), "D min");
+    EXPECT_EQ (triads[6]->getName (false), "B dim");
+
+    // C# lies below the root D, so its triad moves up an octave.
+    const auto dMajor = scaleNamed ("D Major scale")->getTriads (3);
+    ASSERT_EQ (dMajor.size(), 7u);
+    EXPECT_EQ (dMajor[6]->getMidiNotes(), (std::vector<int> { 73, 76, 79 }));
+    EXPECT_EQ (dMajor[0]->getMidiNotes(), (std::vector<int> { 62, 66, 69 }));
+}
+
+TEST (ScaleDiatonicChordsTest, StackingThirdsSkipsMissingDegrees)
+{
+    const auto major = scaleNamed ("C Major scale");
+    const auto [notes, midi] = major->stackThirds (note ("B"), 4, 3);
+    EXPECT_EQ (notes, (std::vector<MT::Scale::NotePtr> { note ("B"), note ("D"), note ("F"), note ("A") }));
+    EXPECT_EQ (midi, (std::vector<int> { 71, 74, 77, 81 }));
+
+    const auto outside = major->stackThirds (note ("C#/Db"), 3, 3);
+    EXPECT_TRUE (outside.first.empty());
+    EXPECT_TRUE (outside.second.empty());
+
+    // II, IV (missing), VI: two notes for a triad, so no chord.
+    const auto pentatonic = scaleNamed ("C Major Pentatonic scale");
+    EXPECT_EQ (pentatonic->stackThirds (note ("D"), 3, 3).second, (std::vector<int> { 62, 69 }));
+    EXPECT_EQ (pentatonic->buildChordOnNote (note ("D"), 3, 3), nullptr);
+    EXPECT_NE (pentatonic->buildChordOnNote (note ("C"), 3, 3), nullptr);
+    EXPECT_EQ (major->buildChordOnNote (note ("C"), 0, 3), nullptr);
+}
+
+TEST (ScaleDiatonicChordsTest, SeventhChordsAndWrapping)
+{
+    const auto dMajor = scaleNamed ("D Major scale");
+    const auto sevenths = dMajor->getDiatonicChords (4, false, 3);
+    ASSERT_EQ (sevenths.size(), 7u);
+    EXPECT_EQ (sevenths[0]->getName (false), "D maj7");
+    EXPECT_EQ (sevenths[4]->getName (false), "A 7");
+    EXPECT_EQ (sevenths[6]->getMidiNotes(), (std::vector<int> { 61, 64, 67, 71 }));
+
+    const auto wrapped = dMajor->getDiatonicChords (4, true, 3);
+    ASSERT_EQ (wrapped.size(), 7u);
+    EXPECT_EQ (wrapped[6]->getMidiNotes(), (std::vector<int> { 73, 76, 79, 83 }));
+    EXPECT_EQ (wrapped[5]->getMidiNotes(), sevenths[5]->getMidiNotes());
+
+    EXPECT_TRUE (scaleNamed ("C Major scale")->isMinorTriadOn (note ("D")));
+    EXPECT_FALSE (scaleNamed ("C Major scale")->isMinorTriadOn (note ("G")));
+    EXPECT_FALSE (scaleNamed ("C Major scale")->isMinorTriadOn (note ("C#/Db")));
+}
+
+TEST (ScaleDiatonicChordsTest, CachedChordsOnARootLieInTheScale)
+{
+    const auto scale = scaleNamed ("E Phrygian mode");
+    const auto first = scale->getDiatonicChordsForRoot (note ("E"));
+    ASSERT_FALSE (first.empty());
+    for (const auto& chord : first)
+        EXPECT_TRUE (scale->containsChord (*chord)) << chord->getName (false);
+
+    // The cache hands out the same chords again, and they are the scale's own copies, not the library's.
+    const auto second = scale->getDiatonicChordsForRoot (note ("E"));
+    EXPECT_EQ (first, second);
+    const auto library = MT::ChordsData::getInstance()->getChordsByRootNote (note ("E"));
+    for (const auto& chord : first)
+        EXPECT_EQ (std::find (library.begin(), library.end(), chord), library.end());
+
+    EXPECT_TRUE (scale->getDiatonicChordsForRoot (note ("D#/Eb")).empty());
+    EXPECT_TRUE (scale->getDiatonicChordsForRoot (nullptr).empty());
+
+    const auto hasType = [&] (const char* name)
+    {
+        return std::any_of (first.begin(), first.end(), [&] (const auto& c) { return c->getType()->name == name; });
+    };
+    EXPECT_TRUE (hasType ("min"));
+    EXPECT_TRUE (hasType ("min7"));
+    EXPECT_FALSE (hasType ("maj"));
+}
+
+TEST (ScaleDiatonicChordsTest, RomanNumeralLabels)
+{
+    const auto major = scaleNamed ("C Major scale");
+    const juce::Font numeralFont (20.0f), superscriptFont (10.0f);
+
+    struct Case
+    {
+        const char* root;
+        const char* type;
+        const char* text;
+    };
+    static constexpr Case cases[] {
+        { "D", "min", "ii " }, // the minor triad's superscript "m" leaves nothing
+        { "G", "7", "V 7" },
+        { "C", "maj7", "I 7" },
+        { "B", "min7(b5)", "vii 7(b5)" },
+        { "C#/Db", "maj", " " }, // a root outside the scale has no numeral
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.root) + " " + c.type);
+        const auto chord = MT::ChordsData::getInstance()->getChordByName (c.root, c.type);
+        ASSERT_NE (chord, nullptr);
+        const auto text = major->getRomanNumeralText (*chord, numeralFont, superscriptFont);
+        EXPECT_EQ (text.getText(), c.text);
+    }
+
+    const auto label = major->getRomanNumeralText (*MT::ChordsData::getInstance()->getChordByName ("G", "7"),
+                                                   numeralFont, superscriptFont);
+    ASSERT_EQ (label.getNumAttributes(), 2);
+    EXPECT_EQ (label.getAttribute (0).range, juce::Range<int> (0, 2)); // "V" and the blank after it
+    EXPECT_EQ (label.getAttribute (0).font, numeralFont);
+    EXPECT_EQ (label.getAttribute (1).font, superscriptFont);
+    EXPECT_EQ (label.getAttribute (1).colour, juce::Colours::black);
+}
+
+TEST (ScaleTest, ContainsChordNeedsEveryNote)
+{
+    const auto major = scaleNamed ("C Major scale");
+    const auto& library = *MT::ChordsData::getInstance();
+    EXPECT_TRUE (major->containsChord (*library.getChordByName ("D", "min7")));
+    EXPECT_FALSE (major->containsChord (*library.getChordByName ("D", "maj")));
+    EXPECT_FALSE (major->containsChord (*library.getRestChord()));
 }

@@ -1,0 +1,141 @@
+#include "theory/ScaleAnalyser.h"
+
+#include "theory/Chord.h"
+#include "theory/ScalesData.h"
+
+#include <algorithm>
+
+namespace Quorel::Core::MusicTheory
+{
+namespace
+{
+/** The rating facts of every library scale, in library order; the library never changes once loaded. */
+const std::vector<AnalyseResult::ScaleFacts>& getLibraryFacts()
+{
+    static const auto facts = []
+    {
+        std::vector<AnalyseResult::ScaleFacts> result;
+        for (const auto& scale : ScalesData::loadBuiltIn().getScales())
+            result.emplace_back (*scale);
+        return result;
+    }();
+    return facts;
+}
+} // namespace
+
+void ScaleAnalyser::clear()
+{
+    const juce::ScopedLock sl (lock);
+    notes.clear();
+    chords.clear();
+    results.reset();
+}
+
+void ScaleAnalyser::setChords (const std::vector<ChordPtr>& chordsToAnalyse)
+{
+    const juce::ScopedLock sl (lock);
+    chords = chordsToAnalyse;
+
+    for (const auto& chord : chords)
+    {
+        if (chord == nullptr)
+            continue;
+
+        for (auto& note : chord->getNotes())
+            if (note != nullptr && std::find (notes.begin(), notes.end(), note) == notes.end())
+                notes.push_back (std::move (note));
+    }
+}
+
+void ScaleAnalyser::setNotes (const std::vector<NotePtr>& notesToAnalyse)
+{
+    const juce::ScopedLock sl (lock);
+    notes = notesToAnalyse;
+}
+
+ScaleAnalyser::ResultListPtr ScaleAnalyser::getResults() const
+{
+    const juce::ScopedLock sl (lock);
+    return results;
+}
+
+AnalyseResult::RecordedDataPtr ScaleAnalyser::makeRecordedData() const
+{
+    const juce::ScopedLock sl (lock);
+    return std::make_shared<const AnalyseResult::RecordedData> (notes, chords);
+}
+
+std::uint16_t ScaleAnalyser::getPitchClassMask (const AnalyseResult::RecordedData& recorded)
+{
+    std::uint16_t mask = 0;
+    for (const auto& note : recorded.notes)
+        if (note != nullptr && juce::isPositiveAndBelow (note->pitchClass, 12))
+            mask = (std::uint16_t) (mask | (1u << note->pitchClass));
+    return mask;
+}
+
+void ScaleAnalyser::publish (ResultList list)
+{
+    auto published = std::make_shared<const ResultList> (std::move (list));
+    const juce::ScopedLock sl (lock);
+    results = std::move (published);
+}
+
+void ScaleAnalyser::analyseAllScales()
+{
+    const auto recorded = makeRecordedData();
+    const auto& scales = ScalesData::loadBuiltIn().getScales();
+    const auto& facts = getLibraryFacts();
+    const auto recordedMask = getPitchClassMask (*recorded);
+
+    unsorted.clear();
+    unsorted.reserve (scales.size());
+
+    for (size_t i = 0; i < scales.size() && i < facts.size(); ++i)
+        if ((facts[i].pitchClassMask & recordedMask) != 0)
+            unsorted.emplace_back (scales[i], recorded, facts[i]);
+
+    // Sorting compact keys moves far less than sorting the results. The keys end in the library order, so
+    // the order is total and repeatable without a stable sort.
+    order.clear();
+    order.reserve (unsorted.size());
+    for (size_t i = 0; i < unsorted.size(); ++i)
+        order.emplace_back (unsorted[i].getRankKey(), (std::uint32_t) i);
+    std::sort (order.begin(), order.end());
+
+    ResultList list;
+    list.reserve (unsorted.size());
+    for (const auto& entry : order)
+        list.push_back (std::move (unsorted[entry.second]));
+    unsorted.clear();
+
+    publish (std::move (list));
+}
+
+void ScaleAnalyser::analyseMainScaleFamilies()
+{
+    static const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
+
+    const auto recorded = makeRecordedData();
+    const auto recordedMask = getPitchClassMask (*recorded);
+    ResultList list;
+
+    for (const auto& scale : ScalesData::loadBuiltIn().getScales())
+    {
+        if (! mainFamilies.contains (scale->getScaleType()->getParentScale()))
+            continue;
+
+        if ((scale->getPitchClassMask() & recordedMask) == 0)
+            continue;
+
+        AnalyseResult rating (scale, recorded);
+        if (list.empty())
+            list.push_back (std::move (rating));
+        else if (AnalyseResult::comesBefore (rating, list.front()))
+            list.front() = std::move (rating);
+    }
+
+    publish (std::move (list));
+}
+
+} // namespace Quorel::Core::MusicTheory
