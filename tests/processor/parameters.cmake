@@ -7,3 +7,6 @@ target_sources (quorel_tests PRIVATE
     preferences/DataFoldersTest.cpp
     preferences/FavoritesManagerTest.cpp
     preferences/PreferencesTest.cpp)
+
+target_sources (quorel_benchmarks PRIVATE parameters/ParameterManagerBenchmark.cpp)
+target_link_libraries (quorel_benchmarks PRIVATE quorel_processor)
