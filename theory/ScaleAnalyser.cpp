@@ -4,6 +4,8 @@
 #include "theory/ScalesData.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 namespace Quorel::Core::MusicTheory
 {
@@ -74,6 +76,34 @@ std::uint16_t ScaleAnalyser::getPitchClassMask (const AnalyseResult::RecordedDat
     return mask;
 }
 
+bool ScaleAnalyser::pack (const AnalyseResult::RankKey& key, std::uint32_t position, PackedKey& packed) noexcept
+{
+    // Bit widths and offsets per key field, chosen so that every field of an everyday analysis fits:
+    // counts of notes below 4096, counts of chords below 65536, priorities below 256.
+    struct Field
+    {
+        int bits;
+        int offset;
+    };
+    static constexpr Field fields[] { { 13, 4096 }, { 17, 65536 }, { 9, 256 },  { 1, 0 },  { 17, 65536 }, // high
+                                      { 13, 4096 }, { 17, 65536 }, { 13, 4096 }, { 5, 0 }, { 4, 0 },      { 12, 0 } };
+    static_assert (std::size (fields) == std::tuple_size_v<AnalyseResult::RankKey>);
+
+    std::uint64_t words[2] {};
+    for (size_t i = 0; i < std::size (fields); ++i)
+    {
+        const auto value = (std::int64_t) key[i] + fields[i].offset;
+        if (value < 0 || value >= ((std::int64_t) 1 << fields[i].bits))
+            return false;
+
+        auto& word = words[i < 5 ? 0 : 1];
+        word = (word << fields[i].bits) | (std::uint64_t) value;
+    }
+
+    packed = { words[0], words[1], position };
+    return true;
+}
+
 void ScaleAnalyser::publish (ResultList list)
 {
     auto published = std::make_shared<const ResultList> (std::move (list));
@@ -96,17 +126,32 @@ void ScaleAnalyser::analyseAllScales()
             unsorted.emplace_back (scales[i], recorded, facts[i]);
 
     // Sorting compact keys moves far less than sorting the results. The keys end in the library order, so
-    // the order is total and repeatable without a stable sort.
-    order.clear();
-    order.reserve (unsorted.size());
-    for (size_t i = 0; i < unsorted.size(); ++i)
-        order.emplace_back (unsorted[i].getRankKey(), (std::uint32_t) i);
-    std::sort (order.begin(), order.end());
-
+    // the order is total and repeatable without a stable sort. Nearly always every key packs into two words;
+    // otherwise (thousands of notes or chords) the full keys are sorted.
     ResultList list;
     list.reserve (unsorted.size());
-    for (const auto& entry : order)
-        list.push_back (std::move (unsorted[entry.second]));
+
+    packedOrder.resize (unsorted.size());
+    auto allPacked = true;
+    for (size_t i = 0; i < unsorted.size() && allPacked; ++i)
+        allPacked = pack (unsorted[i].getRankKey(), (std::uint32_t) i, packedOrder[i]);
+
+    if (allPacked)
+    {
+        std::sort (packedOrder.begin(), packedOrder.end());
+        for (const auto& entry : packedOrder)
+            list.push_back (std::move (unsorted[entry.position]));
+    }
+    else
+    {
+        order.clear();
+        for (size_t i = 0; i < unsorted.size(); ++i)
+            order.emplace_back (unsorted[i].getRankKey(), (std::uint32_t) i);
+        std::sort (order.begin(), order.end());
+        for (const auto& entry : order)
+            list.push_back (std::move (unsorted[entry.second]));
+    }
+
     unsorted.clear();
 
     publish (std::move (list));

@@ -57,8 +57,24 @@ private:
     ResultListPtr results;
     juce::CriticalSection lock;
 
+    /** A rank key squeezed into two words (plus the result's position), when its values fit. */
+    struct PackedKey
+    {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        std::uint32_t position = 0;
+
+        bool operator< (const PackedKey& other) const noexcept
+        {
+            return high != other.high ? high < other.high : low < other.low;
+        }
+    };
+
+    static bool pack (const AnalyseResult::RankKey& key, std::uint32_t position, PackedKey& packed) noexcept;
+
     // Working storage of analyseAllScales, kept between runs so repeated analyses reuse it.
     ResultList unsorted;
+    std::vector<PackedKey> packedOrder;
     std::vector<std::pair<AnalyseResult::RankKey, std::uint32_t>> order;
 
     JUCE_DECLARE_NON_COPYABLE (ScaleAnalyser)

@@ -4,6 +4,7 @@
 #include "theory/Scale.h"
 #include "theory/ScaleId.h"
 #include "theory/ScaleType.h"
+#include "theory/Voicing.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -93,6 +94,19 @@ public:
         keepNear the root moves by at most six semitones. */
     std::vector<int> transposeNotesToScale (const std::vector<int>& midiNotes, const Scale& source,
                                             const Scale& target, bool keepNear) const;
+
+    /** The notes of a voicing's offsets above its rootPitch and transposition, as pitch classes; without
+        keepDuplicates each note appears once. */
+    static std::vector<NotePtr> getVoicingNotes (const Voicing& voicing, bool keepDuplicates)
+    {
+        return getVoicingNotes (voicing.intervals, voicing.rootPitch, voicing.transposition, keepDuplicates);
+    }
+
+    /** A voicing's offsets read as steps above the scale's root (see below). */
+    static std::vector<NotePtr> getVoicingNotesInScale (const Voicing& voicing, const Scale& scale, bool keepDuplicates)
+    {
+        return getVoicingNotesInScale (voicing.intervals, scale, keepDuplicates);
+    }
 
     /** The notes of voicing offsets above (rootPitch + transposition) as pitch classes. */
     static std::vector<NotePtr> getVoicingNotes (const std::vector<int>& intervals, int rootPitch, int transposition,

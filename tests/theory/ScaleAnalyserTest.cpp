@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace MT = Quorel::Core::MusicTheory;
 
 namespace
@@ -200,4 +202,21 @@ TEST_F (ScaleAnalyserTest, RankingIsAStrictOrderOverAllResults)
     ASSERT_EQ (again->size(), results->size());
     for (size_t i = 0; i < results->size(); ++i)
         ASSERT_EQ ((*again)[i].getScale(), (*results)[i].getScale()) << i;
+}
+
+TEST_F (ScaleAnalyserTest, VeryLongNoteListsRankTheSameWay)
+{
+    // Thousands of notes no longer fit the compact sort keys; the full keys must give the same ranking.
+    const auto& notes = MT::NotesData::loadBuiltIn();
+    std::vector<MT::ScaleAnalyser::NotePtr> many;
+    for (int i = 0; i < 5000; ++i)
+        many.push_back (notes.getNoteByPitchClass (std::array { 0, 4, 7, 10 }[(size_t) i % 4]));
+
+    analyser.setNotes (many);
+    analyser.analyseAllScales();
+    const auto results = analyser.getResults();
+    ASSERT_GT (results->size(), 1u);
+    for (size_t i = 1; i < results->size(); ++i)
+        ASSERT_FALSE (MT::AnalyseResult::comesBefore ((*results)[i], (*results)[i - 1])) << i;
+    EXPECT_GT (results->front().getNumNotesInScale(), 4095);
 }

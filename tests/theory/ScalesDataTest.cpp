@@ -300,6 +300,8 @@ TEST (ScalesDataTest, VoicingNotesAsPitchClassesAndAsScaleDegrees)
     EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ 0, 4, 7, 12 }, 2, 0, false), (Notes { note (2), note (6), note (9) }));
     EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ 0, 4, 7, 12 }, 2, 0, true),
                (Notes { note (2), note (6), note (9), note (2) }));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotes (MT::Voicing ({ 0, 4, 7, 12 }, MT::Voicing::songName, 2, 0), false),
+               (Notes { note (2), note (6), note (9) }));
     // Transposition and negative offsets wrap into the twelve pitch classes.
     EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ -1, 0 }, 48, -14, false), (Notes { note (9), note (10) }));
 
