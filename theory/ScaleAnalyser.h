@@ -15,7 +15,8 @@ namespace Quorel::Core::MusicTheory
     Names the keys and scales that a list of played or recorded chords fits, best candidate first.
 
     Usual use: clear, setChords, one of the analyses, getResults. A published result list never changes, so
-    holders of it may keep reading while a later analysis publishes the next one.
+    holders of it may keep reading while a later analysis publishes the next one. The setters, clear and
+    getResults may be called from any thread; the analyses of one analyser run on one thread at a time.
 */
 class ScaleAnalyser
 {
