@@ -72,14 +72,12 @@ TEST_F (ScaleAnalyserTest, MajorProgressionRanksItsTonicFirst)
     EXPECT_TRUE (best.isFirstChordOnTonic());
     EXPECT_FALSE ((*results)[1].isFirstChordOnTonic());
 
-    // The priority-40 modes of the same notes follow, among them Lydian, Locrian and Dorian.
+    // The priority-40 modes of the same notes follow: Lydian has a chord on its tonic, Locrian one on its fifth
+    // position, and Dorian and Phrygian differ only by their root names.
+    std::vector<juce::String> modes;
     for (size_t i = 3; i < 7; ++i)
-    {
-        SCOPED_TRACE ((*results)[i].getScale()->getName());
-        EXPECT_EQ ((*results)[i].getScale()->getScaleType()->getPriority(), 40);
-        EXPECT_EQ ((*results)[i].getScale()->getScaleType()->getParentScale(), "major");
-        EXPECT_EQ ((*results)[i].getNumFittingChords(), 3);
-    }
+        modes.push_back ((*results)[i].getScale()->getName());
+    EXPECT_EQ (modes, (std::vector<juce::String> { "F Lydian mode", "B Locrian mode", "D Dorian mode", "E Phrygian mode" }));
 
     // Every result shares the one recorded data, holding the distinct notes in first-seen order.
     const auto& recorded = best.getRecordedData();
