@@ -1,6 +1,6 @@
 #include "sequencer/SerializedData.h"
 
-#include <juce_cryptography/juce_cryptography.h>
+#include "sequencer/Sha256.h"
 
 #include <cereal/archives/binary.hpp>
 #include <cereal/archives/json.hpp>
@@ -8,6 +8,8 @@
 #include <cereal/types/string.hpp>
 #include <cereal/types/vector.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <streambuf>
 
 namespace Quorel::Core::Sequencer
@@ -27,6 +29,22 @@ public:
     }
 
     uint64_t remaining() const noexcept { return static_cast<uint64_t> (egptr() - gptr()); }
+
+protected:
+    // One copy per read, without the generic buffer-refill loop.
+    std::streamsize xsgetn (char* target, std::streamsize count) override
+    {
+        const auto available = static_cast<std::streamsize> (egptr() - gptr());
+        const auto taken = std::min (count, available);
+
+        if (taken > 0)
+        {
+            std::memcpy (target, gptr(), static_cast<size_t> (taken));
+            setg (eback(), gptr() + taken, egptr());
+        }
+
+        return taken;
+    }
 };
 
 /** Appends whatever is written to a string. */
@@ -93,9 +111,37 @@ struct UuidText
 
 std::string toText (const juce::Uuid& uuid) { return uuid.toString().toStdString(); }
 
+/** Reads the hex digits of the text into the identifier's 16 bytes, zero-padded, and ignores
+    every other character (so a dashed form reads too). The framework's own parser would write
+    past its buffer on text that is not valid UTF-8, which a crafted file can hold.
+*/
 juce::Uuid fromText (const std::string& text)
 {
-    return juce::Uuid (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+    std::array<juce::uint8, 16> bytes {};
+    size_t nibble = 0;
+
+    for (auto c : text)
+    {
+        int value = -1;
+
+        if (c >= '0' && c <= '9')
+            value = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            value = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            value = c - 'A' + 10;
+
+        if (value < 0)
+            continue;
+
+        if (nibble >= 2 * bytes.size())
+            break;
+
+        bytes[nibble / 2] = static_cast<juce::uint8> (bytes[nibble / 2] | (value << (nibble % 2 == 0 ? 4 : 0)));
+        ++nibble;
+    }
+
+    return juce::Uuid (bytes.data());
 }
 
 //==============================================================================
@@ -228,6 +274,7 @@ void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document)
 
     // An entry is at least its key length and its alternative index.
     const auto count = readCount (ar, sizeof (cereal::size_type) + sizeof (int32_t));
+    document.reserve (static_cast<size_t> (count));
 
     for (uint64_t i = 0; i < count; ++i)
     {
@@ -237,8 +284,7 @@ void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document)
         auto value = readValue (ar, index);
 
         // The first occurrence of a key wins.
-        if (!document.contains (key))
-            document.set (key, std::move (value));
+        document.tryEmplace (std::move (key), std::move (value));
     }
 
     --context.depth;
@@ -423,8 +469,7 @@ void load (cereal::JSONInputArchive& ar, SerializedData& document)
         JsonEntryReader entry;
         ar (entry);
 
-        if (!document.contains (entry.key))
-            document.set (entry.key, std::move (entry.value));
+        document.tryEmplace (std::move (entry.key), std::move (entry.value));
     }
 }
 
@@ -444,7 +489,7 @@ size_t SerializedData::KeyHash::operator() (const std::string& key) const noexce
     return static_cast<size_t> (hash);
 }
 
-SerializedData::SerializedData() : entries (8) { entries.max_load_factor (1.0f); }
+SerializedData::SerializedData() = default;
 
 SerializedData::SerializedData (const SerializedData&) = default;
 
@@ -468,7 +513,33 @@ SerializedData& SerializedData::operator= (SerializedData&& other) noexcept
 
 SerializedData::~SerializedData() = default;
 
-void SerializedData::set (const std::string& key, Value value) { entries.insert_or_assign (key, std::move (value)); }
+void SerializedData::reserve (size_t numEntries)
+{
+    reserveInitialBuckets();
+    entries.reserve (numEntries);
+}
+
+void SerializedData::reserveInitialBuckets()
+{
+    // Buckets are made with the first entry, so empty documents (and temporaries) cost nothing.
+    if (entries.bucket_count() < initialBucketCount)
+    {
+        entries.max_load_factor (1.0f);
+        entries.rehash (initialBucketCount);
+    }
+}
+
+void SerializedData::set (const std::string& key, Value value)
+{
+    reserveInitialBuckets();
+    entries.insert_or_assign (key, std::move (value));
+}
+
+bool SerializedData::tryEmplace (std::string key, Value value)
+{
+    reserveInitialBuckets();
+    return entries.try_emplace (std::move (key), std::move (value)).second;
+}
 
 SerializedData::Value& SerializedData::at (const std::string& key) { return entries.at (key); }
 
@@ -479,8 +550,7 @@ bool SerializedData::contains (const std::string& key) const { return entries.fi
 void SerializedData::merge (SerializedData other)
 {
     for (auto& [key, value] : other.entries)
-        if (!contains (key))
-            entries.emplace (key, std::move (value));
+        tryEmplace (key, std::move (value));
 }
 
 SerializedData SerializedData::transformed (const std::function<void (SerializedData&)>& function) const
@@ -520,8 +590,8 @@ std::string SerializedData::toBinary() const
         archive (*this);
     }
 
-    const auto digest = juce::SHA256 (result.data() + digestLength, result.size() - digestLength).toHexString();
-    std::copy_n (digest.toRawUTF8(), digestLength, result.begin());
+    const auto digest = Sha256::hexDigest (result.data() + digestLength, result.size() - digestLength);
+    std::copy_n (digest.begin(), digestLength, result.begin());
     return result;
 }
 
@@ -535,9 +605,9 @@ SerializedData SerializedData::fromBinary (std::string_view bytes)
     try
     {
         const auto archiveBytes = bytes.substr (digestLength);
-        const auto digest = juce::SHA256 (archiveBytes.data(), archiveBytes.size()).toHexString();
+        const auto digest = Sha256::hexDigest (archiveBytes.data(), archiveBytes.size());
 
-        if (std::string_view (digest.toRawUTF8(), digestLength) != bytes.substr (0, digestLength))
+        if (std::string_view (digest) != bytes.substr (0, digestLength))
             return document;
 
         MemoryReadBuffer buffer (archiveBytes);

@@ -71,6 +71,9 @@ public:
     /** Inserts the pair, or overwrites the value when the key is present. */
     void set (const std::string& key, Value value);
 
+    /** Inserts the pair unless the key is present; returns whether it did. */
+    bool tryEmplace (std::string key, Value value);
+
     /** The value stored under the key; throws std::out_of_range when the key is missing. */
     Value& at (const std::string& key);
     const Value& at (const std::string& key) const;
@@ -114,6 +117,9 @@ public:
     bool empty() const noexcept { return entries.empty(); }
     void clear() noexcept { entries.clear(); }
 
+    /** Makes room for this many entries without rehashing. */
+    void reserve (size_t numEntries);
+
     Map::const_iterator begin() const noexcept { return entries.begin(); }
     Map::const_iterator end() const noexcept { return entries.end(); }
     Map::iterator begin() noexcept { return entries.begin(); }
@@ -144,6 +150,11 @@ public:
     static SerializedData fromString (const juce::String& text);
 
 private:
+    /** The map's buckets when it gets its first entry; the maximum load factor is 1. */
+    static constexpr size_t initialBucketCount = 8;
+
+    void reserveInitialBuckets();
+
     Map entries;
 };
 

@@ -2,6 +2,7 @@
 list (APPEND QUOREL_SEQUENCER_SOURCES
     ISubject.cpp
     SerializedData.cpp
+    Sha256.cpp
     UndoManager.cpp
     Undoable.cpp
     Properties.cpp

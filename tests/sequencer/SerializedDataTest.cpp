@@ -373,6 +373,39 @@ TEST (SerializedDataTest, EntriesBeforeABrokenOneAreKept)
     EXPECT_EQ (read, first);
 }
 
+TEST (SerializedDataTest, IdentifierTextIsReadSafely)
+{
+    const auto id = juce::Uuid ("00112233445566778899aabbccddeeff");
+
+    const std::pair<std::string, juce::Uuid> cases[] = {
+        {"00112233445566778899aabbccddeeff", id},
+        {"00112233-4455-6677-8899-AABBCCDDEEFF", id},
+        {"0011", juce::Uuid (std::array<juce::uint8, 16> {0x00, 0x11}.data())},
+        {"", juce::Uuid::null()},
+        {"\xff\xfe\xc3 zz ?!", juce::Uuid::null()},
+    };
+
+    for (const auto& [text, expected] : cases)
+    {
+        SCOPED_TRACE (text);
+        // A uuid entry ("v", alternative 13) whose text is given raw.
+        const auto archive = fromHex ("0100000000000000"
+                                      "0100000000000000"
+                                      "76"
+                                      "0d000000")
+                             + [&]
+        {
+            std::string length (8, '\0');
+            for (size_t i = 0; i < 8; ++i)
+                length[i] = static_cast<char> ((text.size() >> (8 * i)) & 0xff);
+            return length;
+        }() + text;
+        const auto read = SerializedData::fromBinary (frame (archive));
+        ASSERT_NE (read.getOptional<juce::Uuid> ("v"), nullptr);
+        EXPECT_EQ (*read.getOptional<juce::Uuid> ("v"), expected);
+    }
+}
+
 TEST (SerializedDataTest, FirstOccurrenceOfARepeatedKeyWins)
 {
     const auto archive = fromHex ("0200000000000000"

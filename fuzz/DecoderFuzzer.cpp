@@ -1,0 +1,56 @@
+// Feeds arbitrary bytes to the three decoders of the key/value document. They must never throw,
+// crash, read out of bounds or allocate what the input only claims to hold.
+
+#include "sequencer/SerializedData.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+using Quorel::Core::Sequencer::SerializedData;
+
+namespace
+{
+
+/** Whatever was decoded must write and read back again. JSON is only required to read: its
+    strings end at the first zero byte, which the model's own text never holds.
+*/
+void checkRoundTrip (const SerializedData& document)
+{
+    if (document.empty())
+        return;
+
+    if (SerializedData::fromBinary (document.toBinary()).size() != document.size())
+        std::abort();
+
+    if (!SerializedData::fromJSON (document.toJSON()).has_value())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+
+    try
+    {
+        checkRoundTrip (SerializedData::fromBinary (bytes));
+
+        if (auto json = SerializedData::fromJSON (bytes))
+            checkRoundTrip (*json);
+
+        // State and preset text arrives as a juce::String, which only ever holds valid UTF-8.
+        if (juce::CharPointer_UTF8::isValidString (bytes.data(), static_cast<int> (bytes.size())))
+            checkRoundTrip (
+                SerializedData::fromString (juce::String::fromUTF8 (bytes.data(), static_cast<int> (bytes.size()))));
+    }
+    catch (...)
+    {
+        // The decoders promise not to throw.
+        std::abort();
+    }
+
+    return 0;
+}
