@@ -1,0 +1,4 @@
+# The chord decider on chroma profiles and the live and file analysis engines.
+list (APPEND QUOREL_DETECTION_SOURCES
+    ChordDecider.cpp)
+list (APPEND QUOREL_DETECTION_LINKS quorel_theory)

@@ -1,0 +1,4 @@
+# The chord decider and the analysis engines.
+target_sources (quorel_tests PRIVATE
+    ChordDeciderTest.cpp)
+target_link_libraries (quorel_tests PRIVATE quorel_detection)
