@@ -9,4 +9,7 @@ list (APPEND QUOREL_SEQUENCER_SOURCES
     PropertiesSetAction.cpp
     TimeInterval.cpp
     Note.cpp
-    TransformedNote.cpp)
+    TransformedNote.cpp
+    Chord.cpp)
+
+list (APPEND QUOREL_SEQUENCER_LINKS quorel_theory)

@@ -1,4 +1,5 @@
 #include "sequencer/TransformedNote.h"
+#include "sequencer/Chord.h"
 #include "sequencer/Note.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@ namespace
 
 TEST (TransformedNoteTest, DerivesFromItsNote)
 {
+    auto chord = std::make_shared<Chord> (std::vector<std::uint8_t> {60, 64, 67});
     Note note (12, 960.0, 480.0, 64, 90);
+    note.chord = chord;
 
     const TransformedNote derived (note, true);
     EXPECT_EQ (derived.sourceUid, 12u);
@@ -22,6 +25,11 @@ TEST (TransformedNoteTest, DerivesFromItsNote)
     EXPECT_TRUE (derived.fromChordSequence);
     EXPECT_FALSE (derived.repeat);
     EXPECT_FALSE (derived.beforeGroupEnd);
+    EXPECT_EQ (derived.chord.lock(), chord);
+
+    // Copies refer to the same chord.
+    const Note copy (note);
+    EXPECT_EQ (copy.chord.lock(), chord);
 }
 
 TEST (TransformedNoteTest, AssignmentKeepsTheTargetsChordFlagButConstructionCopiesIt)

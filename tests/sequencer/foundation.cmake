@@ -6,6 +6,7 @@ target_sources (quorel_tests PRIVATE
     PropertiesTest.cpp
     NoteTest.cpp
     TransformedNoteTest.cpp
+    ChordTest.cpp
     ../state/ScopedTransactionTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_sequencer)
 
