@@ -1,0 +1,26 @@
+#include "theory/ChordsData.h"
+#include "theory/ScalesData.h"
+#include "theory/data/DataLibrary.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using namespace Quorel::Core;
+
+void BM_DataLibrary_construct (benchmark::State& state)
+{
+    // The process-wide theory tables are loaded once per process, before any library.
+    MusicTheory::ScalesData::loadBuiltIn();
+    MusicTheory::ChordsData::getInstance();
+
+    for (auto _ : state)
+    {
+        auto library = Data::DataLibrary::createWithBuiltInContent ({}, {});
+        benchmark::DoNotOptimize (library.get());
+    }
+}
+
+BENCHMARK (BM_DataLibrary_construct)->Unit (benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "theory/Chord.h"
+#include "theory/CompletionGuide.h"
+#include "theory/DoubleArray.h"
+#include "theory/ScaleAnalyser.h"
+#include "theory/data/ChordSet.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quorel::Core::MusicTheory
+{
+class Scale;
+}
+
+namespace Quorel::Core::Data
+{
+class DataLibrary;
+
+/**
+    Which chord tends to follow which, learnt once from the built-in progressions (song, artist and
+    community sets). Every change of chord is counted under two keys: by semitones above the scale root
+    ("0_maj-7_7") and by scale degree ("I_maj-V_7"), each also in all its rotations, so that a pattern learnt
+    in one key or on one degree answers for all of them. Queries list the followers most frequent first.
+
+    Built on the message thread at the end of the content library's construction, read-only afterwards.
+*/
+class ChordProgressionIndex
+{
+public:
+    using ChordPtr = MusicTheory::ChordPtr;
+    using ScalePtr = std::shared_ptr<MusicTheory::Scale>;
+    using KeyCounts = std::map<std::string, int>;
+
+    explicit ChordProgressionIndex (juce::StringArray numeralsToUse);
+
+    /** Counts the progressions of the library's song and artist maps and builds both tries. */
+    void build (const DataLibrary& library);
+
+    /** Builds from explicit chord-set maps (by index), as build does from a library's. */
+    void build (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
+
+    /** Followers of a chord by semitones above the scale root; they need not lie in the scale. */
+    std::vector<ChordPtr> suggestByPitch (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const;
+
+    /** Followers of a chord by scale degree; only chords that lie in the scale. */
+    std::vector<ChordPtr> suggestByNumeral (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const;
+
+    bool isBuilt() const noexcept { return built; }
+
+    /** "d_type": semitones of the root above the scale root, and the type name; empty without a scale or root. */
+    static std::string pitchKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale);
+
+    /** "N_type": the root's numeral in the scale (empty when it has none), and the type name. */
+    static std::string numeralKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale);
+
+    /** The pair keys of one set, appended to the two lists (sets of fewer than four chords add nothing). */
+    void addChordSetKeys (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
+                          std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys) const;
+
+    /** (pair key, count) of the followers of a chord key in one trie, best first. */
+    struct Trie
+    {
+        MusicTheory::DoubleArray array;
+        MusicTheory::CompletionGuide guide;
+    };
+
+    std::vector<std::pair<std::string, int>> findFollowers (const std::string& chordKey, const Trie& trie) const;
+
+    const Trie& getPitchTrie() const noexcept { return pitchTrie; }
+    const Trie& getNumeralTrie() const noexcept { return numeralTrie; }
+
+private:
+    void collectChordSetKeys (const std::map<int, ChordSetPtr>& sets, std::vector<std::string>& pitchKeys,
+                              std::vector<std::string>& numeralKeys) const;
+    std::vector<ChordPtr> analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
+                                           ScalePtr& scale) const;
+    static void addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts);
+    void addNumeralKeys (const std::vector<std::string>& keys, KeyCounts& counts) const;
+    static void buildTrie (const KeyCounts& counts, Trie& trie);
+
+    Trie pitchTrie, numeralTrie;
+    const juce::StringArray numerals;
+    bool built = false;
+    const DataLibrary* library = nullptr;
+};
+
+} // namespace Quorel::Core::Data

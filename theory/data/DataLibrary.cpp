@@ -1,0 +1,678 @@
+#include "theory/data/DataLibrary.h"
+
+#include "QuorelData.h"
+#include "theory/MusicTheoryConstants.h"
+#include "theory/Scale.h"
+#include "theory/ScalesData.h"
+#include "theory/TableUuid.h"
+#include "theory/data/ChordSetXml.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace Quorel::Core::Data
+{
+namespace
+{
+    const juce::String voicingsGroup { "Voicings" };
+    const juce::String songSetsGroup { "Song Sets" };
+    const juce::String artistSetsGroup { "Artist Sets" };
+    const juce::String communityGroup { "Community" };
+    const juce::String uncommonGroup { "Uncommon" };
+    const juce::String commonProgressionsFolder { "Common Progressions" };
+    const juce::String exploreGroup { "Explore" };
+    const juce::String userChordSetVoicingName { "userChordSet" };
+
+    juce::var parseStream (std::unique_ptr<juce::InputStream> stream)
+    {
+        return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
+    }
+
+    std::vector<MusicTheory::VoicingPtr> parseVoicingList (const juce::var& list, const juce::String& name)
+    {
+        std::vector<MusicTheory::VoicingPtr> voicings;
+
+        if (const auto* entries = list.getArray())
+        {
+            for (const auto& entry : *entries)
+            {
+                const auto* intervals = entry.getProperty ("intervals", {}).getArray();
+
+                // A single note is no chord; such entries are dropped.
+                if (intervals == nullptr || intervals->size() < 2)
+                    continue;
+
+                std::vector<int> values;
+                values.reserve ((size_t) intervals->size());
+                for (const auto& v : *intervals)
+                    values.push_back ((int) v);
+
+                voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (values), name, 0, 0));
+            }
+        }
+
+        return voicings;
+    }
+
+    juce::StringArray splitMoodWords (const juce::String& text)
+    {
+        juce::StringArray words;
+        auto rest = text.trimStart();
+
+        while (rest.isNotEmpty())
+        {
+            const auto comma = rest.indexOfChar (',');
+            const auto word = (comma >= 0 ? rest.substring (0, comma) : rest).trimCharactersAtStart (", ").trimCharactersAtEnd (", ");
+            words.add (word);
+            rest = comma >= 0 ? rest.substring (comma + 1).trimCharactersAtStart (", ") : juce::String();
+        }
+
+        return words;
+    }
+
+    void sortByLowerCase (std::vector<juce::Identifier>& names)
+    {
+        std::stable_sort (names.begin(), names.end(), [] (const juce::Identifier& a, const juce::Identifier& b) {
+            return a.toString().toLowerCase() < b.toString().toLowerCase();
+        });
+    }
+
+    /** The tag rows that describe chord sets, indexed by name so that matching a set reads only its own rows. */
+    struct TagIndex
+    {
+        struct Row
+        {
+            juce::String type, subCategory, moods;
+        };
+
+        explicit TagIndex (const juce::var& tags)
+        {
+            if (const auto* rows = tags.getArray())
+            {
+                for (const auto& row : *rows)
+                {
+                    if (! row.isObject())
+                        continue;
+
+                    byName[row.getProperty ("Name", {}).toString()].push_back (
+                        { row.getProperty ("Type", {}).toString(), row.getProperty ("Sub Category", {}).toString(),
+                          row.getProperty ("Feel/Mood", {}).toString() });
+                }
+            }
+        }
+
+        std::unordered_map<juce::String, std::vector<Row>> byName;
+    };
+
+    juce::String cutBeforeLastS (const juce::String& group)
+    {
+        const auto last = group.lastIndexOfChar ('s');
+        return last >= 0 ? group.substring (0, last) : group;
+    }
+} // namespace
+
+//==============================================================================
+void ChordSetFolderIndex::add (const juce::Identifier& folderName, const ChordSetPtr& set)
+{
+    if (std::find (names.begin(), names.end(), folderName) == names.end())
+        names.push_back (folderName);
+
+    sets[folderName].push_back (set);
+}
+
+void ChordSetFolderIndex::clear()
+{
+    names.clear();
+    sets.clear();
+}
+
+size_t ChordSetFolderIndex::getNumSets() const
+{
+    size_t total = 0;
+    for (const auto& [name, list] : sets)
+        total += list.size();
+    return total;
+}
+
+//==============================================================================
+DataLibrary::DataLibrary (const juce::File& user, const juce::File& detect,
+                          std::unique_ptr<juce::InputStream> guitarPositions,
+                          std::unique_ptr<juce::InputStream> contentTags,
+                          std::unique_ptr<juce::InputStream> chordSetTable,
+                          std::unique_ptr<juce::InputStream> exploreTable, std::unique_ptr<juce::InputStream> tunings) :
+    progressionIndex (juce::StringArray { "I", "II", "III", "IV", "V", "VI", "VII" })
+{
+    chordPositions.loadFromStream (std::move (guitarPositions));
+    loadBuiltInChordSets (std::move (contentTags), std::move (chordSetTable), std::move (exploreTable));
+    loadUserFolders (user, detect);
+    loadInstrumentTunings (std::move (tunings));
+    progressionIndex.build (*this);
+}
+
+DataLibrary::~DataLibrary() = default;
+
+std::unique_ptr<DataLibrary> DataLibrary::createWithBuiltInContent (const juce::File& user, const juce::File& detect)
+{
+    const auto stream = [] (const char* data, int size) {
+        return std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false);
+    };
+
+    return std::make_unique<DataLibrary> (user, detect,
+                                          stream (QuorelData::guitar_positions_json, QuorelData::guitar_positions_jsonSize),
+                                          stream (QuorelData::content_tags_json, QuorelData::content_tags_jsonSize),
+                                          stream (QuorelData::chord_sets_json, QuorelData::chord_sets_jsonSize),
+                                          stream (QuorelData::explore_sets_json, QuorelData::explore_sets_jsonSize),
+                                          stream (QuorelData::tunings_json, QuorelData::tunings_jsonSize));
+}
+
+void DataLibrary::clear()
+{
+    songSetIndexByUuid.clear();
+    songSetsByIndex.clear();
+    artistSetIndexByUuid.clear();
+    artistSetsByIndex.clear();
+    builtInSets.clear();
+    builtInSetsByUuid.clear();
+    artistFolders.clear();
+    genreFolders.clear();
+    moodFolders.clear();
+    progressionFolders.clear();
+    uncommonFolders.clear();
+    userSubfolderNames.clear();
+    userSets.clear();
+    userSetsBySubfolder.clear();
+    userSetsByUuid.clear();
+    detectSets.clear();
+    detectSetsByUuid.clear();
+    exploreSets.clear();
+    exploreSetsByUuid.clear();
+    voicingSetScales.clear();
+    voicingSetsByIndex.clear();
+    voicingSetIndexByUuid.clear();
+}
+
+void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> contentTags,
+                                        std::unique_ptr<juce::InputStream> chordSetTable,
+                                        std::unique_ptr<juce::InputStream> exploreTable)
+{
+    clear();
+
+    const auto tags = parseStream (std::move (contentTags));
+    const auto table = parseStream (std::move (chordSetTable));
+    const auto explore = parseStream (std::move (exploreTable));
+
+    readChordSetTable (table, tags);
+    readExploreTable (explore);
+}
+
+void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& tags)
+{
+    auto* groups = table.getDynamicObject();
+
+    if (groups == nullptr)
+        return;
+
+    const TagIndex tagIndex (tags);
+    int voicingIndex = 0, setIndex = 0;
+
+    for (const auto& group : groups->getProperties())
+    {
+        const auto groupName = group.name.toString();
+        const auto* entries = group.value.getArray();
+
+        if (entries == nullptr)
+            continue;
+
+        const auto singular = cutBeforeLastS (groupName);
+
+        for (const auto& entry : *entries)
+        {
+            const auto subfolder = entry.getProperty ("subfolder", {}).toString();
+            const auto type = entry.getProperty ("type", {}).toString();
+            auto name = entry.getProperty ("name", {}).toString();
+            auto voicings = parseVoicingList (entry.getProperty ("voicings", {}), type);
+
+            // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
+            if (groupName == uncommonGroup)
+                name = name.contains (" ") ? name.fromFirstOccurrenceOf (" ", false, false) : juce::String();
+
+            if (voicings.empty())
+                continue;
+
+            const auto uuid = MusicTheory::parseTableUuid (entry.getProperty ("uuid", {}).toString());
+            const auto index = groupName == voicingsGroup ? voicingIndex++ : setIndex++;
+
+            auto set = makeChordSet (name, std::move (voicings), groupName, subfolder, uuid, index, type,
+                                     entry.getProperty ("category", {}).toString(),
+                                     entry.getProperty ("source", {}).toString(), {}, {});
+            addBuiltInChordSet (set);
+
+            const auto rows = tagIndex.byName.find (name);
+            if (rows == tagIndex.byName.end())
+                continue;
+
+            std::set<juce::String> filedWords;
+
+            for (const auto& row : rows->second)
+            {
+                if ((row.type != groupName && row.type != singular) || row.subCategory != subfolder)
+                    continue;
+
+                for (const auto& word : splitMoodWords (row.moods))
+                {
+                    if (word.length() <= 2 || ! filedWords.insert (word).second)
+                        continue;
+
+                    const juce::Identifier folderName (word);
+                    const auto isNew = moodFolders.sets.find (folderName) == moodFolders.sets.end();
+                    moodFolders.add (folderName, set);
+
+                    if (isNew)
+                        std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
+                                          [] (const juce::Identifier& a, const juce::Identifier& b) {
+                                              return a.toString() < b.toString();
+                                          });
+                }
+            }
+        }
+    }
+}
+
+void DataLibrary::readExploreTable (const juce::var& table)
+{
+    auto* groups = table.getDynamicObject();
+
+    if (groups == nullptr)
+        return;
+
+    for (const auto& group : groups->getProperties())
+    {
+        const auto* entries = group.value.getArray();
+
+        if (entries == nullptr)
+            continue;
+
+        for (const auto& entry : *entries)
+        {
+            const auto type = entry.getProperty ("type", {}).toString();
+            auto voicings = parseVoicingList (entry.getProperty ("voicings", {}), type);
+
+            if (voicings.empty())
+                continue;
+
+            auto set = makeChordSet (entry.getProperty ("name", {}).toString(), std::move (voicings),
+                                     group.name.toString(), entry.getProperty ("subfolder", {}).toString(),
+                                     MusicTheory::parseTableUuid (entry.getProperty ("uuid", {}).toString()),
+                                     (int) exploreSets.size(), type, entry.getProperty ("category", {}).toString(),
+                                     entry.getProperty ("source", {}).toString(), {}, {});
+            exploreSets.push_back (set);
+            exploreSetsByUuid.emplace (set->uuid, set);
+        }
+    }
+}
+
+void DataLibrary::addBuiltInChordSet (ChordSetPtr set)
+{
+    if (set->subfolder == commonProgressionsFolder)
+    {
+        // "Coloured 1 (I-IV-I-V)" is the set "Coloured 1" in the folder of the progression I-IV-I-V.
+        const auto open = set->name.indexOfChar ('(');
+        const auto close = open >= 0 ? set->name.indexOfChar (open + 1, ')') : -1;
+        const auto progression = open >= 0 ? set->name.substring (open + 1, close >= 0 ? close : set->name.length())
+                                           : juce::String();
+        const auto shortName = set->name.upToFirstOccurrenceOf (" (", false, false);
+
+        set = makeChordSet (shortName, set->voicings, commonProgressionsFolder, progression, set->uuid, set->index,
+                            set->type, set->category, set->source, set->fileName, set->file);
+    }
+
+    if (set->folder == voicingsGroup)
+    {
+        addVoicingChordSet (set);
+        return;
+    }
+
+    builtInSets.push_back (set);
+    builtInSetsByUuid.emplace (set->uuid, set);
+
+    const auto subfolder = set->subfolder.isNotEmpty() ? juce::Identifier (set->subfolder) : juce::Identifier();
+
+    if (set->folder == songSetsGroup)
+    {
+        if (subfolder.isValid())
+            genreFolders.add (subfolder, set);
+        songSetsByIndex.emplace (set->index, set);
+        songSetIndexByUuid.emplace (set->uuid, set->index);
+    }
+    else if (set->folder == commonProgressionsFolder)
+    {
+        if (subfolder.isValid())
+            progressionFolders.add (subfolder, set);
+    }
+    else if (set->folder == uncommonGroup)
+    {
+        if (subfolder.isValid())
+            uncommonFolders.add (subfolder, set);
+    }
+    else if (set->folder == artistSetsGroup || set->folder == communityGroup)
+    {
+        if (subfolder.isValid())
+            artistFolders.add (subfolder, set);
+        artistSetsByIndex.emplace (set->index, set);
+        artistSetIndexByUuid.emplace (set->uuid, set->index);
+    }
+}
+
+void DataLibrary::addVoicingChordSet (const ChordSetPtr& set)
+{
+    MusicTheory::ScaleId scaleId;
+
+    if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
+        scaleId = major->getScaleId();
+
+    scaleAnalyser.clear();
+    scaleAnalyser.setChords (createChordsOfChordSet (set, 3));
+    scaleAnalyser.analyseMainScaleFamilies();
+
+    if (const auto results = scaleAnalyser.getResults(); results != nullptr && ! results->empty())
+        if (const auto& scale = results->front().getScale())
+            scaleId = scale->getScaleId();
+
+    voicingSetsByIndex.emplace (set->index, set);
+    voicingSetScales.emplace (set->index, scaleId);
+    voicingSetIndexByUuid.emplace (set->uuid, set->index);
+}
+
+ChordSetPtr DataLibrary::findChordSet (const juce::Uuid& uuid) const
+{
+    for (const auto* map : { &builtInSetsByUuid, &userSetsByUuid, &detectSetsByUuid })
+        if (const auto found = map->find (uuid); found != map->end())
+            return found->second;
+
+    return {};
+}
+
+ChordSetPtr DataLibrary::getExploreChordSet (const juce::Uuid& uuid) const
+{
+    const auto found = exploreSetsByUuid.find (uuid);
+    return found != exploreSetsByUuid.end() ? found->second : ChordSetPtr();
+}
+
+ChordSetPtr DataLibrary::getVoicingChordSet (int index) const
+{
+    const auto found = voicingSetsByIndex.find (index);
+    return found != voicingSetsByIndex.end() ? found->second : ChordSetPtr();
+}
+
+MusicTheory::ScaleId DataLibrary::getVoicingChordSetScale (int index) const
+{
+    const auto found = voicingSetScales.find (index);
+    return found != voicingSetScales.end() ? found->second : MusicTheory::ScaleId { juce::Uuid::null(), juce::Uuid::null() };
+}
+
+//==============================================================================
+void DataLibrary::loadUserFolders (const juce::File& user, const juce::File& detect)
+{
+    loadUserChordSets (0, user);
+    loadUserChordSets (1, detect);
+    sortByLowerCase (genreFolders.names);
+    sortByLowerCase (artistFolders.names);
+}
+
+void DataLibrary::loadUserChordSets (ChordSetFolderKind kind, const juce::File& folder)
+{
+    if (kind == 0)
+    {
+        userSubfolderNames.clear();
+
+        if (folder.isDirectory())
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+                userSubfolderNames.emplace_back (entry.getFile().getFileName());
+
+        userFolder = folder;
+    }
+    else if (kind == 1)
+    {
+        detectFolder = folder;
+    }
+
+    // The User folder's own files are read too: an import into its top level must show up.
+    auto files = scanChordSetFolder (folder, kind == 0 || kind == 1);
+
+    if (kind == 1)
+        std::stable_sort (files.begin(), files.end(),
+                          [] (const ChordSetFile& a, const ChordSetFile& b) { return compareDetectFiles (a.file, b.file); });
+
+    readUserChordSetFiles (kind, folder, files);
+
+    if (kind == 0)
+        sortByLowerCase (userSubfolderNames);
+}
+
+bool DataLibrary::isHeldByUserOrDetectSet (const juce::Uuid& uuid) const
+{
+    return userSetsByUuid.count (uuid) > 0 || detectSetsByUuid.count (uuid) > 0;
+}
+
+juce::Uuid DataLibrary::drawFreeUuid() const
+{
+    juce::Uuid uuid;
+    while (uuid.isNull() || isHeldByUserOrDetectSet (uuid))
+        uuid = juce::Uuid();
+    return uuid;
+}
+
+void DataLibrary::readUserChordSetFiles (ChordSetFolderKind kind, const juce::File& folder,
+                                         std::vector<ChordSetFile>& files)
+{
+    if (kind == 0)
+    {
+        userSetsByUuid.clear();
+        userSets.clear();
+        userSetsBySubfolder.clear();
+    }
+    else if (kind == 1)
+    {
+        detectSets.clear();
+        detectSetsByUuid.clear();
+    }
+
+    for (auto& scanned : files)
+    {
+        if (scanned.root == nullptr)
+            break;
+
+        // One unreadable or unwritable file must not hide the ones after it.
+        try
+        {
+            if (! scanned.root->hasTagName (ChordSetXmlNames::chordSet))
+                continue;
+
+            if (! isCurrentChordSetVersion (scanned.root->getStringAttribute (ChordSetXmlNames::version))
+                && ! scanned.convertToCurrentFormat())
+                continue;
+
+            auto& root = *scanned.root;
+            auto name = root.getStringAttribute (ChordSetXmlNames::name);
+            if (name.isEmpty())
+                name = scanned.file.getFileNameWithoutExtension();
+
+            const auto uuidText = root.getStringAttribute (ChordSetXmlNames::uuid);
+            auto uuid = isUuidV4 (uuidText) ? readChordSetUuid (uuidText) : juce::Uuid::null();
+            auto rewrite = uuid.isNull();
+
+            if (rewrite || isHeldByUserOrDetectSet (uuid))
+            {
+                uuid = drawFreeUuid();
+                rewrite = true;
+            }
+
+            if (rewrite)
+            {
+                root.setAttribute (ChordSetXmlNames::uuid, formatChordSetUuid (uuid));
+                writeChordSetFile (root, scanned.file);
+            }
+
+            const auto directory = scanned.file.getParentDirectory();
+            const auto subfolder = kind == 0 && directory != folder ? directory.getRelativePathFrom (folder) : juce::String();
+
+            readUserChordSet (kind, root, subfolder, name, scanned.file.getFileName(), scanned.file);
+        }
+        catch (const std::exception&)
+        {
+            continue;
+        }
+    }
+}
+
+void DataLibrary::readUserChordSet (ChordSetFolderKind kind, const juce::XmlElement& root,
+                                    const juce::String& subfolder, const juce::String& name,
+                                    const juce::String& fileName, const juce::File& file)
+{
+    if (! root.hasTagName (ChordSetXmlNames::chordSet) || ! root.hasAttribute (ChordSetXmlNames::version)
+        || ! root.hasAttribute (ChordSetXmlNames::uuid)
+        || ! isCurrentChordSetVersion (root.getStringAttribute (ChordSetXmlNames::version)) || name.isEmpty())
+        return;
+
+    std::vector<MusicTheory::VoicingPtr> voicings;
+
+    for (auto* chord : root.getChildWithTagNameIterator (ChordSetXmlNames::chord))
+    {
+        std::vector<int> intervals;
+
+        for (auto* note : chord->getChildWithTagNameIterator (ChordSetXmlNames::note))
+        {
+            const auto midi = note->getIntAttribute (ChordSetXmlNames::midi);
+            if (midi >= 12 && midi <= 127)
+                intervals.push_back (midi - 60);
+        }
+
+        if (! intervals.empty())
+            voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (intervals),
+                                                                        MusicTheory::Voicing::userName, 0, 0));
+    }
+
+    if (voicings.empty())
+        return;
+
+    const auto& word = kind == 0 ? MusicTheory::userLabel : MusicTheory::detectLabel;
+    auto set = makeChordSet (name, std::move (voicings), word, subfolder,
+                             readChordSetUuid (root.getStringAttribute (ChordSetXmlNames::uuid)), -1, word, word,
+                             word, fileName, file);
+
+    if (kind == 0)
+    {
+        userSetsByUuid.emplace (set->uuid, set);
+        userSets.push_back (set);
+
+        if (subfolder.isNotEmpty())
+        {
+            const juce::Identifier folderName (subfolder);
+            userSetsBySubfolder[folderName].push_back (set);
+
+            if (std::find (userSubfolderNames.begin(), userSubfolderNames.end(), folderName) == userSubfolderNames.end())
+                userSubfolderNames.push_back (folderName);
+        }
+    }
+    else if (kind == 1)
+    {
+        detectSetsByUuid.emplace (set->uuid, set);
+        detectSets.push_back (set);
+    }
+}
+
+juce::File DataLibrary::getChordSetFilePath (ChordSetFolderKind kind, const juce::Uuid& uuid) const
+{
+    if (uuid.isNull() || (kind != 0 && kind != 1))
+        return {};
+
+    const auto& map = kind == 0 ? userSetsByUuid : detectSetsByUuid;
+    const auto found = map.find (uuid);
+
+    if (found == map.end() || ! found->second->file.existsAsFile())
+        return {};
+
+    return found->second->file;
+}
+
+ChordSetPtr DataLibrary::createUserChordSet (const juce::File& target, const std::vector<MusicTheory::ChordPtr>& chords,
+                                             const juce::String& name, const juce::Uuid& uuid) const
+{
+    std::vector<MusicTheory::VoicingPtr> voicings;
+
+    for (const auto& chord : chords)
+    {
+        if (chord == nullptr)
+            continue;
+
+        std::vector<int> intervals;
+        for (const auto note : chord->getMidiNotes())
+            intervals.push_back (note - 60);
+
+        voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (intervals), userChordSetVoicingName, 0, 0));
+    }
+
+    const auto identity = isHeldByUserOrDetectSet (uuid) ? drawFreeUuid() : uuid;
+
+    return makeChordSet (name.isNotEmpty() ? name : target.getFileNameWithoutExtension(), std::move (voicings), {}, {},
+                         identity, -1, {}, {}, {}, target.getFileName(), target);
+}
+
+std::optional<juce::Uuid> DataLibrary::copyChordSetFile (const juce::File& source, const juce::File& destination,
+                                                         const juce::String& newName, bool freshUuid, bool rescan)
+{
+    if (! source.existsAsFile())
+        return std::nullopt;
+
+    auto root = juce::XmlDocument::parse (source);
+
+    if (! isValidChordSetXml (root.get()))
+        return std::nullopt;
+
+    const auto target = makeUniqueChordSetFile (destination);
+
+    if (target == juce::File())
+        return std::nullopt;
+
+    auto uuid = readChordSetUuid (root->getStringAttribute (ChordSetXmlNames::uuid));
+
+    if (freshUuid)
+    {
+        uuid = drawFreeUuid();
+        root->setAttribute (ChordSetXmlNames::uuid, formatChordSetUuid (uuid));
+    }
+
+    root->setAttribute (ChordSetXmlNames::name, newName.isNotEmpty() ? newName : destination.getFileNameWithoutExtension());
+
+    if (! writeChordSetFile (*root, target))
+        return std::nullopt;
+
+    const auto targetDirectory = target.getParentDirectory();
+
+    if (rescan && freshUuid && userFolder != juce::File()
+        && (targetDirectory == userFolder || targetDirectory.getParentDirectory() == userFolder))
+        loadUserChordSets (0, userFolder);
+
+    return uuid;
+}
+
+std::optional<juce::Uuid> DataLibrary::copyUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid,
+                                                         const juce::File& destination, const juce::String& newName,
+                                                         bool freshUuid, bool rescan)
+{
+    return copyChordSetFile (getChordSetFilePath (kind, uuid), destination, newName, freshUuid, rescan);
+}
+
+bool DataLibrary::renameUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid, const juce::String& newName) const
+{
+    return renameChordSetFile (getChordSetFilePath (kind, uuid), newName);
+}
+
+bool DataLibrary::deleteUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid) const
+{
+    const auto file = getChordSetFilePath (kind, uuid);
+    return file.existsAsFile() && file.deleteFile();
+}
+
+} // namespace Quorel::Core::Data
