@@ -1164,7 +1164,7 @@ std::string NoteSequence::getChordName (bool withBass) const
         return {};
 
     const auto& slave = **slaveChord;
-    auto name = slave.getName();
+    auto name = juce::String (slave.getName()).toStdString();
 
     if (! withBass || slave.getMidiNotes().size() <= 2)
         return name;
@@ -1172,11 +1172,12 @@ std::string NoteSequence::getChordName (bool withBass) const
     if (! transformedChord.has_value() || *transformedChord == nullptr)
         return name;
 
+    // The transformed chord carries a scale exactly when it hands out its chord without being forced.
     const auto& shaped = **transformedChord;
-    const auto scale = shaped.getScale();
     const auto shapedNotes = shaped.getMidiNotes();
+    const auto scale = findEffectiveScale();
 
-    if (shapedNotes.empty() || scale == nullptr)
+    if (shapedNotes.empty() || shaped.getChord (false) == nullptr || scale == nullptr)
         return name;
 
     const auto bassPitchClass = shapedNotes.front() % 12;

@@ -1,6 +1,7 @@
 #include "sequencer/Transform.h"
 
 #include "sequencer/Project.h"
+#include "sequencer/ScopedGlobalChange.h"
 #include "state/ScopedTransaction.h"
 
 #include <algorithm>
@@ -119,9 +120,10 @@ void Transform::resetParameters() {}
 
 unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const ActionContext& ctx)
 {
-    auto copy = createCopyInProject (ctx);
+    const auto copyUid = project.createTransform (getUid(), ctx);
+    auto copy = project.getTransform (copyUid).lock();
 
-    if (copy == nullptr)
+    if (copyUid == 0 || copy == nullptr)
         return 0;
 
     properties.copyTo (copy->properties, ctx);
@@ -130,15 +132,9 @@ unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const Acti
         copy->properties.set<bool> (serializeKey, *serializeCopy, ActionContext {});
 
     copy->initialise();
-    return copy->getUid();
+    return copyUid;
 }
 
-std::shared_ptr<Transform> Transform::createCopyInProject (const ActionContext&)
-{
-    // Copies are made by kind name through the transform factory; until the project has one, no
-    // copy can be made and callers get 0.
-    return nullptr;
-}
 
 double Transform::getProjectTempo() const { return project.getTempo(); }
 
@@ -157,6 +153,8 @@ void Transform::onPropertyChanged (const Properties&,
                                    const std::any& value,
                                    const std::optional<std::any>& oldValue)
 {
+    ScopedGlobalChange marker (isGlobal());
+
     // "bypass" is published by every kind, so its change always needs a new result.
     if (key == bypassKey)
         notifyNeedsReapply();

@@ -175,9 +175,6 @@ private:
     /** Sets every published parameter to its default. */
     void resetParameters();
 
-    /** A new transform of this kind with default settings, added to the project. */
-    std::shared_ptr<Transform> createCopyInProject (const ActionContext& ctx);
-
     Project& project;
     bool initialised = false;
     Properties properties;
