@@ -1,6 +1,8 @@
 #include "NoteSequenceFixture.h"
 
+#include "sequencer/Chord.h"
 #include "state/ScopedTransaction.h"
+#include "theory/ChordsData.h"
 
 #include <functional>
 
@@ -369,6 +371,20 @@ TEST_F (NoteSequenceEditingTest, SetChordKeepsOneNotePerKeyAtTheDefaultVelocity)
 
     std::vector<NoteState> expected { { 1, 0.0, -1.0, 60, 110 }, { 2, 0.0, -1.0, 64, 110 }, { 3, 0.0, -1.0, 67, 110 } };
     EXPECT_EQ (stateOf (*chord), expected);
+}
+
+TEST_F (NoteSequenceEditingTest, SetFromChordTakesTheChordsMidiNotes)
+{
+    auto chord = makeSequence (true);
+    const auto theoryChord = MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({ 48, 52, 55 });
+    ASSERT_NE (theoryChord, nullptr);
+
+    chord->setFromChord (*theoryChord, userEdit);
+
+    EXPECT_EQ (stateOf (*chord), (std::vector<NoteState> { { 1, 0.0, -1.0, 48, 110 }, { 2, 0.0, -1.0, 52, 110 }, { 3, 0.0, -1.0, 55, 110 } }));
+    EXPECT_EQ (lastTransactionName(), "NoteSequence::setChord");
+    EXPECT_EQ ((*chord->getChord())->getMidiNotes(), (std::vector<std::uint8_t> { 48, 52, 55 }));
+    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> { 48, 52, 55 }));
 }
 
 TEST_F (NoteSequenceEditingTest, DeletingNotesTheSequenceDoesNotHoldChangesNothingOnUndo)

@@ -35,6 +35,8 @@ public:
 
         /** Moves the lowest note up an octave and sorts by key. */
         bool invertsOnce = false;
+
+        double resolution = -1.0;
     };
 
     FakeTransform (unsigned int uid, Project& owner, UndoManager& manager, bool serialize, Behaviour b) :
@@ -45,6 +47,7 @@ public:
     std::type_index getTypeInfo() const override { return typeid (FakeTransform); }
     std::string_view getTypeName() const override { return behaviour.typeName; }
     bool modifiesChord() const override { return behaviour.shapesChord; }
+    double getResolution() const override { return behaviour.resolution; }
 
     bool apply (std::vector<TransformedNote>& notes) override
     {
