@@ -459,6 +459,54 @@ TEST (SerializedDataTest, UnreadableJsonGivesNoDocument)
     EXPECT_EQ (renamed->get<int> ("k"), 9);
 }
 
+TEST (SerializedDataTest, NumbersThatTripTheJsonParserReadExactly)
+{
+    // The parser inside cereal reads out of bounds on some of these; they are rewritten first.
+    const std::string zeros (40, '0');
+    const std::string longDigits (900, '8');
+
+    struct Case
+    {
+        std::string number;
+        double expected;
+    };
+
+    const Case cases[] = {
+        {"0e87", 0.0},
+        {"-0e-400", -0.0},
+        {"0." + zeros, 0.0},
+        {"0." + zeros + "1e40", 0.1},
+        {longDigits + ".5e-900", 8.0 / 9.0},
+        {"1" + zeros + zeros + "e-80", 1.0},
+        {"1e999", std::numeric_limits<double>::infinity()},
+        {"-1e999", -std::numeric_limits<double>::infinity()},
+        {"0." + zeros + zeros + zeros + zeros + zeros + zeros + zeros + zeros + zeros + "1", 0.0},
+        {"1e-999", 0.0},
+        {"0.1", 0.1},
+        {"123456789012345678901234567890", 1.2345678901234568e29},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.number);
+        const auto text = "{\"value0\": [{\"key\": \"d\", \"value\": {\"index\": 6, \"data\": " + c.number + "}}]}";
+        std::optional<SerializedData> read;
+        ASSERT_NO_THROW (read = SerializedData::fromJSON (text));
+        ASSERT_TRUE (read.has_value());
+        ASSERT_NE (read->getOptional<double> ("d"), nullptr);
+        EXPECT_TRUE (sameBits (*read->getOptional<double> ("d"), c.expected));
+    }
+
+    // Malformed numbers are refused rather than guessed at.
+    for (const auto* bad : {"01", "1.", ".5", "-", "1e", "--1"})
+    {
+        SCOPED_TRACE (bad);
+        const auto text =
+            std::string ("{\"value0\": [{\"key\": \"d\", \"value\": {\"index\": 6, \"data\": ") + bad + "}}]}";
+        EXPECT_FALSE (SerializedData::fromJSON (text).has_value());
+    }
+}
+
 TEST (SerializedDataTest, FromStringTriesJsonThenBase64)
 {
     SerializedData document;
