@@ -10,6 +10,10 @@ list (APPEND QUOREL_SEQUENCER_SOURCES
     TimeInterval.cpp
     Note.cpp
     TransformedNote.cpp
-    Chord.cpp)
+    Chord.cpp
+    DynamicAttachment.cpp
+    MultiDynamicAttachment.cpp)
 
-list (APPEND QUOREL_SEQUENCER_LINKS quorel_theory)
+# The parameter records and the attachment interface live with the processor's parameters; the
+# two static libraries refer to each other until those move below the model.
+list (APPEND QUOREL_SEQUENCER_LINKS quorel_theory quorel_processor)

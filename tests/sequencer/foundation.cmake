@@ -7,6 +7,8 @@ target_sources (quorel_tests PRIVATE
     NoteTest.cpp
     TransformedNoteTest.cpp
     ChordTest.cpp
+    DynamicAttachmentTest.cpp
+    MultiDynamicAttachmentTest.cpp
     ../state/ScopedTransactionTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_sequencer)
 
