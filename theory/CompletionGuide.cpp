@@ -5,8 +5,7 @@
 namespace Quorel::Core::MusicTheory
 {
 CompletionGuideBuilder::CompletionGuideBuilder (const WordGraph& graphToUse, const DoubleArray& arrayToUse) :
-    graph (graphToUse),
-    array (arrayToUse)
+    graph (graphToUse), array (arrayToUse)
 {
 }
 
@@ -22,11 +21,11 @@ bool CompletionGuideBuilder::build (CompletionGuide& target)
     fixed.assign (array.size(), false);
     links.clear();
 
-    if (graph.size() > 1 && ! array.empty())
+    if (graph.size() > 1 && !array.empty())
     {
         std::int32_t best = 0;
 
-        if (! buildFrom (WordGraph::root(), DoubleArray::root(), best))
+        if (!buildFrom (WordGraph::root(), DoubleArray::root(), best))
             return false;
     }
 
@@ -41,10 +40,10 @@ bool CompletionGuideBuilder::buildFrom (std::uint32_t graphIndex, std::uint32_t 
         // Shared suffix: already ranked; its best value is at the end of the chain of first children.
         auto index = arrayIndex;
         for (auto label = units[index * 2]; label != 0; label = units[index * 2])
-            if (! array.follow (label, index))
+            if (!array.follow (label, index))
                 return false;
 
-        if (! array.hasValue (index))
+        if (!array.hasValue (index))
             return false;
 
         bestValue = array.value (index);
@@ -60,30 +59,32 @@ bool CompletionGuideBuilder::buildFrom (std::uint32_t graphIndex, std::uint32_t 
 
         if (label == 0)
         {
-            if (! array.hasValue (arrayIndex))
+            if (!array.hasValue (arrayIndex))
                 return false;
-            links.push_back ({ 0, array.value (arrayIndex) });
+            links.push_back ({0, array.value (arrayIndex)});
         }
         else
         {
             auto child = arrayIndex;
             std::int32_t childBest = 0;
 
-            if (! array.follow (label, child) || ! buildFrom (t, child, childBest))
+            if (!array.follow (label, child) || !buildFrom (t, child, childBest))
                 return false;
 
-            links.push_back ({ label, childBest });
+            links.push_back ({label, childBest});
         }
     }
 
     if (links.size() == firstLink)
         return false;
 
-    std::stable_sort (links.begin() + (std::ptrdiff_t) firstLink, links.end(), [] (const Link& a, const Link& b) {
-        if (a.value != b.value)
-            return a.value > b.value;
-        return a.label < b.label;
-    });
+    std::stable_sort (links.begin() + (std::ptrdiff_t) firstLink, links.end(),
+                      [] (const Link& a, const Link& b)
+                      {
+                          if (a.value != b.value)
+                              return a.value > b.value;
+                          return a.label < b.label;
+                      });
 
     units[arrayIndex * 2] = links[firstLink].label;
 
@@ -94,7 +95,7 @@ bool CompletionGuideBuilder::buildFrom (std::uint32_t graphIndex, std::uint32_t 
 
         if (previousLabel == 0)
             previousUnit = valueUnit (arrayIndex);
-        else if (! array.follow (previousLabel, previousUnit))
+        else if (!array.follow (previousLabel, previousUnit))
             return false;
 
         units[previousUnit * 2 + 1] = links[i].label;
@@ -106,8 +107,7 @@ bool CompletionGuideBuilder::buildFrom (std::uint32_t graphIndex, std::uint32_t 
 }
 
 CompletionCursor::CompletionCursor (const DoubleArray& arrayToUse, const CompletionGuide& guideToUse) :
-    array (arrayToUse),
-    guide (guideToUse)
+    array (arrayToUse), guide (guideToUse)
 {
 }
 
@@ -128,13 +128,13 @@ void CompletionCursor::start (std::uint32_t index, const std::string& prefixToUs
     if (guide.empty() || index >= array.size())
         return;
 
-    nodes.push_back ({ index, 0, static_cast<std::uint8_t> ('X'), false, array.hasValue (index) });
+    nodes.push_back ({index, 0, static_cast<std::uint8_t> ('X'), false, array.hasValue (index)});
     markPending (0);
 }
 
 std::uint32_t CompletionCursor::createNode (std::uint32_t index, std::uint32_t previous, std::uint8_t label)
 {
-    nodes.push_back ({ index, previous, label, false, label != 0 && array.hasValue (index) });
+    nodes.push_back ({index, previous, label, false, label != 0 && array.hasValue (index)});
     return static_cast<std::uint32_t> (nodes.size() - 1);
 }
 
@@ -161,7 +161,7 @@ bool CompletionCursor::next()
 
             if (label == 0)
             {
-                if (! nodes[previous].hasTerminal)
+                if (!nodes[previous].hasTerminal)
                     continue;
 
                 nodes[previous].hasTerminal = false;
@@ -170,7 +170,7 @@ bool CompletionCursor::next()
             else
             {
                 auto index = nodes[previous].index;
-                if (! array.follow (label, index))
+                if (!array.follow (label, index))
                     continue;
                 node = createNode (index, previous, label);
             }
@@ -189,14 +189,15 @@ bool CompletionCursor::next()
             else
             {
                 auto index = nodes[node].index;
-                if (! array.follow (label, index))
+                if (!array.follow (label, index))
                     break;
                 node = createNode (index, node, label);
             }
         }
 
         if (nodes[node].label == 0)
-            queue.push ({ node, static_cast<std::int32_t> (array.getUnits()[nodes[node].index] & ~DoubleArray::isValueBit) });
+            queue.push (
+                {node, static_cast<std::int32_t> (array.getUnits()[nodes[node].index] & ~DoubleArray::isValueBit)});
     }
 
     pending.clear();

@@ -90,7 +90,7 @@ private:
         std::uint32_t node;
         std::int32_t value;
 
-        bool operator< (const Candidate& other) const noexcept
+        bool operator<(const Candidate& other) const noexcept
         {
             // std::priority_queue pops the greatest: the highest value, then the earliest node
             if (value != other.value)

@@ -2,6 +2,7 @@
 # progression index and the user chord-set folders.
 list (APPEND QUOREL_THEORY_SOURCES
     CompletionGuide.cpp
+    data/EmbeddedTable.cpp
     data/ChordSet.cpp
     data/ChordSetXml.cpp
     data/ChordSetFile.cpp

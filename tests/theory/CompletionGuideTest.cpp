@@ -31,7 +31,7 @@ struct Trie
         auto index = DoubleArray::root();
 
         for (const auto c : prefix)
-            if (! array.follow (static_cast<std::uint8_t> (c), index))
+            if (!array.follow (static_cast<std::uint8_t> (c), index))
                 return result;
 
         CompletionCursor cursor (array, guide);
@@ -49,29 +49,29 @@ using Completions = std::vector<std::pair<std::string, int>>;
 
 TEST (CompletionGuide, EqualValuesComeInKeyOrder)
 {
-    const Trie trie ({ { "ab", 5 }, { "ac", 5 }, { "b", 5 } });
-    EXPECT_EQ (trie.complete (""), (Completions { { "ab", 5 }, { "ac", 5 }, { "b", 5 } }));
+    const Trie trie ({{"ab", 5}, {"ac", 5}, {"b", 5}});
+    EXPECT_EQ (trie.complete (""), (Completions {{"ab", 5}, {"ac", 5}, {"b", 5}}));
 }
 
 TEST (CompletionGuide, BestValueFirst)
 {
-    const Trie trie ({ { "ab", 1 }, { "b", 9 } });
-    EXPECT_EQ (trie.complete (""), (Completions { { "b", 9 }, { "ab", 1 } }));
+    const Trie trie ({{"ab", 1}, {"b", 9}});
+    EXPECT_EQ (trie.complete (""), (Completions {{"b", 9}, {"ab", 1}}));
 
-    const Trie counts ({ { "0_maj-5_maj", 3 }, { "0_maj-7_7", 12 }, { "0_maj-9_min", 7 }, { "2_min-7_7", 30 } });
-    EXPECT_EQ (counts.complete ("0_maj-"), (Completions { { "0_maj-7_7", 12 }, { "0_maj-9_min", 7 }, { "0_maj-5_maj", 3 } }));
+    const Trie counts ({{"0_maj-5_maj", 3}, {"0_maj-7_7", 12}, {"0_maj-9_min", 7}, {"2_min-7_7", 30}});
+    EXPECT_EQ (counts.complete ("0_maj-"), (Completions {{"0_maj-7_7", 12}, {"0_maj-9_min", 7}, {"0_maj-5_maj", 3}}));
 }
 
 TEST (CompletionGuide, APrefixThatIsAKeyIsItsOwnCompletion)
 {
-    const Trie trie ({ { "a", 2 }, { "ab", 4 }, { "abc", 1 } });
-    EXPECT_EQ (trie.complete ("a"), (Completions { { "ab", 4 }, { "a", 2 }, { "abc", 1 } }));
-    EXPECT_EQ (trie.complete ("abc"), (Completions { { "abc", 1 } }));
+    const Trie trie ({{"a", 2}, {"ab", 4}, {"abc", 1}});
+    EXPECT_EQ (trie.complete ("a"), (Completions {{"ab", 4}, {"a", 2}, {"abc", 1}}));
+    EXPECT_EQ (trie.complete ("abc"), (Completions {{"abc", 1}}));
 }
 
 TEST (CompletionGuide, NothingUnderADeadPrefixOrAnEmptyGuide)
 {
-    const Trie trie ({ { "ab", 1 } });
+    const Trie trie ({{"ab", 1}});
     EXPECT_TRUE (trie.complete ("b").empty());
 
     DoubleArray array;

@@ -2,6 +2,7 @@
 
 #include "theory/NotesData.h"
 #include "theory/TableUuid.h"
+#include "theory/data/EmbeddedTable.h"
 
 #include <algorithm>
 
@@ -18,31 +19,31 @@ const std::array<const char*, 12> ChordPositionLibrary::rootUuids {
 
 namespace
 {
-    bool readIntArray (const juce::var& value, std::vector<int>& target)
-    {
-        const auto* array = value.getArray();
+bool readIntArray (const juce::var& value, std::vector<int>& target)
+{
+    const auto* array = value.getArray();
 
-        if (array == nullptr)
+    if (array == nullptr)
+        return false;
+
+    target.clear();
+    target.reserve ((size_t) array->size());
+
+    // Only JSON integers: a decimal such as 2.0 parses as a double and marks a damaged row.
+    for (const auto& element : *array)
+    {
+        if (!element.isInt() && !element.isInt64())
             return false;
-
-        target.clear();
-        target.reserve ((size_t) array->size());
-
-        // Only JSON integers: a decimal such as 2.0 parses as a double and marks a damaged row.
-        for (const auto& element : *array)
-        {
-            if (! element.isInt() && ! element.isInt64())
-                return false;
-            target.push_back ((int) element);
-        }
-
-        return true;
+        target.push_back ((int) element);
     }
 
-    bool allWithin (const std::vector<int>& values, int low, int high)
-    {
-        return std::all_of (values.begin(), values.end(), [=] (int v) { return v >= low && v <= high; });
-    }
+    return true;
+}
+
+bool allWithin (const std::vector<int>& values, int low, int high)
+{
+    return std::all_of (values.begin(), values.end(), [=] (int v) { return v >= low && v <= high; });
+}
 } // namespace
 
 void ChordPositionData::transpose (int semitones)
@@ -63,8 +64,8 @@ bool ChordPositionData::isValidFor (const InstrumentData& instrument) const
     if (fingers.size() != size || openFingers.size() != size || barres.size() != size)
         return false;
 
-    if (! allWithin (frets, -1, 24) || ! allWithin (fingers, -1, 4) || ! allWithin (openFingers, -1, 4)
-        || ! allWithin (barres, -1, 24))
+    if (!allWithin (frets, -1, 24) || !allWithin (fingers, -1, 4) || !allWithin (openFingers, -1, 4)
+        || !allWithin (barres, -1, 24))
         return false;
 
     for (size_t i = 0; i < size; ++i)
@@ -78,9 +79,7 @@ bool ChordPositionData::isValidFor (const InstrumentData& instrument) const
                         [&] (int fret) { return fret - startFret <= instrument.fretsPerDiagram; });
 }
 
-ChordPositionLibrary::ChordPositionLibrary() : instrument (std::make_shared<const InstrumentData>())
-{
-}
+ChordPositionLibrary::ChordPositionLibrary() : instrument (std::make_shared<const InstrumentData>()) {}
 
 void ChordPositionLibrary::loadFromStream (std::unique_ptr<juce::InputStream> stream)
 {
@@ -89,7 +88,7 @@ void ChordPositionLibrary::loadFromStream (std::unique_ptr<juce::InputStream> st
     if (stream == nullptr)
         return;
 
-    const auto table = juce::JSON::parse (stream->readEntireStreamAsString());
+    const auto table = juce::JSON::parse (readJsonText (*stream));
 
     if (const auto* entries = table.getArray())
         for (const auto& entry : *entries)
@@ -113,7 +112,7 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
 {
     const auto suffix = entry.getProperty ("suffix_uuid", {});
 
-    if (! suffix.isString())
+    if (!suffix.isString())
         return;
 
     const auto typeUuid = MusicTheory::parseTableUuid (suffix.toString());
@@ -146,11 +145,13 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
                 if (auto position = parsePosition (shape, rootUuid))
                     list.push_back (std::move (position));
 
-        std::stable_sort (list.begin(), list.end(), [] (const ChordPositionPtr& a, const ChordPositionPtr& b) {
-            if (a->startFret != b->startFret)
-                return a->startFret < b->startFret;
-            return a->tonicString < b->tonicString;
-        });
+        std::stable_sort (list.begin(), list.end(),
+                          [] (const ChordPositionPtr& a, const ChordPositionPtr& b)
+                          {
+                              if (a->startFret != b->startFret)
+                                  return a->startFret < b->startFret;
+                              return a->tonicString < b->tonicString;
+                          });
     }
 }
 
@@ -158,17 +159,17 @@ ChordPositionPtr ChordPositionLibrary::parsePosition (const juce::var& shape, co
 {
     auto position = std::make_shared<ChordPositionData>();
 
-    if (! readIntArray (shape.getProperty ("frets", {}), position->frets)
-        || ! readIntArray (shape.getProperty ("fingers", {}), position->fingers)
-        || ! readIntArray (shape.getProperty ("openFingers", {}), position->openFingers)
-        || ! readIntArray (shape.getProperty ("barres", {}), position->barres))
+    if (!readIntArray (shape.getProperty ("frets", {}), position->frets)
+        || !readIntArray (shape.getProperty ("fingers", {}), position->fingers)
+        || !readIntArray (shape.getProperty ("openFingers", {}), position->openFingers)
+        || !readIntArray (shape.getProperty ("barres", {}), position->barres))
         return {};
 
     const auto tonic = shape.getProperty ("tonicString", {});
     const auto transposable = shape.getProperty ("transposable", {});
     const auto uuidText = shape.getProperty ("position_uuid", {});
 
-    if (! (tonic.isInt() || tonic.isInt64()) || ! transposable.isBool() || ! uuidText.isString())
+    if (!(tonic.isInt() || tonic.isInt64()) || !transposable.isBool() || !uuidText.isString())
         return {};
 
     position->tonicString = (int) tonic;
@@ -200,7 +201,7 @@ ChordPositionPtr ChordPositionLibrary::parsePosition (const juce::var& shape, co
 
     if (shapePitchClass != wanted->pitchClass)
     {
-        if (! position->transposable)
+        if (!position->transposable)
             return {};
 
         auto shift = wanted->pitchClass - shapePitchClass;

@@ -15,10 +15,10 @@ struct InstrumentData
 {
     int numStrings = 6;
     int fretsPerDiagram = 4;
-    juce::String name { "guitar" };
+    juce::String name {"guitar"};
 
     /** Open-string note names, lowest string first. */
-    juce::StringArray openStrings { "E2", "A2", "D3", "G3", "B3", "E4" };
+    juce::StringArray openStrings {"E2", "A2", "D3", "G3", "B3", "E4"};
 };
 
 /** One fingering of a chord. Strings are numbered from 1 (the lowest) in the arrays' order. */

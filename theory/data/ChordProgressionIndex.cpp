@@ -1,9 +1,9 @@
 #include "theory/data/ChordProgressionIndex.h"
 
 #include "theory/ChordTypeData.h"
+#include "theory/DoubleArrayBuilder.h"
 #include "theory/NotesData.h"
 #include "theory/Scale.h"
-#include "theory/DoubleArrayBuilder.h"
 #include "theory/WordGraphBuilder.h"
 #include "theory/data/DataLibrary.h"
 
@@ -14,29 +14,24 @@ namespace Quorel::Core::Data
 {
 namespace
 {
-    std::pair<std::string, std::string> splitChordKey (const std::string& key)
-    {
-        const auto separator = key.find ('_');
-        if (separator == std::string::npos)
-            return { key, {} };
-        return { key.substr (0, separator), key.substr (separator + 1) };
-    }
+std::pair<std::string, std::string> splitChordKey (const std::string& key)
+{
+    const auto separator = key.find ('_');
+    if (separator == std::string::npos)
+        return {key, {}};
+    return {key.substr (0, separator), key.substr (separator + 1)};
+}
 
-    std::string secondChordKey (const std::string& pairKey)
-    {
-        const auto dash = pairKey.find ('-');
-        return dash == std::string::npos ? std::string() : pairKey.substr (dash + 1);
-    }
+std::string secondChordKey (const std::string& pairKey)
+{
+    const auto dash = pairKey.find ('-');
+    return dash == std::string::npos ? std::string() : pairKey.substr (dash + 1);
+}
 
-    int parseDegree (const std::string& text)
-    {
-        return juce::String (text).getIntValue();
-    }
+int parseDegree (const std::string& text) { return juce::String (text).getIntValue(); }
 } // namespace
 
-ChordProgressionIndex::ChordProgressionIndex (juce::StringArray numeralsToUse) : numerals (std::move (numeralsToUse))
-{
-}
+ChordProgressionIndex::ChordProgressionIndex (juce::StringArray numeralsToUse) : numerals (std::move (numeralsToUse)) {}
 
 void ChordProgressionIndex::build (const DataLibrary& libraryToUse)
 {
@@ -50,8 +45,7 @@ void ChordProgressionIndex::build (const std::map<int, ChordSetPtr>& songSets,
     built = true;
 
     std::vector<std::string> pitchKeys, numeralKeys;
-    collectChordSetKeys (songSets, pitchKeys, numeralKeys);
-    collectChordSetKeys (artistSets, pitchKeys, numeralKeys);
+    collectChordSetKeys ({&songSets, &artistSets}, pitchKeys, numeralKeys);
 
     KeyCounts pitchCounts, numeralCounts;
     addPitchKeys (pitchKeys, pitchCounts);
@@ -85,9 +79,9 @@ std::string ChordProgressionIndex::numeralKeyOf (const MusicTheory::Chord& chord
     return scale->getRomanNumeral (root->pitchClass).toStdString() + "_" + chord.getType()->name.toStdString();
 }
 
-std::vector<ChordProgressionIndex::ChordPtr> ChordProgressionIndex::analyseChordSet (const ConstChordSetPtr& set,
-                                                                                     MusicTheory::ScaleAnalyser& analyser,
-                                                                                     ScalePtr& scale) const
+std::vector<ChordProgressionIndex::ChordPtr>
+ChordProgressionIndex::analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
+                                        ScalePtr& scale) const
 {
     const auto copy = copyChordSetWithVoicingValue (set, 0);
     auto chords = copy->createChords (3);
@@ -97,7 +91,7 @@ std::vector<ChordProgressionIndex::ChordPtr> ChordProgressionIndex::analyseChord
     analyser.analyseMainScaleFamilies();
 
     scale.reset();
-    if (const auto results = analyser.getResults(); results != nullptr && ! results->empty())
+    if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
         scale = results->front().getScale();
 
     return chords;
@@ -116,9 +110,8 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
     if (chords.size() < 4)
         return;
 
-    const auto keyOf = [&] (auto function, const ChordPtr& chord) {
-        return chord != nullptr ? function (*chord, scale.get()) : std::string();
-    };
+    const auto keyOf = [&] (auto function, const ChordPtr& chord)
+    { return chord != nullptr ? function (*chord, scale.get()) : std::string(); };
 
     // The last chord of a set is never counted as a follower.
     for (size_t i = 0; i + 2 < chords.size(); ++i)
@@ -132,13 +125,13 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
         const auto firstNumeral = keyOf (numeralKeyOf, chords[i]);
         const auto secondNumeral = keyOf (numeralKeyOf, chords[i + 1]);
 
-        if (firstNumeral != secondNumeral && ! firstNumeral.empty() && firstNumeral[0] != '_'
-            && ! secondNumeral.empty() && secondNumeral[0] != '_')
+        if (firstNumeral != secondNumeral && !firstNumeral.empty() && firstNumeral[0] != '_' && !secondNumeral.empty()
+            && secondNumeral[0] != '_')
             numeralKeys.push_back (firstNumeral + "-" + secondNumeral);
     }
 }
 
-void ChordProgressionIndex::collectChordSetKeys (const std::map<int, ChordSetPtr>& sets,
+void ChordProgressionIndex::collectChordSetKeys (std::initializer_list<const std::map<int, ChordSetPtr>*> maps,
                                                  std::vector<std::string>& pitchKeys,
                                                  std::vector<std::string>& numeralKeys) const
 {
@@ -146,9 +139,9 @@ void ChordProgressionIndex::collectChordSetKeys (const std::map<int, ChordSetPtr
     // are shared out between a few threads, each with its own analyser; the keys are then joined in index
     // order, exactly as one pass would list them. The theory tables are read-only by now.
     std::vector<ChordSetPtr> ordered;
-    ordered.reserve (sets.size());
-    for (const auto& [index, set] : sets)
-        ordered.push_back (set);
+    for (const auto* sets : maps)
+        for (const auto& [index, set] : *sets)
+            ordered.push_back (set);
 
     struct Keys
     {
@@ -156,10 +149,11 @@ void ChordProgressionIndex::collectChordSetKeys (const std::map<int, ChordSetPtr
     };
 
     std::vector<Keys> keysBySet (ordered.size());
-    const auto numThreads = (size_t) juce::jlimit (1, 8, (int) std::thread::hardware_concurrency());
+    const auto numThreads = (size_t) juce::jlimit (1, 16, (int) std::thread::hardware_concurrency());
     const auto perThread = (ordered.size() + numThreads - 1) / numThreads;
 
-    const auto work = [&] (size_t begin, size_t end) {
+    const auto work = [&] (size_t begin, size_t end)
+    {
         MusicTheory::ScaleAnalyser analyser;
         for (auto i = begin; i < end; ++i)
             addChordSetKeys (ordered[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
@@ -183,14 +177,14 @@ void ChordProgressionIndex::collectChordSetKeys (const std::map<int, ChordSetPtr
 
 namespace
 {
-    /** Occurrences of each distinct key: every rotation of a key occurs as often as the key itself. */
-    std::map<std::string, int> countDistinct (const std::vector<std::string>& keys)
-    {
-        std::map<std::string, int> counts;
-        for (const auto& key : keys)
-            ++counts[key];
-        return counts;
-    }
+/** Occurrences of each distinct key: every rotation of a key occurs as often as the key itself. */
+std::map<std::string, int> countDistinct (const std::vector<std::string>& keys)
+{
+    std::map<std::string, int> counts;
+    for (const auto& key : keys)
+        ++counts[key];
+    return counts;
+}
 } // namespace
 
 void ChordProgressionIndex::addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts)
@@ -209,8 +203,8 @@ void ChordProgressionIndex::addPitchKeys (const std::vector<std::string>& keys, 
         const auto b = parseDegree (secondDegree);
 
         for (auto m = a + 1; m <= a + 11; ++m)
-            counts[std::to_string (m % 12) + "_" + firstType + "-" + std::to_string ((b + m - a) % 12) + "_" + secondType]
-                += occurrences;
+            counts[std::to_string (m % 12) + "_" + firstType + "-" + std::to_string ((b + m - a) % 12) + "_"
+                   + secondType] += occurrences;
     }
 }
 
@@ -218,7 +212,8 @@ void ChordProgressionIndex::addNumeralKeys (const std::vector<std::string>& keys
 {
     const auto numNumerals = numerals.size();
 
-    const auto indexOf = [&] (const std::string& numeral) {
+    const auto indexOf = [&] (const std::string& numeral)
+    {
         const auto found = numerals.indexOf (juce::String (numeral));
         return found >= 0 ? found : numNumerals;
     };
@@ -238,8 +233,7 @@ void ChordProgressionIndex::addNumeralKeys (const std::vector<std::string>& keys
 
         for (int i = 1; i <= 6; ++i)
             counts[numerals[(i + p) % numNumerals].toStdString() + "_" + firstType + "-"
-                   + numerals[(i + q) % numNumerals].toStdString() + "_" + secondType]
-                += occurrences;
+                   + numerals[(i + q) % numNumerals].toStdString() + "_" + secondType] += occurrences;
     }
 }
 
@@ -249,7 +243,7 @@ void ChordProgressionIndex::buildTrie (const KeyCounts& counts, Trie& trie)
 
     // std::map orders by byte, which is the order the builder needs.
     for (const auto& [key, count] : counts)
-        if (! key.empty() && count >= 0)
+        if (!key.empty() && count >= 0)
             builder.insert (key, count);
 
     MusicTheory::WordGraph graph;
@@ -258,10 +252,10 @@ void ChordProgressionIndex::buildTrie (const KeyCounts& counts, Trie& trie)
     MusicTheory::DoubleArray array;
     MusicTheory::CompletionGuide guide;
 
-    if (! MusicTheory::DoubleArrayBuilder (graph).build (array))
+    if (!MusicTheory::DoubleArrayBuilder (graph).build (array))
         return;
 
-    if (! MusicTheory::CompletionGuideBuilder (graph, array).build (guide))
+    if (!MusicTheory::CompletionGuideBuilder (graph, array).build (guide))
         return;
 
     trie.array = std::move (array);
@@ -280,7 +274,7 @@ std::vector<std::pair<std::string, int>> ChordProgressionIndex::findFollowers (c
     auto index = MusicTheory::DoubleArray::root();
 
     for (const auto character : prefix)
-        if (! trie.array.follow (static_cast<std::uint8_t> (character), index))
+        if (!trie.array.follow (static_cast<std::uint8_t> (character), index))
             return followers;
 
     MusicTheory::CompletionCursor cursor (trie.array, trie.guide);
@@ -292,9 +286,8 @@ std::vector<std::pair<std::string, int>> ChordProgressionIndex::findFollowers (c
     return followers;
 }
 
-std::vector<ChordProgressionIndex::ChordPtr> ChordProgressionIndex::suggestByPitch (const ChordPtr& chord,
-                                                                                    const ScalePtr& scale,
-                                                                                    int maxCount) const
+std::vector<ChordProgressionIndex::ChordPtr>
+ChordProgressionIndex::suggestByPitch (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const
 {
     std::vector<ChordPtr> result;
 
@@ -323,9 +316,8 @@ std::vector<ChordProgressionIndex::ChordPtr> ChordProgressionIndex::suggestByPit
     return result;
 }
 
-std::vector<ChordProgressionIndex::ChordPtr> ChordProgressionIndex::suggestByNumeral (const ChordPtr& chord,
-                                                                                      const ScalePtr& scale,
-                                                                                      int maxCount) const
+std::vector<ChordProgressionIndex::ChordPtr>
+ChordProgressionIndex::suggestByNumeral (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const
 {
     std::vector<ChordPtr> result;
 

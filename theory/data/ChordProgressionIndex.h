@@ -8,6 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,8 +77,9 @@ public:
     const Trie& getNumeralTrie() const noexcept { return numeralTrie; }
 
 private:
-    void collectChordSetKeys (const std::map<int, ChordSetPtr>& sets, std::vector<std::string>& pitchKeys,
-                              std::vector<std::string>& numeralKeys) const;
+    /** The keys of the maps' sets, map after map, each in ascending index order. */
+    void collectChordSetKeys (std::initializer_list<const std::map<int, ChordSetPtr>*> maps,
+                              std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys) const;
     std::vector<ChordPtr> analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
                                            ScalePtr& scale) const;
     static void addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts);

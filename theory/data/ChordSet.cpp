@@ -11,16 +11,9 @@ ChordSet::ChordSet (juce::String nameToUse, std::vector<VoicingPtr> voicingsToUs
                     juce::String categoryToUse, juce::String sourceToUse, juce::String fileNameToUse,
                     juce::File fileToUse) :
     name (std::move (nameToUse)),
-    voicings (std::move (voicingsToUse)),
-    folder (std::move (folderToUse)),
-    subfolder (std::move (subfolderToUse)),
-    uuid (uuidToUse),
-    index (indexToUse),
-    type (std::move (typeToUse)),
-    category (std::move (categoryToUse)),
-    source (std::move (sourceToUse)),
-    fileName (std::move (fileNameToUse)),
-    file (std::move (fileToUse))
+    voicings (std::move (voicingsToUse)), folder (std::move (folderToUse)), subfolder (std::move (subfolderToUse)),
+    uuid (uuidToUse), index (indexToUse), type (std::move (typeToUse)), category (std::move (categoryToUse)),
+    source (std::move (sourceToUse)), fileName (std::move (fileNameToUse)), file (std::move (fileToUse))
 {
 }
 
@@ -67,8 +60,8 @@ std::vector<ChordSet::ChordPtr> ChordSet::getChordsForScale (const std::shared_p
 }
 
 ChordSetPtr makeChordSet (juce::String name, std::vector<ChordSet::VoicingPtr> voicings, juce::String folder,
-                          juce::String subfolder, juce::Uuid uuid, int index, juce::String type,
-                          juce::String category, juce::String source, juce::String fileName, juce::File file)
+                          juce::String subfolder, juce::Uuid uuid, int index, juce::String type, juce::String category,
+                          juce::String source, juce::String fileName, juce::File file)
 {
     return std::make_shared<ChordSet> (std::move (name), std::move (voicings), std::move (folder),
                                        std::move (subfolder), uuid, index, std::move (type), std::move (category),
@@ -89,8 +82,8 @@ ChordSetPtr copyChordSetWithVoicingValue (const ConstChordSetPtr& set, int value
     voicings.reserve (set->voicings.size());
 
     for (const auto& voicing : set->voicings)
-        voicings.push_back (std::make_shared<MusicTheory::Voicing> (voicing->intervals, voicing->name,
-                                                                    voicing->rootPitch, value));
+        voicings.push_back (
+            std::make_shared<MusicTheory::Voicing> (voicing->intervals, voicing->name, voicing->rootPitch, value));
 
     auto copy = makeChordSet (set->name, std::move (voicings), set->folder, set->subfolder, set->uuid, set->index,
                               set->type, set->category, set->source, set->fileName, set->file);
@@ -98,10 +91,7 @@ ChordSetPtr copyChordSetWithVoicingValue (const ConstChordSetPtr& set, int value
     return copy;
 }
 
-juce::String getChordSetName (const ChordSet& set)
-{
-    return set.name;
-}
+juce::String getChordSetName (const ChordSet& set) { return set.name; }
 
 juce::String getChordSetDisplayCategory (const ChordSet& set)
 {

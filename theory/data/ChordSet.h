@@ -71,8 +71,8 @@ using ChordSetPtr = std::shared_ptr<ChordSet>;
 using ConstChordSetPtr = std::shared_ptr<const ChordSet>;
 
 ChordSetPtr makeChordSet (juce::String name, std::vector<ChordSet::VoicingPtr> voicings, juce::String folder,
-                          juce::String subfolder, juce::Uuid uuid, int index, juce::String type,
-                          juce::String category, juce::String source, juce::String fileName, juce::File file);
+                          juce::String subfolder, juce::Uuid uuid, int index, juce::String type, juce::String category,
+                          juce::String source, juce::String fileName, juce::File file);
 
 /** ChordSet::createChords as a free function; empty for an empty pointer. */
 std::vector<MusicTheory::ChordPtr> createChordsOfChordSet (const ConstChordSetPtr& set, int octave);

@@ -8,26 +8,26 @@ namespace Quorel::Core::Data
 {
 namespace
 {
-    void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile>& files)
+void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile>& files)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*.xml", juce::File::findFiles))
     {
-        for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*.xml", juce::File::findFiles))
-        {
-            const auto file = entry.getFile();
+        const auto file = entry.getFile();
 
-            if (! file.existsAsFile())
-                continue;
+        if (!file.existsAsFile())
+            continue;
 
-            auto root = juce::XmlDocument::parse (file);
+        auto root = juce::XmlDocument::parse (file);
 
-            if (root != nullptr && root->hasTagName (ChordSetXmlNames::chordSet))
-                files.push_back ({ file, std::move (root) });
-        }
+        if (root != nullptr && root->hasTagName (ChordSetXmlNames::chordSet))
+            files.push_back ({file, std::move (root)});
     }
+}
 } // namespace
 
 bool ChordSetFile::convertToCurrentFormat()
 {
-    if (root == nullptr || ! hasLegacyChordContent (*root))
+    if (root == nullptr || !hasLegacyChordContent (*root))
         return false;
 
     auto converted = convertLegacyChordSetXml (*root);
@@ -65,10 +65,10 @@ std::vector<ChordSetFile> scanChordSetFolder (const juce::File& folder, bool inc
     if (folder == juce::File())
         return files;
 
-    if (! folder.exists())
+    if (!folder.exists())
         folder.createDirectory();
 
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return files;
 
     if (includeOwnFiles)
@@ -77,9 +77,9 @@ std::vector<ChordSetFile> scanChordSetFolder (const juce::File& folder, bool inc
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
         collectChordSetFiles (entry.getFile(), files);
 
-    std::stable_sort (files.begin(), files.end(), [] (const ChordSetFile& a, const ChordSetFile& b) {
-        return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), false) < 0;
-    });
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const ChordSetFile& a, const ChordSetFile& b)
+                      { return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), false) < 0; });
 
     return files;
 }
@@ -89,9 +89,9 @@ std::pair<juce::String, int> parseNumberedFileName (const juce::String& name)
     const auto open = name.lastIndexOfChar ('(');
 
     if (name.endsWithChar (')') && open >= 0)
-        return { name.substring (0, open), name.substring (open + 1, name.length() - 1).getIntValue() };
+        return {name.substring (0, open), name.substring (open + 1, name.length() - 1).getIntValue()};
 
-    return { name, 0 };
+    return {name, 0};
 }
 
 bool compareDetectFiles (const juce::File& a, const juce::File& b)
@@ -123,25 +123,26 @@ juce::File makeUniqueChordSetFile (const juce::File& file)
 
 bool renameChordSetFile (const juce::File& file, const juce::String& newName)
 {
-    if (! file.existsAsFile() || newName.trim().isEmpty())
+    if (!file.existsAsFile() || newName.trim().isEmpty())
         return false;
 
     auto root = juce::XmlDocument::parse (file);
 
-    if (! isValidChordSetXml (root.get()))
+    if (!isValidChordSetXml (root.get()))
         return false;
 
     // The new name is typed by the user: made legal first, so that it cannot name a path elsewhere.
     const auto legalName = juce::File::createLegalFileName (newName.trim());
-    const auto target = legalName.isEmpty() ? juce::File()
-                                            : makeUniqueChordSetFile (file.getParentDirectory().getChildFile (legalName));
+    const auto target = legalName.isEmpty()
+                            ? juce::File()
+                            : makeUniqueChordSetFile (file.getParentDirectory().getChildFile (legalName));
 
     if (target == juce::File())
         return false;
 
     root->setAttribute (ChordSetXmlNames::name, target.getFileNameWithoutExtension());
 
-    if (target != file && ! file.moveFileTo (target))
+    if (target != file && !file.moveFileTo (target))
         return false;
 
     return writeChordSetFile (*root, target);
@@ -149,7 +150,7 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName)
 
 bool deleteChordSetFilesInFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return false;
 
     bool allDeleted = true;
@@ -160,9 +161,6 @@ bool deleteChordSetFilesInFolder (const juce::File& folder)
     return allDeleted;
 }
 
-bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file)
-{
-    return root.writeTo (file);
-}
+bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file) { return root.writeTo (file); }
 
 } // namespace Quorel::Core::Data

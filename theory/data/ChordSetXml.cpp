@@ -9,16 +9,16 @@ namespace Quorel::Core::Data
 {
 namespace
 {
-    bool isPlainMidiNumber (const juce::String& text)
-    {
-        const auto trimmed = text.trim();
+bool isPlainMidiNumber (const juce::String& text)
+{
+    const auto trimmed = text.trim();
 
-        if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789-"))
-            return false;
+    if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789-"))
+        return false;
 
-        const auto value = trimmed.getIntValue();
-        return juce::String (value) == trimmed && value >= 0 && value <= 127;
-    }
+    const auto value = trimmed.getIntValue();
+    return juce::String (value) == trimmed && value >= 0 && value <= 127;
+}
 } // namespace
 
 bool isUuidV4 (const juce::String& text)
@@ -28,20 +28,17 @@ bool isUuidV4 (const juce::String& text)
     return std::regex_match (text.toStdString(), pattern);
 }
 
-bool isCurrentChordSetVersion (const juce::String& version)
-{
-    return version == "2" || version == "3";
-}
+bool isCurrentChordSetVersion (const juce::String& version) { return version == "2" || version == "3"; }
 
 bool isValidChordSetXml (const juce::XmlElement* root)
 {
-    if (root == nullptr || ! root->hasTagName (ChordSetXmlNames::chordSet))
+    if (root == nullptr || !root->hasTagName (ChordSetXmlNames::chordSet))
         return false;
 
-    if (! root->hasAttribute (ChordSetXmlNames::version) || ! root->hasAttribute (ChordSetXmlNames::uuid))
+    if (!root->hasAttribute (ChordSetXmlNames::version) || !root->hasAttribute (ChordSetXmlNames::uuid))
         return false;
 
-    if (! isCurrentChordSetVersion (root->getStringAttribute (ChordSetXmlNames::version))
+    if (!isCurrentChordSetVersion (root->getStringAttribute (ChordSetXmlNames::version))
         || root->getStringAttribute (ChordSetXmlNames::uuid).isEmpty())
         return false;
 
@@ -56,8 +53,8 @@ bool isValidChordSetXml (const juce::XmlElement* root)
         {
             ++numNotes;
 
-            if (! note->hasAttribute (ChordSetXmlNames::midi)
-                || ! isPlainMidiNumber (note->getStringAttribute (ChordSetXmlNames::midi)))
+            if (!note->hasAttribute (ChordSetXmlNames::midi)
+                || !isPlainMidiNumber (note->getStringAttribute (ChordSetXmlNames::midi)))
                 return false;
         }
 
@@ -70,7 +67,7 @@ bool isValidChordSetXml (const juce::XmlElement* root)
 
 bool isChordSetXml (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return false;
 
     const auto root = juce::XmlDocument::parse (file);
@@ -86,7 +83,8 @@ std::unique_ptr<juce::XmlElement> createChordSetXml (const ConstChordSetPtr& set
     root->setAttribute (ChordSetXmlNames::version, ChordSetXmlNames::writtenVersion);
     root->setAttribute (ChordSetXmlNames::uuid, formatChordSetUuid (set->uuid));
 
-    if (set->name.isNotEmpty() && set->name != juce::File::createFileWithoutCheckingPath (set->fileName).getFileNameWithoutExtension())
+    if (set->name.isNotEmpty()
+        && set->name != juce::File::createFileWithoutCheckingPath (set->fileName).getFileNameWithoutExtension())
         root->setAttribute (ChordSetXmlNames::name, set->name);
 
     for (const auto& voicing : set->voicings)
@@ -98,7 +96,8 @@ std::unique_ptr<juce::XmlElement> createChordSetXml (const ConstChordSetPtr& set
 
         for (const auto interval : voicing->intervals)
             if (interval >= -48 && interval <= 67)
-                chord->createNewChildElement (ChordSetXmlNames::note)->setAttribute (ChordSetXmlNames::midi, interval + 60);
+                chord->createNewChildElement (ChordSetXmlNames::note)
+                    ->setAttribute (ChordSetXmlNames::midi, interval + 60);
 
         if (chord->getNumChildElements() > 0)
             root->addChildElement (chord.release());
@@ -129,21 +128,16 @@ std::unique_ptr<juce::XmlElement> convertLegacyChordSetXml (const juce::XmlEleme
             auto* chord = root->createNewChildElement (ChordSetXmlNames::chord);
 
             for (const auto interval : MusicTheory::readIntervalsElement (*intervals))
-                chord->createNewChildElement (ChordSetXmlNames::note)->setAttribute (ChordSetXmlNames::midi, interval + 60);
+                chord->createNewChildElement (ChordSetXmlNames::note)
+                    ->setAttribute (ChordSetXmlNames::midi, interval + 60);
         }
     }
 
     return root;
 }
 
-juce::Uuid readChordSetUuid (const juce::String& text)
-{
-    return MusicTheory::parseTableUuid (text);
-}
+juce::Uuid readChordSetUuid (const juce::String& text) { return MusicTheory::parseTableUuid (text); }
 
-juce::String formatChordSetUuid (const juce::Uuid& uuid)
-{
-    return uuid.toDashedString().toLowerCase();
-}
+juce::String formatChordSetUuid (const juce::Uuid& uuid) { return uuid.toDashedString().toLowerCase(); }
 
 } // namespace Quorel::Core::Data

@@ -11,17 +11,17 @@ namespace Quorel::Core::Data
 /** Element and attribute names of chord-set files, and the versions this build reads and writes. */
 namespace ChordSetXmlNames
 {
-    inline const juce::String chordSet { "CHORDSET" };
-    inline const juce::String chord { "CHORD" };
-    inline const juce::String note { "NOTE" };
-    inline const juce::String midi { "MIDI" };
-    inline const juce::String version { "version" };
-    inline const juce::String uuid { "uuid" };
-    inline const juce::String name { "name" };
-    inline const juce::String voicings { "VOICINGS" };
-    inline const juce::String intervals { "INTERVALS" };
-    inline const juce::String writtenVersion { "2" };
-    inline const juce::String fileExtension { ".xml" };
+inline const juce::String chordSet {"CHORDSET"};
+inline const juce::String chord {"CHORD"};
+inline const juce::String note {"NOTE"};
+inline const juce::String midi {"MIDI"};
+inline const juce::String version {"version"};
+inline const juce::String uuid {"uuid"};
+inline const juce::String name {"name"};
+inline const juce::String voicings {"VOICINGS"};
+inline const juce::String intervals {"INTERVALS"};
+inline const juce::String writtenVersion {"2"};
+inline const juce::String fileExtension {".xml"};
 } // namespace ChordSetXmlNames
 
 /** True when the text is a dashed version-4 UUID (hex digits in either case). */

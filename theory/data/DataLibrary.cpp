@@ -6,6 +6,7 @@
 #include "theory/ScalesData.h"
 #include "theory/TableUuid.h"
 #include "theory/data/ChordSetXml.h"
+#include "theory/data/EmbeddedTable.h"
 
 #include <algorithm>
 #include <set>
@@ -15,101 +16,111 @@ namespace Quorel::Core::Data
 {
 namespace
 {
-    const juce::String voicingsGroup { "Voicings" };
-    const juce::String songSetsGroup { "Song Sets" };
-    const juce::String artistSetsGroup { "Artist Sets" };
-    const juce::String communityGroup { "Community" };
-    const juce::String uncommonGroup { "Uncommon" };
-    const juce::String commonProgressionsFolder { "Common Progressions" };
-    const juce::String exploreGroup { "Explore" };
-    const juce::String userChordSetVoicingName { "userChordSet" };
+const juce::String voicingsGroup {"Voicings"};
+const juce::String songSetsGroup {"Song Sets"};
+const juce::String artistSetsGroup {"Artist Sets"};
+const juce::String communityGroup {"Community"};
+const juce::String uncommonGroup {"Uncommon"};
+const juce::String commonProgressionsFolder {"Common Progressions"};
+const juce::String exploreGroup {"Explore"};
+const juce::String userChordSetVoicingName {"userChordSet"};
 
-    juce::var parseStream (std::unique_ptr<juce::InputStream> stream)
+// Table keys, pooled once rather than on every lookup.
+namespace Keys
+{
+const juce::Identifier name {"name"}, type {"type"}, category {"category"}, source {"source"}, subfolder {"subfolder"},
+    voicings {"voicings"}, intervals {"intervals"}, uuid {"uuid"}, tagName {"Name"}, tagType {"Type"},
+    tagSubCategory {"Sub Category"}, tagMoods {"Feel/Mood"};
+} // namespace Keys
+
+juce::var parseStream (std::unique_ptr<juce::InputStream> stream)
+{
+    return stream != nullptr ? juce::JSON::parse (readJsonText (*stream)) : juce::var();
+}
+
+std::vector<MusicTheory::VoicingPtr> parseVoicingList (const juce::var& list, const juce::String& name)
+{
+    std::vector<MusicTheory::VoicingPtr> voicings;
+
+    if (const auto* entries = list.getArray())
     {
-        return stream != nullptr ? juce::JSON::parse (stream->readEntireStreamAsString()) : juce::var();
-    }
-
-    std::vector<MusicTheory::VoicingPtr> parseVoicingList (const juce::var& list, const juce::String& name)
-    {
-        std::vector<MusicTheory::VoicingPtr> voicings;
-
-        if (const auto* entries = list.getArray())
+        for (const auto& entry : *entries)
         {
-            for (const auto& entry : *entries)
-            {
-                const auto* intervals = entry.getProperty ("intervals", {}).getArray();
+            const auto* intervals = entry.getProperty (Keys::intervals, {}).getArray();
 
-                // A single note is no chord; such entries are dropped.
-                if (intervals == nullptr || intervals->size() < 2)
-                    continue;
+            // A single note is no chord; such entries are dropped.
+            if (intervals == nullptr || intervals->size() < 2)
+                continue;
 
-                std::vector<int> values;
-                values.reserve ((size_t) intervals->size());
-                for (const auto& v : *intervals)
-                    values.push_back ((int) v);
+            std::vector<int> values;
+            values.reserve ((size_t) intervals->size());
+            for (const auto& v : *intervals)
+                values.push_back ((int) v);
 
-                voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (values), name, 0, 0));
-            }
+            voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (values), name, 0, 0));
         }
-
-        return voicings;
     }
 
-    juce::StringArray splitMoodWords (const juce::String& text)
+    return voicings;
+}
+
+juce::StringArray splitMoodWords (const juce::String& text)
+{
+    juce::StringArray words;
+    auto rest = text.trimStart();
+
+    while (rest.isNotEmpty())
     {
-        juce::StringArray words;
-        auto rest = text.trimStart();
-
-        while (rest.isNotEmpty())
-        {
-            const auto comma = rest.indexOfChar (',');
-            const auto word = (comma >= 0 ? rest.substring (0, comma) : rest).trimCharactersAtStart (", ").trimCharactersAtEnd (", ");
-            words.add (word);
-            rest = comma >= 0 ? rest.substring (comma + 1).trimCharactersAtStart (", ") : juce::String();
-        }
-
-        return words;
+        const auto comma = rest.indexOfChar (',');
+        const auto word =
+            (comma >= 0 ? rest.substring (0, comma) : rest).trimCharactersAtStart (", ").trimCharactersAtEnd (", ");
+        words.add (word);
+        rest = comma >= 0 ? rest.substring (comma + 1).trimCharactersAtStart (", ") : juce::String();
     }
 
-    void sortByLowerCase (std::vector<juce::Identifier>& names)
+    return words;
+}
+
+void sortByLowerCase (std::vector<juce::Identifier>& names)
+{
+    std::stable_sort (names.begin(), names.end(),
+                      [] (const juce::Identifier& a, const juce::Identifier& b)
+                      { return a.toString().toLowerCase() < b.toString().toLowerCase(); });
+}
+
+/** The tag rows that describe chord sets, indexed by name so that matching a set reads only its own rows. */
+struct TagIndex
+{
+    struct Row
     {
-        std::stable_sort (names.begin(), names.end(), [] (const juce::Identifier& a, const juce::Identifier& b) {
-            return a.toString().toLowerCase() < b.toString().toLowerCase();
-        });
-    }
-
-    /** The tag rows that describe chord sets, indexed by name so that matching a set reads only its own rows. */
-    struct TagIndex
-    {
-        struct Row
-        {
-            juce::String type, subCategory, moods;
-        };
-
-        explicit TagIndex (const juce::var& tags)
-        {
-            if (const auto* rows = tags.getArray())
-            {
-                for (const auto& row : *rows)
-                {
-                    if (! row.isObject())
-                        continue;
-
-                    byName[row.getProperty ("Name", {}).toString()].push_back (
-                        { row.getProperty ("Type", {}).toString(), row.getProperty ("Sub Category", {}).toString(),
-                          row.getProperty ("Feel/Mood", {}).toString() });
-                }
-            }
-        }
-
-        std::unordered_map<juce::String, std::vector<Row>> byName;
+        juce::String type, subCategory, moods;
     };
 
-    juce::String cutBeforeLastS (const juce::String& group)
+    explicit TagIndex (const juce::var& tags)
     {
-        const auto last = group.lastIndexOfChar ('s');
-        return last >= 0 ? group.substring (0, last) : group;
+        if (const auto* rows = tags.getArray())
+        {
+            for (const auto& row : *rows)
+            {
+                if (!row.isObject())
+                    continue;
+
+                byName[row.getProperty (Keys::tagName, {}).toString()].push_back (
+                    {row.getProperty (Keys::tagType, {}).toString(),
+                     row.getProperty (Keys::tagSubCategory, {}).toString(),
+                     row.getProperty (Keys::tagMoods, {}).toString()});
+            }
+        }
     }
+
+    std::unordered_map<juce::String, std::vector<Row>> byName;
+};
+
+juce::String cutBeforeLastS (const juce::String& group)
+{
+    const auto last = group.lastIndexOfChar ('s');
+    return last >= 0 ? group.substring (0, last) : group;
+}
 } // namespace
 
 //==============================================================================
@@ -141,7 +152,7 @@ DataLibrary::DataLibrary (const juce::File& user, const juce::File& detect,
                           std::unique_ptr<juce::InputStream> contentTags,
                           std::unique_ptr<juce::InputStream> chordSetTable,
                           std::unique_ptr<juce::InputStream> exploreTable, std::unique_ptr<juce::InputStream> tunings) :
-    progressionIndex (juce::StringArray { "I", "II", "III", "IV", "V", "VI", "VII" })
+    progressionIndex (juce::StringArray {"I", "II", "III", "IV", "V", "VI", "VII"})
 {
     chordPositions.loadFromStream (std::move (guitarPositions));
     loadBuiltInChordSets (std::move (contentTags), std::move (chordSetTable), std::move (exploreTable));
@@ -154,16 +165,15 @@ DataLibrary::~DataLibrary() = default;
 
 std::unique_ptr<DataLibrary> DataLibrary::createWithBuiltInContent (const juce::File& user, const juce::File& detect)
 {
-    const auto stream = [] (const char* data, int size) {
-        return std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false);
-    };
+    const auto stream = [] (const char* data, int size)
+    { return std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false); };
 
-    return std::make_unique<DataLibrary> (user, detect,
-                                          stream (QuorelData::guitar_positions_json, QuorelData::guitar_positions_jsonSize),
-                                          stream (QuorelData::content_tags_json, QuorelData::content_tags_jsonSize),
-                                          stream (QuorelData::chord_sets_json, QuorelData::chord_sets_jsonSize),
-                                          stream (QuorelData::explore_sets_json, QuorelData::explore_sets_jsonSize),
-                                          stream (QuorelData::tunings_json, QuorelData::tunings_jsonSize));
+    return std::make_unique<DataLibrary> (
+        user, detect, stream (QuorelData::guitar_positions_json, QuorelData::guitar_positions_jsonSize),
+        stream (QuorelData::content_tags_json, QuorelData::content_tags_jsonSize),
+        stream (QuorelData::chord_sets_json, QuorelData::chord_sets_jsonSize),
+        stream (QuorelData::explore_sets_json, QuorelData::explore_sets_jsonSize),
+        stream (QuorelData::tunings_json, QuorelData::tunings_jsonSize));
 }
 
 void DataLibrary::clear()
@@ -228,10 +238,10 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
 
         for (const auto& entry : *entries)
         {
-            const auto subfolder = entry.getProperty ("subfolder", {}).toString();
-            const auto type = entry.getProperty ("type", {}).toString();
-            auto name = entry.getProperty ("name", {}).toString();
-            auto voicings = parseVoicingList (entry.getProperty ("voicings", {}), type);
+            const auto subfolder = entry.getProperty (Keys::subfolder, {}).toString();
+            const auto type = entry.getProperty (Keys::type, {}).toString();
+            auto name = entry.getProperty (Keys::name, {}).toString();
+            auto voicings = parseVoicingList (entry.getProperty (Keys::voicings, {}), type);
 
             // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
             if (groupName == uncommonGroup)
@@ -240,12 +250,12 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
             if (voicings.empty())
                 continue;
 
-            const auto uuid = MusicTheory::parseTableUuid (entry.getProperty ("uuid", {}).toString());
+            const auto uuid = MusicTheory::parseTableUuid (entry.getProperty (Keys::uuid, {}).toString());
             const auto index = groupName == voicingsGroup ? voicingIndex++ : setIndex++;
 
             auto set = makeChordSet (name, std::move (voicings), groupName, subfolder, uuid, index, type,
-                                     entry.getProperty ("category", {}).toString(),
-                                     entry.getProperty ("source", {}).toString(), {}, {});
+                                     entry.getProperty (Keys::category, {}).toString(),
+                                     entry.getProperty (Keys::source, {}).toString(), {}, {});
             addBuiltInChordSet (set);
 
             const auto rows = tagIndex.byName.find (name);
@@ -261,7 +271,7 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
 
                 for (const auto& word : splitMoodWords (row.moods))
                 {
-                    if (word.length() <= 2 || ! filedWords.insert (word).second)
+                    if (word.length() <= 2 || !filedWords.insert (word).second)
                         continue;
 
                     const juce::Identifier folderName (word);
@@ -270,9 +280,8 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
 
                     if (isNew)
                         std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
-                                          [] (const juce::Identifier& a, const juce::Identifier& b) {
-                                              return a.toString() < b.toString();
-                                          });
+                                          [] (const juce::Identifier& a, const juce::Identifier& b)
+                                          { return a.toString() < b.toString(); });
                 }
             }
         }
@@ -295,17 +304,17 @@ void DataLibrary::readExploreTable (const juce::var& table)
 
         for (const auto& entry : *entries)
         {
-            const auto type = entry.getProperty ("type", {}).toString();
-            auto voicings = parseVoicingList (entry.getProperty ("voicings", {}), type);
+            const auto type = entry.getProperty (Keys::type, {}).toString();
+            auto voicings = parseVoicingList (entry.getProperty (Keys::voicings, {}), type);
 
             if (voicings.empty())
                 continue;
 
-            auto set = makeChordSet (entry.getProperty ("name", {}).toString(), std::move (voicings),
-                                     group.name.toString(), entry.getProperty ("subfolder", {}).toString(),
-                                     MusicTheory::parseTableUuid (entry.getProperty ("uuid", {}).toString()),
-                                     (int) exploreSets.size(), type, entry.getProperty ("category", {}).toString(),
-                                     entry.getProperty ("source", {}).toString(), {}, {});
+            auto set = makeChordSet (entry.getProperty (Keys::name, {}).toString(), std::move (voicings),
+                                     group.name.toString(), entry.getProperty (Keys::subfolder, {}).toString(),
+                                     MusicTheory::parseTableUuid (entry.getProperty (Keys::uuid, {}).toString()),
+                                     (int) exploreSets.size(), type, entry.getProperty (Keys::category, {}).toString(),
+                                     entry.getProperty (Keys::source, {}).toString(), {}, {});
             exploreSets.push_back (set);
             exploreSetsByUuid.emplace (set->uuid, set);
         }
@@ -319,8 +328,8 @@ void DataLibrary::addBuiltInChordSet (ChordSetPtr set)
         // "Coloured 1 (I-IV-I-V)" is the set "Coloured 1" in the folder of the progression I-IV-I-V.
         const auto open = set->name.indexOfChar ('(');
         const auto close = open >= 0 ? set->name.indexOfChar (open + 1, ')') : -1;
-        const auto progression = open >= 0 ? set->name.substring (open + 1, close >= 0 ? close : set->name.length())
-                                           : juce::String();
+        const auto progression =
+            open >= 0 ? set->name.substring (open + 1, close >= 0 ? close : set->name.length()) : juce::String();
         const auto shortName = set->name.upToFirstOccurrenceOf (" (", false, false);
 
         set = makeChordSet (shortName, set->voicings, commonProgressionsFolder, progression, set->uuid, set->index,
@@ -375,7 +384,7 @@ void DataLibrary::addVoicingChordSet (const ChordSetPtr& set)
     scaleAnalyser.setChords (createChordsOfChordSet (set, 3));
     scaleAnalyser.analyseMainScaleFamilies();
 
-    if (const auto results = scaleAnalyser.getResults(); results != nullptr && ! results->empty())
+    if (const auto results = scaleAnalyser.getResults(); results != nullptr && !results->empty())
         if (const auto& scale = results->front().getScale())
             scaleId = scale->getScaleId();
 
@@ -386,7 +395,7 @@ void DataLibrary::addVoicingChordSet (const ChordSetPtr& set)
 
 ChordSetPtr DataLibrary::findChordSet (const juce::Uuid& uuid) const
 {
-    for (const auto* map : { &builtInSetsByUuid, &userSetsByUuid, &detectSetsByUuid })
+    for (const auto* map : {&builtInSetsByUuid, &userSetsByUuid, &detectSetsByUuid})
         if (const auto found = map->find (uuid); found != map->end())
             return found->second;
 
@@ -408,7 +417,8 @@ ChordSetPtr DataLibrary::getVoicingChordSet (int index) const
 MusicTheory::ScaleId DataLibrary::getVoicingChordSetScale (int index) const
 {
     const auto found = voicingSetScales.find (index);
-    return found != voicingSetScales.end() ? found->second : MusicTheory::ScaleId { juce::Uuid::null(), juce::Uuid::null() };
+    return found != voicingSetScales.end() ? found->second
+                                           : MusicTheory::ScaleId {juce::Uuid::null(), juce::Uuid::null()};
 }
 
 //==============================================================================
@@ -442,7 +452,8 @@ void DataLibrary::loadUserChordSets (ChordSetFolderKind kind, const juce::File& 
 
     if (kind == 1)
         std::stable_sort (files.begin(), files.end(),
-                          [] (const ChordSetFile& a, const ChordSetFile& b) { return compareDetectFiles (a.file, b.file); });
+                          [] (const ChordSetFile& a, const ChordSetFile& b)
+                          { return compareDetectFiles (a.file, b.file); });
 
     readUserChordSetFiles (kind, folder, files);
 
@@ -486,11 +497,11 @@ void DataLibrary::readUserChordSetFiles (ChordSetFolderKind kind, const juce::Fi
         // One unreadable or unwritable file must not hide the ones after it.
         try
         {
-            if (! scanned.root->hasTagName (ChordSetXmlNames::chordSet))
+            if (!scanned.root->hasTagName (ChordSetXmlNames::chordSet))
                 continue;
 
-            if (! isCurrentChordSetVersion (scanned.root->getStringAttribute (ChordSetXmlNames::version))
-                && ! scanned.convertToCurrentFormat())
+            if (!isCurrentChordSetVersion (scanned.root->getStringAttribute (ChordSetXmlNames::version))
+                && !scanned.convertToCurrentFormat())
                 continue;
 
             auto& root = *scanned.root;
@@ -515,7 +526,8 @@ void DataLibrary::readUserChordSetFiles (ChordSetFolderKind kind, const juce::Fi
             }
 
             const auto directory = scanned.file.getParentDirectory();
-            const auto subfolder = kind == 0 && directory != folder ? directory.getRelativePathFrom (folder) : juce::String();
+            const auto subfolder =
+                kind == 0 && directory != folder ? directory.getRelativePathFrom (folder) : juce::String();
 
             readUserChordSet (kind, root, subfolder, name, scanned.file.getFileName(), scanned.file);
         }
@@ -530,9 +542,9 @@ void DataLibrary::readUserChordSet (ChordSetFolderKind kind, const juce::XmlElem
                                     const juce::String& subfolder, const juce::String& name,
                                     const juce::String& fileName, const juce::File& file)
 {
-    if (! root.hasTagName (ChordSetXmlNames::chordSet) || ! root.hasAttribute (ChordSetXmlNames::version)
-        || ! root.hasAttribute (ChordSetXmlNames::uuid)
-        || ! isCurrentChordSetVersion (root.getStringAttribute (ChordSetXmlNames::version)) || name.isEmpty())
+    if (!root.hasTagName (ChordSetXmlNames::chordSet) || !root.hasAttribute (ChordSetXmlNames::version)
+        || !root.hasAttribute (ChordSetXmlNames::uuid)
+        || !isCurrentChordSetVersion (root.getStringAttribute (ChordSetXmlNames::version)) || name.isEmpty())
         return;
 
     std::vector<MusicTheory::VoicingPtr> voicings;
@@ -548,9 +560,9 @@ void DataLibrary::readUserChordSet (ChordSetFolderKind kind, const juce::XmlElem
                 intervals.push_back (midi - 60);
         }
 
-        if (! intervals.empty())
-            voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (intervals),
-                                                                        MusicTheory::Voicing::userName, 0, 0));
+        if (!intervals.empty())
+            voicings.push_back (
+                std::make_shared<MusicTheory::Voicing> (std::move (intervals), MusicTheory::Voicing::userName, 0, 0));
     }
 
     if (voicings.empty())
@@ -558,8 +570,8 @@ void DataLibrary::readUserChordSet (ChordSetFolderKind kind, const juce::XmlElem
 
     const auto& word = kind == 0 ? MusicTheory::userLabel : MusicTheory::detectLabel;
     auto set = makeChordSet (name, std::move (voicings), word, subfolder,
-                             readChordSetUuid (root.getStringAttribute (ChordSetXmlNames::uuid)), -1, word, word,
-                             word, fileName, file);
+                             readChordSetUuid (root.getStringAttribute (ChordSetXmlNames::uuid)), -1, word, word, word,
+                             fileName, file);
 
     if (kind == 0)
     {
@@ -571,7 +583,8 @@ void DataLibrary::readUserChordSet (ChordSetFolderKind kind, const juce::XmlElem
             const juce::Identifier folderName (subfolder);
             userSetsBySubfolder[folderName].push_back (set);
 
-            if (std::find (userSubfolderNames.begin(), userSubfolderNames.end(), folderName) == userSubfolderNames.end())
+            if (std::find (userSubfolderNames.begin(), userSubfolderNames.end(), folderName)
+                == userSubfolderNames.end())
                 userSubfolderNames.push_back (folderName);
         }
     }
@@ -590,7 +603,7 @@ juce::File DataLibrary::getChordSetFilePath (ChordSetFolderKind kind, const juce
     const auto& map = kind == 0 ? userSetsByUuid : detectSetsByUuid;
     const auto found = map.find (uuid);
 
-    if (found == map.end() || ! found->second->file.existsAsFile())
+    if (found == map.end() || !found->second->file.existsAsFile())
         return {};
 
     return found->second->file;
@@ -610,7 +623,8 @@ ChordSetPtr DataLibrary::createUserChordSet (const juce::File& target, const std
         for (const auto note : chord->getMidiNotes())
             intervals.push_back (note - 60);
 
-        voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (intervals), userChordSetVoicingName, 0, 0));
+        voicings.push_back (
+            std::make_shared<MusicTheory::Voicing> (std::move (intervals), userChordSetVoicingName, 0, 0));
     }
 
     const auto identity = isHeldByUserOrDetectSet (uuid) ? drawFreeUuid() : uuid;
@@ -622,12 +636,12 @@ ChordSetPtr DataLibrary::createUserChordSet (const juce::File& target, const std
 std::optional<juce::Uuid> DataLibrary::copyChordSetFile (const juce::File& source, const juce::File& destination,
                                                          const juce::String& newName, bool freshUuid, bool rescan)
 {
-    if (! source.existsAsFile())
+    if (!source.existsAsFile())
         return std::nullopt;
 
     auto root = juce::XmlDocument::parse (source);
 
-    if (! isValidChordSetXml (root.get()))
+    if (!isValidChordSetXml (root.get()))
         return std::nullopt;
 
     const auto target = makeUniqueChordSetFile (destination);
@@ -643,9 +657,10 @@ std::optional<juce::Uuid> DataLibrary::copyChordSetFile (const juce::File& sourc
         root->setAttribute (ChordSetXmlNames::uuid, formatChordSetUuid (uuid));
     }
 
-    root->setAttribute (ChordSetXmlNames::name, newName.isNotEmpty() ? newName : destination.getFileNameWithoutExtension());
+    root->setAttribute (ChordSetXmlNames::name,
+                        newName.isNotEmpty() ? newName : destination.getFileNameWithoutExtension());
 
-    if (! writeChordSetFile (*root, target))
+    if (!writeChordSetFile (*root, target))
         return std::nullopt;
 
     const auto targetDirectory = target.getParentDirectory();
@@ -664,7 +679,8 @@ std::optional<juce::Uuid> DataLibrary::copyUserChordSet (ChordSetFolderKind kind
     return copyChordSetFile (getChordSetFilePath (kind, uuid), destination, newName, freshUuid, rescan);
 }
 
-bool DataLibrary::renameUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid, const juce::String& newName) const
+bool DataLibrary::renameUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid,
+                                      const juce::String& newName) const
 {
     return renameChordSetFile (getChordSetFilePath (kind, uuid), newName);
 }

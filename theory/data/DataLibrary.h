@@ -54,7 +54,7 @@ public:
 
     /** A library of the tables compiled into the program. */
     static std::unique_ptr<DataLibrary> createWithBuiltInContent (const juce::File& userFolder,
-                                                                 const juce::File& detectFolder);
+                                                                  const juce::File& detectFolder);
 
     ~DataLibrary();
 

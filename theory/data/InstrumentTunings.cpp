@@ -1,6 +1,7 @@
 #include "theory/data/InstrumentTunings.h"
 
 #include "theory/TableUuid.h"
+#include "theory/data/EmbeddedTable.h"
 
 namespace Quorel::Core::Data
 {
@@ -9,7 +10,7 @@ std::map<juce::Uuid, int> instrumentTuningIdsByUuid;
 
 namespace
 {
-    int numHolders = 0;
+int numHolders = 0;
 }
 
 void clearInstrumentTunings()
@@ -25,7 +26,7 @@ void loadInstrumentTunings (std::unique_ptr<juce::InputStream> stream)
     if (stream == nullptr)
         return;
 
-    const auto table = juce::JSON::parse (stream->readEntireStreamAsString());
+    const auto table = juce::JSON::parse (readJsonText (*stream));
     const auto* rows = table.getArray();
 
     if (rows == nullptr || rows->isEmpty())
@@ -33,7 +34,7 @@ void loadInstrumentTunings (std::unique_ptr<juce::InputStream> stream)
 
     for (const auto& row : *rows)
     {
-        if (! row.isObject())
+        if (!row.isObject())
             continue;
 
         TuningData tuning;
@@ -53,10 +54,7 @@ void loadInstrumentTunings (std::unique_ptr<juce::InputStream> stream)
     }
 }
 
-InstrumentTuningsHolder::InstrumentTuningsHolder()
-{
-    ++numHolders;
-}
+InstrumentTuningsHolder::InstrumentTuningsHolder() { ++numHolders; }
 
 InstrumentTuningsHolder::~InstrumentTuningsHolder()
 {
@@ -64,9 +62,6 @@ InstrumentTuningsHolder::~InstrumentTuningsHolder()
         clearInstrumentTunings();
 }
 
-int InstrumentTuningsHolder::getNumHolders()
-{
-    return numHolders;
-}
+int InstrumentTuningsHolder::getNumHolders() { return numHolders; }
 
 } // namespace Quorel::Core::Data

@@ -3,16 +3,12 @@
 namespace Quorel::Core::Data
 {
 UserChordSetsWatcher::UserChordSetsWatcher (const juce::File& folderToWatch, std::function<void()> onChange) :
-    folder (folderToWatch),
-    callback (std::move (onChange))
+    folder (folderToWatch), callback (std::move (onChange))
 {
     takeSnapshot();
 }
 
-UserChordSetsWatcher::~UserChordSetsWatcher()
-{
-    *alive = false;
-}
+UserChordSetsWatcher::~UserChordSetsWatcher() { *alive = false; }
 
 UserChordSetsWatcher::Summary UserChordSetsWatcher::summarise() const
 {
@@ -32,7 +28,7 @@ UserChordSetsWatcher::Summary UserChordSetsWatcher::summarise() const
 
 void UserChordSetsWatcher::takeSnapshot()
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return;
 
     folderTime = folder.getLastModificationTime().toMilliseconds();
@@ -43,7 +39,7 @@ void UserChordSetsWatcher::takeSnapshot()
 
 bool UserChordSetsWatcher::hasChanged() const
 {
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return false;
 
     if (folder.getLastModificationTime().toMilliseconds() != folderTime)
@@ -57,10 +53,12 @@ int UserChordSetsWatcher::useTimeSlice()
 {
     if (hasChanged())
     {
-        juce::MessageManager::callAsync ([callbackCopy = callback, stillAlive = std::weak_ptr<bool> (alive)] {
-            if (const auto flag = stillAlive.lock(); flag != nullptr && *flag && callbackCopy != nullptr)
-                callbackCopy();
-        });
+        juce::MessageManager::callAsync (
+            [callbackCopy = callback, stillAlive = std::weak_ptr<bool> (alive)]
+            {
+                if (const auto flag = stillAlive.lock(); flag != nullptr && *flag && callbackCopy != nullptr)
+                    callbackCopy();
+            });
 
         takeSnapshot();
     }

@@ -33,14 +33,14 @@ TEST (ChordSet, DisplayCategoryAndPath)
     };
 
     static constexpr Case cases[] {
-        { "Song Sets", "Baroque", "Genres|Baroque|Baroque 1" },
-        { "Artist Sets", "Someone", "Artists|Someone|Baroque 1" },
-        { "Community", "someone_keys", "Artists|someone_keys|Baroque 1" },
-        { "Uncommon", "I-VI-ii-V", "Uncommon Progressions|I-VI-ii-V|Baroque 1" },
-        { "Common Progressions", "I-IV-I-V", "Common Progressions|I-IV-I-V|Baroque 1" },
-        { "Explore", "Ambient", "Explore|Ambient|Baroque 1" },
-        { "User", "", "User|Baroque 1" },
-        { "", "", "|Baroque 1" },
+        {"Song Sets", "Baroque", "Genres|Baroque|Baroque 1"},
+        {"Artist Sets", "Someone", "Artists|Someone|Baroque 1"},
+        {"Community", "someone_keys", "Artists|someone_keys|Baroque 1"},
+        {"Uncommon", "I-VI-ii-V", "Uncommon Progressions|I-VI-ii-V|Baroque 1"},
+        {"Common Progressions", "I-IV-I-V", "Common Progressions|I-IV-I-V|Baroque 1"},
+        {"Explore", "Ambient", "Explore|Ambient|Baroque 1"},
+        {"User", "", "User|Baroque 1"},
+        {"", "", "|Baroque 1"},
     };
 
     for (const auto& c : cases)
@@ -55,14 +55,14 @@ TEST (ChordSet, DisplayCategoryAndPath)
 
 TEST (ChordSet, ChordsComeOnePerVoicingAtTheOctave)
 {
-    const auto set = makeSet ("Song Sets", "Baroque", { { 0, 4, 7 }, { -5, -1, 2, 5 }, { 9, 12, 16 } });
+    const auto set = makeSet ("Song Sets", "Baroque", {{0, 4, 7}, {-5, -1, 2, 5}, {9, 12, 16}});
     const auto chords = createChordsOfChordSet (set, 3);
 
     ASSERT_EQ (chords.size(), 3u);
-    EXPECT_EQ (chords[0]->getMidiNotes(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (chords[0]->getMidiNotes(), (std::vector<int> {60, 64, 67}));
     EXPECT_EQ (chords[1]->getName (false), "G 7");
     EXPECT_EQ (chords[2]->getName (false), "A min");
-    EXPECT_EQ (set->createChords (4)[0]->getMidiNotes(), (std::vector<int> { 72, 76, 79 }));
+    EXPECT_EQ (set->createChords (4)[0]->getMidiNotes(), (std::vector<int> {72, 76, 79}));
 
     EXPECT_TRUE (makeSet ("Song Sets", "Baroque", {})->createChords (3).empty());
     EXPECT_TRUE (createChordsOfChordSet (nullptr, 3).empty());
@@ -70,7 +70,7 @@ TEST (ChordSet, ChordsComeOnePerVoicingAtTheOctave)
 
 TEST (ChordSet, CopyWithVoicingValueTransposesFreshVoicings)
 {
-    const auto set = makeSet ("Song Sets", "Baroque", { { 0, 4, 7 } });
+    const auto set = makeSet ("Song Sets", "Baroque", {{0, 4, 7}});
     const auto copy = copyChordSetWithVoicingValue (set, 2);
 
     ASSERT_NE (copy, nullptr);
@@ -82,7 +82,7 @@ TEST (ChordSet, CopyWithVoicingValueTransposesFreshVoicings)
     EXPECT_EQ (set->voicings[0]->transposition, 0);
 
     // "song" voicings are absolute and move with their transposition.
-    EXPECT_EQ (copy->createChords (3)[0]->getMidiNotes(), (std::vector<int> { 62, 66, 69 }));
+    EXPECT_EQ (copy->createChords (3)[0]->getMidiNotes(), (std::vector<int> {62, 66, 69}));
     EXPECT_EQ (copyChordSetWithVoicingValue (nullptr, 0), nullptr);
 }
 
@@ -94,7 +94,7 @@ TEST (ChordSet, ChordsForScaleFollowTheDegreesIntoTheTarget)
     ASSERT_NE (cMajor, nullptr);
     ASSERT_NE (dMajor, nullptr);
 
-    const auto set = makeSet ("Voicings", "", { { 0, 4, 7 }, { 5, 9, 12 }, { 7, 11, 14 } }, "voicing");
+    const auto set = makeSet ("Voicings", "", {{0, 4, 7}, {5, 9, 12}, {7, 11, 14}}, "voicing");
     const auto chords = ChordSet::getChordsForScale (set, cMajor, dMajor, 3, false);
 
     ASSERT_EQ (chords.size(), 3u);

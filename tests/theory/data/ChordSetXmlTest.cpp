@@ -6,10 +6,7 @@ namespace
 {
 using namespace Quorel::Core::Data;
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
-{
-    return juce::XmlDocument::parse (text);
-}
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::XmlDocument::parse (text); }
 
 juce::String chordSet (const juce::String& version, const juce::String& midi, const juce::String& tag = "CHORDSET")
 {
@@ -28,12 +25,12 @@ TEST (ChordSetXml, ValidationFollowsTheFormatToTheLetter)
     };
 
     static constexpr Case cases[] {
-        { "2", "60", "CHORDSET", true },  { "3", "60", "CHORDSET", true },  { "2", "60", "chordset", true },
-        { "2", "11", "CHORDSET", true },  { "2", "0", "CHORDSET", true },   { "2", "127", "CHORDSET", true },
-        { "2", " 60 ", "CHORDSET", true }, { "2.0", "60", "CHORDSET", false }, { "02", "60", "CHORDSET", false },
-        { " 2", "60", "CHORDSET", false }, { "4", "60", "CHORDSET", false },  { "2", "060", "CHORDSET", false },
-        { "2", "+60", "CHORDSET", false }, { "2", "60.0", "CHORDSET", false }, { "2", "128", "CHORDSET", false },
-        { "2", "-1", "CHORDSET", false },  { "2", "", "CHORDSET", false },    { "2", "60", "Quorel", false },
+        {"2", "60", "CHORDSET", true},   {"3", "60", "CHORDSET", true},    {"2", "60", "chordset", true},
+        {"2", "11", "CHORDSET", true},   {"2", "0", "CHORDSET", true},     {"2", "127", "CHORDSET", true},
+        {"2", " 60 ", "CHORDSET", true}, {"2.0", "60", "CHORDSET", false}, {"02", "60", "CHORDSET", false},
+        {" 2", "60", "CHORDSET", false}, {"4", "60", "CHORDSET", false},   {"2", "060", "CHORDSET", false},
+        {"2", "+60", "CHORDSET", false}, {"2", "60.0", "CHORDSET", false}, {"2", "128", "CHORDSET", false},
+        {"2", "-1", "CHORDSET", false},  {"2", "", "CHORDSET", false},     {"2", "60", "Quorel", false},
     };
 
     for (const auto& c : cases)
@@ -47,14 +44,18 @@ TEST (ChordSetXml, ValidationFollowsTheFormatToTheLetter)
 TEST (ChordSetXml, ValidationNeedsUuidChordsAndNotes)
 {
     EXPECT_FALSE (isValidChordSetXml (nullptr));
-    EXPECT_FALSE (isValidChordSetXml (parse ("<CHORDSET version=\"2\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
-    EXPECT_FALSE (isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
+    EXPECT_FALSE (
+        isValidChordSetXml (parse ("<CHORDSET version=\"2\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
+    EXPECT_FALSE (isValidChordSetXml (
+        parse ("<CHORDSET version=\"2\" uuid=\"\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
     EXPECT_FALSE (isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"x\"/>").get()));
     EXPECT_FALSE (isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"x\"><CHORD/></CHORDSET>").get()));
-    EXPECT_FALSE (isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"x\"><CHORD><NOTE/></CHORD></CHORDSET>").get()));
+    EXPECT_FALSE (
+        isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"x\"><CHORD><NOTE/></CHORD></CHORDSET>").get()));
 
     // The uuid rule is not part of this check: repair on load takes care of it.
-    EXPECT_TRUE (isValidChordSetXml (parse ("<CHORDSET version=\"2\" uuid=\"x\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
+    EXPECT_TRUE (isValidChordSetXml (
+        parse ("<CHORDSET version=\"2\" uuid=\"x\"><CHORD><NOTE MIDI=\"60\"/></CHORD></CHORDSET>").get()));
 }
 
 TEST (ChordSetXml, UuidRuleAcceptsOnlyVersionFour)
@@ -69,7 +70,8 @@ TEST (ChordSetXml, UuidRuleAcceptsOnlyVersionFour)
 
 TEST (ChordSetXml, FileCheckRejectsUnreadableAndForeignFiles)
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("xmlcheck", "");
+    const auto folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("xmlcheck", "");
     ASSERT_TRUE (folder.createDirectory());
 
     const auto good = folder.getChildFile ("good.xml");
@@ -99,7 +101,7 @@ ChordSetPtr makeSet (const juce::String& name, const juce::String& fileName, std
 
 TEST (ChordSetXml, WriterKeepsNotesInRangeAndNamesOnlyWhenNeeded)
 {
-    const auto xml = createChordSetXml (makeSet ("Ballads", "Ballads.xml", { { -50, 0, 70 }, { 80 }, { 0, 4, 7 } }));
+    const auto xml = createChordSetXml (makeSet ("Ballads", "Ballads.xml", {{-50, 0, 70}, {80}, {0, 4, 7}}));
     ASSERT_NE (xml, nullptr);
 
     EXPECT_EQ (xml->getStringAttribute ("version"), "2");
@@ -113,7 +115,7 @@ TEST (ChordSetXml, WriterKeepsNotesInRangeAndNamesOnlyWhenNeeded)
     EXPECT_EQ (xml->getChildElement (1)->getNumChildElements(), 3);
     EXPECT_TRUE (isValidChordSetXml (xml.get()));
 
-    EXPECT_EQ (createChordSetXml (makeSet ("Evening", "Ballads.xml", { { 0 } }))->getStringAttribute ("name"), "Evening");
+    EXPECT_EQ (createChordSetXml (makeSet ("Evening", "Ballads.xml", {{0}}))->getStringAttribute ("name"), "Evening");
     EXPECT_EQ (createChordSetXml (nullptr), nullptr);
 }
 

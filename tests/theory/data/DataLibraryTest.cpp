@@ -2,8 +2,8 @@
 
 #include "QuorelData.h"
 
-#include "theory/ChordsData.h"
 #include "theory/ChordTypeData.h"
+#include "theory/ChordsData.h"
 #include "theory/NotesData.h"
 #include "theory/Scale.h"
 #include "theory/ScalesData.h"
@@ -57,13 +57,23 @@ TEST_F (BuiltInLibrary, TellingRows)
     ASSERT_NE (voicing, nullptr);
     EXPECT_EQ (voicing->name, "Voicing 1");
     ASSERT_EQ (voicing->voicings.size(), 7u);
-    EXPECT_EQ (voicing->voicings[0]->intervals, (std::vector<int> { -24, -8, -5, 0 }));
+    EXPECT_EQ (voicing->voicings[0]->intervals, (std::vector<int> {-24, -8, -5, 0}));
     EXPECT_EQ (voicing->voicings[0]->name, "voicing");
 
-    static constexpr const char* voicingNames[] { "Voicing 1", "Voicing 2", "Voicing 3", "Voicing 4", "Voicing 5",
-                                                  "Voicing 6", "Voicing 7", "6ths and 7ths", "7ths Inverted",
-                                                  "Minor 7th,9ths", "Octaves and 3rds", "Octaves and Inverted 3rds",
-                                                  "Suspended 4th,7th,9ths", "Triads Inverted" };
+    static constexpr const char* voicingNames[] {"Voicing 1",
+                                                 "Voicing 2",
+                                                 "Voicing 3",
+                                                 "Voicing 4",
+                                                 "Voicing 5",
+                                                 "Voicing 6",
+                                                 "Voicing 7",
+                                                 "6ths and 7ths",
+                                                 "7ths Inverted",
+                                                 "Minor 7th,9ths",
+                                                 "Octaves and 3rds",
+                                                 "Octaves and Inverted 3rds",
+                                                 "Suspended 4th,7th,9ths",
+                                                 "Triads Inverted"};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ (library->getVoicingChordSet (i)->name, juce::String (voicingNames[i]));
 
@@ -132,7 +142,8 @@ TEST_F (BuiltInLibrary, EveryBuiltInChordIsTheChordItIsWrittenAs)
     auto& types = MusicTheory::ChordTypeData::loadBuiltIn();
     auto* chords = MusicTheory::ChordsData::getInstance();
 
-    const auto tonesOf = [] (const MusicTheory::ChordType& type) {
+    const auto tonesOf = [] (const MusicTheory::ChordType& type)
+    {
         std::set<int> tones;
         for (const auto interval : type.getIntervals())
             tones.insert (interval % 12);
@@ -141,7 +152,7 @@ TEST_F (BuiltInLibrary, EveryBuiltInChordIsTheChordItIsWrittenAs)
 
     int checked = 0;
 
-    for (const auto* source : { QuorelData::chord_sets_json, QuorelData::explore_sets_json })
+    for (const auto* source : {QuorelData::chord_sets_json, QuorelData::explore_sets_json})
     {
         const auto table = juce::JSON::parse (juce::String::fromUTF8 (source));
 
@@ -220,7 +231,8 @@ juce::String smallTable (const juce::String& song)
         {"name": "In D", "type": "voicing", "category": "Default", "source": "x", "subfolder": "",
          "voicings": [{"intervals": [2, 6, 9]}, {"intervals": [7, 11, 14]}, {"intervals": [9, 13, 16]}, {"intervals": [2, 6, 9]}],
          "uuid": "11111111-1111-4111-8111-111111111111"}],
-      "Song Sets": [)" + song + R"(],
+      "Song Sets": [)"
+           + song + R"(],
       "Community": [
         {"name": "Share 1", "type": "community", "category": "Default", "source": "x", "subfolder": "someone",
          "voicings": [{"intervals": [0, 4, 7]}], "uuid": "33333333-3333-4333-8333-333333333333"}],
@@ -232,14 +244,15 @@ juce::String smallTable (const juce::String& song)
     })";
 }
 
-const juce::String tuneOne = R"({"name": "Tune 1", "type": "song", "category": "Default", "source": "x", "subfolder": "Pop",
+const juce::String tuneOne =
+    R"({"name": "Tune 1", "type": "song", "category": "Default", "source": "x", "subfolder": "Pop",
     "voicings": [{"intervals": [0, 4, 7]}, {"intervals": [7, 11, 14, 17]}, {"intervals": [0, 4, 7]}, {"intervals": [5, 9, 12]}],
     "uuid": "22222222-2222-4222-8222-222222222222"})";
 
 std::unique_ptr<DataLibrary> makeLibrary (const juce::String& table, const juce::String& tags = smallTags)
 {
-    return std::make_unique<DataLibrary> (juce::File(), juce::File(), streamOf ("[]"), streamOf (tags), streamOf (table),
-                                          streamOf ("not json"), streamOf ("[]"));
+    return std::make_unique<DataLibrary> (juce::File(), juce::File(), streamOf ("[]"), streamOf (tags),
+                                          streamOf (table), streamOf ("not json"), streamOf ("[]"));
 }
 
 TEST (DataLibrary, MoodsMatchNameTypeAndSubCategory)
@@ -252,7 +265,7 @@ TEST (DataLibrary, MoodsMatchNameTypeAndSubCategory)
 
     // "Up" is too short, "Loud" belongs to another sub-folder, "Kind" to the plural of a group that has none,
     // "Motion" to a motion row; a word repeated for one set files it once.
-    EXPECT_EQ (words, (std::vector<juce::String> { "Bright", "Calm", "Dreamy", "Warm" }));
+    EXPECT_EQ (words, (std::vector<juce::String> {"Bright", "Calm", "Dreamy", "Warm"}));
     EXPECT_EQ (library->moodFolders.sets.at (juce::Identifier ("Calm")).size(), 1u);
 }
 
@@ -286,8 +299,9 @@ TEST (DataLibrary, TablesOfTheWrongKindContributeNothing)
     const auto library = makeLibrary ("[1, 2, 3]", "{}");
     EXPECT_TRUE (library->builtInSets.empty());
     EXPECT_TRUE (library->exploreSets.empty());
-    EXPECT_FALSE (library->progressionIndex.suggestByPitch (MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj"),
-                                                           MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"), 20)
+    EXPECT_FALSE (library->progressionIndex
+                      .suggestByPitch (MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj"),
+                                       MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"), 20)
                       .size()
                   > 0);
 }
@@ -304,8 +318,8 @@ TEST (DataLibrary, ProgressionKeysCountAllButTheLastChange)
     std::vector<std::string> pitchKeys, numeralKeys;
     MusicTheory::ScaleAnalyser analyser;
     library->progressionIndex.addChordSetKeys (library->songSetsByIndex.at (0), analyser, pitchKeys, numeralKeys);
-    EXPECT_EQ (pitchKeys, (std::vector<std::string> { "0_maj-7_7", "7_7-0_maj" }));
-    EXPECT_EQ (numeralKeys, (std::vector<std::string> { "I_maj-V_7", "V_7-I_maj" }));
+    EXPECT_EQ (pitchKeys, (std::vector<std::string> {"0_maj-7_7", "7_7-0_maj"}));
+    EXPECT_EQ (numeralKeys, (std::vector<std::string> {"I_maj-V_7", "V_7-I_maj"}));
 
     const auto afterC = library->progressionIndex.suggestByPitch (chords->getChordByName ("C", "maj"), cMajor, 20);
     ASSERT_EQ (afterC.size(), 1u);
@@ -318,7 +332,10 @@ TEST (DataLibrary, ProgressionKeysCountAllButTheLastChange)
 
     EXPECT_TRUE (library->progressionIndex.suggestByPitch (chords->getChordByName ("C", "min7"), cMajor, 20).empty());
     EXPECT_TRUE (library->progressionIndex.suggestByPitch (chords->getChordByName ("C", "maj"), cMajor, 0).empty());
-    EXPECT_EQ (library->progressionIndex.suggestByNumeral (chords->getChordByName ("C", "maj"), cMajor, 20)[0]->getName (false), "G 7");
+    EXPECT_EQ (
+        library->progressionIndex.suggestByNumeral (chords->getChordByName ("C", "maj"), cMajor, 20)[0]->getName (
+            false),
+        "G 7");
 }
 
 TEST (DataLibrary, ShortSetsAndRepeatsAddNoKeys)
@@ -326,7 +343,8 @@ TEST (DataLibrary, ShortSetsAndRepeatsAddNoKeys)
     const auto library = makeLibrary (smallTable (tuneOne));
     MusicTheory::ScaleAnalyser analyser;
 
-    const auto setOf = [] (std::vector<std::vector<int>> chords) {
+    const auto setOf = [] (std::vector<std::vector<int>> chords)
+    {
         std::vector<ChordSet::VoicingPtr> voicings;
         for (auto& c : chords)
             voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (c), "song", 0, 0));
@@ -334,12 +352,14 @@ TEST (DataLibrary, ShortSetsAndRepeatsAddNoKeys)
     };
 
     std::vector<std::string> pitchKeys, numeralKeys;
-    library->progressionIndex.addChordSetKeys (setOf ({ { 0, 4, 7 }, { 7, 11, 14 }, { 0, 4, 7 } }), analyser, pitchKeys, numeralKeys);
+    library->progressionIndex.addChordSetKeys (setOf ({{0, 4, 7}, {7, 11, 14}, {0, 4, 7}}), analyser, pitchKeys,
+                                               numeralKeys);
     EXPECT_TRUE (pitchKeys.empty());
 
     // C, C, C#/Db (outside C major: a pitch key but no numeral key), C.
-    library->progressionIndex.addChordSetKeys (setOf ({ { 0, 4, 7 }, { 0, 4, 7 }, { 5, 9, 12 }, { 7, 11, 14 }, { 1, 5, 8 }, { 0, 4, 7 } }),
-                                               analyser, pitchKeys, numeralKeys);
+    library->progressionIndex.addChordSetKeys (
+        setOf ({{0, 4, 7}, {0, 4, 7}, {5, 9, 12}, {7, 11, 14}, {1, 5, 8}, {0, 4, 7}}), analyser, pitchKeys,
+        numeralKeys);
     EXPECT_EQ (pitchKeys.size(), 3u);
     EXPECT_EQ (numeralKeys.size(), 2u);
 }

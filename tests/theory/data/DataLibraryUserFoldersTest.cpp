@@ -15,14 +15,12 @@ constexpr const char* uuidA = "0b9e3c1a-5d2f-4a6b-8c7d-1e2f3a4b5c6d";
 
 juce::String chordSetText (const juce::String& uuid, const juce::String& name = {}, const juce::String& version = "2")
 {
-    return "<CHORDSET version=\"" + version + "\" uuid=\"" + uuid + "\"" + (name.isNotEmpty() ? " name=\"" + name + "\"" : juce::String())
+    return "<CHORDSET version=\"" + version + "\" uuid=\"" + uuid + "\""
+           + (name.isNotEmpty() ? " name=\"" + name + "\"" : juce::String())
            + "><CHORD><NOTE MIDI=\"60\"/><NOTE MIDI=\"64\"/><NOTE MIDI=\"67\"/></CHORD></CHORDSET>";
 }
 
-std::unique_ptr<juce::InputStream> emptyStream()
-{
-    return std::make_unique<juce::MemoryInputStream> ("[]", 2, false);
-}
+std::unique_ptr<juce::InputStream> emptyStream() { return std::make_unique<juce::MemoryInputStream> ("[]", 2, false); }
 
 class UserFolders : public ::testing::Test
 {
@@ -70,7 +68,7 @@ TEST_F (UserFolders, UserSetsComeFromTheTopLevelAndOneLevelDown)
 
     const auto library = load();
 
-    EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> { "Shown Name", "Imported" }));
+    EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Shown Name", "Imported"}));
     ASSERT_EQ (library->userSubfolderNames.size(), 2u);
     EXPECT_EQ (library->userSubfolderNames[0].toString(), "alpha");
     EXPECT_EQ (library->userSubfolderNames[1].toString(), "Beta");
@@ -81,17 +79,17 @@ TEST_F (UserFolders, UserSetsComeFromTheTopLevelAndOneLevelDown)
     EXPECT_EQ (imported->subfolder, "");
     EXPECT_EQ (imported->index, -1);
     EXPECT_EQ (imported->voicings[0]->name, "user");
-    EXPECT_EQ (imported->voicings[0]->intervals, (std::vector<int> { 0, 4, 7 }));
+    EXPECT_EQ (imported->voicings[0]->intervals, (std::vector<int> {0, 4, 7}));
     EXPECT_EQ (library->userSetsBySubfolder.at (juce::Identifier ("Beta")).size(), 1u);
 }
 
 TEST_F (UserFolders, DetectSetsListTheNewestTakeFirst)
 {
-    for (const auto* name : { "Take.xml", "Take (2).xml", "Take (3).xml" })
+    for (const auto* name : {"Take.xml", "Take (2).xml", "Take (3).xml"})
         write (detect.getChildFile (name), chordSetText (juce::Uuid().toDashedString()));
 
     const auto library = load();
-    EXPECT_EQ (namesOf (library->detectSets), (std::vector<juce::String> { "Take (3)", "Take (2)", "Take" }));
+    EXPECT_EQ (namesOf (library->detectSets), (std::vector<juce::String> {"Take (3)", "Take (2)", "Take"}));
     EXPECT_EQ (library->detectSets[0]->folder, "Detect");
     EXPECT_EQ (library->getChordSetFilePath (1, library->detectSets[0]->uuid), detect.getChildFile ("Take (3).xml"));
 }
@@ -121,7 +119,8 @@ TEST_F (UserFolders, ClashingAndMalformedIdentitiesAreRepairedOnDisk)
 
 TEST_F (UserFolders, LegacyFilesAreRenamedAfterTheirSetInsideTheirFolder)
 {
-    const juce::String legacy = "<CHORDSET name=\"NAME\"><VOICINGS><INTERVALS note0=\"0\" note1=\"4\" note2=\"7\"/></VOICINGS></CHORDSET>";
+    const juce::String legacy =
+        "<CHORDSET name=\"NAME\"><VOICINGS><INTERVALS note0=\"0\" note1=\"4\" note2=\"7\"/></VOICINGS></CHORDSET>";
 
     write (user.getChildFile ("L/A.xml"), legacy.replace ("NAME", "B"));
     write (user.getChildFile ("L/B.xml"), chordSetText (juce::Uuid().toDashedString()));
@@ -145,16 +144,18 @@ TEST_F (UserFolders, LegacyFilesAreRenamedAfterTheirSetInsideTheirFolder)
 
 TEST_F (UserFolders, FilesOfAnUnknownFormatAreLeftAlone)
 {
-    const juce::String later = "<CHORDSET version=\"7\" uuid=\"" + juce::String (uuidA) + "\"><PROGRESSION/></CHORDSET>";
+    const juce::String later =
+        "<CHORDSET version=\"7\" uuid=\"" + juce::String (uuidA) + "\"><PROGRESSION/></CHORDSET>";
     write (user.getChildFile ("N/Later.xml"), later);
     write (user.getChildFile ("N/Broken.xml"), "<CHORDSET version=\"2\"");
-    write (user.getChildFile ("N/NoChords.xml"), "<CHORDSET version=\"2\" uuid=\"" + juce::Uuid().toDashedString() + "\"/>");
+    write (user.getChildFile ("N/NoChords.xml"),
+           "<CHORDSET version=\"2\" uuid=\"" + juce::Uuid().toDashedString() + "\"/>");
     write (user.getChildFile ("N/Zed.xml"), chordSetText (juce::Uuid().toDashedString()));
 
     const auto library = load();
 
     EXPECT_EQ (user.getChildFile ("N/Later.xml").loadFileAsString(), later);
-    EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> { "Zed" }));
+    EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Zed"}));
 }
 
 TEST_F (UserFolders, CopyRenameAndDelete)
@@ -164,15 +165,18 @@ TEST_F (UserFolders, CopyRenameAndDelete)
     const auto originalUuid = library->userSets[0]->uuid;
 
     // An empty new name takes the destination's; an existing destination gets a numbered variant.
-    const auto copied = library->copyUserChordSet (0, originalUuid, user.getChildFile ("S/Original.xml"), {}, true, true);
+    const auto copied =
+        library->copyUserChordSet (0, originalUuid, user.getChildFile ("S/Original.xml"), {}, true, true);
     ASSERT_TRUE (copied.has_value());
     EXPECT_NE (*copied, originalUuid);
     ASSERT_NE (library->findChordSet (*copied), nullptr);
     EXPECT_EQ (library->findChordSet (*copied)->fileName, "Original2.xml");
     EXPECT_EQ (library->findChordSet (*copied)->name, "Original");
 
-    EXPECT_FALSE (library->copyChordSetFile (user.getChildFile ("S/Missing.xml"), user.getChildFile ("S/X.xml"), {}, true, false));
-    EXPECT_FALSE (library->copyChordSetFile (user.getChildFile ("S/Original.xml"), user.getChildFile ("S/\"?*.xml"), {}, true, false));
+    EXPECT_FALSE (library->copyChordSetFile (user.getChildFile ("S/Missing.xml"), user.getChildFile ("S/X.xml"), {},
+                                             true, false));
+    EXPECT_FALSE (library->copyChordSetFile (user.getChildFile ("S/Original.xml"), user.getChildFile ("S/\"?*.xml"), {},
+                                             true, false));
 
     EXPECT_FALSE (library->renameUserChordSet (0, originalUuid, "<>|?*"));
     EXPECT_FALSE (library->renameUserChordSet (0, originalUuid, "  "));
@@ -204,13 +208,13 @@ TEST_F (UserFolders, SetsMadeFromChordsTakeAFreeIdentity)
     const auto taken = library->userSets[0]->uuid;
 
     auto chord = MusicTheory::ChordsData::getInstance()->getChordByName ("A", "min");
-    const auto set = library->createUserChordSet (user.getChildFile ("S/Ballads.xml"), { chord }, {}, taken);
+    const auto set = library->createUserChordSet (user.getChildFile ("S/Ballads.xml"), {chord}, {}, taken);
 
     EXPECT_NE (set->uuid, taken);
     EXPECT_EQ (set->name, "Ballads");
     EXPECT_EQ (set->fileName, "Ballads.xml");
     EXPECT_EQ (set->voicings[0]->name, "userChordSet");
-    EXPECT_EQ (set->voicings[0]->intervals, (std::vector<int> { 9, 12, 16 }));
+    EXPECT_EQ (set->voicings[0]->intervals, (std::vector<int> {9, 12, 16}));
 
     const auto xml = createChordSetXml (set);
     EXPECT_FALSE (xml->hasAttribute ("name"));

@@ -10,7 +10,8 @@ using namespace Quorel::Core::Data;
 
 std::unique_ptr<juce::InputStream> builtInTable()
 {
-    return std::make_unique<juce::MemoryInputStream> (QuorelData::tunings_json, (size_t) QuorelData::tunings_jsonSize, false);
+    return std::make_unique<juce::MemoryInputStream> (QuorelData::tunings_json, (size_t) QuorelData::tunings_jsonSize,
+                                                      false);
 }
 
 TEST (InstrumentTunings, LoadsTheTableInIdOrder)
@@ -25,10 +26,10 @@ TEST (InstrumentTunings, LoadsTheTableInIdOrder)
     const auto& first = instrumentTuningsById.begin()->second;
     EXPECT_EQ (first.id, 10);
     EXPECT_EQ (first.name, "Standard");
-    EXPECT_EQ (first.openStringMIDIPitchs, (std::vector<int> { 40, 45, 50, 55, 59, 64 }));
+    EXPECT_EQ (first.openStringMIDIPitchs, (std::vector<int> {40, 45, 50, 55, 59, 64}));
     EXPECT_EQ (instrumentTuningIdsByUuid.at (juce::Uuid ("942e4e08d172482f89f744c03267316d")), 10);
 
-    EXPECT_EQ (instrumentTuningsById.at (100000).openStringMIDIPitchs, (std::vector<int> { -1, 67, 50, 55, 59, 62 }));
+    EXPECT_EQ (instrumentTuningsById.at (100000).openStringMIDIPitchs, (std::vector<int> {-1, 67, 50, 55, 59, 62}));
     EXPECT_EQ (instrumentTuningsById.at (3000).name, instrumentTuningsById.at (65000).name);
     EXPECT_EQ (instrumentTuningsById.count (0), 0u);
 }
@@ -37,7 +38,7 @@ TEST (InstrumentTunings, MalformedTablesLeaveNothing)
 {
     InstrumentTuningsHolder holder;
 
-    for (const auto* text : { "", "{}", "[]", "[1, 2]" })
+    for (const auto* text : {"", "{}", "[]", "[1, 2]"})
     {
         SCOPED_TRACE (text);
         loadInstrumentTunings (builtInTable());
