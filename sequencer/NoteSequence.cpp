@@ -2,6 +2,7 @@
 
 #include "sequencer/Arrangement.h"
 #include "sequencer/Chord.h"
+#include "sequencer/ModelKeys.h"
 #include "sequencer/NoteAddAction.h"
 #include "sequencer/NoteChangeDeltaAction.h"
 #include "sequencer/NoteRemoveAction.h"
@@ -33,6 +34,11 @@ namespace Quorel::Core::Sequencer
 namespace
 {
 constexpr auto defaultScaleName = "C Major scale";
+
+// Document keys of a sequence.
+constexpr auto noteSequenceType = "noteSequence";
+constexpr auto notesKey = "notes";
+constexpr auto attachedTransformsKey = "attachedTransforms";
 constexpr int midiChannel = 1;
 constexpr double chordNoteSoundingLength = 960.0;
 
@@ -180,8 +186,8 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
         transformedChord.emplace();
     }
 
-    properties.set<bool> (detachedKey, options.detached, ActionContext::allClear());
-    properties.set<bool> (isChordKey, options.isChord, ActionContext::notifyOnly());
+    properties.set<bool> (ModelKeys::detached, options.detached, ActionContext::allClear());
+    properties.set<bool> (ModelKeys::isChord, options.isChord, ActionContext::notifyOnly());
 }
 
 NoteSequence::~NoteSequence()
@@ -191,9 +197,9 @@ NoteSequence::~NoteSequence()
     propertiesObserver.reset();
 }
 
-bool NoteSequence::isChord() const { return properties.get<bool> (isChordKey, false); }
+bool NoteSequence::isChord() const { return properties.get<bool> (ModelKeys::isChord, false); }
 
-bool NoteSequence::isDetached() const { return properties.get<bool> (detachedKey, false); }
+bool NoteSequence::isDetached() const { return properties.get<bool> (ModelKeys::detached, false); }
 
 Project& NoteSequence::getProject() const { return arrangement.getProject(); }
 
@@ -243,8 +249,8 @@ bool NoteSequence::isMasterKind (const Transform& transform)
 SerializedData NoteSequence::serialize() const
 {
     SerializedData data;
-    data.set ("type", std::string ("noteSequence"));
-    data.set ("properties", properties.serialize());
+    data.set (ModelKeys::type, std::string (noteSequenceType));
+    data.set (ModelKeys::properties, properties.serialize());
 
     std::vector<SerializedData> noteDocuments;
     noteDocuments.reserve (notes.size());
@@ -252,11 +258,11 @@ SerializedData NoteSequence::serialize() const
     for (const auto& [uid, note] : notes)
         noteDocuments.push_back (note->serialize());
 
-    data.set ("notes", std::move (noteDocuments));
-    data.set ("isChord", isChord());
+    data.set (notesKey, std::move (noteDocuments));
+    data.set (ModelKeys::isChord, isChord());
 
     std::vector<unsigned int> transformUids (attachedTransformUids.begin(), attachedTransformUids.end());
-    data.set ("attachedTransforms", std::move (transformUids));
+    data.set (attachedTransformsKey, std::move (transformUids));
     return data;
 }
 
@@ -267,13 +273,13 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
     std::vector<std::function<void()>> linkSteps;
 
-    const auto* propertiesDocument = data.getOptional<SerializedData> ("properties");
+    const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (
         properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {}));
 
     auto loaded = std::make_shared<NoteList>();
 
-    if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> ("notes"))
+    if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
     {
         for (const auto& noteDocument : *noteDocuments)
         {
@@ -286,7 +292,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
     return [this, data, loaded, linkSteps = std::move (linkSteps)]
     {
-        const auto loadedAsChord = data.get<bool> ("isChord", false);
+        const auto loadedAsChord = data.get<bool> (ModelKeys::isChord, false);
 
         if (loadedAsChord)
         {
@@ -314,7 +320,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
                 notes.emplace (note->getId(), note);
         }
 
-        if (const auto* uids = data.getOptional<std::vector<unsigned int>> ("attachedTransforms"))
+        if (const auto* uids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey))
         {
             std::set<unsigned int> seen;
 
@@ -1100,7 +1106,7 @@ void NoteSequence::onPropertyChanged (const Properties&,
                                       const std::any& value,
                                       const std::optional<std::any>& oldValue)
 {
-    if (key == isChordKey)
+    if (key == ModelKeys::isChord)
     {
         chord.emplace();
         slaveChord.emplace();

@@ -97,9 +97,6 @@ public:
     using NoteList = std::vector<std::shared_ptr<Note>>;
     using ChordValue = std::optional<std::shared_ptr<Chord>>;
 
-    static constexpr auto isChordKey = "isChord";
-    static constexpr auto detachedKey = "detached";
-
     NoteSequence (Arrangement& arrangement, UndoManager& undoManager, const Options& options);
     ~NoteSequence() override;
 

@@ -9,6 +9,15 @@
 
 namespace Quorel::Core::Sequencer
 {
+namespace
+{
+// Document keys of a transform.
+constexpr auto typeKey = "type";
+constexpr auto transformTypeValue = "transform";
+constexpr auto uidKey = "uid";
+constexpr auto propertiesKey = "properties";
+constexpr auto transformTypeKey = "transformType";
+} // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     UidOwner<unsigned int> (uid), Undoable (&undoManager), project (owner), properties (&undoManager)
@@ -22,22 +31,22 @@ Transform::~Transform() { propertiesObserver.reset(); }
 SerializedData Transform::serialize() const
 {
     SerializedData data;
-    data.set ("type", std::string ("transform"));
-    data.set ("uid", getUid());
-    data.set ("properties", properties.serialize());
-    data.set ("transformType", std::string (getTypeName()));
+    data.set (typeKey, std::string (transformTypeValue));
+    data.set (uidKey, getUid());
+    data.set (propertiesKey, properties.serialize());
+    data.set (transformTypeKey, std::string (getTypeName()));
     return data;
 }
 
 std::function<void()> Transform::deserialize (const SerializedData& data)
 {
-    const auto* document = data.getOptional<SerializedData> ("properties");
+    const auto* document = data.getOptional<SerializedData> (propertiesKey);
     auto link = properties.deserialize (document != nullptr ? *document : SerializedData {});
 
-    if (! data.contains ("uid"))
+    if (! data.contains (uidKey))
         return [] {};
 
-    setId (data.get<unsigned int> ("uid", 0u));
+    setId (data.get<unsigned int> (uidKey, 0u));
     return link;
 }
 

@@ -1,6 +1,7 @@
 #include "NoteSequenceFixture.h"
 
 #include "sequencer/Chord.h"
+#include "sequencer/ModelKeys.h"
 #include "theory/ScalesData.h"
 
 namespace Quorel::Core::Sequencer::Testing
@@ -159,7 +160,7 @@ TEST_F (NoteSequenceTest, SwitchingChordOffDropsTheChordValuesAndTellsOnce)
     SequenceRecorder recorder;
     ScopedObserver<SequenceRecorder, NoteSequence> registration (&recorder, chord.get());
 
-    chord->getProperties().set<bool> (NoteSequence::isChordKey, false, userEdit);
+    chord->getProperties().set<bool> (ModelKeys::isChord, false, userEdit);
 
     EXPECT_FALSE (chord->getChord().has_value());
     EXPECT_FALSE (chord->getSlaveChord().has_value());
