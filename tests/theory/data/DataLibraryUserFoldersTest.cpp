@@ -239,7 +239,9 @@ TEST_F (UserFolders, WatcherSeesNewFilesAndIgnoresAMissingFolder)
     EXPECT_EQ (watcher.useTimeSlice(), 1000);
     EXPECT_FALSE (watcher.hasChanged());
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The report is posted to the message thread; drain it (bounded, for busy machines).
+    for (int i = 0; i < 200 && calls == 0; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (calls, 1);
 
     user.deleteRecursively();
