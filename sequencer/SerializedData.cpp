@@ -456,6 +456,12 @@ size_t endOfJsonNumber (std::string_view text, size_t begin, bool& isInteger)
     return i;
 }
 
+/** Whether a value that ends here is followed by what may follow a value. */
+bool endsValue (std::string_view text, size_t end)
+{
+    return end >= text.size() || std::string_view (" \t\r\n,]}").find (text[end]) != std::string_view::npos;
+}
+
 /** The power of ten of the first non-zero digit of a valid JSON number (a non-zero one). */
 long long decimalMagnitude (std::string_view token)
 {
@@ -569,25 +575,19 @@ std::optional<std::string> prepareJson (std::string_view text)
         else if (c == '-' || (c >= '0' && c <= '9'))
         {
             bool isInteger = true;
-            const auto end = endOfJsonNumber (text, i, isInteger);
+            auto end = endOfJsonNumber (text, i, isInteger);
 
             // "-Infinity" is the writer's own text for a negative infinity.
-            if (end == std::string_view::npos)
-            {
-                if (text.substr (i, 9) == "-Infinity")
-                {
-                    out += "-Infinity";
-                    i += 8;
-                    continue;
-                }
+            if (end == std::string_view::npos && text.substr (i, 9) == "-Infinity")
+                end = i + 9;
 
+            if (end == std::string_view::npos || !endsValue (text, end))
                 return std::nullopt;
-            }
 
             const auto token = text.substr (i, end - i);
             const auto digits = token.size() - (token.front() == '-' ? 1 : 0);
 
-            if (isInteger && digits <= maxIntegerDigits)
+            if (token == "-Infinity" || (isInteger && digits <= maxIntegerDigits))
             {
                 out += token;
             }
@@ -614,6 +614,21 @@ std::optional<std::string> prepareJson (std::string_view text)
             }
 
             i = end - 1;
+            continue;
+        }
+        else if (c == 'N' || c == 'I')
+        {
+            // The parser takes any prefix of these as the whole word and then reads on into a
+            // fraction, so they must stand alone.
+            const auto word = text.substr (i, 3) == "NaN"        ? std::string_view ("NaN")
+                              : text.substr (i, 8) == "Infinity" ? std::string_view ("Infinity")
+                                                                 : std::string_view();
+
+            if (word.empty() || !endsValue (text, i + word.size()))
+                return std::nullopt;
+
+            out += word;
+            i += word.size() - 1;
             continue;
         }
 

@@ -483,6 +483,8 @@ TEST (SerializedDataTest, NumbersThatTripTheJsonParserReadExactly)
         {"0." + zeros + zeros + zeros + zeros + zeros + zeros + zeros + zeros + zeros + "1", 0.0},
         {"1e-999", 0.0},
         {"0.1", 0.1},
+        {"Infinity", std::numeric_limits<double>::infinity()},
+        {"-Infinity", -std::numeric_limits<double>::infinity()},
         {"123456789012345678901234567890", 1.2345678901234568e29},
     };
 
@@ -498,7 +500,8 @@ TEST (SerializedDataTest, NumbersThatTripTheJsonParserReadExactly)
     }
 
     // Malformed numbers are refused rather than guessed at.
-    for (const auto* bad : {"01", "1.", ".5", "-", "1e", "--1"})
+    for (const auto* bad :
+         {"01", "1.", ".5", "-", "1e", "--1", "-6E2900.5", "NaN.5", "Inf", "Infinity.0001", "-Infinity1"})
     {
         SCOPED_TRACE (bad);
         const auto text =
