@@ -1388,28 +1388,17 @@ def moods_of_table(chord_sets, tags):
 
 
 def to_json(value):
-    """Indented JSON with every voicing, shape row and tuning on one line, so the tables stay readable."""
+    """One table entry per line and no indentation: the tables stay diffable line by line, and the plug-in,
+    which parses them at every start, does not wade through whitespace."""
     def inline(v):
-        return json.dumps(v, ensure_ascii=False)
+        return json.dumps(v, ensure_ascii=False, separators=(",", ":"))
 
-    def flat(v):
-        return all(not isinstance(x, (dict, list)) or (isinstance(x, list) and all(isinstance(y, int) for y in x))
-                   for x in v.values())
+    def entries(items):
+        return "[\n" + ",\n".join(inline(x) for x in items) + "\n]"
 
-    def write(v, depth):
-        inner = " " * (depth + 1)
-        if isinstance(v, dict):
-            if depth > 0 and flat(v) and len(inline(v)) < 200:
-                return inline(v)
-            items = ['%s"%s": %s' % (inner, k, write(x, depth + 1)) for k, x in v.items()]
-            return "{\n" + ",\n".join(items) + "\n" + " " * depth + "}"
-        if isinstance(v, list):
-            if all(not isinstance(x, (dict, list)) for x in v):
-                return inline(v)
-            return "[\n" + ",\n".join(inner + write(x, depth + 1) for x in v) + "\n" + " " * depth + "]"
-        return inline(v)
-
-    return write(value, 0) + "\n"
+    if isinstance(value, dict):
+        return "{\n" + ",\n".join("%s:%s" % (inline(k), entries(v)) for k, v in value.items()) + "\n}\n"
+    return entries(value) + "\n"
 
 
 def main():

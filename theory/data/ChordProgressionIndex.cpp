@@ -6,9 +6,9 @@
 #include "theory/Scale.h"
 #include "theory/WordGraphBuilder.h"
 #include "theory/data/DataLibrary.h"
+#include "theory/data/ParallelFor.h"
 
 #include <algorithm>
-#include <thread>
 
 namespace Quorel::Core::Data
 {
@@ -149,24 +149,14 @@ void ChordProgressionIndex::collectChordSetKeys (std::initializer_list<const std
     };
 
     std::vector<Keys> keysBySet (ordered.size());
-    const auto numThreads = (size_t) juce::jlimit (1, 16, (int) std::thread::hardware_concurrency());
-    const auto perThread = (ordered.size() + numThreads - 1) / numThreads;
 
-    const auto work = [&] (size_t begin, size_t end)
-    {
-        MusicTheory::ScaleAnalyser analyser;
-        for (auto i = begin; i < end; ++i)
-            addChordSetKeys (ordered[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
-    };
-
-    std::vector<std::thread> threads;
-    for (size_t begin = perThread; begin < ordered.size(); begin += perThread)
-        threads.emplace_back (work, begin, std::min (begin + perThread, ordered.size()));
-
-    work (0, std::min (perThread, ordered.size()));
-
-    for (auto& thread : threads)
-        thread.join();
+    parallelFor (ordered.size(),
+                 [&] (size_t begin, size_t end)
+                 {
+                     MusicTheory::ScaleAnalyser analyser;
+                     for (auto i = begin; i < end; ++i)
+                         addChordSetKeys (ordered[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
+                 });
 
     for (auto& keys : keysBySet)
     {

@@ -7,6 +7,7 @@
 #include "theory/TableUuid.h"
 #include "theory/data/ChordSetXml.h"
 #include "theory/data/EmbeddedTable.h"
+#include "theory/data/ParallelFor.h"
 
 #include <algorithm>
 #include <set>
@@ -213,6 +214,7 @@ void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> conte
     const auto explore = parseStream (std::move (exploreTable));
 
     readChordSetTable (table, tags);
+    findVoicingSetScales();
     readExploreTable (explore);
 }
 
@@ -375,22 +377,46 @@ void DataLibrary::addBuiltInChordSet (ChordSetPtr set)
 
 void DataLibrary::addVoicingChordSet (const ChordSetPtr& set)
 {
-    MusicTheory::ScaleId scaleId;
-
-    if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
-        scaleId = major->getScaleId();
-
-    scaleAnalyser.clear();
-    scaleAnalyser.setChords (createChordsOfChordSet (set, 3));
-    scaleAnalyser.analyseMainScaleFamilies();
-
-    if (const auto results = scaleAnalyser.getResults(); results != nullptr && !results->empty())
-        if (const auto& scale = results->front().getScale())
-            scaleId = scale->getScaleId();
-
+    // The scale is found once the whole table is read (findVoicingSetScales), for all palettes at once.
     voicingSetsByIndex.emplace (set->index, set);
-    voicingSetScales.emplace (set->index, scaleId);
     voicingSetIndexByUuid.emplace (set->uuid, set->index);
+}
+
+void DataLibrary::findVoicingSetScales()
+{
+    MusicTheory::ScaleId cMajor;
+    if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
+        cMajor = major->getScaleId();
+
+    std::vector<ChordSetPtr> sets;
+    for (const auto& [index, set] : voicingSetsByIndex)
+        sets.push_back (set);
+
+    std::vector<MusicTheory::ScaleId> scales (sets.size(), cMajor);
+
+    const auto analyse = [&] (MusicTheory::ScaleAnalyser& analyser, size_t i)
+    {
+        analyser.clear();
+        analyser.setChords (createChordsOfChordSet (sets[i], 3));
+        analyser.analyseMainScaleFamilies();
+
+        if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
+            if (const auto& scale = results->front().getScale())
+                scales[i] = scale->getScaleId();
+    };
+
+    parallelFor (sets.size(),
+                 [&] (size_t begin, size_t end)
+                 {
+                     // The first range uses the library's own analyser, the others one of their own.
+                     MusicTheory::ScaleAnalyser local;
+                     auto& analyser = begin == 0 ? scaleAnalyser : local;
+                     for (auto i = begin; i < end; ++i)
+                         analyse (analyser, i);
+                 });
+
+    for (size_t i = 0; i < sets.size(); ++i)
+        voicingSetScales.emplace (sets[i]->index, scales[i]);
 }
 
 ChordSetPtr DataLibrary::findChordSet (const juce::Uuid& uuid) const

@@ -138,6 +138,7 @@ private:
     void loadUserFolders (const juce::File& user, const juce::File& detect);
     void addBuiltInChordSet (ChordSetPtr set);
     void addVoicingChordSet (const ChordSetPtr& set);
+    void findVoicingSetScales();
     void readChordSetTable (const juce::var& table, const juce::var& tags);
     void readExploreTable (const juce::var& table);
     void readUserChordSetFiles (ChordSetFolderKind kind, const juce::File& folder, std::vector<ChordSetFile>& files);
