@@ -27,10 +27,7 @@ ActionContext withoutNewTransaction (ActionContext ctx) noexcept
     return ctx;
 }
 
-constexpr ActionContext everything() noexcept
-{
-    return {};
-}
+constexpr ActionContext everything() noexcept { return {}; }
 
 IObserver* asClipObserver (Arrangement& arrangement) noexcept
 {
@@ -62,11 +59,10 @@ constexpr auto masterTransformTypeName = "masterTransform";
 } // namespace
 
 //==============================================================================
-Arrangement::Arrangement (Project& owner, unsigned int uid, UndoManager& undoManager, const ArrangementOptions& options) :
+Arrangement::Arrangement (Project& owner, unsigned int uid, UndoManager& undoManager,
+                          const ArrangementOptions& options) :
     UidOwner<unsigned int> (uid),
-    Undoable (&undoManager),
-    project (owner),
-    properties (&undoManager),
+    Undoable (&undoManager), project (owner), properties (&undoManager),
     propertiesObserver (std::make_unique<ScopedObserver<Arrangement, Properties>> (this, &properties))
 {
     const auto quiet = ActionContext::allClear();
@@ -81,6 +77,17 @@ Arrangement::Arrangement (Project& owner, unsigned int uid, UndoManager& undoMan
 Arrangement::~Arrangement()
 {
     unregisterFromAllClips();
+    scenes.clear();
+    tracks.clear();
+    releaseClips();
+}
+
+void Arrangement::releaseClips()
+{
+    // In creation order: each sequence then leaves the project's observer list from its front, where
+    // a clip destroyed last-created-first would have to search the whole list.
+    while (! clips.empty())
+        clips.erase (clips.begin());
 }
 
 //==============================================================================
@@ -194,20 +201,11 @@ std::shared_ptr<Scene> Arrangement::getBoundScene() const
     return sceneUid != 0 ? getScene (sceneUid) : nullptr;
 }
 
-std::string Arrangement::getIdentifier() const
-{
-    return properties.get<std::string> (ModelKeys::identifier, {});
-}
+std::string Arrangement::getIdentifier() const { return properties.get<std::string> (ModelKeys::identifier, {}); }
 
-std::string Arrangement::getName() const
-{
-    return properties.get<std::string> (ModelKeys::name, {});
-}
+std::string Arrangement::getName() const { return properties.get<std::string> (ModelKeys::name, {}); }
 
-bool Arrangement::shouldSerialize() const
-{
-    return properties.get<bool> (ModelKeys::serialize, true);
-}
+bool Arrangement::shouldSerialize() const { return properties.get<bool> (ModelKeys::serialize, true); }
 
 bool Arrangement::shouldApplyGlobalMotionTransform() const
 {
@@ -246,9 +244,7 @@ void Arrangement::refreshClips()
 }
 
 //==============================================================================
-unsigned int Arrangement::createTrackWith (const TrackOptions& options,
-                                           unsigned int afterUid,
-                                           bool atBegin,
+unsigned int Arrangement::createTrackWith (const TrackOptions& options, unsigned int afterUid, bool atBegin,
                                            const ActionContext& ctx)
 {
     if (options.isMaster && getMasterTrack() != nullptr)
@@ -274,7 +270,8 @@ unsigned int Arrangement::createTrackWith (const TrackOptions& options,
     return trackUid;
 }
 
-unsigned int Arrangement::createTrackAfter (const TrackOptions& options, unsigned int afterUid, const ActionContext& ctx)
+unsigned int Arrangement::createTrackAfter (const TrackOptions& options, unsigned int afterUid,
+                                            const ActionContext& ctx)
 {
     return createTrackWith (options, afterUid, false, ctx);
 }
@@ -325,8 +322,7 @@ void Arrangement::reorderTrack (const std::shared_ptr<Track>& track, unsigned in
 }
 
 //==============================================================================
-unsigned int Arrangement::createClip (const ClipOptions& clipOptions,
-                                      const NoteSequence::Options& sequenceOptions,
+unsigned int Arrangement::createClip (const ClipOptions& clipOptions, const NoteSequence::Options& sequenceOptions,
                                       const ActionContext& ctx)
 {
     const auto clipUid = nextClipUid++;
@@ -334,13 +330,14 @@ unsigned int Arrangement::createClip (const ClipOptions& clipOptions,
     auto clip = std::make_shared<Clip> (clipUid, *this, getUndoManager(), clipOptions);
     clip->setNoteSequenceContent (getUndoManager(), sequenceOptions);
 
-    performAction (std::make_unique<ArrangementAddClipAction> (ctx, *this, std::move (clip)), "Arrangement::createClip");
+    performAction (std::make_unique<ArrangementAddClipAction> (ctx, *this, std::move (clip)),
+                   "Arrangement::createClip");
     return clipUid;
 }
 
 unsigned int Arrangement::createNoteSequenceClip (const std::string& name, bool isChord, const ActionContext& ctx)
 {
-    return createClip ({ Clip::noteSequenceContent, name }, { false, isChord }, ctx);
+    return createClip ({Clip::noteSequenceContent, name}, {false, isChord}, ctx);
 }
 
 unsigned int Arrangement::createChordClip (const std::shared_ptr<MusicTheory::Chord>& chord, const ActionContext& ctx)
@@ -348,9 +345,8 @@ unsigned int Arrangement::createChordClip (const std::shared_ptr<MusicTheory::Ch
     if (chord == nullptr)
         return 0;
 
-    const auto clipUid = createClip ({ Clip::noteSequenceContent, chord->getName (false).toStdString() },
-                                     { false, true },
-                                     ctx);
+    const auto clipUid =
+        createClip ({Clip::noteSequenceContent, chord->getName (false).toStdString()}, {false, true}, ctx);
 
     if (auto* sequence = getClip (clipUid)->getNoteSequence())
         sequence->setFromChord (*chord, withoutNewTransaction (ctx));
@@ -384,7 +380,7 @@ unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const Act
     const auto detached = source.isDetached();
     const auto chord = source.isChord();
 
-    const auto copyUid = createClip ({ Clip::noteSequenceContent, clip->getName() }, { detached, chord }, ctx);
+    const auto copyUid = createClip ({Clip::noteSequenceContent, clip->getName()}, {detached, chord}, ctx);
     const auto copy = getClip (copyUid);
     auto& target = *copy->getNoteSequence();
 
@@ -415,7 +411,7 @@ unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const Act
         for (size_t i = 0; i < targetNotes.size(); ++i)
         {
             const auto velocity = i < sourceNotes.size() ? sourceNotes[i]->velocity : defaultVelocity;
-            target.setVelocity ({ targetNotes[i] }, velocity, inner);
+            target.setVelocity ({targetNotes[i]}, velocity, inner);
         }
     }
     else
@@ -462,10 +458,9 @@ void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
 
     for (const auto& entry : clips)
     {
-        const auto onTrack = std::any_of (tracks.begin(),
-                                          tracks.end(),
-                                          [&] (const auto& track)
-                                          { return track->getUid() != 0 && track->hasClip (entry.first); });
+        const auto onTrack =
+            std::any_of (tracks.begin(), tracks.end(),
+                         [&] (const auto& track) { return track->getUid() != 0 && track->hasClip (entry.first); });
 
         if (! onTrack && ! project.getClipClipboard().contains (getUid(), entry.first))
             orphaned.push_back (entry.first);
@@ -511,8 +506,9 @@ void Arrangement::setShouldApplyGlobalMotionTransform (bool shouldApply)
 unsigned int Arrangement::createScene (double start, double length, const juce::String& name, const ActionContext& ctx)
 {
     const auto sceneUid = nextSceneUid++;
-    auto scene = std::make_shared<Scene> (Scene { sceneUid, start, length, name, this });
-    performAction (std::make_unique<ArrangementAddSceneAction> (ctx, *this, std::move (scene)), "Arrangement::createScene");
+    auto scene = std::make_shared<Scene> (Scene {sceneUid, start, length, name, this});
+    performAction (std::make_unique<ArrangementAddSceneAction> (ctx, *this, std::move (scene)),
+                   "Arrangement::createScene");
     return sceneUid;
 }
 
@@ -546,7 +542,7 @@ void Arrangement::registerOnClip (const std::shared_ptr<Clip>& clip)
     auto& registration = clipRegistrations[clip.get()];
 
     if (registration.clip.lock() != clip)
-        registration = { clip, 0 };
+        registration = {clip, 0};
 
     clip->addObserver (asClipObserver (*this));
     ++registration.count;
@@ -586,7 +582,8 @@ void Arrangement::addClip (const ActionContext& ctx, const std::shared_ptr<Clip>
     registerOnClip (clip);
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, clipUid] (Arrangement::Observer* o) { o->onClipAdded (*this, clipUid); });
+        notifyObservers<Arrangement::Observer> ([this, clipUid] (Arrangement::Observer* o)
+                                                { o->onClipAdded (*this, clipUid); });
 }
 
 void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Clip>& clip)
@@ -600,7 +597,8 @@ void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Cl
     unregisterFromClip (*clip);
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, &clip] (Arrangement::Observer* o) { o->onClipRemoved (*this, clip); });
+        notifyObservers<Arrangement::Observer> ([this, &clip] (Arrangement::Observer* o)
+                                                { o->onClipRemoved (*this, clip); });
 }
 
 void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid, const std::shared_ptr<Track>& track)
@@ -612,7 +610,8 @@ void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid
 
     if (afterUid != 0)
     {
-        auto after = std::find_if (tracks.begin(), tracks.end(), [afterUid] (const auto& t) { return t->getUid() == afterUid; });
+        auto after =
+            std::find_if (tracks.begin(), tracks.end(), [afterUid] (const auto& t) { return t->getUid() == afterUid; });
 
         if (after != tracks.end())
             position = std::next (after);
@@ -623,7 +622,8 @@ void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid
     if (ctx.notify)
     {
         const auto trackUid = track->getUid();
-        notifyObservers<Arrangement::Observer> ([this, trackUid] (Arrangement::Observer* o) { o->onTrackAdded (*this, trackUid); });
+        notifyObservers<Arrangement::Observer> ([this, trackUid] (Arrangement::Observer* o)
+                                                { o->onTrackAdded (*this, trackUid); });
     }
 }
 
@@ -637,7 +637,8 @@ void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_p
     if (ctx.notify)
     {
         const auto trackUid = track->getUid();
-        notifyObservers<Arrangement::Observer> ([this, trackUid] (Arrangement::Observer* o) { o->onTrackAdded (*this, trackUid); });
+        notifyObservers<Arrangement::Observer> ([this, trackUid] (Arrangement::Observer* o)
+                                                { o->onTrackAdded (*this, trackUid); });
     }
 }
 
@@ -651,7 +652,8 @@ void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<T
     tracks.erase (it);
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, &track] (Arrangement::Observer* o) { o->onTrackDeleted (*this, track); });
+        notifyObservers<Arrangement::Observer> ([this, &track] (Arrangement::Observer* o)
+                                                { o->onTrackDeleted (*this, track); });
 }
 
 void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
@@ -663,7 +665,8 @@ void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scen
     scenes.try_emplace (sceneUid, scene);
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onSceneAdded (*this, sceneUid); });
+        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                                { o->onSceneAdded (*this, sceneUid); });
 }
 
 void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
@@ -675,7 +678,8 @@ void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<S
     scenes.erase (sceneUid);
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onSceneRemoved (*this, sceneUid); });
+        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                                { o->onSceneRemoved (*this, sceneUid); });
 }
 
 void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, double start)
@@ -688,7 +692,8 @@ void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, do
     scene->start = start;
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onSceneChanged (*this, sceneUid); });
+        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                                { o->onSceneChanged (*this, sceneUid); });
 }
 
 void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, double length)
@@ -701,7 +706,8 @@ void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, 
     scene->length = length;
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onSceneChanged (*this, sceneUid); });
+        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                                { o->onSceneChanged (*this, sceneUid); });
 }
 
 void Arrangement::renameScene (const ActionContext& ctx, unsigned int sceneUid, const juce::String& name)
@@ -714,13 +720,12 @@ void Arrangement::renameScene (const ActionContext& ctx, unsigned int sceneUid, 
     scene->name = name;
 
     if (ctx.notify)
-        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onSceneChanged (*this, sceneUid); });
+        notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                                { o->onSceneChanged (*this, sceneUid); });
 }
 
 //==============================================================================
-void Arrangement::onPropertyChanged (const Properties&,
-                                     const std::string& key,
-                                     const std::any& value,
+void Arrangement::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                      const std::optional<std::any>&)
 {
     if (key != ModelKeys::boundScene)
@@ -730,7 +735,8 @@ void Arrangement::onPropertyChanged (const Properties&,
     const auto* stored = std::any_cast<unsigned int> (&value);
     const auto sceneUid = stored != nullptr ? *stored : 0u;
 
-    notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o) { o->onBoundSceneChanged (*this, sceneUid); });
+    notifyObservers<Arrangement::Observer> ([this, sceneUid] (Arrangement::Observer* o)
+                                            { o->onBoundSceneChanged (*this, sceneUid); });
 }
 
 //==============================================================================
@@ -793,7 +799,7 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
     unregisterFromAllClips();
     scenes.clear();
     tracks.clear();
-    clips.clear();
+    releaseClips();
 
     std::vector<std::function<void()>> steps;
 
@@ -806,7 +812,8 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
     return [this, linkSteps = runInOrder (std::move (steps))]
     {
         linkSteps();
-        notifyObservers<Arrangement::Observer> ([this] (Arrangement::Observer* o) { o->onArrangementDeserialized (*this); });
+        notifyObservers<Arrangement::Observer> ([this] (Arrangement::Observer* o)
+                                                { o->onArrangementDeserialized (*this); });
     };
 }
 
@@ -820,7 +827,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
     for (const auto& document : *documents)
     {
-        auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions { Clip::noContent, {} });
+        auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
         auto step = clip->deserialize (document);
         const auto clipUid = clip->getUid();
 
@@ -839,11 +846,12 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
         if (attachGlobals)
         {
-            steps.push_back ([clip]
-                             {
-                                 if (auto* sequence = clip->getNoteSequence())
-                                     sequence->attachGlobalTransforms ({ false, true, true, true });
-                             });
+            steps.push_back (
+                [clip]
+                {
+                    if (auto* sequence = clip->getNoteSequence())
+                        sequence->attachGlobalTransforms ({false, true, true, true});
+                });
         }
     }
 

@@ -168,8 +168,8 @@ public:
     void reorderTrack (const std::shared_ptr<Track>& track, unsigned int afterUid, const ActionContext& ctx);
 
     /** Creates a clip on no track and returns its uid. */
-    unsigned int
-    createClip (const ClipOptions& clipOptions, const NoteSequence::Options& sequenceOptions, const ActionContext& ctx);
+    unsigned int createClip (const ClipOptions& clipOptions, const NoteSequence::Options& sequenceOptions,
+                             const ActionContext& ctx);
 
     unsigned int createNoteSequenceClip (const std::string& name, bool isChord, const ActionContext& ctx);
 
@@ -215,9 +215,7 @@ public:
     void renameScene (const ActionContext& ctx, unsigned int sceneUid, const juce::String& name);
 
     //==============================================================================
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
 
     SerializedData serialize() const override;
@@ -241,12 +239,13 @@ public:
     std::function<void()> deserializeScenes (const SerializedData& data);
 
 private:
-    unsigned int
-    createTrackWith (const TrackOptions& options, unsigned int afterUid, bool atBegin, const ActionContext& ctx);
+    unsigned int createTrackWith (const TrackOptions& options, unsigned int afterUid, bool atBegin,
+                                  const ActionContext& ctx);
     void copyTransforms (NoteSequence& source, NoteSequence& target, const ActionContext& ctx);
     void registerOnClip (const std::shared_ptr<Clip>& clip);
     void unregisterFromClip (Clip& clip);
     void unregisterFromAllClips();
+    void releaseClips();
 
     Project& project;
     Properties properties;

@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementAddClipAction::ArrangementAddClipAction (const ActionContext& ctx,
-                                                    Arrangement& target,
+ArrangementAddClipAction::ArrangementAddClipAction (const ActionContext& ctx, Arrangement& target,
                                                     std::shared_ptr<Clip> clipToAdd) :
     ArrangementAction (ctx, target),
     clip (std::move (clipToAdd))

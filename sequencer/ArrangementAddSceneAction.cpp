@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementAddSceneAction::ArrangementAddSceneAction (const ActionContext& ctx,
-                                                      Arrangement& target,
+ArrangementAddSceneAction::ArrangementAddSceneAction (const ActionContext& ctx, Arrangement& target,
                                                       std::shared_ptr<Scene> sceneToAdd) :
     ArrangementAction (ctx, target),
     scene (std::move (sceneToAdd))

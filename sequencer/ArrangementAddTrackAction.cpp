@@ -5,10 +5,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementAddTrackAction::ArrangementAddTrackAction (const ActionContext& ctx,
-                                                      Arrangement& target,
-                                                      std::shared_ptr<Track> trackToAdd,
-                                                      unsigned int afterTrackUid) :
+ArrangementAddTrackAction::ArrangementAddTrackAction (const ActionContext& ctx, Arrangement& target,
+                                                      std::shared_ptr<Track> trackToAdd, unsigned int afterTrackUid) :
     ArrangementAction (ctx, target),
     track (std::move (trackToAdd)), afterUid (afterTrackUid)
 {

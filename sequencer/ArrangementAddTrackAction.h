@@ -13,9 +13,7 @@ class Track;
 class ArrangementAddTrackAction : public ArrangementAction
 {
 public:
-    ArrangementAddTrackAction (const ActionContext& ctx,
-                               Arrangement& target,
-                               std::shared_ptr<Track> trackToAdd,
+    ArrangementAddTrackAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Track> trackToAdd,
                                unsigned int afterTrackUid);
 
     bool perform() override;

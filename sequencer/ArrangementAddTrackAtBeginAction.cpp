@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementAddTrackAtBeginAction::ArrangementAddTrackAtBeginAction (const ActionContext& ctx,
-                                                                    Arrangement& target,
+ArrangementAddTrackAtBeginAction::ArrangementAddTrackAtBeginAction (const ActionContext& ctx, Arrangement& target,
                                                                     std::shared_ptr<Track> trackToAdd) :
     ArrangementAction (ctx, target),
     track (std::move (trackToAdd))

@@ -5,11 +5,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementMoveSceneAction::ArrangementMoveSceneAction (const ActionContext& ctx,
-                                                        Arrangement& target,
-                                                        unsigned int uid,
-                                                        double oldStartValue,
-                                                        double newStartValue) :
+ArrangementMoveSceneAction::ArrangementMoveSceneAction (const ActionContext& ctx, Arrangement& target, unsigned int uid,
+                                                        double oldStartValue, double newStartValue) :
     ArrangementAction (ctx, target),
     sceneUid (uid), oldStart (oldStartValue), newStart (newStartValue)
 {

@@ -10,10 +10,7 @@ class Arrangement;
 class ArrangementMoveSceneAction : public ArrangementAction
 {
 public:
-    ArrangementMoveSceneAction (const ActionContext& ctx,
-                                Arrangement& target,
-                                unsigned int uid,
-                                double oldStartValue,
+    ArrangementMoveSceneAction (const ActionContext& ctx, Arrangement& target, unsigned int uid, double oldStartValue,
                                 double newStartValue);
 
     bool perform() override;

@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementRemoveClipAction::ArrangementRemoveClipAction (const ActionContext& ctx,
-                                                          Arrangement& target,
+ArrangementRemoveClipAction::ArrangementRemoveClipAction (const ActionContext& ctx, Arrangement& target,
                                                           std::shared_ptr<Clip> clipToRemove) :
     ArrangementAction (ctx, target),
     clip (std::move (clipToRemove))

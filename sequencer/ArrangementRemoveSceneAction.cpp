@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementRemoveSceneAction::ArrangementRemoveSceneAction (const ActionContext& ctx,
-                                                            Arrangement& target,
+ArrangementRemoveSceneAction::ArrangementRemoveSceneAction (const ActionContext& ctx, Arrangement& target,
                                                             std::shared_ptr<Scene> sceneToRemove) :
     ArrangementAction (ctx, target),
     scene (std::move (sceneToRemove))

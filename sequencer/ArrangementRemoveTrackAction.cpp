@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementRemoveTrackAction::ArrangementRemoveTrackAction (const ActionContext& ctx,
-                                                            Arrangement& target,
+ArrangementRemoveTrackAction::ArrangementRemoveTrackAction (const ActionContext& ctx, Arrangement& target,
                                                             std::shared_ptr<Track> trackToRemove) :
     ArrangementAction (ctx, target),
     track (std::move (trackToRemove)), previousUid (track != nullptr ? target.getPreviousTrackUid (track->getUid()) : 0)

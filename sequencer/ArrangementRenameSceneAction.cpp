@@ -5,10 +5,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementRenameSceneAction::ArrangementRenameSceneAction (const ActionContext& ctx,
-                                                            Arrangement& target,
-                                                            unsigned int uid,
-                                                            const juce::String& oldNameValue,
+ArrangementRenameSceneAction::ArrangementRenameSceneAction (const ActionContext& ctx, Arrangement& target,
+                                                            unsigned int uid, const juce::String& oldNameValue,
                                                             const juce::String& newNameValue) :
     ArrangementAction (ctx, target),
     sceneUid (uid), oldName (oldNameValue), newName (newNameValue)

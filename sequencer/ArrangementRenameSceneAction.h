@@ -12,11 +12,8 @@ class Arrangement;
 class ArrangementRenameSceneAction : public ArrangementAction
 {
 public:
-    ArrangementRenameSceneAction (const ActionContext& ctx,
-                                  Arrangement& target,
-                                  unsigned int uid,
-                                  const juce::String& oldNameValue,
-                                  const juce::String& newNameValue);
+    ArrangementRenameSceneAction (const ActionContext& ctx, Arrangement& target, unsigned int uid,
+                                  const juce::String& oldNameValue, const juce::String& newNameValue);
 
     bool perform() override;
     bool undo() override;

@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementReorderTrackAction::ArrangementReorderTrackAction (const ActionContext& ctx,
-                                                              Arrangement& target,
+ArrangementReorderTrackAction::ArrangementReorderTrackAction (const ActionContext& ctx, Arrangement& target,
                                                               std::shared_ptr<Track> trackToMove,
                                                               unsigned int afterTrackUid) :
     ArrangementAction (ctx, target),

@@ -13,9 +13,7 @@ class Track;
 class ArrangementReorderTrackAction : public ArrangementAction
 {
 public:
-    ArrangementReorderTrackAction (const ActionContext& ctx,
-                                   Arrangement& target,
-                                   std::shared_ptr<Track> trackToMove,
+    ArrangementReorderTrackAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Track> trackToMove,
                                    unsigned int afterTrackUid);
 
     bool perform() override;

@@ -5,10 +5,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-ArrangementResizeSceneAction::ArrangementResizeSceneAction (const ActionContext& ctx,
-                                                            Arrangement& target,
-                                                            unsigned int uid,
-                                                            double oldLengthValue,
+ArrangementResizeSceneAction::ArrangementResizeSceneAction (const ActionContext& ctx, Arrangement& target,
+                                                            unsigned int uid, double oldLengthValue,
                                                             double newLengthValue) :
     ArrangementAction (ctx, target),
     sceneUid (uid), oldLength (oldLengthValue), newLength (newLengthValue)

@@ -10,11 +10,8 @@ class Arrangement;
 class ArrangementResizeSceneAction : public ArrangementAction
 {
 public:
-    ArrangementResizeSceneAction (const ActionContext& ctx,
-                                  Arrangement& target,
-                                  unsigned int uid,
-                                  double oldLengthValue,
-                                  double newLengthValue);
+    ArrangementResizeSceneAction (const ActionContext& ctx, Arrangement& target, unsigned int uid,
+                                  double oldLengthValue, double newLengthValue);
 
     bool perform() override;
     bool undo() override;

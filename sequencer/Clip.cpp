@@ -35,9 +35,9 @@ void Clip::setNoteSequenceContent (UndoManager* undoManager, const NoteSequence:
     switch (contentType)
     {
         case noteSequenceContent:
-            jassert (undoManager != nullptr);
             releaseContent();
-            content.emplace<NoteSequence> (arrangement, *undoManager, options);
+            content.emplace<NoteSequence> (
+                arrangement, undoManager != nullptr ? *undoManager : *arrangement.getUndoManager(), options);
             observeSequence();
             break;
 
@@ -65,9 +65,7 @@ std::string Clip::getName() const { return properties.get<std::string> (ModelKey
 bool Clip::isMuted() const { return properties.get<bool> (ModelKeys::clipMute, false); }
 
 //==============================================================================
-void Clip::addToMidiSequence (juce::MidiMessageSequence& sequence,
-                              float velocity,
-                              double offsetInClip,
+void Clip::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double offsetInClip,
                               double maxLength) const
 {
     const auto* noteSequence = getNoteSequence();
@@ -113,9 +111,7 @@ void Clip::notifyContentChanged()
 }
 
 //==============================================================================
-void Clip::onPropertyChanged (const Properties&,
-                              const std::string& key,
-                              const std::any& value,
+void Clip::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                               const std::optional<std::any>& previousValue)
 {
     notifyObservers<Clip::Observer> ([&] (Clip::Observer* observer)
@@ -160,8 +156,7 @@ std::function<void()> Clip::deserialize (const SerializedData& data)
     {
         contentType = noteSequenceContent;
         releaseContent();
-        auto& sequence = content.emplace<NoteSequence> (arrangement,
-                                                        *arrangement.getUndoManager(),
+        auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
                                                         NoteSequence::Options {false, false});
         linkSteps.push_back (sequence.deserialize (contentDocument != nullptr ? *contentDocument : SerializedData {}));
     }

@@ -56,9 +56,7 @@ public:
     class Observer : public IObserver
     {
     public:
-        virtual void onClipPropertyChanged (Clip&,
-                                            const std::string& /*key*/,
-                                            const std::any& /*value*/,
+        virtual void onClipPropertyChanged (Clip&, const std::string& /*key*/, const std::any& /*value*/,
                                             const std::optional<std::any>& /*previousValue*/)
         {
         }
@@ -93,9 +91,7 @@ public:
         track, times relative to that window's start. maxLength -1 means to the clip's end; a
         velocity of -1 keeps each note's own.
     */
-    void addToMidiSequence (juce::MidiMessageSequence& sequence,
-                            float velocity,
-                            double offsetInClip,
+    void addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double offsetInClip,
                             double maxLength) const;
 
     /** Moves a detached sequence's notes later by a positive amount; anything else changes nothing.
@@ -109,9 +105,7 @@ public:
     /** Sends onClipContentChanged to the clip's observers. */
     void notifyContentChanged();
 
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
 
     void onNoteSequenceChanged (NoteSequence& sequence) override;

@@ -9,14 +9,9 @@
 namespace Quorel::Core::Sequencer
 {
 
-ClipClipboard::ClipClipboard (Project& owner) : project (owner)
-{
-}
+ClipClipboard::ClipClipboard (Project& owner) : project (owner) {}
 
-void ClipClipboard::clear()
-{
-    fill ({}, ActionContext::allClear());
-}
+void ClipClipboard::clear() { fill ({}, ActionContext::allClear()); }
 
 bool ClipClipboard::copy (const std::set<std::shared_ptr<Clip>>& clipsToCopy)
 {
@@ -56,7 +51,8 @@ void ClipClipboard::fill (const std::set<std::shared_ptr<Clip>>& clipsToCopy, co
     span = 0.0;
     allFromMaster = true;
 
-    if (clipsToCopy.empty() || std::any_of (clipsToCopy.begin(), clipsToCopy.end(), [] (const auto& c) { return c == nullptr; }))
+    if (clipsToCopy.empty()
+        || std::any_of (clipsToCopy.begin(), clipsToCopy.end(), [] (const auto& c) { return c == nullptr; }))
         return;
 
     auto earliest = std::numeric_limits<double>::max();
@@ -79,7 +75,8 @@ void ClipClipboard::fill (const std::set<std::shared_ptr<Clip>>& clipsToCopy, co
 
     auto& sourceArrangement = (*clipsToCopy.begin())->getArrangement();
 
-    if (std::any_of (clipsToCopy.begin(), clipsToCopy.end(), [&] (const auto& c) { return &c->getArrangement() != &sourceArrangement; }))
+    if (std::any_of (clipsToCopy.begin(), clipsToCopy.end(),
+                     [&] (const auto& c) { return &c->getArrangement() != &sourceArrangement; }))
         return;
 
     span = latestEnd - earliest;
@@ -103,8 +100,8 @@ void ClipClipboard::fill (const std::set<std::shared_ptr<Clip>>& clipsToCopy, co
 
         if (auto copy = sourceArrangement.getClip (copyUid))
         {
-            content[trackUid].push_back ({ std::move (copy), trackUid, copyUid, start - earliest, length,
-                                           track->getClipContentOffset (clip->getUid()) });
+            content[trackUid].push_back ({std::move (copy), trackUid, copyUid, start - earliest, length,
+                                          track->getClipContentOffset (clip->getUid())});
             allFromMaster = allFromMaster && track->isMaster();
         }
     }

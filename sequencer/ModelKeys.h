@@ -17,6 +17,7 @@ inline constexpr const char* nextSceneNumber = "nextSceneNumber";
 inline constexpr const char* boundScene = "boundScene";
 inline constexpr const char* scaleId = "scaleId";
 inline constexpr const char* global = "global";
+inline constexpr const char* pattern = "pattern";
 
 // Document keys.
 inline constexpr const char* type = "type";
@@ -37,6 +38,7 @@ inline constexpr const char* sceneName = "sceneName";
 inline constexpr const char* sceneStartTime = "sceneStartTime";
 inline constexpr const char* sceneEndTime = "sceneEndTime";
 inline constexpr const char* transforms = "transforms";
+inline constexpr const char* transformType = "transformType";
 inline constexpr const char* arrangements = "arrangements";
 inline constexpr const char* extractedVoicing = "extractedVoicing";
 

@@ -25,7 +25,8 @@ std::function<void()> runInOrder (std::vector<std::function<void()>> steps)
 }
 
 /** The note sequences of every note-sequence clip, taken before any of them is edited. */
-std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>> collectSequences (const Project::ArrangementMap& arrangements)
+std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>>
+collectSequences (const Project::ArrangementMap& arrangements)
 {
     std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>> result;
 
@@ -40,10 +41,8 @@ std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>> collectSequences (c
 
 //==============================================================================
 Project::Project (UndoManager& undoManager, Data::ExpressionSets& patternLibrary) :
-    Undoable (&undoManager),
-    properties (&undoManager),
-    propertiesObserver (std::make_unique<ScopedObserver<Project, Properties>> (this, &properties)),
-    clipboard (*this),
+    Undoable (&undoManager), properties (&undoManager),
+    propertiesObserver (std::make_unique<ScopedObserver<Project, Properties>> (this, &properties)), clipboard (*this),
     expressionSets (patternLibrary)
 {
 }
@@ -55,7 +54,8 @@ std::shared_ptr<Arrangement> Project::createArrangement (const ArrangementOption
 {
     const auto uid = nextArrangementUid++;
     auto arrangement = std::make_shared<Arrangement> (*this, uid, *getUndoManager(), options);
-    performAction (std::make_unique<ProjectAddArrangementAction> (ctx, *this, arrangement), "Project::createArrangement");
+    performAction (std::make_unique<ProjectAddArrangementAction> (ctx, *this, arrangement),
+                   "Project::createArrangement");
     return arrangement;
 }
 
@@ -87,9 +87,32 @@ std::weak_ptr<Transform> Project::getTransform (unsigned int uid) const
     return it != transforms.end() ? std::weak_ptr<Transform> (it->second) : std::weak_ptr<Transform> {};
 }
 
+unsigned int Project::createTransform (unsigned int sourceUid, const ActionContext& ctx)
+{
+    const auto source = getTransform (sourceUid).lock();
+
+    if (source == nullptr)
+        return 0;
+
+    const auto uid = nextTransformUid++;
+
+    // Only the pattern kinds hold a "pattern"; every other kind is made with the null identifier.
+    const auto pattern = source->getProperties().get<juce::Uuid> (ModelKeys::pattern, juce::Uuid::null());
+    auto transform = transformMaker != nullptr ? transformMaker (*this, *getUndoManager(), source->getTypeName(), uid,
+                                                                 pattern, source->shouldSerialize())
+                                               : nullptr;
+
+    if (transform == nullptr)
+        return 0;
+
+    performAddTransform (std::move (transform), ctx);
+    return uid;
+}
+
 void Project::performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx)
 {
-    performAction (std::make_unique<ProjectAddTransformAction> (ctx, *this, std::move (transform)), "Project::createTransform");
+    performAction (std::make_unique<ProjectAddTransformAction> (ctx, *this, std::move (transform)),
+                   "Project::createTransform");
 }
 
 unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& formerGlobals, const ActionContext& ctx)
@@ -99,7 +122,7 @@ unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& for
     if (uid == 0 || transform == nullptr)
         return 0;
 
-    transform->getProperties().set (ModelKeys::global, true, ActionContext { false, true, true, false });
+    transform->getProperties().set (ModelKeys::global, true, ActionContext {false, true, true, false});
     globalTransformUids.insert (uid);
 
     // A new global motion replaces the former ones; a global voicing replaces nothing.
@@ -122,7 +145,8 @@ unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& for
     }
 
     if (ctx.notify)
-        notifyObservers<Project::Observer> ([this, uid] (Project::Observer* o) { o->onGlobalTransformCreated (*this, uid); });
+        notifyObservers<Project::Observer> ([this, uid] (Project::Observer* o)
+                                            { o->onGlobalTransformCreated (*this, uid); });
 
     return uid;
 }
@@ -146,7 +170,8 @@ void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
 
     auto removal = ctx;
     removal.newTransaction = false;
-    performAction (std::make_unique<ProjectRemoveTransformAction> (removal, *this, transform), "Project::deleteTransform");
+    performAction (std::make_unique<ProjectRemoveTransformAction> (removal, *this, transform),
+                   "Project::deleteTransform");
 }
 
 //==============================================================================
@@ -164,7 +189,7 @@ MusicTheory::ScaleId Project::scaleIdFromText (const std::string& text)
     const auto toUuid = [] (const std::string& part)
     { return juce::Uuid (juce::String (part).removeCharacters ("-")); };
 
-    return { toUuid (first), toUuid (second) };
+    return {toUuid (first), toUuid (second)};
 }
 
 MusicTheory::ScaleId Project::getScaleId() const
@@ -177,10 +202,7 @@ void Project::setScaleId (const MusicTheory::ScaleId& scaleId)
     properties.set (ModelKeys::scaleId, scaleIdToText (scaleId), ActionContext {});
 }
 
-void Project::setDefaultVelocity (float value) noexcept
-{
-    defaultVelocity.exchange (std::clamp (value, 0.0f, 1.0f));
-}
+void Project::setDefaultVelocity (float value) noexcept { defaultVelocity.exchange (std::clamp (value, 0.0f, 1.0f)); }
 
 void Project::setTransportState (double bpm, unsigned int numerator, unsigned int denominator) noexcept
 {
@@ -244,13 +266,12 @@ void Project::removeTransform (const ActionContext& ctx, const std::shared_ptr<T
         globalTransformUids.erase (transform->getUid());
 
     if (ctx.notify)
-        notifyObservers<Project::Observer> ([this, &transform] (Project::Observer* o) { o->onTransformRemoved (*this, transform); });
+        notifyObservers<Project::Observer> ([this, &transform] (Project::Observer* o)
+                                            { o->onTransformRemoved (*this, transform); });
 }
 
 //==============================================================================
-void Project::onPropertyChanged (const Properties&,
-                                 const std::string& key,
-                                 const std::any& value,
+void Project::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                  const std::optional<std::any>&)
 {
     if (key != ModelKeys::scaleId)
@@ -259,7 +280,8 @@ void Project::onPropertyChanged (const Properties&,
     if (const auto* text = std::any_cast<std::string> (&value))
     {
         const auto scaleId = scaleIdFromText (*text);
-        notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o) { o->onScaleChanged (*this, scaleId); });
+        notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o)
+                                            { o->onScaleChanged (*this, scaleId); });
     }
 }
 
@@ -295,19 +317,64 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     globalTransformUids.clear();
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    auto propertiesStep = properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {});
+    auto propertiesStep =
+        properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {});
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 
     // Transforms link first, so note sequences find them; the properties come last, so a loaded
     // scale is announced after every arrangement has been read.
-    return runInOrder ({ std::move (transformsStep), std::move (arrangementsStep), std::move (propertiesStep) });
+    return runInOrder ({std::move (transformsStep), std::move (arrangementsStep), std::move (propertiesStep)});
 }
 
-std::function<void()> Project::deserializeTransforms (const SerializedData&)
+std::function<void()> Project::deserializeTransforms (const SerializedData& data)
 {
-    // Transforms are read back by kind through the transform factory, which is added with the kinds.
-    return [] {};
+    const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::transforms);
+
+    if (documents == nullptr || transformMaker == nullptr)
+        return [] {};
+
+    std::vector<std::shared_ptr<Transform>> loaded;
+    std::vector<std::function<void()>> steps;
+
+    for (const auto& document : *documents)
+    {
+        const auto typeName = document.get<std::string> (ModelKeys::transformType, {});
+        auto transform = transformMaker (*this, *getUndoManager(), typeName, 0u, juce::Uuid::null(), true);
+
+        if (transform == nullptr)
+            continue;
+
+        auto step = transform->deserialize (document);
+        const auto uid = transform->getUid();
+
+        // A second transform under a uid would never be reached; it is dropped whole, so it neither
+        // initialises nor binds to anything.
+        if (transforms.find (uid) != transforms.end())
+            continue;
+
+        transforms.emplace (uid, transform);
+
+        if (transform->isGlobal())
+            globalTransformUids.insert (uid);
+
+        if (uid >= nextTransformUid)
+            nextTransformUid = uid + 1;
+
+        steps.push_back (std::move (step));
+        loaded.push_back (std::move (transform));
+    }
+
+    return [steps = std::move (steps), loaded = std::move (loaded)]
+    {
+        for (const auto& step : steps)
+            if (step)
+                step();
+
+        for (const auto& transform : loaded)
+            if (! transform->isInitialised())
+                transform->initialise();
+    };
 }
 
 std::function<void()> Project::deserializeArrangements (const SerializedData& data)
@@ -334,11 +401,12 @@ std::function<void()> Project::deserializeArrangements (const SerializedData& da
         if (uid >= nextArrangementUid)
             nextArrangementUid = uid + 1;
 
-        steps.push_back ([arrangement, step = std::move (step)]
-                         {
-                             if (step)
-                                 step();
-                         });
+        steps.push_back (
+            [arrangement, step = std::move (step)]
+            {
+                if (step)
+                    step();
+            });
     }
 
     return runInOrder (std::move (steps));

@@ -13,11 +13,13 @@
 
 #include <any>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Quorel::Core::Data
@@ -51,6 +53,13 @@ public:
 
     /** Global transform uids, ascending, so that "the first global transform" is stable. */
     using UidSet = std::set<unsigned int>;
+
+    /** Makes a transform of the kind a document or a source transform names (its type name), with
+        the given uid, pattern identifier and "serialize" flag; empty for a name it does not know.
+    */
+    using TransformMaker =
+        std::function<std::shared_ptr<Transform> (Project&, UndoManager&, std::string_view typeName, unsigned int uid,
+                                                  const juce::Uuid& pattern, bool serialize)>;
 
     class Observer : public IObserver
     {
@@ -150,6 +159,15 @@ public:
         return finishGlobalTransform (uid, formerGlobals, ctx);
     }
 
+    /** A new transform of the same kind as an existing one, with that kind's default settings (the
+        caller copies the settings); 0 when the source is gone or its kind cannot be made. A source
+        that is gone takes no uid.
+    */
+    unsigned int createTransform (unsigned int sourceUid, const ActionContext& ctx);
+
+    /** How transforms are made by type name, for duplicates and when a document is read. */
+    void setTransformMaker (TransformMaker maker) { transformMaker = std::move (maker); }
+
     /** Detaches the transform from every note sequence, then removes it, in one transaction. */
     void deleteTransform (unsigned int uid, const ActionContext& ctx);
 
@@ -189,9 +207,7 @@ public:
     void removeTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform);
 
     //==============================================================================
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
 
     /** The project document: properties, the saved transforms and arrangements, ascending by uid. */
@@ -221,6 +237,7 @@ private:
     TransformMap transforms;
     UidSet globalTransformUids;
     Data::ExpressionSets& expressionSets;
+    TransformMaker transformMaker;
     std::atomic<double> tempo {defaultTempo};
     std::atomic<unsigned int> timeSignatureNumerator {defaultTimeSignatureNumerator};
     std::atomic<unsigned int> timeSignatureDenominator {defaultTimeSignatureDenominator};

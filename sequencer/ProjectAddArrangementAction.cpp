@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ProjectAddArrangementAction::ProjectAddArrangementAction (const ActionContext& ctx,
-                                                          Project& target,
+ProjectAddArrangementAction::ProjectAddArrangementAction (const ActionContext& ctx, Project& target,
                                                           std::shared_ptr<Arrangement> arrangementToAdd) :
     ProjectAction (ctx, target),
     arrangement (std::move (arrangementToAdd))

@@ -13,8 +13,7 @@ class Project;
 class ProjectAddArrangementAction : public ProjectAction
 {
 public:
-    ProjectAddArrangementAction (const ActionContext& ctx,
-                                 Project& target,
+    ProjectAddArrangementAction (const ActionContext& ctx, Project& target,
                                  std::shared_ptr<Arrangement> arrangementToAdd);
 
     bool perform() override;

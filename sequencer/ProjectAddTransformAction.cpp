@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ProjectAddTransformAction::ProjectAddTransformAction (const ActionContext& ctx,
-                                                      Project& target,
+ProjectAddTransformAction::ProjectAddTransformAction (const ActionContext& ctx, Project& target,
                                                       std::shared_ptr<Transform> transformToAdd) :
     ProjectAction (ctx, target),
     transform (std::move (transformToAdd))

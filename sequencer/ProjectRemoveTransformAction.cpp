@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-ProjectRemoveTransformAction::ProjectRemoveTransformAction (const ActionContext& ctx,
-                                                            Project& target,
+ProjectRemoveTransformAction::ProjectRemoveTransformAction (const ActionContext& ctx, Project& target,
                                                             std::shared_ptr<Transform> transformToRemove) :
     ProjectAction (ctx, target),
     transform (std::move (transformToRemove))

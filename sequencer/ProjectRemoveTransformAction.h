@@ -13,8 +13,7 @@ class Transform;
 class ProjectRemoveTransformAction : public ProjectAction
 {
 public:
-    ProjectRemoveTransformAction (const ActionContext& ctx,
-                                  Project& target,
+    ProjectRemoveTransformAction (const ActionContext& ctx, Project& target,
                                   std::shared_ptr<Transform> transformToRemove);
 
     bool perform() override;

@@ -62,10 +62,7 @@ std::function<void()> Track::ClipMeta::deserialize (const SerializedData& data)
 }
 
 //==============================================================================
-Track::Track (unsigned int uid,
-              Arrangement& owner,
-              UndoManager* undoManager,
-              const TrackOptions& options,
+Track::Track (unsigned int uid, Arrangement& owner, UndoManager* undoManager, const TrackOptions& options,
               const ActionContext& ctx) :
     UidOwner<unsigned int> (uid),
     Undoable (owner.getUndoManager()), arrangement (owner), properties (undoManager),
@@ -154,9 +151,7 @@ void Track::setClipContentOffset (unsigned int clipUid, double newStart, const A
     offsetContext.notify = true;
     offsetContext.update = true;
 
-    performAction (std::make_unique<TrackSetContentOffsetAction> (offsetContext,
-                                                                  *this,
-                                                                  clipUid,
+    performAction (std::make_unique<TrackSetContentOffsetAction> (offsetContext, *this, clipUid,
                                                                   meta->contentOffset + newStart - start),
                    "Track::setClipContentOffset");
 }
@@ -442,9 +437,7 @@ void Track::onClipContentChanged (Clip& clip)
     notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipChanged (*this, clipUid); });
 }
 
-void Track::onPropertyChanged (const Properties&,
-                               const std::string& key,
-                               const std::any& value,
+void Track::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                const std::optional<std::any>& previousValue)
 {
     notifyObservers<Track::Observer> ([&] (Track::Observer* o)

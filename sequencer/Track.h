@@ -92,19 +92,14 @@ public:
 
         virtual void onClipContentOffsetChanged (Track&, unsigned int /*clipUid*/) {}
 
-        virtual void onTrackPropertyChanged (Track&,
-                                             const std::string& /*key*/,
-                                             const std::any& /*value*/,
+        virtual void onTrackPropertyChanged (Track&, const std::string& /*key*/, const std::any& /*value*/,
                                              const std::optional<std::any>& /*previousValue*/)
         {
         }
     };
 
     /** Writes "isMaster", "name" and "detached" with the given context. */
-    Track (unsigned int uid,
-           Arrangement& arrangement,
-           UndoManager* undoManager,
-           const TrackOptions& options,
+    Track (unsigned int uid, Arrangement& arrangement, UndoManager* undoManager, const TrackOptions& options,
            const ActionContext& ctx);
 
     /** Leaves every clip it still observes, so a clip that outlives the track never calls it. */
@@ -194,9 +189,7 @@ public:
     //==============================================================================
     void onClipContentChanged (Clip& clip) override;
 
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
 
     SerializedData serialize() const override;

@@ -6,12 +6,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-TrackAddClipAction::TrackAddClipAction (const ActionContext& ctx,
-                                        Track& target,
-                                        unsigned int uid,
-                                        double clipStart,
-                                        double clipLength,
-                                        double clipContentOffset) :
+TrackAddClipAction::TrackAddClipAction (const ActionContext& ctx, Track& target, unsigned int uid, double clipStart,
+                                        double clipLength, double clipContentOffset) :
     TrackAction (ctx, target),
     clipUid (uid), start (clipStart), length (clipLength), contentOffset (clipContentOffset)
 {

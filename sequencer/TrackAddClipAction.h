@@ -10,11 +10,7 @@ class Track;
 class TrackAddClipAction : public TrackAction
 {
 public:
-    TrackAddClipAction (const ActionContext& ctx,
-                        Track& target,
-                        unsigned int uid,
-                        double clipStart,
-                        double clipLength,
+    TrackAddClipAction (const ActionContext& ctx, Track& target, unsigned int uid, double clipStart, double clipLength,
                         double clipContentOffset);
 
     bool perform() override;

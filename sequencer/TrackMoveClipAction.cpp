@@ -6,9 +6,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-TrackMoveClipAction::TrackMoveClipAction (const ActionContext& ctx,
-                                          Track& target,
-                                          unsigned int uid,
+TrackMoveClipAction::TrackMoveClipAction (const ActionContext& ctx, Track& target, unsigned int uid,
                                           double newStartValue) :
     TrackAction (ctx, target),
     clipUid (uid), oldStart (target.getClipStart (uid)), newStart (newStartValue)

@@ -6,9 +6,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-TrackResizeClipAction::TrackResizeClipAction (const ActionContext& ctx,
-                                              Track& target,
-                                              unsigned int uid,
+TrackResizeClipAction::TrackResizeClipAction (const ActionContext& ctx, Track& target, unsigned int uid,
                                               double newLengthValue) :
     TrackAction (ctx, target),
     clipUid (uid), oldLength (target.getClipLength (uid)), newLength (newLengthValue)

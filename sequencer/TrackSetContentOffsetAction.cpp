@@ -6,9 +6,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-TrackSetContentOffsetAction::TrackSetContentOffsetAction (const ActionContext& ctx,
-                                                          Track& target,
-                                                          unsigned int uid,
+TrackSetContentOffsetAction::TrackSetContentOffsetAction (const ActionContext& ctx, Track& target, unsigned int uid,
                                                           double newOffsetValue) :
     TrackAction (ctx, target),
     clipUid (uid), oldOffset (target.getClipContentOffset (uid)), newOffset (newOffsetValue)
