@@ -1130,29 +1130,39 @@ MAJOR_SHAPES = [
 
 
 def assign_fingers(frets, barre_open):
-    """Fingers for the fretted strings, lowest fret first; open strings take finger 1 when barred."""
+    """Fingers for the fretted strings, lowest fret first; open strings take finger 1 when barred. None when
+    the hand cannot play the shape: more notes than fingers, or more than three on one fret, unless one finger
+    bars them, which needs every string it crosses to be stopped at that fret or above."""
     fingers = [-1] * 6
     fretted = sorted((f, s) for s, f in enumerate(frets) if f > 0)
     first = 1
     if barre_open:
-        for s, f in enumerate(frets):
-            if f == 0:
-                fingers[s] = 1
-        first = 2
-    # a run of equal frets on the lowest fret may share one finger (a partial barre)
-    if len(fretted) > 5 - first:
-        low = fretted[0][0]
-        shared = [s for f, s in fretted if f == low]
-        rest = [(f, s) for f, s in fretted if f != low]
-        if len(rest) > 4 - first or len(shared) < 2:
+        opens = [s for s, f in enumerate(frets) if f == 0]
+        # the barre stands in for the nut: it covers the open strings up to the top string
+        if any(frets[s] < 0 for s in range(opens[0], 6)):
             return None
-        for s in shared:
-            fingers[s] = first
-        for i, (f, s) in enumerate(rest):
-            fingers[s] = first + 1 + i
+        for s in opens:
+            fingers[s] = 1
+        first = 2
+    free = 5 - first
+    low = fretted[0][0] if fretted else 0
+    on_low = [s for f, s in fretted if f == low]
+    if len(fretted) <= free and len(on_low) <= 3:
+        for i, (f, s) in enumerate(fretted):
+            fingers[s] = first + i
         return fingers
-    for i, (f, s) in enumerate(fretted):
-        fingers[s] = first + i
+    if len(on_low) < 2:
+        return None
+    lowest, highest = min(on_low), max(on_low)
+    if any(frets[s] < low for s in range(lowest, highest + 1)):
+        return None
+    rest = [(f, s) for f, s in fretted if f != low]
+    if len(rest) > free - 1:
+        return None
+    for s in on_low:
+        fingers[s] = first
+    for i, (f, s) in enumerate(rest):
+        fingers[s] = first + 1 + i
     return fingers
 
 
