@@ -19,6 +19,13 @@ const std::array<const char*, 12> ChordPositionLibrary::rootUuids {
 
 namespace
 {
+namespace Keys
+{
+const juce::Identifier suffixUuid {"suffix_uuid"}, positions {"positions"}, frets {"frets"}, fingers {"fingers"},
+    openFingers {"openFingers"}, barres {"barres"}, tonicString {"tonicString"}, transposable {"transposable"},
+    positionUuid {"position_uuid"};
+} // namespace Keys
+
 bool readIntArray (const juce::var& value, std::vector<int>& target)
 {
     const auto* array = value.getArray();
@@ -110,7 +117,7 @@ std::vector<ChordPositionPtr> ChordPositionLibrary::getPositions (const juce::Uu
 
 void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
 {
-    const auto suffix = entry.getProperty ("suffix_uuid", {});
+    const auto suffix = entry.getProperty (Keys::suffixUuid, {});
 
     if (!suffix.isString())
         return;
@@ -119,6 +126,14 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
 
     if (typeUuid.isNull())
         return;
+
+    const auto* shapes = entry.getProperty (Keys::positions, {}).getArray();
+
+    // Each shape is read once; every root then gets its own copy, moved into place.
+    std::vector<ChordPositionPtr> parsedShapes;
+    if (shapes != nullptr)
+        for (const auto& shape : *shapes)
+            parsedShapes.push_back (shape.isObject() ? readShape (shape) : ChordPositionPtr());
 
     for (const auto* rootText : rootUuids)
     {
@@ -132,17 +147,16 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
         if (byType.find (typeUuid) != byType.end())
             break;
 
-        const auto* shapes = entry.getProperty ("positions", {}).getArray();
-
         if (shapes == nullptr)
             break;
 
+        const auto wantedPitchClass = pitchClassOf (rootUuid);
         auto& list = byType[typeUuid];
-        list.reserve ((size_t) shapes->size());
+        list.reserve (parsedShapes.size());
 
-        for (const auto& shape : *shapes)
-            if (shape.isObject())
-                if (auto position = parsePosition (shape, rootUuid))
+        for (const auto& shape : parsedShapes)
+            if (shape != nullptr)
+                if (auto position = placeOnRoot (*shape, wantedPitchClass))
                     list.push_back (std::move (position));
 
         std::stable_sort (list.begin(), list.end(),
@@ -155,19 +169,49 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
     }
 }
 
+int ChordPositionLibrary::pitchClassOf (const juce::Uuid& noteUuid)
+{
+    const auto note = MusicTheory::NotesData::loadBuiltIn().getNoteByUuid (noteUuid);
+    return note != nullptr ? note->pitchClass : -1;
+}
+
+int ChordPositionLibrary::getOpenStringPitchClass (int stringNumber) const
+{
+    if (openStringPitchClasses.empty())
+    {
+        // The note names of the open strings, octave digits removed ("E2" is "E").
+        auto& notes = MusicTheory::NotesData::loadBuiltIn();
+        for (const auto& name : instrument->openStrings)
+        {
+            const auto note = notes.getNoteByName (name.removeCharacters ("0123456789"));
+            openStringPitchClasses.push_back (note != nullptr ? note->pitchClass : -1);
+        }
+    }
+
+    return stringNumber >= 1 && stringNumber <= (int) openStringPitchClasses.size()
+               ? openStringPitchClasses[(size_t) stringNumber - 1]
+               : -1;
+}
+
 ChordPositionPtr ChordPositionLibrary::parsePosition (const juce::var& shape, const juce::Uuid& rootUuid) const
+{
+    const auto parsed = readShape (shape);
+    return parsed != nullptr ? placeOnRoot (*parsed, pitchClassOf (rootUuid)) : ChordPositionPtr();
+}
+
+ChordPositionPtr ChordPositionLibrary::readShape (const juce::var& shape) const
 {
     auto position = std::make_shared<ChordPositionData>();
 
-    if (!readIntArray (shape.getProperty ("frets", {}), position->frets)
-        || !readIntArray (shape.getProperty ("fingers", {}), position->fingers)
-        || !readIntArray (shape.getProperty ("openFingers", {}), position->openFingers)
-        || !readIntArray (shape.getProperty ("barres", {}), position->barres))
+    if (!readIntArray (shape.getProperty (Keys::frets, {}), position->frets)
+        || !readIntArray (shape.getProperty (Keys::fingers, {}), position->fingers)
+        || !readIntArray (shape.getProperty (Keys::openFingers, {}), position->openFingers)
+        || !readIntArray (shape.getProperty (Keys::barres, {}), position->barres))
         return {};
 
-    const auto tonic = shape.getProperty ("tonicString", {});
-    const auto transposable = shape.getProperty ("transposable", {});
-    const auto uuidText = shape.getProperty ("position_uuid", {});
+    const auto tonic = shape.getProperty (Keys::tonicString, {});
+    const auto transposable = shape.getProperty (Keys::transposable, {});
+    const auto uuidText = shape.getProperty (Keys::positionUuid, {});
 
     if (!(tonic.isInt() || tonic.isInt64()) || !transposable.isBool() || !uuidText.isString())
         return {};
@@ -176,6 +220,7 @@ ChordPositionPtr ChordPositionLibrary::parsePosition (const juce::var& shape, co
     position->transposable = (bool) transposable;
     position->uuid = MusicTheory::parseTableUuid (uuidText.toString());
 
+    // Checked before any array is indexed by string number.
     const auto numStrings = (size_t) instrument->numStrings;
 
     if (position->uuid.isNull() || position->frets.size() != numStrings || position->fingers.size() != numStrings
@@ -183,28 +228,31 @@ ChordPositionPtr ChordPositionLibrary::parsePosition (const juce::var& shape, co
         || position->tonicString < 1 || position->tonicString > instrument->numStrings)
         return {};
 
-    // The note the shape plays on its tonic string is the root it is written for.
-    auto& notes = MusicTheory::NotesData::loadBuiltIn();
-    const auto openName = instrument->openStrings[position->tonicString - 1].removeCharacters ("0123456789");
-    const auto openNote = notes.getNoteByName (openName);
-    const auto wanted = notes.getNoteByUuid (rootUuid);
+    return position;
+}
 
-    if (openNote == nullptr || wanted == nullptr)
+ChordPositionPtr ChordPositionLibrary::placeOnRoot (const ChordPositionData& shape, int wantedPitchClass) const
+{
+    // The note the shape plays on its tonic string is the root it is written for.
+    const auto openPitchClass = getOpenStringPitchClass (shape.tonicString);
+
+    if (openPitchClass < 0 || wantedPitchClass < 0)
         return {};
 
+    auto position = std::make_shared<ChordPositionData> (shape);
     const auto tonicFret = position->frets[(size_t) position->tonicString - 1];
 
     if (tonicFret < 0)
         return {};
 
-    const auto shapePitchClass = (tonicFret + openNote->pitchClass) % 12;
+    const auto shapePitchClass = (tonicFret + openPitchClass) % 12;
 
-    if (shapePitchClass != wanted->pitchClass)
+    if (shapePitchClass != wantedPitchClass)
     {
         if (!position->transposable)
             return {};
 
-        auto shift = wanted->pitchClass - shapePitchClass;
+        auto shift = wantedPitchClass - shapePitchClass;
         if (shift < 0)
             shift += 12;
         position->transpose (shift);

@@ -77,7 +77,13 @@ public:
     static const std::array<const char*, 12> rootUuids;
 
 private:
+    /** One table shape placed on a root; empty when the row is damaged or the shape does not fit the root. */
     ChordPositionPtr parsePosition (const juce::var& position, const juce::Uuid& rootUuid) const;
+
+    ChordPositionPtr readShape (const juce::var& position) const;
+    ChordPositionPtr placeOnRoot (const ChordPositionData& shape, int wantedPitchClass) const;
+    int getOpenStringPitchClass (int stringNumber) const;
+    static int pitchClassOf (const juce::Uuid& noteUuid);
 
     struct UuidHash
     {
@@ -88,6 +94,7 @@ private:
 
     std::shared_ptr<const InstrumentData> instrument;
     std::unordered_map<juce::Uuid, PositionsByType, UuidHash> positions;
+    mutable std::vector<int> openStringPitchClasses;
 };
 
 } // namespace Quorel::Core::Data

@@ -9,6 +9,7 @@
 #include "theory/data/ParallelFor.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace Quorel::Core::Data
 {
@@ -229,10 +230,13 @@ void ChordProgressionIndex::addNumeralKeys (const std::vector<std::string>& keys
 
 void ChordProgressionIndex::buildTrie (const KeyCounts& counts, Trie& trie)
 {
+    // The builder takes keys in byte order.
+    std::vector<std::pair<std::string, int>> sorted (counts.begin(), counts.end());
+    std::sort (sorted.begin(), sorted.end());
+
     MusicTheory::WordGraphBuilder builder (256);
 
-    // std::map orders by byte, which is the order the builder needs.
-    for (const auto& [key, count] : counts)
+    for (const auto& [key, count] : sorted)
         if (!key.empty() && count >= 0)
             builder.insert (key, count);
 

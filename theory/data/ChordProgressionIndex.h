@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Core::MusicTheory
@@ -36,7 +37,7 @@ class ChordProgressionIndex
 public:
     using ChordPtr = MusicTheory::ChordPtr;
     using ScalePtr = std::shared_ptr<MusicTheory::Scale>;
-    using KeyCounts = std::map<std::string, int>;
+    using KeyCounts = std::unordered_map<std::string, int>;
 
     explicit ChordProgressionIndex (juce::StringArray numeralsToUse);
 
