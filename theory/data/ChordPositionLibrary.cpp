@@ -86,7 +86,16 @@ bool ChordPositionData::isValidFor (const InstrumentData& instrument) const
                         [&] (int fret) { return fret - startFret <= instrument.fretsPerDiagram; });
 }
 
-ChordPositionLibrary::ChordPositionLibrary() : instrument (std::make_shared<const InstrumentData>()) {}
+ChordPositionLibrary::ChordPositionLibrary() : instrument (std::make_shared<const InstrumentData>())
+{
+    // The note names of the open strings, octave digits removed ("E2" is "E").
+    auto& notes = MusicTheory::NotesData::loadBuiltIn();
+    for (const auto& name : instrument->openStrings)
+    {
+        const auto note = notes.getNoteByName (name.removeCharacters ("0123456789"));
+        openStringPitchClasses.push_back (note != nullptr ? note->pitchClass : -1);
+    }
+}
 
 void ChordPositionLibrary::loadFromStream (std::unique_ptr<juce::InputStream> stream)
 {
@@ -177,17 +186,6 @@ int ChordPositionLibrary::pitchClassOf (const juce::Uuid& noteUuid)
 
 int ChordPositionLibrary::getOpenStringPitchClass (int stringNumber) const
 {
-    if (openStringPitchClasses.empty())
-    {
-        // The note names of the open strings, octave digits removed ("E2" is "E").
-        auto& notes = MusicTheory::NotesData::loadBuiltIn();
-        for (const auto& name : instrument->openStrings)
-        {
-            const auto note = notes.getNoteByName (name.removeCharacters ("0123456789"));
-            openStringPitchClasses.push_back (note != nullptr ? note->pitchClass : -1);
-        }
-    }
-
     return stringNumber >= 1 && stringNumber <= (int) openStringPitchClasses.size()
                ? openStringPitchClasses[(size_t) stringNumber - 1]
                : -1;

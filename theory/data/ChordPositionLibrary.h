@@ -94,7 +94,7 @@ private:
 
     std::shared_ptr<const InstrumentData> instrument;
     std::unordered_map<juce::Uuid, PositionsByType, UuidHash> positions;
-    mutable std::vector<int> openStringPitchClasses;
+    std::vector<int> openStringPitchClasses;
 };
 
 } // namespace Quorel::Core::Data
