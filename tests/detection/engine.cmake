@@ -1,4 +1,7 @@
 # The chord decider and the analysis engines.
 target_sources (quorel_tests PRIVATE
-    ChordDeciderTest.cpp)
+    ChordDeciderTest.cpp
+    AnalysisEngineTest.cpp
+    AnalysisEngineFileTest.cpp
+    AnalysisEngineAccuracyTest.cpp)
 target_link_libraries (quorel_tests PRIVATE quorel_detection)
