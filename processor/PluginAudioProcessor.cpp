@@ -1,11 +1,42 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "processor/preferences/DataFolders.h"
+#include "sequencer/Arrangement.h"
+#include "sequencer/Project.h"
+#include "sequencer/Track.h"
+#include "theory/ChordTypeData.h"
+#include "theory/ChordsData.h"
+#include "theory/NotesData.h"
+#include "theory/ScalesData.h"
+#include "theory/data/DataLibrary.h"
 #include "ui/shell/PluginEditor.h"
 
 #include <cstring>
 
 namespace Quorel::Plugin
 {
+
+namespace
+{
+namespace Ids = ParameterIds;
+
+constexpr const char* favoritesPresetsKey = "FavoritesPresets";
+constexpr const char* favoritesMotionsKey = "FavoritesMotions";
+constexpr const char* favoritesPluginsKey = "FavoritesPlugins";
+constexpr const char* favoritesChordSetsKey = "FavoritesChordSets";
+
+int choiceIndex (const Core::Parameters::ParameterManager& parameters, const juce::String& id)
+{
+    return static_cast<int> (parameters.getValue (id));
+}
+} // namespace
+
+PluginAudioProcessor::MusicTheoryTables::MusicTheoryTables()
+{
+    Core::MusicTheory::ChordTypeData::loadBuiltIn();
+    Core::MusicTheory::NotesData::loadBuiltIn();
+    Core::MusicTheory::ScalesData::loadBuiltIn();
+}
 
 PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties (const Edition& edition)
 {
@@ -17,20 +48,284 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
 PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
     : juce::AudioProcessor (makeBusesProperties (editionToUse)),
       edition (editionToUse),
+      dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
+      project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
+      preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
       // The application factory is set only by the standalone application's entry point.
       standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
+    // Start-up edits leave no undo record.
+    const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
+
+    Core::MusicTheory::ChordsData::getInstance();
+    Core::MusicTheory::ScalesData::getInstance();
+
+    registerParameters();
+
+    FixedArrangements empty;
+    ensureFixedArrangements (empty);
+
+    getStateInformation (defaultSnapshot);
+
+    favoritesPresets = std::make_unique<FavoritesManager> (preferences, favoritesPresetsKey);
+    favoritesMotions = std::make_unique<FavoritesManager> (preferences, favoritesMotionsKey);
+    favoritesMotions->applyLegacyMotionFavoriteAliases (patternLibrary);
+    favoritesPlugins = std::make_unique<FavoritesManager> (preferences, favoritesPluginsKey);
+    favoritesChordSets = std::make_unique<FavoritesManager> (preferences, favoritesChordSetsKey);
+
+    fileWatcherThread.startThread();
+    applyStoredPreferences();
 }
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
+    cancelPendingUpdate();
+    unbindFixedArrangements();
 }
 
+//==============================================================================
+void PluginAudioProcessor::registerParameters()
+{
+    processorParameters = std::make_unique<ProcessorParameters> (preferences);
+    auto& own = *processorParameters;
+
+    own.detectSensitivity.onChange = [] (float) {};
+    preferenceBackedRecords = own.getPreferenceBackedRecords();
+
+    globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
+
+    const Core::Parameters::ParamSet noSuggestRecords (0);
+    auto list = own.makeParameterList (*globalParamSet, playbackParamSet, noSuggestRecords, {});
+    parameterManager.createParameters (list, *this, stateTreeType, nullptr);
+}
+
+void PluginAudioProcessor::applyStoredPreferences()
+{
+    using Playback::ParamSet;
+    const auto setInt = [this] (const juce::String& id, int value)
+    { parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true); };
+
+    if (static_cast<bool> (preferences.getValue (Ids::showTooltips, false)))
+        setInt (Ids::showTooltips, 1);
+
+    for (const auto index : { ParamSet::defaultVelocity, ParamSet::bindOctave })
+    {
+        const auto& record = playbackParamSet.getParam (index);
+        const auto stored = preferences.getValue (juce::Identifier (record.id), record.defaultValue);
+        setInt (record.id, static_cast<int> (stored));
+    }
+}
+
+juce::AudioProcessorParameter* PluginAudioProcessor::getBypassParameter() const
+{
+    return parameterManager.getHostParameter (Ids::hostBypass);
+}
+
+//==============================================================================
+void PluginAudioProcessor::ensureFixedArrangements (FixedArrangements& arrangements)
+{
+    for (size_t slot = 0; slot < arrangements.slots.size(); ++slot)
+    {
+        if (arrangements.slots[slot] != nullptr)
+            continue;
+
+        const auto& description = FixedArrangements::descriptions[slot];
+        Core::Sequencer::ArrangementOptions options;
+        options.identifier = description.identifier;
+        options.serialize = description.serialize;
+        options.applyMotionGlobalTransform = description.applyMotionGlobalTransform;
+
+        const auto unrecorded = Core::Sequencer::ActionContext::allClear();
+        auto arrangement = project->createArrangement (options, unrecorded);
+
+        Core::Sequencer::TrackOptions master;
+        master.isMaster = true;
+        master.name = description.masterTrackName;
+        arrangement->createTrack (master, unrecorded);
+
+        arrangements.slots[slot] = std::move (arrangement);
+    }
+
+    bindFixedArrangements (arrangements);
+}
+
+void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arrangements)
+{
+    unbindFixedArrangements();
+    fixedArrangements = arrangements;
+}
+
+void PluginAudioProcessor::unbindFixedArrangements()
+{
+    fixedArrangements = {};
+}
+
+Core::Sequencer::Arrangement* PluginAudioProcessor::getMainArrangement() const noexcept
+{
+    return fixedArrangements[FixedArrangements::arrange].get();
+}
+
+Core::Sequencer::Arrangement* PluginAudioProcessor::getChordSetArrangement() const noexcept
+{
+    return fixedArrangements[FixedArrangements::chordSet].get();
+}
+
+Core::Sequencer::Arrangement* PluginAudioProcessor::getScaleChordSetArrangement() const noexcept
+{
+    return fixedArrangements[FixedArrangements::scaleChordSet].get();
+}
+
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::getPreviewArrangement() const
+{
+    return fixedArrangements[FixedArrangements::preview];
+}
+
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::getCO5PreviewArrangement() const
+{
+    return fixedArrangements[FixedArrangements::co5Preview];
+}
+
+std::weak_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::getAnalyseArrangement() const
+{
+    return fixedArrangements[FixedArrangements::analyse];
+}
+
+//==============================================================================
+double PluginAudioProcessor::getChordPreviewDurationBeats() const
+{
+    const auto& record = playbackParamSet.getParam (Playback::ParamSet::chordDuration);
+    const int index = choiceIndex (parameterManager, record.id);
+    if (index == 0)
+        return 0.5;
+    if (index == 9)
+        return 16.0;
+    return static_cast<double> (index);
+}
+
+namespace
+{
+struct CreateViewRow
+{
+    int base;
+    int count;
+};
+
+// The key-binding zones of the Create views that bind tracks, by "create_mode" and "create_mod_mode".
+std::optional<CreateViewRow> createViewRow (int createMode, int modulationMode)
+{
+    constexpr int modulation = 1, extendedChords = 3, sketch = 4;
+    constexpr CreateViewRow modulationRows[] = { { 5, 3 }, { 8, 2 }, { 10, 7 }, { 17, 4 }, { 21, 4 } };
+
+    if (createMode == modulation)
+    {
+        if (modulationMode >= 0 && modulationMode < static_cast<int> (std::size (modulationRows)))
+            return modulationRows[modulationMode];
+        return std::nullopt;
+    }
+    if (createMode == extendedChords)
+        return CreateViewRow { 26, 5 };
+    if (createMode == sketch)
+        return CreateViewRow { 31, 7 };
+    return std::nullopt;
+}
+} // namespace
+
+int PluginAudioProcessor::getCreateViewSlot (int index) const
+{
+    if (choiceIndex (parameterManager, Ids::mainTabs) != 1)
+        return -1;
+    const auto row = createViewRow (choiceIndex (parameterManager, Ids::createMode),
+                                    choiceIndex (parameterManager, Ids::createModMode));
+    return row ? index + row->base : -1;
+}
+
+int PluginAudioProcessor::getCreateViewIndex (int zone) const
+{
+    if (choiceIndex (parameterManager, Ids::mainTabs) != 1)
+        return -1;
+    const auto row = createViewRow (choiceIndex (parameterManager, Ids::createMode),
+                                    choiceIndex (parameterManager, Ids::createModMode));
+    if (! row)
+        return -1;
+    // Unsigned, so that a zone below the base is out of range too.
+    const auto offset = static_cast<unsigned int> (zone - row->base);
+    return offset < static_cast<unsigned int> (row->count) ? static_cast<int> (offset) : -1;
+}
+
+bool PluginAudioProcessor::isCreateTabFirstMode() const
+{
+    return choiceIndex (parameterManager, Ids::mainTabs) == 1 && choiceIndex (parameterManager, Ids::createMode) == 0;
+}
+
+bool PluginAudioProcessor::isSyncToDawEnabled() const
+{
+    return parameterManager.getValue (playbackParamSet.getParam (Playback::ParamSet::syncToDaw).id) > 0.5f;
+}
+
+bool PluginAudioProcessor::isPreferenceParameter (const juce::String& id) const
+{
+    if (id == playbackParamSet.getParam (Playback::ParamSet::bindZone).id)
+        return false;
+
+    for (const auto& record : playbackParamSet.getParams())
+        if (record.id == id)
+            return true;
+
+    for (const auto& record : preferenceBackedRecords)
+        if (record.id == id)
+            return true;
+
+    return false;
+}
+
+std::optional<juce::AudioPlayHead::PositionInfo> PluginAudioProcessor::getHostPosition() const
+{
+    auto* hostPlayHead = getPlayHead();
+    if (hostPlayHead == nullptr || standalone)
+        return std::nullopt;
+    if (const auto position = hostPlayHead->getPosition())
+        return *position;
+    return std::nullopt;
+}
+
+float PluginAudioProcessor::getInputLevel (int channel) const noexcept
+{
+    return inputLevels[juce::jlimit (0, 1, channel)].load();
+}
+
+void PluginAudioProcessor::getOutputLevels (float& left, float& right) const noexcept
+{
+    left = outputLevels[0].load();
+    right = outputLevels[1].load();
+}
+
+void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid)
+{
+    unsigned int masterUid = 0;
+    if (auto* main = getMainArrangement())
+        if (auto master = main->getMasterTrack())
+            masterUid = master->getId();
+
+    liveMidiInputTrack.exchange (trackUid == masterUid ? 0u : trackUid);
+}
+
+//==============================================================================
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    currentSampleRate = sampleRate;
-    currentBlockSize = maximumExpectedSamplesPerBlock;
+    const juce::ScopedTryLock prepare (prepareLock);
+    if (! prepare.isLocked())
+        return;
+
+    const int channels = juce::jmax (getMainBusNumInputChannels(), getMainBusNumOutputChannels());
+    currentSampleRate.store (sampleRate);
+    currentBlockSize.store (maximumExpectedSamplesPerBlock);
+
+    if (inputMixBuffer.getNumChannels() != channels || inputMixBuffer.getNumSamples() != maximumExpectedSamplesPerBlock)
+        inputMixBuffer.setSize (channels, maximumExpectedSamplesPerBlock);
+
+    preparedBlockSize = maximumExpectedSamplesPerBlock;
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -43,14 +338,103 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return inputAccepted && isMonoOrStereo (layouts.getMainOutputChannelSet());
 }
 
-void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+float PluginAudioProcessor::peakOf (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
-    juce::ScopedNoDenormals noDenormals;
+    if (buffer.hasBeenCleared() || channel >= buffer.getNumChannels())
+        return 0.0f;
+    return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+
+void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+    midi.clear();
+}
+
+void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int numSamples = buffer.getNumSamples();
+    if (inputMixBuffer.getNumChannels() < 1 || inputMixBuffer.getNumSamples() < numSamples)
+        return;
+
+    auto* mix = inputMixBuffer.getWritePointer (0);
+    if (buffer.hasBeenCleared())
+    {
+        juce::FloatVectorOperations::clear (mix, numSamples);
+    }
+    else
+    {
+        juce::FloatVectorOperations::copy (mix, buffer.getReadPointer (0), numSamples);
+        if (buffer.getNumChannels() >= 2)
+        {
+            juce::FloatVectorOperations::add (mix, buffer.getReadPointer (1), numSamples);
+            juce::FloatVectorOperations::multiply (mix, 0.5f, numSamples);
+        }
+    }
+
+    const auto range = juce::FloatVectorOperations::findMinAndMax (mix, numSamples);
+    const float peak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
+    inputLevels[0].store (peak);
+    inputLevels[1].store (peak);
+}
+
+void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedTryLock state (stateLock);
+    if (! state.isLocked())
+    {
+        silenceRefusedBlock (buffer, midi);
+        return;
+    }
+    const juce::ScopedTryLock prepare (prepareLock);
+    if (! prepare.isLocked())
+    {
+        silenceRefusedBlock (buffer, midi);
+        return;
+    }
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (allNotesOffRequested.exchange (false))
+    {
+        midi.clear();
+        for (int channel = 1; channel <= 16; ++channel)
+            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+    }
+
+    if (buffer.getNumChannels() > 0 && ! isNonRealtime())
+        mixInputForAnalysis (buffer);
+
+    const juce::ScopedNoDenormals noDenormals;
+    const bool undoClearWasPending = undoClearPending.load();
+
+    parameterManager.processPendingChanges();
 
     if (! edition.passesAudioThrough())
         buffer.clear();
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    outputLevels[0].store (peakOf (buffer, 0));
+    outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
+
+    // Only the playback engines produce MIDI output.
+    midi.clear();
+
+    bool expected = true;
+    if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
+    {
+        juce::WeakReference<PluginAudioProcessor> weakThis (this);
+        juce::MessageManager::callAsync ([weakThis]
+                                         {
+                                             if (auto* processor = weakThis.get())
+                                                 processor->undoManager.clearUndoHistory();
+                                         });
+    }
 }
 
+//==============================================================================
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
     return new PluginEditor (*this);
@@ -58,12 +442,12 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    juce::MemoryBlock tree;
+    parameterManager.writeState (tree);
+
     destData.reset();
     destData.append (stateHeader, stateHeaderSize);
-
-    juce::ValueTree state (stateTreeType);
-    juce::MemoryOutputStream stream (destData, true);
-    state.writeToStream (stream);
+    destData.append (tree.getData(), tree.getSize());
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -72,10 +456,39 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
         || std::memcmp (data, stateHeader, stateHeaderSize) != 0)
         return;
 
-    const auto tree = juce::ValueTree::readFromData (static_cast<const char*> (data) + stateHeaderSize,
-                                                     static_cast<size_t> (sizeInBytes) - stateHeaderSize);
-    if (! tree.hasType (stateTreeType))
+    juce::MemoryBlock state (static_cast<const char*> (data) + stateHeaderSize,
+                             static_cast<size_t> (sizeInBytes) - stateHeaderSize);
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        restoreState (state);
         return;
+    }
+
+    juce::WeakReference<PluginAudioProcessor> weakThis (this);
+    juce::MessageManager::callAsync ([weakThis, state]
+                                     {
+                                         if (auto* processor = weakThis.get())
+                                             processor->restoreState (state);
+                                     });
+}
+
+void PluginAudioProcessor::restoreState (const juce::MemoryBlock& state)
+{
+    {
+        const juce::ScopedLock lock (stateLock);
+        undoManager.clearUndoHistory();
+        if (! parameterManager.loadState (state.getData(), static_cast<int> (state.getSize())))
+            return;
+    }
+    triggerAsyncUpdate();
+}
+
+void PluginAudioProcessor::handleAsyncUpdate()
+{
+    undoManager.clearUndoHistory();
+    undoClearPending.store (true);
+    notifyObservers<Observer> ([] (Observer* observer) { observer->stateRestored(); });
 }
 
 } // namespace Quorel::Plugin

@@ -1,18 +1,58 @@
 #pragma once
 
 #include "processor/Edition.h"
+#include "processor/FixedArrangements.h"
+#include "processor/parameters/GlobalParamSet.h"
+#include "processor/parameters/ParameterManager.h"
+#include "processor/parameters/PlaybackParamSet.h"
+#include "processor/parameters/ProcessorParameters.h"
+#include "processor/preferences/FavoritesManager.h"
+#include "processor/preferences/Preferences.h"
+#include "sequencer/ISubject.h"
+#include "sequencer/UndoManager.h"
+#include "theory/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace Quorel::Core::Data
+{
+class DataLibrary;
+}
+
+namespace Quorel::Core::Sequencer
+{
+class Arrangement;
+class Project;
+} // namespace Quorel::Core::Sequencer
 
 namespace Quorel::Plugin
 {
 
-/** The plug-in core that every deliverable creates through createPluginFilter. */
-class PluginAudioProcessor : public juce::AudioProcessor
+/** The plug-in core that every deliverable creates through createPluginFilter.
+
+    It owns every long-lived model and manager, builds them in the order of its members and destroys
+    them in reverse. Construction, destruction and every accessor not marked otherwise belong to the
+    message thread; prepareToPlay and processBlock run on the audio thread.
+*/
+class PluginAudioProcessor : public juce::AudioProcessor,
+                             public Core::Sequencer::ISubject,
+                             private juce::AsyncUpdater
 {
 public:
     explicit PluginAudioProcessor (Edition edition);
     ~PluginAudioProcessor() override;
+
+    /** Told once after a state restore is complete. */
+    class Observer : public Core::Sequencer::IObserver
+    {
+    public:
+        ~Observer() override = default;
+        virtual void stateRestored() {}
+    };
 
     /** The header that starts every state blob and preset file. */
     static constexpr const char* stateHeader = "QREL30000001.001";
@@ -45,6 +85,7 @@ public:
     bool producesMidi() const override { return false; }
     bool supportsMPE() const override { return false; }
     bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -61,16 +102,137 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    double getCurrentSampleRate() const noexcept { return currentSampleRate; }
-    int getCurrentBlockSize() const noexcept { return currentBlockSize; }
+    //==============================================================================
+    /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
+    void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
+
+    Core::Parameters::ParameterManager& getParameterManager() noexcept { return parameterManager; }
+    Core::Sequencer::UndoManager& getUndoManager() noexcept { return undoManager; }
+    Core::Sequencer::Project* getProject() const noexcept { return project.get(); }
+    Core::Data::DataLibrary& getDataLibrary() noexcept { return *dataLibrary; }
+    Core::Data::ExpressionSets& getPatternLibrary() noexcept { return patternLibrary; }
+    Preferences& getPreferences() noexcept { return preferences; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+
+    Core::Sequencer::Arrangement* getMainArrangement() const noexcept;
+    Core::Sequencer::Arrangement* getChordSetArrangement() const noexcept;
+    Core::Sequencer::Arrangement* getScaleChordSetArrangement() const noexcept;
+    std::shared_ptr<Core::Sequencer::Arrangement> getPreviewArrangement() const;
+    std::shared_ptr<Core::Sequencer::Arrangement> getCO5PreviewArrangement() const;
+    std::weak_ptr<Core::Sequencer::Arrangement> getAnalyseArrangement() const;
+    const FixedArrangements& getFixedArrangements() const noexcept { return fixedArrangements; }
+
+    Parameters::GlobalParamSet* getGlobalParamSet() const noexcept { return globalParamSet.get(); }
+    Playback::ParamSet& getPlaybackParamSet() noexcept { return playbackParamSet; }
+
+    FavoritesManager* getFavoritesPresets() const noexcept { return favoritesPresets.get(); }
+    FavoritesManager* getFavoritesMotions() const noexcept { return favoritesMotions.get(); }
+    FavoritesManager* getFavoritesPlugins() const noexcept { return favoritesPlugins.get(); }
+    FavoritesManager* getFavoritesChordSets() const noexcept { return favoritesChordSets.get(); }
+
+    /** The "New Session" state taken at the end of construction. */
+    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return defaultSnapshot; }
+
+    //==============================================================================
+    /** The chord preview length in beats from "globalPlayback_chordDuration". */
+    double getChordPreviewDurationBeats() const;
+
+    /** The key-binding zone of a track of the shown Create view, or -1. */
+    int getCreateViewSlot (int index) const;
+
+    /** The track index within the shown Create view of a key-binding zone, or -1. */
+    int getCreateViewIndex (int zone) const;
+
+    /** The Create page shows the circle of fifths. */
+    bool isCreateTabFirstMode() const;
+
+    /** "globalPlayback_syncToDaw" is on; audio thread too. */
+    bool isSyncToDawEnabled() const;
+
+    /** Whether the parameter's value belongs to the shared preferences. */
+    bool isPreferenceParameter (const juce::String& id) const;
+
+    /** The host's position; empty in the standalone application or without a play head. */
+    std::optional<juce::AudioPlayHead::PositionInfo> getHostPosition() const;
+
+    float getInputLevel (int channel) const noexcept;
+    void getOutputLevels (float& left, float& right) const noexcept;
+
+    int getChordSetListViewMode() const noexcept { return chordSetListViewMode; }
+    void setChordSetListViewMode (int mode) noexcept { chordSetListViewMode = mode; }
+
+    /** The track that takes live MIDI input; the main master track is stored as 0. */
+    void setMidiInputTrack (unsigned int trackUid);
+    unsigned int getMidiInputTrack() const noexcept { return liveMidiInputTrack.load(); }
+
+    /** No user chord-set folder is configured: an empty path. */
+    juce::File getUserChordSetFolder() const { return {}; }
+
+    //==============================================================================
+    /** Fills the empty slots with new fixed arrangements, then binds the record. */
+    void ensureFixedArrangements (FixedArrangements& arrangements);
+    void bindFixedArrangements (const FixedArrangements& arrangements);
+    void unbindFixedArrangements();
+
+    /** Held by a state restore for its whole duration; the audio callback only try-enters it. */
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
+    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
+    int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
 
 private:
+    /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
+    struct MusicTheoryTables
+    {
+        MusicTheoryTables();
+    };
+
     static BusesProperties makeBusesProperties (const Edition&);
 
+    void registerParameters();
+    void applyStoredPreferences();
+    void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    void mixInputForAnalysis (const juce::AudioBuffer<float>&) noexcept;
+    void restoreState (const juce::MemoryBlock& state);
+    void handleAsyncUpdate() override;
+
+    static float peakOf (const juce::AudioBuffer<float>&, int channel) noexcept;
+
     const Edition edition;
-    double currentSampleRate = 0.0;
-    int currentBlockSize = 0;
+
+    std::unique_ptr<Parameters::GlobalParamSet> globalParamSet;
+    std::unique_ptr<ProcessorParameters> processorParameters;
+    juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;
+    MusicTheoryTables musicTheoryTables;
+    int chordSetListViewMode = 0;
+    std::atomic<float> outputLevels[2] { 0.0f, 0.0f };
+    std::atomic<double> currentSampleRate { 0.0 };
+    std::atomic<int> currentBlockSize { 0 };
+    std::atomic<bool> allNotesOffRequested { false };
+    Core::Sequencer::UndoManager undoManager { 30000, 30 };
+    std::unique_ptr<Core::Data::DataLibrary> dataLibrary;
+    Core::Data::ExpressionSets patternLibrary;
+    std::unique_ptr<Core::Sequencer::Project> project;
+    FixedArrangements fixedArrangements;
+    Core::Parameters::ParameterManager parameterManager;
+    juce::TimeSliceThread fileWatcherThread { "File Watcher Thread" };
+    Preferences preferences;
+    std::atomic<bool> undoClearPending { false };
+    std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
+    Playback::ParamSet playbackParamSet;
+    juce::MidiKeyboardState keyboardState;
+    int preparedBlockSize = 0;
     const bool standalone;
+    juce::AudioPlayHead::PositionInfo internalPosition;
+    juce::AudioBuffer<float> inputMixBuffer;
+    std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
+    std::atomic<unsigned int> liveMidiInputTrack { 0 };
+    juce::CriticalSection stateLock;
+    bool isExporting = false;
+    juce::CriticalSection prepareLock;
+    juce::MemoryBlock defaultSnapshot;
+    bool resetting = false;
+    bool onboardingShown = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)

@@ -1,8 +1,17 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "processor/parameters/AllocationCounter.h"
+#include "sequencer/Arrangement.h"
+#include "sequencer/Project.h"
+#include "sequencer/Track.h"
+#include "theory/ChordTypeData.h"
+#include "theory/NotesData.h"
+#include "theory/ScalesData.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace Quorel::Plugin
 {
@@ -33,6 +42,7 @@ TEST_P (PluginAudioProcessorEditionTest, DeclaresIdentityAndBuses)
 
     EXPECT_EQ (processor.getName(), c.name);
     EXPECT_FALSE (processor.isStandalone());
+    EXPECT_FALSE (processor.getHostPosition().has_value());
 
     ASSERT_EQ (processor.getBusCount (true), 1);
     ASSERT_EQ (processor.getBusCount (false), 1);
@@ -76,14 +86,21 @@ TEST_P (PluginAudioProcessorEditionTest, PassesAudioThroughOnlyInTheAudioEdition
     juce::AudioBuffer<float> buffer (2, 64);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 64; ++i)
-            buffer.setSample (ch, i, 0.25f);
+            buffer.setSample (ch, i, ch == 0 ? 0.25f : -0.5f);
 
     juce::MidiBuffer midi;
     processor.processBlock (buffer, midi);
 
-    const float expected = c.passesAudio ? 0.25f : 0.0f;
-    EXPECT_EQ (buffer.getSample (0, 0), expected);
-    EXPECT_EQ (buffer.getSample (1, 63), expected);
+    EXPECT_EQ (buffer.getSample (0, 0), c.passesAudio ? 0.25f : 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 63), c.passesAudio ? -0.5f : 0.0f);
+
+    // The input meters see the mono mix in both editions; the output meters what leaves.
+    EXPECT_FLOAT_EQ (processor.getInputLevel (0), 0.125f);
+    EXPECT_FLOAT_EQ (processor.getInputLevel (1), 0.125f);
+    float left = -1.0f, right = -1.0f;
+    processor.getOutputLevels (left, right);
+    EXPECT_FLOAT_EQ (left, c.passesAudio ? 0.25f : 0.0f);
+    EXPECT_FLOAT_EQ (right, c.passesAudio ? 0.5f : 0.0f);
 }
 
 TEST_P (PluginAudioProcessorEditionTest, AcceptsMonoOrStereoAndADisabledInputOnlyInTheMidiEdition)
@@ -113,9 +130,246 @@ INSTANTIATE_TEST_SUITE_P (Editions, PluginAudioProcessorEditionTest,
                           ::testing::Values (EditionCase { Edition::midi(), "Quorel Dizadada", "Sidechain", false },
                                              EditionCase { Edition::audio(), "Quorel Dizadada Audio", "Input", true }));
 
-TEST (PluginAudioProcessorTest, StateBlobStartsWithHeaderAndRestoresIntoFreshInstance)
+//==============================================================================
+TEST (PluginAudioProcessorConstruction, LeavesTheModelReadyWithoutUndoHistory)
+{
+    PluginAudioProcessor processor (Edition::midi());
+
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+    EXPECT_FALSE (processor.getDefaultSnapshot().isEmpty());
+
+    const auto& host = processor.getParameters();
+    ASSERT_EQ (host.size(), 12);
+    EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (host[0])->getParameterID(), "host_bypass");
+    EXPECT_EQ (processor.getBypassParameter(), host[0]);
+    int automatable = 0;
+    for (auto* parameter : host)
+        if (parameter->isAutomatable())
+        {
+            ++automatable;
+            EXPECT_EQ (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->getParameterID(),
+                       "global_motion_power");
+        }
+    EXPECT_EQ (automatable, 1);
+
+    ASSERT_NE (processor.getFavoritesPresets(), nullptr);
+    EXPECT_EQ (processor.getFavoritesPresets()->getCategory(), "FavoritesPresets");
+    EXPECT_EQ (processor.getFavoritesMotions()->getCategory(), "FavoritesMotions");
+    EXPECT_EQ (processor.getFavoritesPlugins()->getCategory(), "FavoritesPlugins");
+    EXPECT_EQ (processor.getFavoritesChordSets()->getCategory(), "FavoritesChordSets");
+}
+
+TEST (PluginAudioProcessorConstruction, CreatesTheSixFixedArrangementsWithTheirMasterTracks)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    const auto& fixed = processor.getFixedArrangements();
+
+    for (size_t slot = 0; slot < fixed.slots.size(); ++slot)
+    {
+        const auto& description = FixedArrangements::descriptions[slot];
+        SCOPED_TRACE (description.identifier);
+        const auto& arrangement = fixed.slots[slot];
+        ASSERT_NE (arrangement, nullptr);
+        EXPECT_EQ (arrangement->getIdentifier(), description.identifier);
+        EXPECT_EQ (processor.getProject()->findArrangementByIdentifier (description.identifier), arrangement);
+        const auto master = arrangement->getMasterTrack();
+        ASSERT_NE (master, nullptr);
+        EXPECT_EQ (master->getName(), description.masterTrackName);
+    }
+
+    EXPECT_EQ (processor.getMainArrangement(), fixed[FixedArrangements::arrange].get());
+    EXPECT_EQ (processor.getAnalyseArrangement().lock(), fixed[FixedArrangements::analyse]);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
+}
+
+TEST (PluginAudioProcessorConstruction, ASecondProcessorFindsTheTablesLoaded)
+{
+    auto first = std::make_unique<PluginAudioProcessor> (Edition::midi());
+    auto* notes = &Core::MusicTheory::NotesData::loadBuiltIn();
+    auto* chordTypes = &Core::MusicTheory::ChordTypeData::loadBuiltIn();
+    auto* scales = &Core::MusicTheory::ScalesData::loadBuiltIn();
+    const auto numScales = scales->getScales().size();
+
+    PluginAudioProcessor second (Edition::audio());
+    EXPECT_EQ (notes, Core::MusicTheory::NotesData::getInstance());
+    EXPECT_EQ (chordTypes, Core::MusicTheory::ChordTypeData::getInstance());
+    EXPECT_EQ (scales, Core::MusicTheory::ScalesData::getInstance());
+    EXPECT_EQ (scales->getScales().size(), numScales);
+
+    first.reset();
+    EXPECT_EQ (Core::MusicTheory::ScalesData::getInstance()->getScales().size(), numScales);
+}
+
+TEST (PluginAudioProcessorConstruction, AppliesTheStoredTooltipPreference)
+{
+    for (const bool stored : { false, true })
+    {
+        SCOPED_TRACE (stored);
+        {
+            PluginAudioProcessor writer (Edition::midi());
+            writer.getPreferences().getTree().setProperty ("show_tooltips", stored, nullptr);
+        }
+        PluginAudioProcessor processor (Edition::midi());
+        EXPECT_EQ (processor.getParameterManager().getValue ("show_tooltips"), stored ? 1.0f : 0.0f);
+    }
+}
+
+//==============================================================================
+TEST (PluginAudioProcessorAccess, ComputedQueriesFollowTheirParameters)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& parameters = processor.getParameterManager();
+    const auto set = [&] (const char* id, int value)
+    { parameters.setValue (id, Core::Parameters::AttachmentValue (value), false); };
+
+    for (const auto& [index, beats] : { std::pair { 0, 0.5 }, { 4, 4.0 }, { 9, 16.0 } })
+    {
+        set ("globalPlayback_chordDuration", index);
+        EXPECT_EQ (processor.getChordPreviewDurationBeats(), beats) << index;
+    }
+
+    struct ViewCase
+    {
+        int mainTab, createMode, modulationMode, index, slot;
+    };
+    constexpr ViewCase slots[] = {
+        { 0, 1, 2, 0, -1 }, { 1, 1, 2, 0, 10 }, { 1, 2, 0, 0, -1 }, { 1, 1, 0, 2, 7 },
+        { 1, 3, 4, 1, 27 }, { 1, 4, 0, 6, 37 }, { 1, 0, 0, 0, -1 },
+    };
+    for (const auto& c : slots)
+    {
+        set ("main_tabs", c.mainTab);
+        set ("create_mode", c.createMode);
+        set ("create_mod_mode", c.modulationMode);
+        EXPECT_EQ (processor.getCreateViewSlot (c.index), c.slot) << c.mainTab << c.createMode << c.modulationMode;
+    }
+
+    constexpr ViewCase indexes[] = {
+        { 1, 1, 1, 9, 1 }, { 1, 1, 1, 10, -1 }, { 1, 1, 1, 7, -1 }, { 1, 4, 0, 37, 6 }, { 1, 4, 0, 38, -1 }, { 0, 4, 0, 37, -1 },
+    };
+    for (const auto& c : indexes)
+    {
+        set ("main_tabs", c.mainTab);
+        set ("create_mode", c.createMode);
+        set ("create_mod_mode", c.modulationMode);
+        EXPECT_EQ (processor.getCreateViewIndex (c.index), c.slot) << c.createMode << " zone " << c.index;
+    }
+
+    set ("main_tabs", 1);
+    set ("create_mode", 0);
+    EXPECT_TRUE (processor.isCreateTabFirstMode());
+
+    EXPECT_FALSE (processor.isPreferenceParameter ("bind_zone"));
+    EXPECT_TRUE (processor.isPreferenceParameter ("bind_octave"));
+    EXPECT_TRUE (processor.isPreferenceParameter ("show_tooltips"));
+    EXPECT_FALSE (processor.isPreferenceParameter ("no_such_parameter"));
+    EXPECT_FALSE (processor.isPreferenceParameter ("Bind_Octave"));
+}
+
+TEST (PluginAudioProcessorAccess, TheMainMasterTrackIsStoredAsLiveInputZero)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    const auto masterUid = processor.getMainArrangement()->getMasterTrack()->getId();
+
+    processor.setMidiInputTrack (masterUid + 100);
+    EXPECT_EQ (processor.getMidiInputTrack(), masterUid + 100);
+    processor.setMidiInputTrack (masterUid);
+    EXPECT_EQ (processor.getMidiInputTrack(), 0u);
+}
+
+//==============================================================================
+TEST (PluginAudioProcessorAudio, ARefusedBlockIsSilentAndDropsMidiWithoutWaiting)
+{
+    PluginAudioProcessor processor (Edition::audio());
+    processor.prepareToPlay (48000.0, 32);
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    std::atomic<bool> locked { false }, release { false };
+
+    std::thread restore ([&]
+                         {
+                             const juce::ScopedLock lock (processor.getStateLock());
+                             locked = true;
+                             while (! release)
+                                 std::this_thread::yield();
+                         });
+    while (! locked)
+        std::this_thread::yield();
+
+    buffer.applyGain (0.0f);
+    for (int i = 0; i < 32; ++i)
+        buffer.setSample (0, i, 1.0f);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+    processor.processBlock (buffer, midi);
+
+    release = true;
+    restore.join();
+
+    EXPECT_EQ (buffer.getMagnitude (0, 0, 32), 0.0f);
+    EXPECT_TRUE (midi.isEmpty());
+}
+
+TEST (PluginAudioProcessorAudio, AllNotesOffReachesTheBlockOnEveryChannel)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    processor.prepareToPlay (48000.0, 32);
+
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    processor.requestAllNotesOff();
+
+    // The processor emits only what its engines produce, so the request is seen in the MIDI the
+    // block hands on to them; the keyboard state below records every event of the block.
+    int channelsOff = 0;
+    struct Counter : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override {}
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { ++offs; }
+        int offs = 0;
+    } counter;
+    processor.getKeyboardState().noteOn (3, 64, 1.0f);
+    processor.getKeyboardState().addListener (&counter);
+    processor.processBlock (buffer, midi);
+    processor.getKeyboardState().removeListener (&counter);
+    channelsOff = counter.offs;
+
+    EXPECT_EQ (channelsOff, 1);
+    EXPECT_FALSE (processor.getKeyboardState().isNoteOn (3, 64));
+}
+
+TEST (PluginAudioProcessorAudio, ProcessingDoesNotAllocate)
+{
+    for (const auto edition : { Edition::midi(), Edition::audio() })
+    {
+        PluginAudioProcessor processor (edition);
+        processor.prepareToPlay (48000.0, 512);
+
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        processor.processBlock (buffer, midi); // first block runs every parameter's first callback
+
+        processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), false);
+        processor.requestAllNotesOff();
+
+        Testing::ScopedAllocationCounter allocations;
+        for (int block = 0; block < 16; ++block)
+        {
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block, 0.8f), 3);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60 + block), 300);
+            processor.processBlock (buffer, midi);
+        }
+        EXPECT_EQ (allocations.getCount(), 0) << processor.getName();
+    }
+}
+
+//==============================================================================
+TEST (PluginAudioProcessorState, BlobStartsWithHeaderAndRestoresIntoAFreshInstance)
 {
     PluginAudioProcessor first (Edition::midi());
+    first.getParameterManager().setValue ("chord_set_semis", Core::Parameters::AttachmentValue (5), false);
     juce::MemoryBlock blob;
     first.getStateInformation (blob);
 
@@ -124,22 +378,43 @@ TEST (PluginAudioProcessorTest, StateBlobStartsWithHeaderAndRestoresIntoFreshIns
 
     PluginAudioProcessor second (Edition::midi());
     second.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    EXPECT_EQ (second.getParameterManager().getValue ("chord_set_semis"), 5.0f);
+
     juce::MemoryBlock again;
     second.getStateInformation (again);
     EXPECT_EQ (blob, again);
 }
 
-TEST (PluginAudioProcessorTest, IgnoresStateWithoutTheHeader)
+TEST (PluginAudioProcessorState, IgnoresDataWithoutTheHeader)
 {
     PluginAudioProcessor processor (Edition::midi());
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
     const char junk[] = "not a state blob at all";
     processor.setStateInformation (junk, sizeof (junk));
     processor.setStateInformation (nullptr, 0);
+    processor.setStateInformation (PluginAudioProcessor::stateHeader, 16);
     processor.setStateInformation (junk, 3);
 
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (before, after);
+}
+
+TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
+{
+    auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
     juce::MemoryBlock blob;
-    processor.getStateInformation (blob);
-    EXPECT_GE (blob.getSize(), PluginAudioProcessor::stateHeaderSize);
+    processor->getStateInformation (blob);
+
+    // A restore from a host thread is posted to the message thread.
+    std::thread host ([&] { processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize())); });
+    host.join();
+    processor.reset();
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    SUCCEED();
 }
 
 TEST (PluginAudioProcessorTest, CreatesItsEditor)
