@@ -4,6 +4,7 @@
 #include "sequencer/ProjectAddArrangementAction.h"
 #include "sequencer/ProjectAddTransformAction.h"
 #include "sequencer/ProjectRemoveTransformAction.h"
+#include "sequencer/ScopedGlobalChange.h"
 #include "state/ScopedTransaction.h"
 
 #include <algorithm>
@@ -123,6 +124,8 @@ unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& for
         return 0;
 
     transform->getProperties().set (ModelKeys::global, true, ActionContext {false, true, true, false});
+
+    const ScopedGlobalChange globalChange (true);
     globalTransformUids.insert (uid);
 
     // A new global motion replaces the former ones; a global voicing replaces nothing.

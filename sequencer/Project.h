@@ -9,6 +9,7 @@
 #include "sequencer/Serializable.h"
 #include "sequencer/Transform.h"
 #include "sequencer/Undoable.h"
+#include "state/ScopedTransaction.h"
 #include "theory/ScaleId.h"
 
 #include <any>
@@ -154,6 +155,12 @@ public:
     template <typename T, typename... Args>
     unsigned int createGlobalTransform (const ActionContext& ctx, Args&&... args)
     {
+        // Its steps join the current transaction; called alone, they are one step of their own.
+        std::optional<ScopedTransaction> scope;
+
+        if (ctx.newTransaction)
+            scope.emplace (getUndoManager(), "Project::createGlobalTransform");
+
         const auto formerGlobals = getGlobalTransformUids();
         const auto uid = createTransform<T> (true, joiningContext(), std::forward<Args> (args)...);
         return finishGlobalTransform (uid, formerGlobals, ctx);

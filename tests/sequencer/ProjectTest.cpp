@@ -265,7 +265,9 @@ TEST_F (ProjectTest, ANewGlobalMotionReplacesTheFormerOneAndReachesMasterTrackCl
     ProjectRecorder recorder (log);
     ScopedObserver<ProjectRecorder, Project> registration (&recorder, &project);
 
+    const auto scene = arrangement->createScene (0, 960, "Before", userEdit);
     const auto arpeggio = project.createGlobalTransform<NamedTransform> (userEdit, std::string ("arpeggioTransform"));
+    EXPECT_EQ (lastTransactionName(), "Project::createGlobalTransform");
 
     EXPECT_TRUE (project.getTransform (strum).expired());
     EXPECT_NE (project.getTransform (voicing).lock(), nullptr);
@@ -280,9 +282,10 @@ TEST_F (ProjectTest, ANewGlobalMotionReplacesTheFormerOneAndReachesMasterTrackCl
     EXPECT_EQ (log.count ("transformAdded:" + std::to_string (arpeggio)), 1);
     EXPECT_EQ (log.count ("globalCreated:" + std::to_string (arpeggio)), 1);
 
-    // Called alone, the whole replacement is one undo step.
+    // Called alone, the whole replacement is one undo step, apart from the edit before it.
     undoManager.undo();
-    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (lastTransactionName(), "Arrangement::createScene");
+    EXPECT_NE (arrangement->getScene (scene), nullptr);
     EXPECT_TRUE (project.getTransform (arpeggio).expired());
     EXPECT_NE (project.getTransform (strum).lock(), nullptr);
     EXPECT_EQ (project.getGlobalTransformUids(), (Project::UidSet {strum, voicing}));
