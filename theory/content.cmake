@@ -3,6 +3,8 @@
 list (APPEND QUOREL_THEORY_SOURCES
     CompletionGuide.cpp
     data/EmbeddedTable.cpp
+    data/JsonReader.cpp
+    data/ContentTables.cpp
     data/ChordSet.cpp
     data/ChordSetXml.cpp
     data/ChordSetFile.cpp

@@ -2,6 +2,7 @@ target_sources (quorel_tests PRIVATE
     CompletionGuideTest.cpp
     data/ChordSetTest.cpp
     data/ChordSetXmlTest.cpp
+    data/ContentTablesTest.cpp
     data/ChordPositionLibraryTest.cpp
     data/InstrumentTuningsTest.cpp
     data/DataLibraryTest.cpp

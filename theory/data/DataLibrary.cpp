@@ -6,7 +6,7 @@
 #include "theory/ScalesData.h"
 #include "theory/TableUuid.h"
 #include "theory/data/ChordSetXml.h"
-#include "theory/data/EmbeddedTable.h"
+#include "theory/data/ContentTables.h"
 #include "theory/data/ParallelFor.h"
 
 #include <algorithm>
@@ -23,44 +23,17 @@ const juce::String artistSetsGroup {"Artist Sets"};
 const juce::String communityGroup {"Community"};
 const juce::String uncommonGroup {"Uncommon"};
 const juce::String commonProgressionsFolder {"Common Progressions"};
-const juce::String exploreGroup {"Explore"};
 const juce::String userChordSetVoicingName {"userChordSet"};
 
-// Table keys, pooled once rather than on every lookup.
-namespace Keys
-{
-const juce::Identifier name {"name"}, type {"type"}, category {"category"}, source {"source"}, subfolder {"subfolder"},
-    voicings {"voicings"}, intervals {"intervals"}, uuid {"uuid"}, tagName {"Name"}, tagType {"Type"},
-    tagSubCategory {"Sub Category"}, tagMoods {"Feel/Mood"};
-} // namespace Keys
-
-juce::var parseStream (std::unique_ptr<juce::InputStream> stream)
-{
-    return stream != nullptr ? juce::JSON::parse (readJsonText (*stream)) : juce::var();
-}
-
-std::vector<MusicTheory::VoicingPtr> parseVoicingList (const juce::var& list, const juce::String& name)
+std::vector<MusicTheory::VoicingPtr> makeVoicings (const std::vector<std::vector<int>>& list, const juce::String& name)
 {
     std::vector<MusicTheory::VoicingPtr> voicings;
+    voicings.reserve (list.size());
 
-    if (const auto* entries = list.getArray())
-    {
-        for (const auto& entry : *entries)
-        {
-            const auto* intervals = entry.getProperty (Keys::intervals, {}).getArray();
-
-            // A single note is no chord; such entries are dropped.
-            if (intervals == nullptr || intervals->size() < 2)
-                continue;
-
-            std::vector<int> values;
-            values.reserve ((size_t) intervals->size());
-            for (const auto& v : *intervals)
-                values.push_back ((int) v);
-
-            voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (values), name, 0, 0));
-        }
-    }
+    // A single note is no chord; such entries are dropped.
+    for (const auto& intervals : list)
+        if (intervals.size() >= 2)
+            voicings.push_back (std::make_shared<MusicTheory::Voicing> (intervals, name, 0, 0));
 
     return voicings;
 }
@@ -92,29 +65,13 @@ void sortByLowerCase (std::vector<juce::Identifier>& names)
 /** The tag rows that describe chord sets, indexed by name so that matching a set reads only its own rows. */
 struct TagIndex
 {
-    struct Row
+    explicit TagIndex (const std::vector<ContentTag>& tags)
     {
-        juce::String type, subCategory, moods;
-    };
-
-    explicit TagIndex (const juce::var& tags)
-    {
-        if (const auto* rows = tags.getArray())
-        {
-            for (const auto& row : *rows)
-            {
-                if (!row.isObject())
-                    continue;
-
-                byName[row.getProperty (Keys::tagName, {}).toString()].push_back (
-                    {row.getProperty (Keys::tagType, {}).toString(),
-                     row.getProperty (Keys::tagSubCategory, {}).toString(),
-                     row.getProperty (Keys::tagMoods, {}).toString()});
-            }
-        }
+        for (const auto& tag : tags)
+            byName[tag.name].push_back (&tag);
     }
 
-    std::unordered_map<juce::String, std::vector<Row>> byName;
+    std::unordered_map<juce::String, std::vector<const ContentTag*>> byName;
 };
 
 juce::String cutBeforeLastS (const juce::String& group)
@@ -209,41 +166,28 @@ void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> conte
 {
     clear();
 
-    const auto tags = parseStream (std::move (contentTags));
-    const auto table = parseStream (std::move (chordSetTable));
-    const auto explore = parseStream (std::move (exploreTable));
+    const TableText tagText (contentTags.get()), tableText (chordSetTable.get()), exploreText (exploreTable.get());
 
-    readChordSetTable (table, tags);
+    readChordSetTable (readContentTable (tableText.data(), tableText.size()),
+                       readContentTags (tagText.data(), tagText.size()));
     findVoicingSetScales();
-    readExploreTable (explore);
+    readExploreTable (readContentTable (exploreText.data(), exploreText.size()));
 }
 
-void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& tags)
+void DataLibrary::readChordSetTable (const std::vector<ContentTableGroup>& groups, const std::vector<ContentTag>& tags)
 {
-    auto* groups = table.getDynamicObject();
-
-    if (groups == nullptr)
-        return;
-
     const TagIndex tagIndex (tags);
     int voicingIndex = 0, setIndex = 0;
 
-    for (const auto& group : groups->getProperties())
+    for (const auto& group : groups)
     {
-        const auto groupName = group.name.toString();
-        const auto* entries = group.value.getArray();
-
-        if (entries == nullptr)
-            continue;
-
+        const auto& groupName = group.name;
         const auto singular = cutBeforeLastS (groupName);
 
-        for (const auto& entry : *entries)
+        for (const auto& entry : group.entries)
         {
-            const auto subfolder = entry.getProperty (Keys::subfolder, {}).toString();
-            const auto type = entry.getProperty (Keys::type, {}).toString();
-            auto name = entry.getProperty (Keys::name, {}).toString();
-            auto voicings = parseVoicingList (entry.getProperty (Keys::voicings, {}), type);
+            auto name = entry.name;
+            auto voicings = makeVoicings (entry.voicings, entry.type);
 
             // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
             if (groupName == uncommonGroup)
@@ -252,12 +196,10 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
             if (voicings.empty())
                 continue;
 
-            const auto uuid = MusicTheory::parseTableUuid (entry.getProperty (Keys::uuid, {}).toString());
             const auto index = groupName == voicingsGroup ? voicingIndex++ : setIndex++;
-
-            auto set = makeChordSet (name, std::move (voicings), groupName, subfolder, uuid, index, type,
-                                     entry.getProperty (Keys::category, {}).toString(),
-                                     entry.getProperty (Keys::source, {}).toString(), {}, {});
+            auto set = makeChordSet (name, std::move (voicings), groupName, entry.subfolder,
+                                     MusicTheory::parseTableUuid (entry.uuid), index, entry.type, entry.category,
+                                     entry.source, {}, {});
             addBuiltInChordSet (set);
 
             const auto rows = tagIndex.byName.find (name);
@@ -266,12 +208,12 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
 
             std::set<juce::String> filedWords;
 
-            for (const auto& row : rows->second)
+            for (const auto* row : rows->second)
             {
-                if ((row.type != groupName && row.type != singular) || row.subCategory != subfolder)
+                if ((row->type != groupName && row->type != singular) || row->subCategory != entry.subfolder)
                     continue;
 
-                for (const auto& word : splitMoodWords (row.moods))
+                for (const auto& word : splitMoodWords (row->moods))
                 {
                     if (word.length() <= 2 || !filedWords.insert (word).second)
                         continue;
@@ -290,33 +232,20 @@ void DataLibrary::readChordSetTable (const juce::var& table, const juce::var& ta
     }
 }
 
-void DataLibrary::readExploreTable (const juce::var& table)
+void DataLibrary::readExploreTable (const std::vector<ContentTableGroup>& groups)
 {
-    auto* groups = table.getDynamicObject();
-
-    if (groups == nullptr)
-        return;
-
-    for (const auto& group : groups->getProperties())
+    for (const auto& group : groups)
     {
-        const auto* entries = group.value.getArray();
-
-        if (entries == nullptr)
-            continue;
-
-        for (const auto& entry : *entries)
+        for (const auto& entry : group.entries)
         {
-            const auto type = entry.getProperty (Keys::type, {}).toString();
-            auto voicings = parseVoicingList (entry.getProperty (Keys::voicings, {}), type);
+            auto voicings = makeVoicings (entry.voicings, entry.type);
 
             if (voicings.empty())
                 continue;
 
-            auto set = makeChordSet (entry.getProperty (Keys::name, {}).toString(), std::move (voicings),
-                                     group.name.toString(), entry.getProperty (Keys::subfolder, {}).toString(),
-                                     MusicTheory::parseTableUuid (entry.getProperty (Keys::uuid, {}).toString()),
-                                     (int) exploreSets.size(), type, entry.getProperty (Keys::category, {}).toString(),
-                                     entry.getProperty (Keys::source, {}).toString(), {}, {});
+            auto set = makeChordSet (entry.name, std::move (voicings), group.name, entry.subfolder,
+                                     MusicTheory::parseTableUuid (entry.uuid), (int) exploreSets.size(), entry.type,
+                                     entry.category, entry.source, {}, {});
             exploreSets.push_back (set);
             exploreSetsByUuid.emplace (set->uuid, set);
         }

@@ -6,6 +6,7 @@
 #include "theory/data/ChordProgressionIndex.h"
 #include "theory/data/ChordSet.h"
 #include "theory/data/ChordSetFile.h"
+#include "theory/data/ContentTables.h"
 #include "theory/data/InstrumentTunings.h"
 
 #include <juce_core/juce_core.h>
@@ -139,8 +140,8 @@ private:
     void addBuiltInChordSet (ChordSetPtr set);
     void addVoicingChordSet (const ChordSetPtr& set);
     void findVoicingSetScales();
-    void readChordSetTable (const juce::var& table, const juce::var& tags);
-    void readExploreTable (const juce::var& table);
+    void readChordSetTable (const std::vector<ContentTableGroup>& groups, const std::vector<ContentTag>& tags);
+    void readExploreTable (const std::vector<ContentTableGroup>& groups);
     void readUserChordSetFiles (ChordSetFolderKind kind, const juce::File& folder, std::vector<ChordSetFile>& files);
     void readUserChordSet (ChordSetFolderKind kind, const juce::XmlElement& root, const juce::String& subfolder,
                            const juce::String& name, const juce::String& fileName, const juce::File& file);

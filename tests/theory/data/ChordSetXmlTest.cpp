@@ -71,7 +71,7 @@ TEST (ChordSetXml, UuidRuleAcceptsOnlyVersionFour)
 TEST (ChordSetXml, FileCheckRejectsUnreadableAndForeignFiles)
 {
     const auto folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("xmlcheck", "");
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("xmlcheck-" + juce::Uuid().toString());
     ASSERT_TRUE (folder.createDirectory());
 
     const auto good = folder.getChildFile ("good.xml");

@@ -27,7 +27,8 @@ class UserFolders : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("chordsets", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("chordsets-" + juce::Uuid().toString());
         user = root.getChildFile ("User");
         detect = root.getChildFile ("Detect");
         ASSERT_TRUE (user.createDirectory());
