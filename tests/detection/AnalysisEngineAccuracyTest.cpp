@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <ostream>
 
 // Accuracy on rendered instruments: chord progressions are written as MIDI files, rendered with fluidsynth
 // and the General MIDI sound font into a temporary folder, and analysed through the file path and through
@@ -220,9 +221,11 @@ Score score (const std::vector<TruthChord>& truth, const std::vector<AnalysisEng
              alignedMatches (truth, detected, true) };
 }
 
+void PrintTo (const Instrument& instrument, std::ostream* stream) { *stream << instrument.name; }
+
 class AnalysisEngineAccuracyTest : public ::testing::TestWithParam<Instrument>
 {
-public:
+protected:
     struct Rendering
     {
         juce::File file;
@@ -231,56 +234,53 @@ public:
         double rate;
     };
 
-    static void SetUpTestSuite()
+    void SetUp() override
     {
         fluidSynth = findFluidSynth();
         if (fluidSynth == juce::File() || ! juce::File (soundFontPath).existsAsFile())
             return;
 
-        folder = std::make_unique<juce::TemporaryFile> ("engine-accuracy");
-        folder->getFile().createDirectory();
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("engine-accuracy", "");
+        ASSERT_TRUE (folder.createDirectory());
 
-        // Every instrument, set and rate, rendered in parallel.
+        // Both sets at both rates, rendered in parallel.
         std::vector<std::unique_ptr<juce::ChildProcess>> processes;
+        const auto& instrument = GetParam();
 
-        for (const auto& instrument : instruments)
-            for (const auto& [set, truth] : { std::pair { "triads", &triads }, std::pair { "sevenths", &sevenths } })
-                for (const auto rate : rates)
-                {
-                    const auto base = juce::String (instrument.name) + "-" + set + "-" + juce::String ((int) rate);
-                    const auto midi = folder->getFile().getChildFile (base + ".mid");
-                    const auto wav = folder->getFile().getChildFile (base + ".wav");
-                    writeMidiFile (midi, *truth, instrument.program);
+        for (const auto& [set, truth] : { std::pair { "triads", &triads }, std::pair { "sevenths", &sevenths } })
+            for (const auto rate : rates)
+            {
+                const auto base = juce::String (set) + "-" + juce::String ((int) rate);
+                const auto midi = folder.getChildFile (base + ".mid");
+                const auto wav = folder.getChildFile (base + ".wav");
+                writeMidiFile (midi, *truth, instrument.program);
 
-                    auto process = std::make_unique<juce::ChildProcess>();
-                    // Gain 1.5 puts the peaks near -6 dBFS.
-                    const juce::StringArray command { fluidSynth.getFullPathName(), "-ni", "-q", "-g", "1.5",
-                                                      "-r", juce::String ((int) rate), "-T", "wav",
-                                                      "-F", wav.getFullPathName(), soundFontPath,
-                                                      midi.getFullPathName() };
-                    if (process->start (command, 0))
-                        processes.push_back (std::move (process));
+                // Gain 1.5 puts the peaks near -6 dBFS.
+                const juce::StringArray command { fluidSynth.getFullPathName(), "-ni", "-q", "-g", "1.5",
+                                                  "-r", juce::String ((int) rate), "-T", "wav",
+                                                  "-F", wav.getFullPathName(), soundFontPath,
+                                                  midi.getFullPathName() };
 
-                    renderings[instrument.name].push_back ({ wav, truth, set, rate });
-                }
+                auto process = std::make_unique<juce::ChildProcess>();
+                if (process->start (command, 0))
+                    processes.push_back (std::move (process));
+
+                renderings.push_back ({ wav, truth, set, rate });
+            }
 
         for (auto& process : processes)
             process->waitForProcessToFinish (120000);
     }
 
-    static void TearDownTestSuite()
+    void TearDown() override
     {
-        if (folder != nullptr)
-            folder->getFile().deleteRecursively();
-
-        folder.reset();
-        renderings.clear();
+        if (folder != juce::File())
+            folder.deleteRecursively();
     }
 
-protected:
-    static inline juce::File fluidSynth;
-    static inline std::unique_ptr<juce::TemporaryFile> folder;
-    static inline std::map<juce::String, std::vector<Rendering>> renderings;
+    juce::File fluidSynth, folder;
+    std::vector<Rendering> renderings;
 };
 
 TEST_P (AnalysisEngineAccuracyTest, FindsTheRootAndQualityOfMostChordSegments)
@@ -296,7 +296,7 @@ TEST_P (AnalysisEngineAccuracyTest, FindsTheRootAndQualityOfMostChordSegments)
     std::printf ("\n%-8s %-8s %6s %-5s %8s %8s %7s %12s %12s\n", "sound", "set", "rate", "path", "segments",
                  "detected", "repeats", "root+triad", "root+quality");
 
-    for (const auto& rendering : renderings.at (instrument.name))
+    for (const auto& rendering : renderings)
     {
         ASSERT_TRUE (rendering.file.existsAsFile()) << rendering.file.getFullPathName();
 

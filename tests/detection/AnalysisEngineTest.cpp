@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace Quorel::Core::Analysis
 {
@@ -37,6 +38,8 @@ struct LiveCase
     double rate;
     int blockSize;
 };
+
+void PrintTo (const LiveCase& c, std::ostream* stream) { *stream << c.rate << " Hz in blocks of " << c.blockSize; }
 
 class AnalysisEngineLiveTest : public ::testing::TestWithParam<LiveCase>
 {
