@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteChangeAction::NoteChangeAction (const ActionContext& ctx,
-                                    NoteSequence& target,
+NoteChangeAction::NoteChangeAction (const ActionContext& ctx, NoteSequence& target,
                                     NoteSequence::NoteList notesToHold) :
     NoteSequenceAction (ctx, target, std::move (notesToHold))
 {
@@ -22,9 +21,7 @@ void NoteChangeAction::restoreKeptCopy (const ActionContext& ctx) { sequence->re
 
 const Note* NoteChangeAction::findKept (std::uint32_t uid) const
 {
-    auto it = std::lower_bound (keptCopy.begin(),
-                                keptCopy.end(),
-                                uid,
+    auto it = std::lower_bound (keptCopy.begin(), keptCopy.end(), uid,
                                 [] (const Note& note, std::uint32_t value) { return note.getId() < value; });
 
     return it != keptCopy.end() && it->getId() == uid ? &*it : nullptr;

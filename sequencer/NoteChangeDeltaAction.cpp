@@ -3,13 +3,9 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteChangeDeltaAction::NoteChangeDeltaAction (const ActionContext& ctx,
-                                              NoteSequence& target,
-                                              NoteSequence::NoteList notesToChange,
-                                              std::int8_t key,
-                                              std::int8_t velocity,
-                                              double start,
-                                              double length) :
+NoteChangeDeltaAction::NoteChangeDeltaAction (const ActionContext& ctx, NoteSequence& target,
+                                              NoteSequence::NoteList notesToChange, std::int8_t key,
+                                              std::int8_t velocity, double start, double length) :
     NoteChangeAction (ctx, target, std::move (notesToChange)),
     keyDelta (key), velocityDelta (velocity), startDelta (start), lengthDelta (length)
 {

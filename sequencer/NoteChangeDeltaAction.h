@@ -16,13 +16,8 @@ namespace Quorel::Core::Sequencer
 class NoteChangeDeltaAction : public NoteChangeAction
 {
 public:
-    NoteChangeDeltaAction (const ActionContext& ctx,
-                           NoteSequence& target,
-                           NoteSequence::NoteList notesToChange,
-                           std::int8_t keyDelta,
-                           std::int8_t velocityDelta,
-                           double startDelta,
-                           double lengthDelta);
+    NoteChangeDeltaAction (const ActionContext& ctx, NoteSequence& target, NoteSequence::NoteList notesToChange,
+                           std::int8_t keyDelta, std::int8_t velocityDelta, double startDelta, double lengthDelta);
 
     bool perform() override;
     bool undo() override;

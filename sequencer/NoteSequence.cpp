@@ -43,24 +43,17 @@ constexpr int midiChannel = 1;
 constexpr double chordNoteSoundingLength = 960.0;
 
 // The kinds the chord snapshots and the MIDI writer tell apart, by their document names.
-constexpr std::string_view slaveKindNames[] = {Transform::TypeNames::master,
-                                               Transform::TypeNames::semitones,
+constexpr std::string_view slaveKindNames[] = {Transform::TypeNames::master, Transform::TypeNames::semitones,
                                                Transform::TypeNames::velocity};
 
-constexpr std::string_view motionKindNames[] = {Transform::TypeNames::arpeggio,
-                                                Transform::TypeNames::strumming,
-                                                Transform::TypeNames::passage,
-                                                Transform::TypeNames::performances,
-                                                Transform::TypeNames::melodic,
-                                                Transform::TypeNames::rhythms,
-                                                Transform::TypeNames::strummedSequences,
-                                                Transform::TypeNames::bassFollow,
-                                                Transform::TypeNames::divisi};
+constexpr std::string_view motionKindNames[] = {
+    Transform::TypeNames::arpeggio,          Transform::TypeNames::strumming,  Transform::TypeNames::passage,
+    Transform::TypeNames::performances,      Transform::TypeNames::melodic,    Transform::TypeNames::rhythms,
+    Transform::TypeNames::strummedSequences, Transform::TypeNames::bassFollow, Transform::TypeNames::divisi};
 
 // Motion kinds that hold the chord's notes rather than giving each note its own length.
-constexpr std::string_view chordSustainingKindNames[] = {Transform::TypeNames::strumming,
-                                                         Transform::TypeNames::bassFollow,
-                                                         Transform::TypeNames::divisi};
+constexpr std::string_view chordSustainingKindNames[] = {
+    Transform::TypeNames::strumming, Transform::TypeNames::bassFollow, Transform::TypeNames::divisi};
 
 template <size_t N>
 bool isOneOf (const Transform& transform, const std::string_view (&names)[N])
@@ -84,8 +77,10 @@ std::vector<TransformedNote> sortedByStartThenKey (const std::vector<Transformed
 {
     std::vector<size_t> order (source.size());
     std::iota (order.begin(), order.end(), size_t {0});
-    std::stable_sort (order.begin(), order.end(), [&source] (auto a, auto b)
-                      { return std::tie (source[a].start, source[a].key) < std::tie (source[b].start, source[b].key); });
+    std::stable_sort (order.begin(), order.end(),
+                      [&source] (auto a, auto b) {
+                          return std::tie (source[a].start, source[a].key) < std::tie (source[b].start, source[b].key);
+                      });
 
     std::vector<TransformedNote> result;
     result.reserve (source.size());
@@ -98,7 +93,7 @@ std::vector<TransformedNote> sortedByStartThenKey (const std::vector<Transformed
 
 bool approximatelyEqual (double a, double b)
 {
-    if (! std::isfinite (a) || ! std::isfinite (b))
+    if (!std::isfinite (a) || !std::isfinite (b))
         return a == b;
 
     const auto difference = std::abs (a - b);
@@ -126,8 +121,7 @@ bool chordHoldsKeys (const Chord& chordValue, const std::vector<std::uint8_t>& k
     if (midiNotes.size() != keys.size())
         return false;
 
-    return std::all_of (keys.begin(),
-                        keys.end(),
+    return std::all_of (keys.begin(), keys.end(),
                         [&midiNotes] (auto key)
                         { return std::find (midiNotes.begin(), midiNotes.end(), key) != midiNotes.end(); });
 }
@@ -305,8 +299,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
             // The chord's notes are new; the stored velocities come back in pitch order.
             auto byKey = *loaded;
-            std::stable_sort (byKey.begin(),
-                              byKey.end(),
+            std::stable_sort (byKey.begin(), byKey.end(),
                               [] (const auto& a, const auto& b) { return a->key < b->key; });
 
             const auto sorted = getSortedNotes();
@@ -326,7 +319,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
             for (auto uid : *uids)
             {
-                if (! seen.insert (uid).second)
+                if (!seen.insert (uid).second)
                     continue;
 
                 if (auto transform = findTransform (uid))
@@ -353,8 +346,7 @@ NoteSequence::NoteList NoteSequence::getSortedNotes() const
     for (const auto& [uid, note] : notes)
         result.push_back (note);
 
-    std::stable_sort (result.begin(),
-                      result.end(),
+    std::stable_sort (result.begin(), result.end(),
                       [] (const auto& a, const auto& b)
                       { return std::tie (a->key, a->velocity) < std::tie (b->key, b->velocity); });
     return result;
@@ -374,7 +366,7 @@ NoteSequence::NoteList NoteSequence::getSourceNotes (const std::vector<Transform
 
 bool NoteSequence::isChordDestructive() const
 {
-    if (! isChord())
+    if (!isChord())
         return false;
 
     for (auto uid : attachedTransformUids)
@@ -411,8 +403,8 @@ std::shared_ptr<Note> NoteSequence::createNote (const NoteData& data, const Acti
     return createNoteFrom (data, ctx, true);
 }
 
-std::shared_ptr<Note>
-NoteSequence::createNoteFrom (const NoteData& data, const ActionContext& ctx, bool revertTransforms)
+std::shared_ptr<Note> NoteSequence::createNoteFrom (const NoteData& data, const ActionContext& ctx,
+                                                    bool revertTransforms)
 {
     auto record = data;
 
@@ -476,11 +468,8 @@ void NoteSequence::deleteNotes (const std::vector<TransformedNote>& shownNotes, 
     deleteSelection (getSourceNotes (shownNotes), ctx);
 }
 
-void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes,
-                                std::int8_t keyDelta,
-                                std::int8_t velocityDelta,
-                                double startDelta,
-                                double lengthDelta,
+void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes, std::int8_t keyDelta,
+                                std::int8_t velocityDelta, double startDelta, double lengthDelta,
                                 const ActionContext& ctx)
 {
     if (isChord())
@@ -497,23 +486,14 @@ void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes,
     changeDelta (getSourceNotes (shownNotes), keyDelta, velocityDelta, startDelta, lengthDelta, ctx);
 }
 
-void NoteSequence::changeDelta (const NoteList& notesToChange,
-                                std::int8_t keyDelta,
-                                std::int8_t velocityDelta,
-                                double startDelta,
-                                double lengthDelta,
-                                const ActionContext& ctx)
+void NoteSequence::changeDelta (const NoteList& notesToChange, std::int8_t keyDelta, std::int8_t velocityDelta,
+                                double startDelta, double lengthDelta, const ActionContext& ctx)
 {
     auto held = resolve (notesToChange);
     const auto limitedKeyDelta = limitKeyDelta (held, keyDelta);
 
-    performAction (std::make_unique<NoteChangeDeltaAction> (ctx,
-                                                            *this,
-                                                            std::move (held),
-                                                            limitedKeyDelta,
-                                                            velocityDelta,
-                                                            startDelta,
-                                                            lengthDelta),
+    performAction (std::make_unique<NoteChangeDeltaAction> (ctx, *this, std::move (held), limitedKeyDelta,
+                                                            velocityDelta, startDelta, lengthDelta),
                    "NoteSequence::changeDelta");
 }
 
@@ -537,7 +517,7 @@ std::uint32_t NoteSequence::splitNote (std::uint32_t uid, double position, const
     if (approximatelyEqual (position, start) || approximatelyEqual (position, end))
         return 0;
 
-    if (! (start < position && position < end))
+    if (!(start < position && position < end))
         return 0;
 
     auto scope = openScopeFor (undoManager, ctx, "NoteSequence::setLength");
@@ -580,16 +560,13 @@ void NoteSequence::clearRange (double start, double length, std::uint8_t key, co
         if (note->key == key && note->start < end && start < note->start + note->length)
             overlapping.push_back (note);
 
-    if (! overlapping.empty())
+    if (!overlapping.empty())
         performAction (std::make_unique<NoteRemoveAction> (ctx, *this, std::move (overlapping)),
                        "NoteSequence::deleteSelection");
 }
 
-void NoteSequence::copyNotesFrom (const NoteSequence& source,
-                                  double sourceStart,
-                                  double targetStart,
-                                  std::optional<double> sourceEnd,
-                                  std::optional<double> targetEnd,
+void NoteSequence::copyNotesFrom (const NoteSequence& source, double sourceStart, double targetStart,
+                                  std::optional<double> sourceEnd, std::optional<double> targetEnd,
                                   const ActionContext& ctx)
 {
     if (&source == this)
@@ -748,7 +725,7 @@ void NoteSequence::attachTransform (std::uint32_t uid, const ActionContext& ctx)
 
 void NoteSequence::attachTransformToBegin (std::uint32_t uid, const ActionContext& ctx)
 {
-    if (auto transform = findTransform (uid); transform != nullptr && ! isTransformAttached (uid))
+    if (auto transform = findTransform (uid); transform != nullptr && !isTransformAttached (uid))
         performAction (std::make_unique<TransformAddAction> (ctx, *this, getAttachedTransforms(), transform, true),
                        "NoteSequence::attachTransformToBegin");
 }
@@ -778,14 +755,14 @@ void NoteSequence::removeTransforms (const ActionContext& ctx, bool quiet)
 
         detachTransform (uid, quiet ? withoutNotify (ctx) : ctx);
 
-        if (transform->getAttachmentCount() == 0 && ! transform->isGlobal())
+        if (transform->getAttachmentCount() == 0 && !transform->isGlobal())
             getProject().deleteTransform (uid, ctx);
     }
 }
 
 void NoteSequence::attachGlobalTransforms (const ActionContext& ctx)
 {
-    if (! arrangement.shouldApplyGlobalMotionTransform())
+    if (!arrangement.shouldApplyGlobalMotionTransform())
         return;
 
     auto stepContext = ctx;
@@ -806,7 +783,7 @@ void NoteSequence::detachGlobalTransforms (const ActionContext& ctx)
 
     for (auto uid : getProject().getGlobalTransformUids())
     {
-        if (! isTransformAttached (uid))
+        if (!isTransformAttached (uid))
             continue;
 
         detachTransform (uid, stepContext);
@@ -880,7 +857,7 @@ std::list<std::shared_ptr<Transform>> NoteSequence::getAttachedTransforms() cons
 std::weak_ptr<Transform> NoteSequence::getAttachedTransformOfType (const std::type_info& type, bool skipGlobal) const
 {
     for (const auto& transform : getAttachedTransforms())
-        if (transform->getTypeInfo() == std::type_index (type) && ! (skipGlobal && transform->isGlobal()))
+        if (transform->getTypeInfo() == std::type_index (type) && !(skipGlobal && transform->isGlobal()))
             return transform;
 
     return {};
@@ -889,7 +866,7 @@ std::weak_ptr<Transform> NoteSequence::getAttachedTransformOfType (const std::ty
 std::weak_ptr<Transform> NoteSequence::getAttachedMotionTransform (bool skipGlobal) const
 {
     for (const auto& transform : getAttachedTransforms())
-        if (isMotionKind (*transform) && ! (skipGlobal && transform->isGlobal()))
+        if (isMotionKind (*transform) && !(skipGlobal && transform->isGlobal()))
             return transform;
 
     return {};
@@ -898,7 +875,7 @@ std::weak_ptr<Transform> NoteSequence::getAttachedMotionTransform (bool skipGlob
 bool NoteSequence::hasNoActiveMotionTransform() const
 {
     for (const auto& transform : getAttachedTransforms())
-        if (transform->isEffective() && isMotionKind (*transform) && ! sustainsChord (*transform))
+        if (transform->isEffective() && isMotionKind (*transform) && !sustainsChord (*transform))
             return false;
 
     return true;
@@ -949,17 +926,17 @@ bool NoteSequence::reapplyTransforms()
         {
             const auto master = isMasterKind (*transform);
 
-            if (! master)
+            if (!master)
             {
                 const auto stillChord = chordPending && transform->modifiesChord();
                 const auto stillSlave = slavePending && isSlaveKind (*transform);
 
-                if (chordPending && ! stillChord)
+                if (chordPending && !stillChord)
                     updateTransformedChord (transformedNotes);
 
                 chordPending = stillChord;
 
-                if (slavePending && ! stillSlave)
+                if (slavePending && !stillSlave)
                     updateSlaveChord (transformedNotes);
 
                 slavePending = stillSlave;
@@ -988,7 +965,7 @@ bool NoteSequence::reapplyTransforms()
     const auto chordChanged =
         previousChord.has_value() != chord.has_value() || (previousChord.has_value() && *previousChord != *chord);
 
-    return chordChanged || ! sameTimedNotes (previousNotes, transformedNotes);
+    return chordChanged || !sameTimedNotes (previousNotes, transformedNotes);
 }
 
 std::shared_ptr<MusicTheory::Scale> NoteSequence::findEffectiveScale() const
@@ -1003,7 +980,7 @@ std::shared_ptr<MusicTheory::Scale> NoteSequence::findEffectiveScale() const
 
 bool NoteSequence::updateChord()
 {
-    if (! isChord())
+    if (!isChord())
     {
         chord.reset();
         return false;
@@ -1018,7 +995,7 @@ bool NoteSequence::updateChord()
 
     const auto stands = chord.has_value() && *chord != nullptr && chordHoldsKeys (**chord, keys);
 
-    if (! stands)
+    if (!stands)
     {
         auto built = std::make_shared<Chord> (keys);
         built->setScale (findEffectiveScale());
@@ -1028,17 +1005,16 @@ bool NoteSequence::updateChord()
     for (const auto& [uid, note] : notes)
         note->chord = *chord;
 
-    if (! stands)
+    if (!stands)
         notifyObservers<Observer> ([this] (Observer* observer) { observer->onChordChanged (*this); });
 
     return true;
 }
 
-bool NoteSequence::updateSnapshot (ChordValue& value,
-                                   std::vector<TransformedNote>& kept,
+bool NoteSequence::updateSnapshot (ChordValue& value, std::vector<TransformedNote>& kept,
                                    std::vector<TransformedNote>& notesToLink)
 {
-    if (! isChord())
+    if (!isChord())
     {
         value.reset();
         return false;
@@ -1047,7 +1023,7 @@ bool NoteSequence::updateSnapshot (ChordValue& value,
     const auto keys = keysOf (notesToLink);
     const auto stands = value.has_value() && *value != nullptr && chordHoldsKeys (**value, keys);
 
-    if (! stands)
+    if (!stands)
     {
         auto built = std::make_shared<Chord> (keys);
         built->setScale (findEffectiveScale());
@@ -1058,12 +1034,12 @@ bool NoteSequence::updateSnapshot (ChordValue& value,
         note.chord = *value;
 
     kept = copyOf (notesToLink);
-    return ! stands;
+    return !stands;
 }
 
 bool NoteSequence::updateSlaveChord (std::vector<TransformedNote>& notesToLink)
 {
-    if (! isChord())
+    if (!isChord())
     {
         slaveChord.reset();
         return false;
@@ -1077,7 +1053,7 @@ bool NoteSequence::updateSlaveChord (std::vector<TransformedNote>& notesToLink)
 
 bool NoteSequence::updateTransformedChord (std::vector<TransformedNote>& notesToLink)
 {
-    if (! isChord())
+    if (!isChord())
     {
         transformedChord.reset();
         return false;
@@ -1101,9 +1077,7 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
     }
 }
 
-void NoteSequence::onPropertyChanged (const Properties&,
-                                      const std::string& key,
-                                      const std::any& value,
+void NoteSequence::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                       const std::optional<std::any>& oldValue)
 {
     if (key == ModelKeys::isChord)
@@ -1135,7 +1109,7 @@ void NoteSequence::setScale (const MusicTheory::ScaleId& scaleId, bool followPro
 
     auto scale = findEffectiveScale();
 
-    if (scale == nullptr || ! isChord())
+    if (scale == nullptr || !isChord())
         return;
 
     if (chord.has_value() && *chord != nullptr)
@@ -1166,16 +1140,16 @@ MusicTheory::ScaleId NoteSequence::getScaleId() const
 
 std::string NoteSequence::getChordName (bool withBass) const
 {
-    if (! slaveChord.has_value() || *slaveChord == nullptr)
+    if (!slaveChord.has_value() || *slaveChord == nullptr)
         return {};
 
     const auto& slave = **slaveChord;
     auto name = juce::String (slave.getName()).toStdString();
 
-    if (! withBass || slave.getMidiNotes().size() <= 2)
+    if (!withBass || slave.getMidiNotes().size() <= 2)
         return name;
 
-    if (! transformedChord.has_value() || *transformedChord == nullptr)
+    if (!transformedChord.has_value() || *transformedChord == nullptr)
         return name;
 
     // The transformed chord carries a scale exactly when it hands out its chord without being forced.
@@ -1198,14 +1172,11 @@ std::string NoteSequence::getChordName (bool withBass) const
     return name;
 }
 
-void NoteSequence::addToMidiSequence (juce::MidiMessageSequence& out,
-                                      double maxLength,
-                                      bool skipRepeats,
-                                      double offset,
+void NoteSequence::addToMidiSequence (juce::MidiMessageSequence& out, double maxLength, bool skipRepeats, double offset,
                                       float velocity) const
 {
     const auto limited = maxLength != -1.0;
-    const auto writeNoteOffs = limited || ! hasNoActiveMotionTransform();
+    const auto writeNoteOffs = limited || !hasNoActiveMotionTransform();
 
     std::set<std::tuple<int, double, double>> written;
 
@@ -1235,11 +1206,11 @@ void NoteSequence::addToMidiSequence (juce::MidiMessageSequence& out,
             else
                 end = limited ? std::min (rel + note.length, maxLength) : rel + note.length;
 
-            if (! (rel < end))
+            if (!(rel < end))
                 continue;
         }
 
-        if (! written.emplace (note.key, rel, end).second)
+        if (!written.emplace (note.key, rel, end).second)
             continue;
 
         out.addEvent (juce::MidiMessage::noteOn (midiChannel, note.key, noteVelocity), rel);

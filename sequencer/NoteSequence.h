@@ -75,8 +75,7 @@ public:
         /** The attached transform list changed. */
         virtual void onTransformsChanged (NoteSequence&) {}
 
-        virtual void onNoteSequencePropertyChanged (NoteSequence&,
-                                                    const std::string& /*key*/,
+        virtual void onNoteSequencePropertyChanged (NoteSequence&, const std::string& /*key*/,
                                                     const std::any& /*value*/,
                                                     const std::optional<std::any>& /*oldValue*/)
         {
@@ -171,20 +170,12 @@ public:
 
         The key delta is limited so that no key leaves 0..127; velocities stay within 1..127.
     */
-    void changeDelta (const std::vector<TransformedNote>& shownNotes,
-                      std::int8_t keyDelta,
-                      std::int8_t velocityDelta,
-                      double startDelta,
-                      double lengthDelta,
-                      const ActionContext& ctx);
+    void changeDelta (const std::vector<TransformedNote>& shownNotes, std::int8_t keyDelta, std::int8_t velocityDelta,
+                      double startDelta, double lengthDelta, const ActionContext& ctx);
 
     /** The same on the given notes, without chord handling. */
-    void changeDelta (const NoteList& notesToChange,
-                      std::int8_t keyDelta,
-                      std::int8_t velocityDelta,
-                      double startDelta,
-                      double lengthDelta,
-                      const ActionContext& ctx);
+    void changeDelta (const NoteList& notesToChange, std::int8_t keyDelta, std::int8_t velocityDelta, double startDelta,
+                      double lengthDelta, const ActionContext& ctx);
 
     /** Sets the velocity of the notes, limited to 1..127. */
     void setVelocity (const NoteList& notesToChange, std::uint8_t velocity, const ActionContext& ctx);
@@ -198,12 +189,8 @@ public:
     void clearRange (double start, double length, std::uint8_t key, const ActionContext& ctx);
 
     /** Copies part of another sequence onto this one, overwriting what lies under each copied note. */
-    void copyNotesFrom (const NoteSequence& source,
-                        double sourceStart,
-                        double targetStart,
-                        std::optional<double> sourceEnd,
-                        std::optional<double> targetEnd,
-                        const ActionContext& ctx);
+    void copyNotesFrom (const NoteSequence& source, double sourceStart, double targetStart,
+                        std::optional<double> sourceEnd, std::optional<double> targetEnd, const ActionContext& ctx);
 
     /** Replaces every note by one chord note (start 0, length -1) per distinct key, at the project's
         default velocity.
@@ -291,9 +278,7 @@ public:
 
     void onTransformNeedsReapply (Transform& transform) override;
 
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;
 
     /** Chooses the scale the chords are spelled against: the project's, or one of the sequence's own. */
@@ -310,10 +295,7 @@ public:
         1/127..1, since a note-on of velocity 0 reads as a note-off); a negative one keeps each
         note's own velocity.
     */
-    void addToMidiSequence (juce::MidiMessageSequence& out,
-                            double maxLength,
-                            bool skipRepeats,
-                            double offset,
+    void addToMidiSequence (juce::MidiMessageSequence& out, double maxLength, bool skipRepeats, double offset,
                             float velocity) const;
 
     /** Copies sorted stably by start, then by key. */
@@ -339,8 +321,8 @@ private:
     std::shared_ptr<Note> createNoteFrom (const NoteData& data, const ActionContext& ctx, bool revertTransforms);
     NoteList resolve (const NoteList& given) const;
     NoteList findNotesContaining (std::uint8_t key, double position) const;
-    bool
-    updateSnapshot (ChordValue& value, std::vector<TransformedNote>& kept, std::vector<TransformedNote>& notesToLink);
+    bool updateSnapshot (ChordValue& value, std::vector<TransformedNote>& kept,
+                         std::vector<TransformedNote>& notesToLink);
     std::shared_ptr<Transform> findTransform (std::uint32_t uid) const;
     std::shared_ptr<MusicTheory::Scale> findEffectiveScale() const;
     std::uint8_t getDefaultNoteVelocity() const;

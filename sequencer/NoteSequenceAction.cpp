@@ -3,8 +3,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteSequenceAction::NoteSequenceAction (const ActionContext& ctx,
-                                        NoteSequence& target,
+NoteSequenceAction::NoteSequenceAction (const ActionContext& ctx, NoteSequence& target,
                                         NoteSequence::NoteList notesToHold) :
     SequencerAction (ctx),
     sequence (&target), notes (std::move (notesToHold))

@@ -7,8 +7,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteSequenceChordDestructiveAction::NoteSequenceChordDestructiveAction (const ActionContext& ctx,
-                                                                        NoteSequence& target,
+NoteSequenceChordDestructiveAction::NoteSequenceChordDestructiveAction (const ActionContext& ctx, NoteSequence& target,
                                                                         NoteSequence::NoteList newNotes) :
     NoteChangeAction (ctx, target, std::move (newNotes)),
     previousTransforms (target.getAttachedTransforms())
@@ -45,8 +44,7 @@ NoteSequence::NoteList NoteSequenceChordDestructiveAction::copyShapedChord (Note
 
 bool NoteSequenceChordDestructiveAction::hasKeyOf (const Note& note, const std::vector<TransformedNote>& shownNotes)
 {
-    return std::any_of (shownNotes.begin(),
-                        shownNotes.end(),
+    return std::any_of (shownNotes.begin(), shownNotes.end(),
                         [&note] (const auto& shown) { return shown.key == note.key; });
 }
 

@@ -23,8 +23,7 @@ public:
 
 protected:
     /** The duplicates and resets are made here, inside the caller's transaction. */
-    NoteSequenceChordDestructiveAction (const ActionContext& ctx,
-                                        NoteSequence& target,
+    NoteSequenceChordDestructiveAction (const ActionContext& ctx, NoteSequence& target,
                                         NoteSequence::NoteList newNotes);
 
     /** One new note, with a new uid, per note of the sequence's transformed chord. */

@@ -4,9 +4,7 @@ namespace Quorel::Core::Sequencer
 {
 
 NoteSequenceChordDestructiveAddAction::NoteSequenceChordDestructiveAddAction (
-    const ActionContext& ctx,
-    NoteSequence& target,
-    const std::shared_ptr<Note>& createdNote) :
+    const ActionContext& ctx, NoteSequence& target, const std::shared_ptr<Note>& createdNote) :
     NoteSequenceChordDestructiveAction (ctx, target, withNote (target, createdNote))
 {
 }

@@ -9,8 +9,7 @@ namespace Quorel::Core::Sequencer
 class NoteSequenceChordDestructiveAddAction : public NoteSequenceChordDestructiveAction
 {
 public:
-    NoteSequenceChordDestructiveAddAction (const ActionContext& ctx,
-                                           NoteSequence& target,
+    NoteSequenceChordDestructiveAddAction (const ActionContext& ctx, NoteSequence& target,
                                            const std::shared_ptr<Note>& createdNote);
 
 private:

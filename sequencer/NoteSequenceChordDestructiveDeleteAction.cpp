@@ -6,9 +6,7 @@ namespace Quorel::Core::Sequencer
 {
 
 NoteSequenceChordDestructiveDeleteAction::NoteSequenceChordDestructiveDeleteAction (
-    const ActionContext& ctx,
-    NoteSequence& target,
-    const std::vector<TransformedNote>& shownNotes) :
+    const ActionContext& ctx, NoteSequence& target, const std::vector<TransformedNote>& shownNotes) :
     NoteSequenceChordDestructiveAction (ctx, target, without (target, shownNotes))
 {
 }
@@ -17,8 +15,7 @@ NoteSequence::NoteList
 NoteSequenceChordDestructiveDeleteAction::without (NoteSequence& target, const std::vector<TransformedNote>& shownNotes)
 {
     auto result = copyShapedChord (target);
-    result.erase (std::remove_if (result.begin(),
-                                  result.end(),
+    result.erase (std::remove_if (result.begin(), result.end(),
                                   [&shownNotes] (const auto& note) { return hasKeyOf (*note, shownNotes); }),
                   result.end());
     return result;

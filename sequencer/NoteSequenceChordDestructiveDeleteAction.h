@@ -9,8 +9,7 @@ namespace Quorel::Core::Sequencer
 class NoteSequenceChordDestructiveDeleteAction : public NoteSequenceChordDestructiveAction
 {
 public:
-    NoteSequenceChordDestructiveDeleteAction (const ActionContext& ctx,
-                                              NoteSequence& target,
+    NoteSequenceChordDestructiveDeleteAction (const ActionContext& ctx, NoteSequence& target,
                                               const std::vector<TransformedNote>& shownNotes);
 
 private:

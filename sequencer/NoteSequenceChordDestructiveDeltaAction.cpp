@@ -4,18 +4,14 @@ namespace Quorel::Core::Sequencer
 {
 
 NoteSequenceChordDestructiveDeltaAction::NoteSequenceChordDestructiveDeltaAction (
-    const ActionContext& ctx,
-    NoteSequence& target,
-    const std::vector<TransformedNote>& shownNotes,
+    const ActionContext& ctx, NoteSequence& target, const std::vector<TransformedNote>& shownNotes,
     std::int8_t keyDelta) :
     NoteSequenceChordDestructiveAction (ctx, target, transposed (target, shownNotes, keyDelta))
 {
 }
 
-NoteSequence::NoteList
-NoteSequenceChordDestructiveDeltaAction::transposed (NoteSequence& target,
-                                                     const std::vector<TransformedNote>& shownNotes,
-                                                     std::int8_t keyDelta)
+NoteSequence::NoteList NoteSequenceChordDestructiveDeltaAction::transposed (
+    NoteSequence& target, const std::vector<TransformedNote>& shownNotes, std::int8_t keyDelta)
 {
     auto result = copyShapedChord (target);
 

@@ -13,14 +13,12 @@ namespace Quorel::Core::Sequencer
 class NoteSequenceChordDestructiveDeltaAction : public NoteSequenceChordDestructiveAction
 {
 public:
-    NoteSequenceChordDestructiveDeltaAction (const ActionContext& ctx,
-                                             NoteSequence& target,
-                                             const std::vector<TransformedNote>& shownNotes,
-                                             std::int8_t keyDelta);
+    NoteSequenceChordDestructiveDeltaAction (const ActionContext& ctx, NoteSequence& target,
+                                             const std::vector<TransformedNote>& shownNotes, std::int8_t keyDelta);
 
 private:
-    static NoteSequence::NoteList
-    transposed (NoteSequence& target, const std::vector<TransformedNote>& shownNotes, std::int8_t keyDelta);
+    static NoteSequence::NoteList transposed (NoteSequence& target, const std::vector<TransformedNote>& shownNotes,
+                                              std::int8_t keyDelta);
 };
 
 } // namespace Quorel::Core::Sequencer

@@ -3,10 +3,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteSetLengthAction::NoteSetLengthAction (const ActionContext& ctx,
-                                          NoteSequence& target,
-                                          NoteSequence::NoteList notesToChange,
-                                          double newLength) :
+NoteSetLengthAction::NoteSetLengthAction (const ActionContext& ctx, NoteSequence& target,
+                                          NoteSequence::NoteList notesToChange, double newLength) :
     NoteChangeAction (ctx, target, std::move (notesToChange)),
     length (newLength)
 {

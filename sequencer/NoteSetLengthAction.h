@@ -11,9 +11,7 @@ namespace Quorel::Core::Sequencer
 class NoteSetLengthAction : public NoteChangeAction
 {
 public:
-    NoteSetLengthAction (const ActionContext& ctx,
-                         NoteSequence& target,
-                         NoteSequence::NoteList notesToChange,
+    NoteSetLengthAction (const ActionContext& ctx, NoteSequence& target, NoteSequence::NoteList notesToChange,
                          double newLength);
 
     bool perform() override;

@@ -3,10 +3,8 @@
 namespace Quorel::Core::Sequencer
 {
 
-NoteSetVelocityAction::NoteSetVelocityAction (const ActionContext& ctx,
-                                              NoteSequence& target,
-                                              NoteSequence::NoteList notesToChange,
-                                              std::uint8_t newVelocity) :
+NoteSetVelocityAction::NoteSetVelocityAction (const ActionContext& ctx, NoteSequence& target,
+                                              NoteSequence::NoteList notesToChange, std::uint8_t newVelocity) :
     NoteChangeAction (ctx, target, std::move (notesToChange)),
     velocity (newVelocity)
 {

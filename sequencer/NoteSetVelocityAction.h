@@ -13,9 +13,7 @@ namespace Quorel::Core::Sequencer
 class NoteSetVelocityAction : public NoteChangeAction
 {
 public:
-    NoteSetVelocityAction (const ActionContext& ctx,
-                           NoteSequence& target,
-                           NoteSequence::NoteList notesToChange,
+    NoteSetVelocityAction (const ActionContext& ctx, NoteSequence& target, NoteSequence::NoteList notesToChange,
                            std::uint8_t newVelocity);
 
     bool perform() override;

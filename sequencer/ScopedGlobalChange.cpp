@@ -12,14 +12,8 @@ ScopedGlobalChange::ScopedGlobalChange (bool isGlobalChange) noexcept : previous
     globalChangeActive = isGlobalChange;
 }
 
-ScopedGlobalChange::~ScopedGlobalChange()
-{
-    globalChangeActive = previous;
-}
+ScopedGlobalChange::~ScopedGlobalChange() { globalChangeActive = previous; }
 
-bool ScopedGlobalChange::isActive() noexcept
-{
-    return globalChangeActive;
-}
+bool ScopedGlobalChange::isActive() noexcept { return globalChangeActive; }
 
 } // namespace Quorel::Core::Sequencer

@@ -43,7 +43,7 @@ std::function<void()> Transform::deserialize (const SerializedData& data)
     const auto* document = data.getOptional<SerializedData> (propertiesKey);
     auto link = properties.deserialize (document != nullptr ? *document : SerializedData {});
 
-    if (! data.contains (uidKey))
+    if (!data.contains (uidKey))
         return [] {};
 
     setId (data.get<unsigned int> (uidKey, 0u));
@@ -87,7 +87,7 @@ bool Transform::staysActiveOnDetachedClip (std::string_view typeName)
 
 bool Transform::isBypassed() const
 {
-    if (properties.get<bool> (detachedClipKey, false) && ! staysActiveOnDetachedClip (getTypeName()))
+    if (properties.get<bool> (detachedClipKey, false) && !staysActiveOnDetachedClip (getTypeName()))
         return true;
 
     return properties.get<bool> (bypassKey, false);
@@ -144,7 +144,6 @@ unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const Acti
     return copyUid;
 }
 
-
 double Transform::getProjectTempo() const { return project.getTempo(); }
 
 std::pair<int, int> Transform::getProjectTimeSignature() const
@@ -157,9 +156,7 @@ void Transform::notifyNeedsReapply()
     notifyObservers<Observer> ([this] (Observer* observer) { observer->onTransformNeedsReapply (*this); });
 }
 
-void Transform::onPropertyChanged (const Properties&,
-                                   const std::string& key,
-                                   const std::any& value,
+void Transform::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                    const std::optional<std::any>& oldValue)
 {
     ScopedGlobalChange marker (isGlobal());

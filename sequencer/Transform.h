@@ -43,9 +43,7 @@ public:
         /** A change of the transform's settings needs a new result. */
         virtual void onTransformNeedsReapply (Transform&) {}
 
-        virtual void onTransformPropertyChanged (Transform&,
-                                                 const std::string& /*key*/,
-                                                 const std::any& /*value*/,
+        virtual void onTransformPropertyChanged (Transform&, const std::string& /*key*/, const std::any& /*value*/,
                                                  const std::optional<std::any>& /*oldValue*/)
         {
         }
@@ -138,7 +136,7 @@ public:
     */
     bool isBypassed() const;
 
-    bool isEffective() const { return ! isBypassed() && isActive(); }
+    bool isEffective() const { return !isBypassed() && isActive(); }
 
     /** Applies when effective, or always with force; false without touching the list otherwise. */
     bool applyIfEnabled (std::vector<TransformedNote>& notes, bool force = false);
@@ -163,9 +161,7 @@ public:
     /** Tells the observers that the notes must be computed again. */
     void notifyNeedsReapply();
 
-    void onPropertyChanged (const Properties& source,
-                            const std::string& key,
-                            const std::any& value,
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;
 
     /** The kinds that stay active on a detached clip. */

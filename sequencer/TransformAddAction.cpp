@@ -3,11 +3,9 @@
 namespace Quorel::Core::Sequencer
 {
 
-TransformAddAction::TransformAddAction (const ActionContext& ctx,
-                                        NoteSequence& target,
+TransformAddAction::TransformAddAction (const ActionContext& ctx, NoteSequence& target,
                                         std::list<std::shared_ptr<Transform>> attachedBefore,
-                                        std::shared_ptr<Transform> transformToAdd,
-                                        bool atBegin) :
+                                        std::shared_ptr<Transform> transformToAdd, bool atBegin) :
     NoteSequenceAction (ctx, target, {}),
     previousTransforms (std::move (attachedBefore)), transform (std::move (transformToAdd)), addAtBegin (atBegin)
 {

@@ -14,10 +14,8 @@ namespace Quorel::Core::Sequencer
 class TransformAddAction : public NoteSequenceAction
 {
 public:
-    TransformAddAction (const ActionContext& ctx,
-                        NoteSequence& target,
-                        std::list<std::shared_ptr<Transform>> attachedBefore,
-                        std::shared_ptr<Transform> transformToAdd,
+    TransformAddAction (const ActionContext& ctx, NoteSequence& target,
+                        std::list<std::shared_ptr<Transform>> attachedBefore, std::shared_ptr<Transform> transformToAdd,
                         bool atBegin);
 
     bool perform() override;

@@ -5,8 +5,7 @@
 namespace Quorel::Core::Sequencer
 {
 
-TransformRemoveAction::TransformRemoveAction (const ActionContext& ctx,
-                                              NoteSequence& target,
+TransformRemoveAction::TransformRemoveAction (const ActionContext& ctx, NoteSequence& target,
                                               std::list<std::shared_ptr<Transform>> attachedBefore,
                                               unsigned int uidToRemove) :
     NoteChangeAction (ctx, target, {}),
@@ -14,8 +13,7 @@ TransformRemoveAction::TransformRemoveAction (const ActionContext& ctx,
 {
     remainingTransforms = previousTransforms;
 
-    auto it = std::find_if (remainingTransforms.begin(),
-                            remainingTransforms.end(),
+    auto it = std::find_if (remainingTransforms.begin(), remainingTransforms.end(),
                             [uidToRemove] (const auto& t) { return t != nullptr && t->getUid() == uidToRemove; });
 
     if (it != remainingTransforms.end())

@@ -12,10 +12,8 @@ namespace Quorel::Core::Sequencer
 class TransformRemoveAction : public NoteChangeAction
 {
 public:
-    TransformRemoveAction (const ActionContext& ctx,
-                           NoteSequence& target,
-                           std::list<std::shared_ptr<Transform>> attachedBefore,
-                           unsigned int uidToRemove);
+    TransformRemoveAction (const ActionContext& ctx, NoteSequence& target,
+                           std::list<std::shared_ptr<Transform>> attachedBefore, unsigned int uidToRemove);
 
     bool perform() override;
     bool undo() override;

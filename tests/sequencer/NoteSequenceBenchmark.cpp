@@ -20,20 +20,20 @@ void BM_UndoManager_undo (benchmark::State& state)
     UndoManager undoManager (30000, 30);
     Quorel::Core::Data::ExpressionSets expressionSets;
     Project project (undoManager, expressionSets);
-    auto arrangement = project.createArrangement ({ "", "arrange", true, true }, ActionContext::allClear());
+    auto arrangement = project.createArrangement ({"", "arrange", true, true}, ActionContext::allClear());
     NoteSequence sequence (*arrangement, undoManager, {});
 
     {
         UndoManager::ScopedSuspend suspend (undoManager);
 
         for (int i = 0; i < noteCount; ++i)
-            sequence.createNote ({ (std::uint8_t) (36 + i % 60), 100, i * 240.0, 240.0 }, {});
+            sequence.createNote ({(std::uint8_t) (36 + i % 60), 100, i * 240.0, 240.0}, {});
     }
 
     const auto notes = sequence.getSortedNotes();
 
     for (int i = 0; i < editCount; ++i)
-        sequence.changeDelta (NoteSequence::NoteList { notes[(size_t) (i * 7) % notes.size()] }, 1, -1, 10.0, 0.0, {});
+        sequence.changeDelta (NoteSequence::NoteList {notes[(size_t) (i * 7) % notes.size()]}, 1, -1, 10.0, 0.0, {});
 
     for (auto _ : state)
     {

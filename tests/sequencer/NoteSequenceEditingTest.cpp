@@ -56,18 +56,30 @@ TEST_F (NoteSequenceEditingTest, EveryEditUndoesAndRedoesAsItsNamedTransaction)
     };
 
     const Edit edits[] = {
-        { "NoteSequence::createNote", [&] { addNote (*plain, 48, 0, 240); } },
-        { "NoteSequence::copySelection", [&] { plain->copySelection ({ a, c }, userEdit); } },
-        { "NoteSequence::deleteSelection", [&] { plain->deleteSelection ({ b }, userEdit); } },
-        { "NoteSequence::deleteSelection", [&] { plain->deleteNotes (shownNotesOf ({ a->getId() }), userEdit); } },
-        { "NoteSequence::changeDelta",
-          [&] { plain->changeDelta (shownNotesOf ({ a->getId(), b->getId() }), 2, -5, 120.5, -0.25, userEdit); } },
-        { "NoteSequence::changeDelta", [&] { plain->changeDelta (NoteSequence::NoteList { c }, -3, 10, 0, 0, userEdit); } },
-        { "NoteSequence::setVelocity", [&] { plain->setVelocity ({ a, b }, 42, userEdit); } },
-        { "NoteSequence::setLength", [&] { plain->splitNote (a->getId(), 240, userEdit); } },
-        { "NoteSequence::deleteSelection", [&] { plain->clearRange (200, 100, 60, userEdit); } },
-        { "NoteSequence::setChord", [&] { plain->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit); } },
-        { "NoteSequence::copyNotesFrom", [&] { plain->copyNotesFrom (*other, 0, 240, std::nullopt, std::nullopt, userEdit); } },
+        {"NoteSequence::createNote", [&] { addNote (*plain, 48, 0, 240); }},
+        {"NoteSequence::copySelection",
+         [&] {
+             plain->copySelection ({a, c}, userEdit);
+         }},
+        {"NoteSequence::deleteSelection", [&] { plain->deleteSelection ({b}, userEdit); }},
+        {"NoteSequence::deleteSelection", [&] { plain->deleteNotes (shownNotesOf ({a->getId()}), userEdit); }},
+        {"NoteSequence::changeDelta",
+         [&] {
+             plain->changeDelta (shownNotesOf ({a->getId(), b->getId()}), 2, -5, 120.5, -0.25, userEdit);
+         }},
+        {"NoteSequence::changeDelta", [&] { plain->changeDelta (NoteSequence::NoteList {c}, -3, 10, 0, 0, userEdit); }},
+        {"NoteSequence::setVelocity",
+         [&] {
+             plain->setVelocity ({a, b}, 42, userEdit);
+         }},
+        {"NoteSequence::setLength", [&] { plain->splitNote (a->getId(), 240, userEdit); }},
+        {"NoteSequence::deleteSelection", [&] { plain->clearRange (200, 100, 60, userEdit); }},
+        {"NoteSequence::setChord",
+         [&] {
+             plain->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
+         }},
+        {"NoteSequence::copyNotesFrom",
+         [&] { plain->copyNotesFrom (*other, 0, 240, std::nullopt, std::nullopt, userEdit); }},
     };
 
     for (const auto& edit : edits)
@@ -108,12 +120,16 @@ TEST_F (NoteSequenceEditingTest, EveryEditUndoesAndRedoesAsItsNamedTransaction)
 // the sequence holds at that moment.
 TEST_F (NoteSequenceEditingTest, MixedHistoryReplaysExactlyBothWays)
 {
-    std::vector<std::vector<NoteState>> states { stateOf (*plain) };
+    std::vector<std::vector<NoteState>> states {stateOf (*plain)};
 
     const std::function<void()> steps[] = {
-        [&] { plain->setVelocity ({ a }, 50, userEdit); },
-        [&] { plain->changeDelta (NoteSequence::NoteList { a, b }, 1, 30, 10, 0, userEdit); },
-        [&] { plain->setChord (std::vector<std::uint8_t> { 50, 53 }, userEdit); },
+        [&] { plain->setVelocity ({a}, 50, userEdit); },
+        [&] {
+            plain->changeDelta (NoteSequence::NoteList {a, b}, 1, 30, 10, 0, userEdit);
+        },
+        [&] {
+            plain->setChord (std::vector<std::uint8_t> {50, 53}, userEdit);
+        },
         [&] { plain->setVelocity (plain->getSortedNotes(), 77, userEdit); },
     };
 
@@ -143,7 +159,7 @@ TEST_F (NoteSequenceEditingTest, MixedHistoryReplaysExactlyBothWays)
 
 TEST_F (NoteSequenceEditingTest, RedoOfSetVelocityAndSplitReachesTheNotesTheSequenceHolds)
 {
-    plain->setVelocity ({ a }, 20, userEdit);
+    plain->setVelocity ({a}, 20, userEdit);
     undoManager.undo();
     undoManager.redo();
     EXPECT_EQ (plain->getNote (a->getId())->velocity, 20);
@@ -163,12 +179,12 @@ TEST_F (NoteSequenceEditingTest, VelocityDeltasStayWithinOneTo127AndUndoExactly)
         int expected;
     };
 
-    constexpr Case cases[] = { { -120, 1 }, { 40, 127 }, { -99, 1 }, { 27, 127 }, { 5, 105 } };
+    constexpr Case cases[] = {{-120, 1}, {40, 127}, {-99, 1}, {27, 127}, {5, 105}};
 
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.delta);
-        plain->changeDelta (NoteSequence::NoteList { a }, 0, (std::int8_t) testCase.delta, 0, 0, userEdit);
+        plain->changeDelta (NoteSequence::NoteList {a}, 0, (std::int8_t) testCase.delta, 0, 0, userEdit);
         EXPECT_EQ (plain->getNote (a->getId())->velocity, testCase.expected);
 
         undoManager.undo();
@@ -182,10 +198,10 @@ TEST_F (NoteSequenceEditingTest, VelocityDeltasStayWithinOneTo127AndUndoExactly)
 
 TEST_F (NoteSequenceEditingTest, SetVelocityIsLimitedToOneTo127)
 {
-    plain->setVelocity ({ a }, 0, userEdit);
+    plain->setVelocity ({a}, 0, userEdit);
     EXPECT_EQ (plain->getNote (a->getId())->velocity, 1);
 
-    plain->setVelocity ({ a }, 200, userEdit);
+    plain->setVelocity ({a}, 200, userEdit);
     EXPECT_EQ (plain->getNote (a->getId())->velocity, 127);
 }
 
@@ -206,11 +222,10 @@ TEST_F (NoteSequenceEditingTest, KeyDeltasNeverLeaveTheMidiRange)
     };
 
     const Case cases[] = {
-        { &a, &high, 10, 62, 127 },   // limited to +2
-        { &a, &low, -10, 58, 0 },     // limited to -2
-        { &a, &b, 100, 123, 127 },    // 64 reaches 127 first
-        { &high, &high, 127, 127, 127 },
-        { &low, &low, -128, 0, 0 },
+        {&a, &high, 10, 62, 127}, // limited to +2
+        {&a, &low, -10, 58, 0},   // limited to -2
+        {&a, &b, 100, 123, 127},  // 64 reaches 127 first
+        {&high, &high, 127, 127, 127}, {&low, &low, -128, 0, 0},
     };
 
     for (const auto& testCase : cases)
@@ -219,8 +234,8 @@ TEST_F (NoteSequenceEditingTest, KeyDeltasNeverLeaveTheMidiRange)
         const auto secondKey = (int) (*testCase.second)->key;
         SCOPED_TRACE (testCase.delta);
 
-        plain->changeDelta (NoteSequence::NoteList { *testCase.first, *testCase.second }, (std::int8_t) testCase.delta,
-                            0, 0, 0, userEdit);
+        plain->changeDelta (NoteSequence::NoteList {*testCase.first, *testCase.second}, (std::int8_t) testCase.delta, 0,
+                            0, 0, userEdit);
         EXPECT_EQ ((int) (*testCase.first)->key, testCase.expectedFirst);
         EXPECT_EQ ((int) (*testCase.second)->key, testCase.expectedSecond);
 
@@ -255,7 +270,7 @@ TEST_F (NoteSequenceEditingTest, UidsComeFromOneGrowingCounter)
     EXPECT_EQ (a->getId(), 1u);
     EXPECT_EQ (c->getId(), 3u);
 
-    plain->deleteSelection ({ c }, userEdit);
+    plain->deleteSelection ({c}, userEdit);
     undoManager.undo();
     auto next = addNote (*plain, 50, 0, 10);
     EXPECT_EQ (next->getId(), 4u);
@@ -272,7 +287,7 @@ TEST_F (NoteSequenceEditingTest, SplitNoteOnlyStrictlyInsideANote)
     undoManager.undo();
     EXPECT_EQ (plain->getNotes().size(), 3u);
 
-    for (double position : { 0.0, 960.0, 1200.0, -5.0, 960.0 - 1e-13 })
+    for (double position : {0.0, 960.0, 1200.0, -5.0, 960.0 - 1e-13})
     {
         SCOPED_TRACE (position);
         undoManager.clearUndoHistory();
@@ -307,7 +322,7 @@ TEST_F (NoteSequenceEditingTest, ClearRangeKeepsWhatLiesOutsideTheRange)
             onKey60.emplace_back (note->start, note->length);
 
     std::sort (onKey60.begin(), onKey60.end());
-    const std::vector<std::pair<double, double>> expected { { 0, 480 }, { 960, 140 }, { 960, 960 } };
+    const std::vector<std::pair<double, double>> expected {{0, 480}, {960, 140}, {960, 960}};
     EXPECT_EQ (onKey60, expected);
     EXPECT_EQ (std::count_if (sequence->getNotes().begin(), sequence->getNotes().end(),
                               [] (const auto& entry) { return entry.second->key == 62; }),
@@ -327,7 +342,7 @@ TEST_F (NoteSequenceEditingTest, ClearRangeOverNothingRecordsNothing)
 TEST_F (NoteSequenceEditingTest, CopyNotesFromCutsToEitherWindowAndOverwrites)
 {
     auto source = makeSequence();
-    addNote (*source, 60, 0, 480);     // before the source window
+    addNote (*source, 60, 0, 480); // before the source window
     addNote (*source, 62, 960, 960);
     addNote (*source, 64, 1440, 960);
     addNote (*source, 65, 2100, 100);
@@ -350,14 +365,14 @@ TEST_F (NoteSequenceEditingTest, CopyNotesFromCutsToEitherWindowAndOverwrites)
 
     // Cut where the source window ends; 65 starts after it.
     target->copyNotesFrom (*source, 480, 1440, 2000.0, std::nullopt, userEdit);
-    EXPECT_EQ (timesOf(), (Times { { 0, 1920, 62 }, { 1920, 960, 62 }, { 2400, 560, 64 }, { 2880, 1120, 62 } }));
+    EXPECT_EQ (timesOf(), (Times {{0, 1920, 62}, {1920, 960, 62}, {2400, 560, 64}, {2880, 1120, 62}}));
     EXPECT_EQ (lastTransactionName(), "NoteSequence::copyNotesFrom");
     undoManager.undo();
-    EXPECT_EQ (timesOf(), (Times { { 0, 4000, 62 } }));
+    EXPECT_EQ (timesOf(), (Times {{0, 4000, 62}}));
 
     // Cut where the target window ends; 65 would land after it.
     target->copyNotesFrom (*source, 480, 1440, std::nullopt, 2600.0, userEdit);
-    EXPECT_EQ (timesOf(), (Times { { 0, 1920, 62 }, { 1920, 680, 62 }, { 2400, 200, 64 }, { 2600, 1400, 62 } }));
+    EXPECT_EQ (timesOf(), (Times {{0, 1920, 62}, {1920, 680, 62}, {2400, 200, 64}, {2600, 1400, 62}}));
 
     undoManager.clearUndoHistory();
     target->copyNotesFrom (*target, 0, 100, std::nullopt, std::nullopt, userEdit);
@@ -367,24 +382,25 @@ TEST_F (NoteSequenceEditingTest, CopyNotesFromCutsToEitherWindowAndOverwrites)
 TEST_F (NoteSequenceEditingTest, SetChordKeepsOneNotePerKeyAtTheDefaultVelocity)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 60, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 60, 67}, userEdit);
 
-    std::vector<NoteState> expected { { 1, 0.0, -1.0, 60, 110 }, { 2, 0.0, -1.0, 64, 110 }, { 3, 0.0, -1.0, 67, 110 } };
+    std::vector<NoteState> expected {{1, 0.0, -1.0, 60, 110}, {2, 0.0, -1.0, 64, 110}, {3, 0.0, -1.0, 67, 110}};
     EXPECT_EQ (stateOf (*chord), expected);
 }
 
 TEST_F (NoteSequenceEditingTest, SetFromChordTakesTheChordsMidiNotes)
 {
     auto chord = makeSequence (true);
-    const auto theoryChord = MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({ 48, 52, 55 });
+    const auto theoryChord = MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({48, 52, 55});
     ASSERT_NE (theoryChord, nullptr);
 
     chord->setFromChord (*theoryChord, userEdit);
 
-    EXPECT_EQ (stateOf (*chord), (std::vector<NoteState> { { 1, 0.0, -1.0, 48, 110 }, { 2, 0.0, -1.0, 52, 110 }, { 3, 0.0, -1.0, 55, 110 } }));
+    EXPECT_EQ (stateOf (*chord),
+               (std::vector<NoteState> {{1, 0.0, -1.0, 48, 110}, {2, 0.0, -1.0, 52, 110}, {3, 0.0, -1.0, 55, 110}}));
     EXPECT_EQ (lastTransactionName(), "NoteSequence::setChord");
-    EXPECT_EQ ((*chord->getChord())->getMidiNotes(), (std::vector<std::uint8_t> { 48, 52, 55 }));
-    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> { 48, 52, 55 }));
+    EXPECT_EQ ((*chord->getChord())->getMidiNotes(), (std::vector<std::uint8_t> {48, 52, 55}));
+    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> {48, 52, 55}));
 }
 
 TEST_F (NoteSequenceEditingTest, DeletingNotesTheSequenceDoesNotHoldChangesNothingOnUndo)
@@ -395,7 +411,7 @@ TEST_F (NoteSequenceEditingTest, DeletingNotesTheSequenceDoesNotHoldChangesNothi
     for (int i = 0; i < 4; ++i)
         foreign = addNote (*other, 30 + i, 0, 10);
 
-    plain->deleteSelection ({ foreign, b }, userEdit);
+    plain->deleteSelection ({foreign, b}, userEdit);
     EXPECT_EQ (plain->getNotes().size(), 2u);
 
     undoManager.undo();
@@ -407,7 +423,7 @@ TEST_F (NoteSequenceEditingTest, OperationsJoinAnOpenGestureScope)
 {
     {
         ScopedTransaction gesture (undoManager, "Drag Notes");
-        plain->changeDelta (NoteSequence::NoteList { a }, 1, 0, 0, 0, userEdit);
+        plain->changeDelta (NoteSequence::NoteList {a}, 1, 0, 0, 0, userEdit);
         plain->splitNote (b->getId(), 1200, userEdit);
         plain->clearRange (0, 100, 61, userEdit);
     }
@@ -422,17 +438,17 @@ TEST_F (NoteSequenceEditingTest, OperationsJoinAnOpenGestureScope)
 TEST_F (NoteSequenceEditingTest, DrawingOnADetachedSequenceStoresWhatTheModifiersTurnBack)
 {
     auto detached = makeSequence (false, true);
-    auto octave = makeTransform ({ "octaveModifierTransform", 12 });
+    auto octave = makeTransform ({"octaveModifierTransform", 12});
     detached->attachTransform (octave->getUid(), userEdit);
 
     auto drawn = addNote (*detached, 72, 0, 960);
     EXPECT_EQ (drawn->key, 60);
-    EXPECT_EQ (keysOf (detached->getTransformedNotes()), std::vector<int> { 72 });
+    EXPECT_EQ (keysOf (detached->getTransformedNotes()), std::vector<int> {72});
 
     // Splitting keeps the stored key: the right-hand part is not reverted a second time.
     const auto right = detached->splitNote (drawn->getId(), 480, userEdit);
     EXPECT_EQ (detached->getNote (right)->key, 60);
-    EXPECT_EQ (keysOf (detached->getTransformedNotes()), (std::vector<int> { 72, 72 }));
+    EXPECT_EQ (keysOf (detached->getTransformedNotes()), (std::vector<int> {72, 72}));
 }
 
 TEST_F (NoteSequenceEditingTest, InnerOperationsRecomputeAndNotifyAsTheContextSays)
@@ -440,16 +456,17 @@ TEST_F (NoteSequenceEditingTest, InnerOperationsRecomputeAndNotifyAsTheContextSa
     auto note = std::make_shared<Note> (50u, 0.0, 10.0, (std::uint8_t) 40, (std::uint8_t) 90);
 
     recorder.events.clear();
-    plain->addNoteSelection ({ false, false, false, false }, { note });
+    plain->addNoteSelection ({false, false, false, false}, {note});
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (plain->getTransformedNotes().size(), 3u) << "stale until a recomputation";
 
-    plain->removeNoteSelection ({ false, true, true, false }, { note, note });
-    EXPECT_EQ (recorder.events, std::vector<std::string> { "changed" });
+    plain->removeNoteSelection ({false, true, true, false}, {note, note});
+    EXPECT_EQ (recorder.events, std::vector<std::string> {"changed"});
     EXPECT_EQ (plain->getTransformedNotes().size(), 3u);
 
-    plain->addNoteSelection ({ false, false, true, false }, { note });
-    plain->addNoteSelection ({ false, false, true, false }, { std::make_shared<Note> (50u, 1.0, 1.0, (std::uint8_t) 1, (std::uint8_t) 1) });
+    plain->addNoteSelection ({false, false, true, false}, {note});
+    plain->addNoteSelection ({false, false, true, false},
+                             {std::make_shared<Note> (50u, 1.0, 1.0, (std::uint8_t) 1, (std::uint8_t) 1)});
     EXPECT_EQ (plain->getNote (50)->key, 40) << "a uid already there keeps its note";
 }
 

@@ -56,13 +56,15 @@ public:
         for (auto& note : notes)
             note.key = (std::uint8_t) (note.key + behaviour.keyShift);
 
-        if (behaviour.invertsOnce && ! notes.empty())
+        if (behaviour.invertsOnce && !notes.empty())
         {
-            auto lowest = std::min_element (notes.begin(), notes.end(), [] (const auto& x, const auto& y) { return x.key < y.key; });
+            auto lowest = std::min_element (notes.begin(), notes.end(),
+                                            [] (const auto& x, const auto& y) { return x.key < y.key; });
             lowest->key = (std::uint8_t) (lowest->key + 12);
 
             std::vector<TransformedNote> sorted (notes);
-            std::stable_sort (sorted.begin(), sorted.end(), [] (const auto& x, const auto& y) { return x.key < y.key; });
+            std::stable_sort (sorted.begin(), sorted.end(),
+                              [] (const auto& x, const auto& y) { return x.key < y.key; });
             notes = std::vector<TransformedNote> (sorted);
         }
 
@@ -107,9 +109,7 @@ struct SequenceRecorder : public NoteSequence::Observer
     void onTransformedNotesChanged (NoteSequence&) override { events.push_back ("transformedNotes"); }
     void onTransformsChanged (NoteSequence&) override { events.push_back ("transforms"); }
 
-    void onNoteSequencePropertyChanged (NoteSequence&,
-                                        const std::string& key,
-                                        const std::any&,
+    void onNoteSequencePropertyChanged (NoteSequence&, const std::string& key, const std::any&,
                                         const std::optional<std::any>&) override
     {
         events.push_back ("property:" + key);
@@ -162,41 +162,43 @@ protected:
     NoteSequenceFixture()
     {
         project.setTransformMaker (
-            [] (Project& owner, UndoManager& manager, std::string_view typeName, unsigned int uid, const juce::Uuid&, bool serialize)
+            [] (Project& owner, UndoManager& manager, std::string_view typeName, unsigned int uid, const juce::Uuid&,
+                bool serialize)
             {
                 return std::make_shared<FakeTransform> (uid, owner, manager, serialize,
-                                                        FakeTransform::Behaviour { std::string (typeName) });
+                                                        FakeTransform::Behaviour {std::string (typeName)});
             });
     }
 
     static constexpr ActionContext userEdit {};
 
     /** Applied, told and recomputed, but not recorded. */
-    static constexpr ActionContext unrecorded { false, true, true, false };
+    static constexpr ActionContext unrecorded {false, true, true, false};
 
     std::unique_ptr<NoteSequence> makeSequence (bool isChord = false, bool detached = false)
     {
-        return std::make_unique<NoteSequence> (*arrangement, undoManager, NoteSequence::Options { detached, isChord });
+        return std::make_unique<NoteSequence> (*arrangement, undoManager, NoteSequence::Options {detached, isChord});
     }
 
     std::shared_ptr<FakeTransform> makeTransform (FakeTransform::Behaviour behaviour)
     {
-        const auto uid = project.createTransform<FakeTransform> (true, ActionContext::allClear(), std::move (behaviour));
+        const auto uid =
+            project.createTransform<FakeTransform> (true, ActionContext::allClear(), std::move (behaviour));
         return std::dynamic_pointer_cast<FakeTransform> (project.getTransform (uid).lock());
     }
 
     std::shared_ptr<Note> addNote (NoteSequence& sequence, int key, double start, double length, int velocity = 100)
     {
-        return sequence.createNote ({ (std::uint8_t) key, (std::uint8_t) velocity, start, length }, userEdit);
+        return sequence.createNote ({(std::uint8_t) key, (std::uint8_t) velocity, start, length}, userEdit);
     }
 
     juce::String lastTransactionName() const { return undoManager.getUndoDescription(); }
 
-    UndoManager undoManager { 30000, 30 };
+    UndoManager undoManager {30000, 30};
     Data::ExpressionSets expressionSets;
-    Project project { undoManager, expressionSets };
+    Project project {undoManager, expressionSets};
     std::shared_ptr<Arrangement> arrangement =
-        project.createArrangement ({ "", "arrange", true, true }, ActionContext::allClear());
+        project.createArrangement ({"", "arrange", true, true}, ActionContext::allClear());
 };
 
 } // namespace Quorel::Core::Sequencer::Testing

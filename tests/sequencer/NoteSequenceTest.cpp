@@ -23,7 +23,7 @@ protected:
 
     static std::vector<unsigned int> attachedUidsOf (const NoteSequence& sequence)
     {
-        return { sequence.getAttachedTransformUids().begin(), sequence.getAttachedTransformUids().end() };
+        return {sequence.getAttachedTransformUids().begin(), sequence.getAttachedTransformUids().end()};
     }
 };
 
@@ -59,7 +59,7 @@ TEST_F (NoteSequenceTest, PlainDocumentRoundTripsNotesAndRaisesTheUidCounter)
     notes[1].set ("uid", 41u);
 
     auto loaded = reload (document);
-    EXPECT_EQ (stateOf (*loaded), (std::vector<NoteState> { { 1, 960.0, 480.0, 60, 100 }, { 41, 0.0, 240.0, 64, 90 } }));
+    EXPECT_EQ (stateOf (*loaded), (std::vector<NoteState> {{1, 960.0, 480.0, 60, 100}, {41, 0.0, 240.0, 64, 90}}));
     EXPECT_EQ (loaded->getTransformedNotes().size(), 2u);
     EXPECT_EQ (addNote (*loaded, 50, 0, 10)->getId(), 42u);
 }
@@ -67,11 +67,10 @@ TEST_F (NoteSequenceTest, PlainDocumentRoundTripsNotesAndRaisesTheUidCounter)
 TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitchOrder)
 {
     auto original = makeSequence (true);
-    original->setChord (std::vector<std::uint8_t> { 64, 60, 67 }, userEdit);
-    const auto sorted = original->getSortedNotes();
-    original->setVelocity ({ original->getNote (1) }, 90, userEdit);  // key 64
-    original->setVelocity ({ original->getNote (2) }, 100, userEdit); // key 60
-    original->setVelocity ({ original->getNote (3) }, 110, userEdit); // key 67
+    original->setChord (std::vector<std::uint8_t> {64, 60, 67}, userEdit);
+    original->setVelocity ({original->getNote (1)}, 90, userEdit);  // key 64
+    original->setVelocity ({original->getNote (2)}, 100, userEdit); // key 60
+    original->setVelocity ({original->getNote (3)}, 110, userEdit); // key 67
 
     auto loaded = makeSequence (true);
     addNote (*loaded, 50, 0, -1);
@@ -83,41 +82,42 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitch
     for (const auto& note : loaded->getSortedNotes())
         keyAndVelocity.emplace_back (note->key, note->velocity);
 
-    EXPECT_EQ (keyAndVelocity, (std::vector<std::pair<int, int>> { { 60, 100 }, { 64, 90 }, { 67, 110 } }));
+    EXPECT_EQ (keyAndVelocity, (std::vector<std::pair<int, int>> {{60, 100}, {64, 90}, {67, 110}}));
     EXPECT_GT (loaded->getNotes().begin()->first, 3u) << "chord notes come back under fresh uids";
 }
 
 TEST_F (NoteSequenceTest, DocumentToleratesRepeatedUnknownAndMissingEntries)
 {
-    auto transform = makeTransform ({ "octaveModifierTransform", 12 });
+    auto transform = makeTransform ({"octaveModifierTransform", 12});
 
     SerializedData document;
-    document.set ("attachedTransforms", std::vector<unsigned int> { transform->getUid(), 99u, transform->getUid() });
+    document.set ("attachedTransforms", std::vector<unsigned int> {transform->getUid(), 99u, transform->getUid()});
     document.set ("notes", std::string ("not a list"));
 
     auto loaded = reload (document);
     EXPECT_TRUE (loaded->getNotes().empty());
-    EXPECT_EQ (attachedUidsOf (*loaded), std::vector<unsigned int> { transform->getUid() });
+    EXPECT_EQ (attachedUidsOf (*loaded), std::vector<unsigned int> {transform->getUid()});
     EXPECT_EQ (transform->getAttachmentCount(), 1);
     EXPECT_FALSE (undoManager.canUndo()) << "loading records nothing";
 
     auto written = loaded->serialize();
-    EXPECT_EQ (written.get<std::vector<unsigned int>> ("attachedTransforms"), std::vector<unsigned int> { transform->getUid() });
+    EXPECT_EQ (written.get<std::vector<unsigned int>> ("attachedTransforms"),
+               std::vector<unsigned int> {transform->getUid()});
 }
 
 TEST_F (NoteSequenceTest, ChordSequenceWithoutTransformsBuildsAllThreeChordsFromItsKeys)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
 
     const auto& shown = chord->getTransformedNotes();
     ASSERT_EQ (shown.size(), 3u);
     EXPECT_TRUE (std::all_of (shown.begin(), shown.end(), [] (const auto& note) { return note.fromChordSequence; }));
 
-    for (const auto* value : { &chord->getChord(), &chord->getSlaveChord(), &chord->getTransformedChord() })
+    for (const auto* value : {&chord->getChord(), &chord->getSlaveChord(), &chord->getTransformedChord()})
     {
         ASSERT_TRUE (value->has_value() && **value != nullptr);
-        EXPECT_EQ ((**value)->getMidiNotes(), (std::vector<std::uint8_t> { 60, 64, 67 }));
+        EXPECT_EQ ((**value)->getMidiNotes(), (std::vector<std::uint8_t> {60, 64, 67}));
     }
 
     EXPECT_EQ (chord->getNote (1)->chord.lock(), *chord->getChord());
@@ -129,33 +129,33 @@ TEST_F (NoteSequenceTest, ChordSequenceWithoutTransformsBuildsAllThreeChordsFrom
 TEST_F (NoteSequenceTest, SnapshotsAreTakenWhereTheirRunOfTheChainEnds)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
 
-    auto semitones = makeTransform ({ "semitonesModifierTransform", 2, true });
-    auto voicing = makeTransform ({ "voiceGroupingTransform", 12, true });
-    auto arpeggio = makeTransform ({ "arpeggioTransform", 0, false, true });
+    auto semitones = makeTransform ({"semitonesModifierTransform", 2, true});
+    auto voicing = makeTransform ({"voiceGroupingTransform", 12, true});
+    auto arpeggio = makeTransform ({"arpeggioTransform", 0, false, true});
 
-    for (const auto& transform : { semitones, voicing, arpeggio })
+    for (const auto& transform : {semitones, voicing, arpeggio})
         chord->attachTransform (transform->getUid(), userEdit);
 
-    EXPECT_EQ (sortedKeys (keysOf (chord->getSlaveChordNotes())), (std::vector<int> { 62, 66, 69 }));
-    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedChordNotes())), (std::vector<int> { 74, 78, 81 }));
+    EXPECT_EQ (sortedKeys (keysOf (chord->getSlaveChordNotes())), (std::vector<int> {62, 66, 69}));
+    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedChordNotes())), (std::vector<int> {74, 78, 81}));
     EXPECT_EQ (chord->getTransformedNotes().size(), 6u);
     EXPECT_EQ ((*chord->getTransformedChord())->getMidiNotes().size(), 3u);
 
     // Only chord-shaping kinds extend the run: a pattern first ends both runs at once.
     auto plainChain = makeSequence (true);
-    plainChain->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    plainChain->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
     plainChain->attachTransform (arpeggio->getUid(), userEdit);
     plainChain->attachTransform (voicing->getUid(), userEdit);
-    EXPECT_EQ (sortedKeys (keysOf (plainChain->getTransformedChordNotes())), (std::vector<int> { 60, 64, 67 }));
-    EXPECT_EQ (sortedKeys (keysOf (plainChain->getSlaveChordNotes())), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (sortedKeys (keysOf (plainChain->getTransformedChordNotes())), (std::vector<int> {60, 64, 67}));
+    EXPECT_EQ (sortedKeys (keysOf (plainChain->getSlaveChordNotes())), (std::vector<int> {60, 64, 67}));
 }
 
 TEST_F (NoteSequenceTest, SwitchingChordOffDropsTheChordValuesAndTellsOnce)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
 
     SequenceRecorder recorder;
     ScopedObserver<SequenceRecorder, NoteSequence> registration (&recorder, chord.get());
@@ -173,7 +173,7 @@ TEST_F (NoteSequenceTest, TransformChangesRecomputeUnlessSuspended)
 {
     auto plain = makeSequence();
     addNote (*plain, 60, 0, 480);
-    auto shift = makeTransform ({ "semitonesModifierTransform", 0 });
+    auto shift = makeTransform ({"semitonesModifierTransform", 0});
     plain->attachTransform (shift->getUid(), userEdit);
 
     SequenceRecorder recorder;
@@ -182,19 +182,19 @@ TEST_F (NoteSequenceTest, TransformChangesRecomputeUnlessSuspended)
     plain->setReapplySuspended (true);
     shift->setKeyShift (5);
     EXPECT_TRUE (recorder.events.empty());
-    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> { 60 });
+    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> {60});
 
     plain->setReapplySuspended (false);
     shift->setKeyShift (7);
-    EXPECT_EQ (recorder.events, (std::vector<std::string> { "changed", "transformedNotes" }));
-    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> { 67 });
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {"changed", "transformedNotes"}));
+    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> {67});
 
     recorder.events.clear();
     shift->setKeyShift (7);
     EXPECT_TRUE (recorder.events.empty()) << "an unchanged result tells nobody";
 
     shift->getProperties().set<bool> (Transform::bypassKey, true, userEdit);
-    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> { 60 });
+    EXPECT_EQ (keysOf (plain->getTransformedNotes()), std::vector<int> {60});
 }
 
 TEST_F (NoteSequenceTest, SortedTransformedNotesGoByStartThenKey)
@@ -204,7 +204,7 @@ TEST_F (NoteSequenceTest, SortedTransformedNotesGoByStartThenKey)
     addNote (*plain, 64, 0, 10);
     addNote (*plain, 60, 480, 10);
 
-    EXPECT_EQ (keysOf (plain->getSortedTransformedNotes()), (std::vector<int> { 64, 60, 67 }));
+    EXPECT_EQ (keysOf (plain->getSortedTransformedNotes()), (std::vector<int> {64, 60, 67}));
 }
 
 //==============================================================================
@@ -231,7 +231,7 @@ std::vector<MidiEvent> eventsOf (const juce::MidiMessageSequence& sequence)
     {
         const auto& message = holder->message;
         EXPECT_EQ (message.getChannel(), 1);
-        events.push_back ({ message.isNoteOn(), message.getNoteNumber(), message.getVelocity(), message.getTimeStamp() });
+        events.push_back ({message.isNoteOn(), message.getNoteNumber(), message.getVelocity(), message.getTimeStamp()});
     }
 
     return events;
@@ -252,26 +252,29 @@ protected:
 TEST_F (NoteSequenceMidiTest, ChordNotesHoldWithoutALimitAndEndAtTheLimit)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60}, userEdit);
 
-    EXPECT_EQ (render (*chord, -1, false, 0, -1), (std::vector<MidiEvent> { { true, 60, 110, 0 } }));
-    EXPECT_EQ (render (*chord, 3840, false, 0, -1), (std::vector<MidiEvent> { { true, 60, 110, 0 }, { false, 60, 110, 3840 } }));
+    EXPECT_EQ (render (*chord, -1, false, 0, -1), (std::vector<MidiEvent> {{true, 60, 110, 0}}));
+    EXPECT_EQ (render (*chord, 3840, false, 0, -1),
+               (std::vector<MidiEvent> {{true, 60, 110, 0}, {false, 60, 110, 3840}}));
 
     // A pattern whose notes keep their own lengths needs note-offs; a chord-length note then sounds a beat.
-    chord->setChord (std::vector<std::uint8_t> { 60, 64 }, userEdit);
-    auto arpeggio = makeTransform ({ "arpeggioTransform", 0, false, true });
+    chord->setChord (std::vector<std::uint8_t> {60, 64}, userEdit);
+    auto arpeggio = makeTransform ({"arpeggioTransform", 0, false, true});
     chord->attachTransform (arpeggio->getUid(), userEdit);
-    EXPECT_EQ (render (*chord, -1, true, 0, -1),
-               (std::vector<MidiEvent> { { true, 60, 110, 0 }, { true, 64, 110, 480 }, { false, 60, 110, 960 }, { false, 64, 110, 1440 } }));
+    EXPECT_EQ (render (*chord, -1, true, 0, -1), (std::vector<MidiEvent> {{true, 60, 110, 0},
+                                                                          {true, 64, 110, 480},
+                                                                          {false, 60, 110, 960},
+                                                                          {false, 64, 110, 1440}}));
 
     const auto withRepeats = render (*chord, -1, false, 0, -1);
     ASSERT_EQ (withRepeats.size(), 8u);
-    EXPECT_EQ (withRepeats.back(), (MidiEvent { false, 64, 110, 2400 }));
+    EXPECT_EQ (withRepeats.back(), (MidiEvent {false, 64, 110, 2400}));
 
     // A bypassed pattern, or one that holds the chord, writes no note-offs.
     arpeggio->getProperties().set<bool> (Transform::bypassKey, true, userEdit);
-    EXPECT_EQ (render (*chord, -1, false, 0, -1), (std::vector<MidiEvent> { { true, 60, 110, 0 }, { true, 64, 110, 0 } }));
-    auto strum = makeTransform ({ "strummingTransform" });
+    EXPECT_EQ (render (*chord, -1, false, 0, -1), (std::vector<MidiEvent> {{true, 60, 110, 0}, {true, 64, 110, 0}}));
+    auto strum = makeTransform ({"strummingTransform"});
     chord->attachTransform (strum->getUid(), userEdit);
     EXPECT_EQ (render (*chord, -1, false, 0, -1).size(), 2u);
 }
@@ -283,9 +286,12 @@ TEST_F (NoteSequenceMidiTest, NotesAreCutToTheWindowAfterTheOffset)
     addNote (*plain, 62, 480, 960, 100);
     addNote (*plain, 64, 1500, 200, 100);
 
-    EXPECT_EQ (render (*plain, 960, false, 480, -1), (std::vector<MidiEvent> { { true, 62, 100, 0 }, { false, 62, 100, 960 } }));
-    EXPECT_EQ (render (*plain, 1100, false, 480, -1),
-               (std::vector<MidiEvent> { { true, 62, 100, 0 }, { false, 62, 100, 960 }, { true, 64, 100, 1020 }, { false, 64, 100, 1100 } }));
+    EXPECT_EQ (render (*plain, 960, false, 480, -1),
+               (std::vector<MidiEvent> {{true, 62, 100, 0}, {false, 62, 100, 960}}));
+    EXPECT_EQ (render (*plain, 1100, false, 480, -1), (std::vector<MidiEvent> {{true, 62, 100, 0},
+                                                                               {false, 62, 100, 960},
+                                                                               {true, 64, 100, 1020},
+                                                                               {false, 64, 100, 1100}}));
 }
 
 TEST_F (NoteSequenceMidiTest, VelocityArgumentReplacesNoteVelocitiesAndNeverWritesZero)
@@ -299,7 +305,7 @@ TEST_F (NoteSequenceMidiTest, VelocityArgumentReplacesNoteVelocitiesAndNeverWrit
         int expected;
     };
 
-    constexpr Case cases[] = { { 1.5f, 127 }, { -1.0f, 90 }, { 0.5f, 64 }, { 0.0f, 1 }, { 1.0f / 127.0f, 1 } };
+    constexpr Case cases[] = {{1.5f, 127}, {-1.0f, 90}, {0.5f, 64}, {0.0f, 1}, {1.0f / 127.0f, 1}};
 
     for (const auto& testCase : cases)
     {
@@ -318,8 +324,10 @@ TEST_F (NoteSequenceMidiTest, NotesOfTheSameKeyStartAndEndAreWrittenOnce)
     addNote (*plain, 60, 0, 480);
     addNote (*plain, 60, 480, 240);
 
-    EXPECT_EQ (render (*plain, 960, false, 0, -1),
-               (std::vector<MidiEvent> { { true, 60, 100, 0 }, { false, 60, 100, 480 }, { true, 60, 100, 480 }, { false, 60, 100, 720 } }));
+    EXPECT_EQ (render (*plain, 960, false, 0, -1), (std::vector<MidiEvent> {{true, 60, 100, 0},
+                                                                            {false, 60, 100, 480},
+                                                                            {true, 60, 100, 480},
+                                                                            {false, 60, 100, 720}}));
 }
 
 //==============================================================================
@@ -337,16 +345,17 @@ protected:
 TEST_F (NoteSequenceScaleTest, ChordsFollowTheProjectScaleUntilTheSequenceHasItsOwn)
 {
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
 
-    EXPECT_EQ (chord->getScaleId(), scaleNamed ("C Major scale")) << "an incomplete project scale falls back to C major";
+    EXPECT_EQ (chord->getScaleId(), scaleNamed ("C Major scale"))
+        << "an incomplete project scale falls back to C major";
 
     SequenceRecorder recorder;
     ScopedObserver<SequenceRecorder, NoteSequence> registration (&recorder, chord.get());
 
     project.setScaleId (scaleNamed ("G Major scale"));
     EXPECT_EQ (chord->getScaleId(), scaleNamed ("G Major scale"));
-    EXPECT_EQ (recorder.events, (std::vector<std::string> { "chord", "transformedChord" }));
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {"chord", "transformedChord"}));
     EXPECT_EQ ((*chord->getChord())->countNotesOutsideScale(), 0);
 
     project.setScaleId (scaleNamed ("D Major scale"));
@@ -369,17 +378,17 @@ TEST_F (NoteSequenceScaleTest, ChordNameNamesTheBassOfTheShapedChord)
     project.setScaleId (scaleNamed ("C Major scale"));
 
     auto chord = makeSequence (true);
-    chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, userEdit);
+    chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
     const auto name = chord->getChordName (true);
     ASSERT_FALSE (name.empty());
     EXPECT_EQ (name, (*chord->getSlaveChord())->getName().toStdString());
 
     // Shaped with E in the bass: the slave chord keeps naming C major, the bass is added.
-    FakeTransform::Behaviour inversion { "inversionTransform", 0, true };
+    FakeTransform::Behaviour inversion {"inversionTransform", 0, true};
     inversion.invertsOnce = true;
     chord->attachTransform (makeTransform (inversion)->getUid(), userEdit);
 
-    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedChordNotes())), (std::vector<int> { 64, 67, 72 }));
+    EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedChordNotes())), (std::vector<int> {64, 67, 72}));
     EXPECT_EQ (chord->getChordName (true), name + " / E");
     EXPECT_EQ (chord->getChordName (false), name);
 

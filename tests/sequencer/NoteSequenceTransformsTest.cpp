@@ -10,7 +10,7 @@ class NoteSequenceTransformsTest : public NoteSequenceFixture
 protected:
     static std::vector<unsigned int> attachedUidsOf (const NoteSequence& sequence)
     {
-        return { sequence.getAttachedTransformUids().begin(), sequence.getAttachedTransformUids().end() };
+        return {sequence.getAttachedTransformUids().begin(), sequence.getAttachedTransformUids().end()};
     }
 };
 
@@ -18,22 +18,23 @@ TEST_F (NoteSequenceTransformsTest, AttachingAndDetachingUndoToTheExactList)
 {
     auto sequence = makeSequence();
     addNote (*sequence, 60, 0, 480);
-    auto first = makeTransform ({ "arpeggioTransform" });
-    auto second = makeTransform ({ "semitonesModifierTransform", 3 });
-    auto third = makeTransform ({ "strummingTransform" });
+    auto first = makeTransform ({"arpeggioTransform"});
+    auto second = makeTransform ({"semitonesModifierTransform", 3});
+    auto third = makeTransform ({"strummingTransform"});
 
     SequenceRecorder recorder;
     ScopedObserver<SequenceRecorder, NoteSequence> registration (&recorder, sequence.get());
 
     sequence->attachTransform (first->getUid(), userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::attachTransform");
-    EXPECT_EQ (recorder.events, (std::vector<std::string> { "transforms", "changed" }));
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {"transforms", "changed"}));
 
     sequence->attachTransform (second->getUid(), userEdit);
     sequence->attachTransformToBegin (third->getUid(), userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::attachTransformToBegin");
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { third->getUid(), first->getUid(), second->getUid() }));
-    EXPECT_EQ (keysOf (sequence->getTransformedNotes()), std::vector<int> { 63 });
+    EXPECT_EQ (attachedUidsOf (*sequence),
+               (std::vector<unsigned int> {third->getUid(), first->getUid(), second->getUid()}));
+    EXPECT_EQ (keysOf (sequence->getTransformedNotes()), std::vector<int> {63});
     EXPECT_EQ (second->getAttachmentCount(), 1);
 
     // Attaching an attached transform to the front records nothing; detaching an unattached one neither.
@@ -45,11 +46,12 @@ TEST_F (NoteSequenceTransformsTest, AttachingAndDetachingUndoToTheExactList)
 
     sequence->detachTransform (first->getUid(), userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::detachTransform");
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { third->getUid(), second->getUid() }));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {third->getUid(), second->getUid()}));
     EXPECT_EQ (first->getAttachmentCount(), 0);
 
     undoManager.undo();
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { third->getUid(), first->getUid(), second->getUid() }));
+    EXPECT_EQ (attachedUidsOf (*sequence),
+               (std::vector<unsigned int> {third->getUid(), first->getUid(), second->getUid()}));
     EXPECT_EQ (first->getAttachmentCount(), 1);
     undoManager.redo();
     EXPECT_EQ (first->getAttachmentCount(), 0);
@@ -64,12 +66,12 @@ TEST_F (NoteSequenceTransformsTest, RemoveTransformsDeletesOnlyWhatNobodyElseUse
 {
     auto sequence = makeSequence();
     auto other = makeSequence();
-    auto shared = makeTransform ({ "octaveModifierTransform", 12 });
-    auto own = makeTransform ({ "semitonesModifierTransform", 1 });
-    const auto globalUid = project.createGlobalTransform<FakeTransform> (ActionContext::allClear(),
-                                                                         FakeTransform::Behaviour { "voiceGroupingTransform" });
+    auto shared = makeTransform ({"octaveModifierTransform", 12});
+    auto own = makeTransform ({"semitonesModifierTransform", 1});
+    const auto globalUid = project.createGlobalTransform<FakeTransform> (
+        ActionContext::allClear(), FakeTransform::Behaviour {"voiceGroupingTransform"});
 
-    for (auto uid : { shared->getUid(), own->getUid(), globalUid })
+    for (auto uid : {shared->getUid(), own->getUid(), globalUid})
         sequence->attachTransform (uid, ActionContext::allClear());
 
     other->attachTransform (shared->getUid(), ActionContext::allClear());
@@ -83,22 +85,22 @@ TEST_F (NoteSequenceTransformsTest, RemoveTransformsDeletesOnlyWhatNobodyElseUse
     EXPECT_EQ (lastTransactionName(), "NoteSequence::removeTransforms");
 
     undoManager.undo();
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { shared->getUid(), own->getUid(), globalUid }));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {shared->getUid(), own->getUid(), globalUid}));
     EXPECT_EQ (project.getTransform (own->getUid()).lock(), own);
     EXPECT_EQ (shared->getAttachmentCount(), 2);
 }
 
 TEST_F (NoteSequenceTransformsTest, GlobalTransformsAttachInOneTransactionWhereTheArrangementAppliesThem)
 {
-    const auto firstGlobal = project.createGlobalTransform<FakeTransform> (ActionContext::allClear(),
-                                                                           FakeTransform::Behaviour { "voiceGroupingTransform" });
-    const auto secondGlobal = project.createGlobalTransform<FakeTransform> (ActionContext::allClear(),
-                                                                            FakeTransform::Behaviour { "humanizeTransform" });
+    const auto firstGlobal = project.createGlobalTransform<FakeTransform> (
+        ActionContext::allClear(), FakeTransform::Behaviour {"voiceGroupingTransform"});
+    const auto secondGlobal = project.createGlobalTransform<FakeTransform> (
+        ActionContext::allClear(), FakeTransform::Behaviour {"humanizeTransform"});
     undoManager.clearUndoHistory();
 
     auto sequence = makeSequence();
     sequence->attachGlobalTransforms (userEdit);
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { firstGlobal, secondGlobal }));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {firstGlobal, secondGlobal}));
 
     undoManager.undo();
     EXPECT_TRUE (sequence->getAttachedTransformUids().empty());
@@ -108,9 +110,9 @@ TEST_F (NoteSequenceTransformsTest, GlobalTransformsAttachInOneTransactionWhereT
     sequence->detachGlobalTransforms (userEdit);
     EXPECT_TRUE (sequence->getAttachedTransformUids().empty());
     undoManager.undo();
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> { firstGlobal, secondGlobal }));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {firstGlobal, secondGlobal}));
 
-    auto withoutGlobals = project.createArrangement ({ "", "preview", false, false }, ActionContext::allClear());
+    auto withoutGlobals = project.createArrangement ({"", "preview", false, false}, ActionContext::allClear());
     NoteSequence elsewhere (*withoutGlobals, undoManager, {});
     elsewhere.attachGlobalTransforms (userEdit);
     EXPECT_TRUE (elsewhere.getAttachedTransformUids().empty());
@@ -119,11 +121,11 @@ TEST_F (NoteSequenceTransformsTest, GlobalTransformsAttachInOneTransactionWhereT
 TEST_F (NoteSequenceTransformsTest, QueriesOnTheAttachedTransforms)
 {
     auto sequence = makeSequence();
-    auto octave = makeTransform ({ "octaveModifierTransform" });
-    auto strum = makeTransform ({ "strummingTransform" });
-    auto arpeggio = makeTransform ({ "arpeggioTransform" });
+    auto octave = makeTransform ({"octaveModifierTransform"});
+    auto strum = makeTransform ({"strummingTransform"});
+    auto arpeggio = makeTransform ({"arpeggioTransform"});
 
-    for (const auto& transform : { octave, strum, arpeggio })
+    for (const auto& transform : {octave, strum, arpeggio})
         sequence->attachTransform (transform->getUid(), ActionContext::allClear());
 
     EXPECT_EQ (sequence->getAttachedTransformOfType (typeid (FakeTransform), false).lock(), octave);
@@ -137,7 +139,7 @@ TEST_F (NoteSequenceTransformsTest, QueriesOnTheAttachedTransforms)
 
     // On a detached clip pattern kinds are bypassed, the octave modifier stays.
     arpeggio->getProperties().set<bool> (Transform::bypassKey, false, ActionContext::allClear());
-    for (const auto& transform : { octave, strum, arpeggio })
+    for (const auto& transform : {octave, strum, arpeggio})
         transform->getProperties().set<bool> (Transform::detachedClipKey, true, ActionContext::allClear());
 
     EXPECT_TRUE (octave->isEffective());
@@ -153,16 +155,16 @@ protected:
     void SetUp() override
     {
         chord = makeSequence (true);
-        chord->setChord (std::vector<std::uint8_t> { 60, 64, 67 }, unrecorded);
-        master = makeTransform ({ "masterTransform" });
-        voicing = makeTransform ({ "voiceGroupingTransform", 12, true });
+        chord->setChord (std::vector<std::uint8_t> {60, 64, 67}, unrecorded);
+        master = makeTransform ({"masterTransform"});
+        voicing = makeTransform ({"voiceGroupingTransform", 12, true});
         chord->attachTransform (master->getUid(), unrecorded);
         chord->attachTransform (voicing->getUid(), unrecorded);
         undoManager.clearUndoHistory();
 
         before = stateOf (*chord);
         ASSERT_TRUE (chord->isChordDestructive());
-        ASSERT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> { 72, 76, 79 }));
+        ASSERT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> {72, 76, 79}));
     }
 
     std::vector<TransformedNote> shownWithKey (int key) const
@@ -207,8 +209,8 @@ protected:
 
         undoManager.undo();
         EXPECT_EQ (stateOf (*chord), before);
-        EXPECT_EQ (attachedUidsOf (*chord), (std::vector<unsigned int> { master->getUid(), voicing->getUid() }));
-        EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> { 72, 76, 79 }));
+        EXPECT_EQ (attachedUidsOf (*chord), (std::vector<unsigned int> {master->getUid(), voicing->getUid()}));
+        EXPECT_EQ (sortedKeys (keysOf (chord->getTransformedNotes())), (std::vector<int> {72, 76, 79}));
         EXPECT_EQ (project.getTransform (attached.back()).lock(), nullptr) << "the copy was made in the same step";
 
         undoManager.redo();
@@ -224,31 +226,31 @@ protected:
 TEST_F (ChordDestructiveTest, DeleteRemovesEveryShapedNoteOfTheKey)
 {
     chord->deleteNotes (shownWithKey (76), userEdit);
-    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveDeleteAction", { 72, 79 });
+    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveDeleteAction", {72, 79});
 }
 
 TEST_F (ChordDestructiveTest, KeyDeltaTransposesTheShapedNotesOfTheKey)
 {
     chord->changeDelta (shownWithKey (79), 50, 10, 0, 0, userEdit);
-    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveDeltaAction", { 72, 76, 127 });
+    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveDeltaAction", {72, 76, 127});
 }
 
 TEST_F (ChordDestructiveTest, CreateAddsToTheShapedChord)
 {
     addNote (*chord, 50, 0, -1, 90);
-    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveAddAction", { 50, 72, 76, 79 });
+    expectBakedAndUndoable ("NoteSequence::NoteSequenceChordDestructiveAddAction", {50, 72, 76, 79});
 }
 
 TEST_F (ChordDestructiveTest, VelocityDeltasAndBypassedShapingKeepTheOrdinaryPath)
 {
     chord->changeDelta (shownWithKey (72), 0, -10, 0, 0, userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::changeDelta");
-    EXPECT_EQ (storedKeys(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (storedKeys(), (std::vector<int> {60, 64, 67}));
 
     voicing->getProperties().set<bool> (Transform::bypassKey, true, unrecorded);
     EXPECT_FALSE (chord->isChordDestructive());
     chord->changeDelta (shownWithKey (60), 2, 0, 0, 0, userEdit);
-    EXPECT_EQ (storedKeys(), (std::vector<int> { 62, 64, 67 }));
+    EXPECT_EQ (storedKeys(), (std::vector<int> {62, 64, 67}));
 }
 
 } // namespace

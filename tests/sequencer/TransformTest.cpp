@@ -11,7 +11,8 @@ struct TransformRecorder : public Transform::Observer
 {
     void onTransformNeedsReapply (Transform&) override { events.push_back ("reapply"); }
 
-    void onTransformPropertyChanged (Transform&, const std::string& key, const std::any&, const std::optional<std::any>&) override
+    void onTransformPropertyChanged (Transform&, const std::string& key, const std::any&,
+                                     const std::optional<std::any>&) override
     {
         events.push_back ("property:" + key + (ScopedGlobalChange::isActive() ? ":global" : ""));
     }
@@ -41,8 +42,8 @@ protected:
 
 TEST_F (TransformTest, BypassedTransformsLeaveTheNotesUnlessForced)
 {
-    auto shift = makeTransform ({ "semitonesModifierTransform", 5 });
-    auto notes = notesEndingAt ({ 480 });
+    auto shift = makeTransform ({"semitonesModifierTransform", 5});
+    auto notes = notesEndingAt ({480});
 
     EXPECT_TRUE (shift->applyIfEnabled (notes));
     EXPECT_EQ (notes.front().key, 65);
@@ -62,17 +63,16 @@ TEST_F (TransformTest, OnADetachedClipOnlyTheListedKindsStayActive)
         bool staysActive;
     };
 
-    constexpr Case cases[] = { { "masterTransform", true },  { "octaveModifierTransform", true },
-                               { "semitonesModifierTransform", true }, { "timingModifierTransform", true },
-                               { "velocityTransform", true }, { "humanizeTransform", true },
-                               { "arpeggioTransform", false }, { "voiceGroupingTransform", false },
-                               { "pitchModifierTransform", false }, { "inversionTransform", false },
-                               { "chordDensityTransform", false }, { "bassFollowTransform", false } };
+    constexpr Case cases[] = {
+        {"masterTransform", true},         {"octaveModifierTransform", true}, {"semitonesModifierTransform", true},
+        {"timingModifierTransform", true}, {"velocityTransform", true},       {"humanizeTransform", true},
+        {"arpeggioTransform", false},      {"voiceGroupingTransform", false}, {"pitchModifierTransform", false},
+        {"inversionTransform", false},     {"chordDensityTransform", false},  {"bassFollowTransform", false}};
 
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.typeName);
-        auto transform = makeTransform ({ testCase.typeName });
+        auto transform = makeTransform ({testCase.typeName});
         transform->getProperties().set<bool> (Transform::detachedClipKey, true, ActionContext::allClear());
         EXPECT_EQ (transform->isEffective(), testCase.staysActive);
 
@@ -83,15 +83,15 @@ TEST_F (TransformTest, OnADetachedClipOnlyTheListedKindsStayActive)
 
 TEST_F (TransformTest, TransformedLengthRoundsTheLatestEndUpToWholeSteps)
 {
-    auto stepped = makeTransform ({ "arpeggioTransform", 0, false, false, false, 480.0 });
-    auto unstepped = makeTransform ({ "arpeggioTransform" });
+    auto stepped = makeTransform ({"arpeggioTransform", 0, false, false, false, 480.0});
+    auto unstepped = makeTransform ({"arpeggioTransform"});
 
-    EXPECT_EQ (stepped->getTransformedLength (notesEndingAt ({ 100, 1000 })), 1440.0);
-    EXPECT_EQ (stepped->getTransformedLength (notesEndingAt ({ 960 })), 960.0);
+    EXPECT_EQ (stepped->getTransformedLength (notesEndingAt ({100, 1000})), 1440.0);
+    EXPECT_EQ (stepped->getTransformedLength (notesEndingAt ({960})), 960.0);
     EXPECT_EQ (stepped->getTransformedLength ({}), std::nullopt);
-    EXPECT_EQ (unstepped->getTransformedLength (notesEndingAt ({ 100 })), std::nullopt);
+    EXPECT_EQ (unstepped->getTransformedLength (notesEndingAt ({100})), std::nullopt);
 
-    auto withChordNote = notesEndingAt ({ 100 });
+    auto withChordNote = notesEndingAt ({100});
     withChordNote.front().length = -1;
     EXPECT_EQ (stepped->getTransformedLength (withChordNote), std::nullopt);
 }
@@ -106,14 +106,14 @@ TEST_F (TransformTest, PropertyChangesTellTheObserversAndBypassNeedsAReapply)
     transform->getProperties().set<bool> (Transform::bypassKey, true, userEdit);
 
     EXPECT_EQ (recorder.events,
-               (std::vector<std::string> { "property:global:global", "reapply", "property:bypass:global" }));
+               (std::vector<std::string> {"property:global:global", "reapply", "property:bypass:global"}));
     EXPECT_FALSE (ScopedGlobalChange::isActive());
     EXPECT_EQ (transform->getOrder(), 2147483647);
 }
 
 TEST_F (TransformTest, DocumentKeepsTheUidWhenTheDocumentHasNone)
 {
-    auto transform = makeTransform ({ "octaveModifierTransform" });
+    auto transform = makeTransform ({"octaveModifierTransform"});
     transform->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::allClear());
 
     const auto document = transform->serialize();
@@ -121,21 +121,21 @@ TEST_F (TransformTest, DocumentKeepsTheUidWhenTheDocumentHasNone)
     EXPECT_EQ (document.get<std::string> ("transformType"), "octaveModifierTransform");
     EXPECT_EQ (document.get<unsigned int> ("uid"), transform->getUid());
 
-    auto restored = makeTransform ({ "octaveModifierTransform" });
+    auto restored = makeTransform ({"octaveModifierTransform"});
     const auto ownUid = restored->getUid();
     SerializedData propertiesOnly;
     propertiesOnly.set ("properties", document.get<SerializedData> ("properties"));
-    restored->deserialize (propertiesOnly) ();
+    restored->deserialize (propertiesOnly)();
     EXPECT_EQ (restored->getUid(), ownUid);
     EXPECT_TRUE (restored->isBypassed());
 
-    restored->deserialize (document) ();
+    restored->deserialize (document)();
     EXPECT_EQ (restored->getUid(), transform->getUid());
 }
 
 TEST_F (TransformTest, DuplicateCopiesTheSettingsIntoANewTransformOfTheKind)
 {
-    auto original = makeTransform ({ "inversionTransform" });
+    auto original = makeTransform ({"inversionTransform"});
     original->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::allClear());
     original->getProperties().set<int> ("steps", 2, ActionContext::allClear());
 
