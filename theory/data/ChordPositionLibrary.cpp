@@ -144,9 +144,16 @@ void ChordPositionLibrary::addChordTypeEntry (const juce::var& entry)
         for (const auto& shape : *shapes)
             parsedShapes.push_back (shape.isObject() ? readShape (shape) : ChordPositionPtr());
 
-    for (const auto* rootText : rootUuids)
+    static const auto parsedRoots = []
     {
-        const auto rootUuid = MusicTheory::parseTableUuid (rootText);
+        std::array<juce::Uuid, 12> roots;
+        for (size_t i = 0; i < roots.size(); ++i)
+            roots[i] = MusicTheory::parseTableUuid (rootUuids[i]);
+        return roots;
+    }();
+
+    for (const auto& rootUuid : parsedRoots)
+    {
 
         if (rootUuid.isNull())
             break;

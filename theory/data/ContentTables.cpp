@@ -23,7 +23,7 @@ bool readIntervals (JsonReader& reader, std::vector<std::vector<int>>& voicings)
         }
 
         reader.beginObject();
-        juce::String key;
+        std::string_view key;
         std::vector<int> intervals;
         bool hasIntervals = false;
 
@@ -58,7 +58,7 @@ bool readIntervals (JsonReader& reader, std::vector<std::vector<int>>& voicings)
 bool readEntry (JsonReader& reader, ContentTableEntry& entry)
 {
     reader.beginObject();
-    juce::String key;
+    std::string_view key;
 
     while (reader.nextKey (key))
     {
@@ -100,7 +100,7 @@ std::vector<ContentTableGroup> readContentTable (const char* text, size_t numByt
         return {};
 
     reader.beginObject();
-    juce::String key;
+    std::string_view key;
 
     while (reader.nextKey (key))
     {
@@ -112,9 +112,10 @@ std::vector<ContentTableGroup> readContentTable (const char* text, size_t numByt
         }
 
         // A repeated key replaces the earlier group in its place, as a JSON object does.
-        auto group = std::find_if (groups.begin(), groups.end(), [&] (const auto& g) { return g.name == key; });
+        const auto name = juce::String::fromUTF8 (key.data(), (int) key.size());
+        auto group = std::find_if (groups.begin(), groups.end(), [&] (const auto& g) { return g.name == name; });
         if (group == groups.end())
-            group = groups.insert (groups.end(), ContentTableGroup {key, {}});
+            group = groups.insert (groups.end(), ContentTableGroup {name, {}});
         else
             group->entries.clear();
 
@@ -159,7 +160,7 @@ std::vector<ContentTag> readContentTags (const char* text, size_t numBytes)
 
         ContentTag tag;
         reader.beginObject();
-        juce::String key;
+        std::string_view key;
 
         while (reader.nextKey (key))
         {

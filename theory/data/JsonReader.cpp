@@ -80,7 +80,7 @@ bool JsonReader::beginObject() noexcept
     return true;
 }
 
-bool JsonReader::nextKey (juce::String& key)
+bool JsonReader::nextKey (std::string_view& key)
 {
     if (failed)
         return false;
@@ -97,7 +97,7 @@ bool JsonReader::nextKey (juce::String& key)
     if (needsComma && !expect (','))
         return false;
 
-    if (!readString (key) || !expect (':'))
+    if (!readStringView (key) || !expect (':'))
         return false;
 
     needsComma = false;
@@ -229,14 +229,43 @@ bool JsonReader::readStringBytes (std::string& bytes)
     return fail();
 }
 
-bool JsonReader::readString (juce::String& value)
+bool JsonReader::readStringView (std::string_view& view)
 {
-    std::string bytes;
+    skipWhiteSpace();
 
-    if (failed || !readStringBytes (bytes))
+    if (failed || position >= end || *position != '"')
+        return fail();
+
+    // Most strings of the tables have no escapes and are taken as they stand.
+    for (const auto* p = position + 1; p < end; ++p)
+    {
+        if (*p == '"')
+        {
+            view = std::string_view (position + 1, (size_t) (p - position - 1));
+            position = p + 1;
+            needsComma = true;
+            return true;
+        }
+
+        if (*p == '\\' || (unsigned char) *p < 0x20)
+            break;
+    }
+
+    if (!readStringBytes (scratch))
         return false;
 
-    value = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    view = scratch;
+    return true;
+}
+
+bool JsonReader::readString (juce::String& value)
+{
+    std::string_view view;
+
+    if (!readStringView (view))
+        return false;
+
+    value = juce::String::fromUTF8 (view.data(), (int) view.size());
     return true;
 }
 
@@ -375,7 +404,7 @@ bool JsonReader::skipValue() noexcept
         {
             if (!beginObject())
                 return false;
-            juce::String key;
+            std::string_view key;
             while (nextKey (key))
                 if (!skipValue())
                     return false;

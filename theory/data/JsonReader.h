@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <string_view>
 
 namespace Quorel::Core::Data
@@ -35,7 +36,8 @@ public:
 
     /** Enters an object; then call nextKey until it returns false (the closing brace is consumed). */
     bool beginObject() noexcept;
-    bool nextKey (juce::String& key);
+    /** The key stays valid until the reader moves on. */
+    bool nextKey (std::string_view& key);
 
     /** Enters an array; then call nextElement until it returns false (the closing bracket is consumed). */
     bool beginArray() noexcept;
@@ -64,6 +66,11 @@ private:
     bool fail() noexcept;
     bool readLiteral (std::string_view literal) noexcept;
     bool readStringBytes (std::string& bytes);
+
+    /** Reads a string; without escapes the view points into the text, otherwise into scratch. */
+    bool readStringView (std::string_view& view);
+
+    std::string scratch;
 
     const char* position;
     const char* const end;
