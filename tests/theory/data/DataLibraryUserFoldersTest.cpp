@@ -159,6 +159,24 @@ TEST_F (UserFolders, FilesOfAnUnknownFormatAreLeftAlone)
     EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Zed"}));
 }
 
+TEST_F (UserFolders, ReaderKeepsNotesFromMidiTwelveAndSkipsEmptyChords)
+{
+    const auto set = [] (const juce::String& chords)
+    { return "<CHORDSET version=\"3\" uuid=\"" + juce::Uuid().toDashedString() + "\">" + chords + "</CHORDSET>"; };
+
+    write (user.getChildFile ("R/Low.xml"), set ("<CHORD><NOTE MIDI=\"11\"/><NOTE MIDI=\"60\"/></CHORD><CHORD/>"
+                                                 "<CHORD><NOTE MIDI=\"64\"/><NOTE MIDI=\"x\"/></CHORD>"));
+    write (user.getChildFile ("R/OnlyLow.xml"), set ("<CHORD><NOTE MIDI=\"5\"/></CHORD>"));
+
+    const auto library = load();
+    ASSERT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Low"}));
+
+    const auto& voicings = library->userSets[0]->voicings;
+    ASSERT_EQ (voicings.size(), 2u);
+    EXPECT_EQ (voicings[0]->intervals, (std::vector<int> {0}));
+    EXPECT_EQ (voicings[1]->intervals, (std::vector<int> {4}));
+}
+
 TEST_F (UserFolders, CopyRenameAndDelete)
 {
     write (user.getChildFile ("S/Original.xml"), chordSetText (uuidA, "Original"));
