@@ -9,6 +9,7 @@
 #include "theory/data/ParallelFor.h"
 
 #include <algorithm>
+#include <thread>
 #include <unordered_map>
 
 namespace Quorel::Core::Data
@@ -48,12 +49,20 @@ void ChordProgressionIndex::build (const std::map<int, ChordSetPtr>& songSets,
     std::vector<std::string> pitchKeys, numeralKeys;
     collectChordSetKeys ({&songSets, &artistSets}, pitchKeys, numeralKeys);
 
-    KeyCounts pitchCounts, numeralCounts;
-    addPitchKeys (pitchKeys, pitchCounts);
-    addNumeralKeys (numeralKeys, numeralCounts);
+    // The two tries are independent of each other.
+    std::thread numeralBuild (
+        [&]
+        {
+            KeyCounts numeralCounts;
+            addNumeralKeys (numeralKeys, numeralCounts);
+            buildTrie (numeralCounts, numeralTrie);
+        });
 
+    KeyCounts pitchCounts;
+    addPitchKeys (pitchKeys, pitchCounts);
     buildTrie (pitchCounts, pitchTrie);
-    buildTrie (numeralCounts, numeralTrie);
+
+    numeralBuild.join();
 }
 
 std::string ChordProgressionIndex::pitchKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale)
