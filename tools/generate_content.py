@@ -790,12 +790,12 @@ def invented_names(count, kind):
 # The chord-set table
 
 def progression_from_family(family, rng, length, minor=None):
-    spec = FAMILIES[family]
+    style = FAMILIES[family]
     if minor is None:
-        minor = rng.random() >= spec["major"] if spec["minor_templates"] else False
-        if not spec["major_templates"]:
+        minor = rng.random() >= style["major"] if style["minor_templates"] else False
+        if not style["major_templates"]:
             minor = True
-    templates = spec["minor_templates"] if minor else spec["major_templates"]
+    templates = style["minor_templates"] if minor else style["major_templates"]
     symbols = []
     while len(symbols) < length:
         symbols += rng.choice(templates).split()
