@@ -1,0 +1,117 @@
+#include "detection/AutoDetectMode.h"
+
+#include "sequencer/Arrangement.h"
+#include "sequencer/Chord.h"
+#include "sequencer/Clip.h"
+#include "sequencer/NoteSequence.h"
+#include "sequencer/UndoManager.h"
+
+namespace Quorel::Suggest
+{
+
+AutoDetectMode::AutoDetectMode (std::shared_ptr<Arrangement> arrangementToWatch,
+                                ResultsReceiver* browseState,
+                                Core::Sequencer::UndoManager* manager) :
+    undoManager (manager), browse (browseState)
+{
+    rebind (std::move (arrangementToWatch));
+}
+
+AutoDetectMode::~AutoDetectMode()
+{
+    cancelPendingUpdate();
+}
+
+void AutoDetectMode::rebind (std::shared_ptr<Arrangement> arrangementToWatch)
+{
+    trackRegistration.reset();
+    arrangement = arrangementToWatch;
+
+    if (arrangementToWatch != nullptr)
+        if (const auto masterTrack = arrangementToWatch->getMasterTrack())
+            trackRegistration = std::make_unique<TrackRegistration> (this, masterTrack.get());
+}
+
+bool AutoDetectMode::isWatchingTrack() const noexcept
+{
+    return trackRegistration != nullptr && trackRegistration->isSubjectAlive() && ! arrangement.expired();
+}
+
+void AutoDetectMode::setEnabled (bool shouldBeEnabled)
+{
+    enabled.store (shouldBeEnabled);
+    triggerAsyncUpdate();
+}
+
+void AutoDetectMode::handleAsyncUpdate()
+{
+    if (enabled.load())
+        detect();
+}
+
+//==============================================================================
+void AutoDetectMode::detect()
+{
+    const auto target = arrangement.lock();
+
+    if (target == nullptr)
+        return;
+
+    // Selecting the detected scale is a consequence of the edit that triggered it, not a step of its own.
+    const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+    const auto masterTrack = target->getMasterTrack();
+
+    if (masterTrack == nullptr)
+        return;
+
+    std::vector<Core::MusicTheory::ChordPtr> chords;
+
+    for (const auto uid : masterTrack->getClipUids())
+    {
+        const auto clip = target->getClip (uid);
+
+        if (clip == nullptr || clip->getContentType() != Core::Sequencer::Clip::noteSequenceContent)
+            continue;
+
+        const auto* sequence = clip->getNoteSequence();
+
+        if (sequence == nullptr || ! sequence->isChord())
+            continue;
+
+        const auto& transformedChord = sequence->getTransformedChord();
+
+        if (transformedChord.has_value() && *transformedChord != nullptr)
+            if (auto chord = (*transformedChord)->getChord (true))
+                chords.push_back (std::move (chord));
+    }
+
+    scaleAnalyser.clear();
+    scaleAnalyser.setChords (chords);
+    scaleAnalyser.analyseAllScales();
+
+    const auto published = scaleAnalyser.getResults();
+    auto results = published != nullptr ? std::make_shared<ResultList> (*published) : std::make_shared<ResultList>();
+
+    if (browse != nullptr)
+        browse->setAnalyseResults (std::move (results), true);
+}
+
+//==============================================================================
+void AutoDetectMode::onClipAttached (Track&, unsigned int)
+{
+    if (enabled.load())
+        detect();
+}
+
+void AutoDetectMode::onClipEdited()
+{
+    if (enabled.load() && ! attachOnly)
+        detect();
+}
+
+void AutoDetectMode::onClipDetached (Track&, unsigned int) { onClipEdited(); }
+void AutoDetectMode::onClipMoved (Track&, unsigned int) { onClipEdited(); }
+void AutoDetectMode::onClipResized (Track&, unsigned int) { onClipEdited(); }
+void AutoDetectMode::onClipChanged (Track&, unsigned int) { onClipEdited(); }
+
+} // namespace Quorel::Suggest
