@@ -752,12 +752,11 @@ def colour_symbol(symbol):
     if bass:
         return symbol
     head = symbol.rstrip("0123456789")
-    is_upper = any(c.isupper() for c in head if c in "IV")
     if type_name == "maj":
         return head + ("maj7" if degree in (0, 5, 8, 3) else ("7" if degree == 7 else "add9"))
     if type_name == "min":
         return head + ("9" if degree in (2, 9) else "7")
-    return symbol if not is_upper else symbol
+    return symbol
 
 
 # Invented names for the artist and community folders, made from syllables
@@ -1069,7 +1068,7 @@ TAG_ROWS = 1969
 MOTION_KINDS = ["Arpeggio", "Strum", "Bass", "Melodic", "Rhythm", "Performance", "Passage"]
 
 
-def build_tags(plans, artist_names, community_names):
+def build_tags(plans):
     rows = []
     used = set()
     for plan in plans:
@@ -1419,7 +1418,7 @@ def main():
     types = ChordTypes(types_path)
     chord_sets, plans, artist_names, community_names = build_chord_sets(types)
     explore = build_explore(types)
-    tags = build_tags(plans, artist_names, community_names)
+    tags = build_tags(plans)
     check_counts(chord_sets, explore, tags)
     moods = moods_of_table(chord_sets, tags)
     if len(moods) != 43:
