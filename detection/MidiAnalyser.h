@@ -42,7 +42,9 @@ public:
     class Observer : public Sequencer::IObserver
     {
     public:
-        /** An empty pointer means that no note is held any more. */
+        /** An empty pointer means that no note is held any more. The chord is shared with later
+            detections of the same notes: copy it before changing it.
+        */
         virtual void onChordDetected (const std::shared_ptr<MusicTheory::Chord>&) {}
     };
 
