@@ -46,8 +46,10 @@ void ChordProgressionIndex::build (const std::map<int, ChordSetPtr>& songSets,
 {
     built = true;
 
-    std::vector<std::string> pitchKeys, numeralKeys;
-    collectChordSetKeys ({&songSets, &artistSets}, pitchKeys, numeralKeys);
+    const auto keys =
+        pendingKeys.valid() ? pendingKeys.get() : collectChordSetKeys (inIndexOrder (songSets, artistSets));
+    const auto& pitchKeys = keys.pitch;
+    const auto& numeralKeys = keys.numeral;
 
     // The two tries are independent of each other.
     std::thread numeralBuild (
@@ -141,38 +143,51 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
     }
 }
 
-void ChordProgressionIndex::collectChordSetKeys (std::initializer_list<const std::map<int, ChordSetPtr>*> maps,
-                                                 std::vector<std::string>& pitchKeys,
-                                                 std::vector<std::string>& numeralKeys) const
+void ChordProgressionIndex::startCollecting (const std::map<int, ChordSetPtr>& songSets,
+                                             const std::map<int, ChordSetPtr>& artistSets)
 {
-    // Analysing a set is independent of every other set and by far the largest part of start-up, so the sets
-    // are shared out between a few threads, each with its own analyser; the keys are then joined in index
-    // order, exactly as one pass would list them. The theory tables are read-only by now.
+    pendingKeys = std::async (std::launch::async, [this, sets = inIndexOrder (songSets, artistSets)]
+                              { return collectChordSetKeys (sets); });
+}
+
+std::vector<ChordSetPtr> ChordProgressionIndex::inIndexOrder (const std::map<int, ChordSetPtr>& songSets,
+                                                              const std::map<int, ChordSetPtr>& artistSets)
+{
     std::vector<ChordSetPtr> ordered;
-    for (const auto* sets : maps)
+    ordered.reserve (songSets.size() + artistSets.size());
+
+    for (const auto* sets : {&songSets, &artistSets})
         for (const auto& [index, set] : *sets)
             ordered.push_back (set);
 
-    struct Keys
-    {
-        std::vector<std::string> pitch, numeral;
-    };
+    return ordered;
+}
 
-    std::vector<Keys> keysBySet (ordered.size());
+ChordProgressionIndex::CollectedKeys
+ChordProgressionIndex::collectChordSetKeys (const std::vector<ChordSetPtr>& sets) const
+{
+    // Analysing a set is independent of every other set and by far the largest part of start-up, so the sets
+    // are shared out between a few threads, each with its own analyser; the keys are then joined in order,
+    // exactly as one pass would list them. The theory tables are read-only by now.
+    std::vector<CollectedKeys> keysBySet (sets.size());
 
-    parallelFor (ordered.size(),
+    parallelFor (sets.size(),
                  [&] (size_t begin, size_t end)
                  {
                      MusicTheory::ScaleAnalyser analyser;
                      for (auto i = begin; i < end; ++i)
-                         addChordSetKeys (ordered[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
+                         addChordSetKeys (sets[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
                  });
 
-    for (auto& keys : keysBySet)
+    CollectedKeys keys;
+
+    for (auto& setKeys : keysBySet)
     {
-        pitchKeys.insert (pitchKeys.end(), keys.pitch.begin(), keys.pitch.end());
-        numeralKeys.insert (numeralKeys.end(), keys.numeral.begin(), keys.numeral.end());
+        keys.pitch.insert (keys.pitch.end(), setKeys.pitch.begin(), setKeys.pitch.end());
+        keys.numeral.insert (keys.numeral.end(), setKeys.numeral.begin(), setKeys.numeral.end());
     }
+
+    return keys;
 }
 
 namespace

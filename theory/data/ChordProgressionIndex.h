@@ -8,7 +8,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <initializer_list>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +44,10 @@ public:
     /** Counts the progressions of the library's song and artist maps and builds both tries. */
     void build (const DataLibrary& library);
 
+    /** Starts analysing the progressions of the two maps in the background, so that a later build from the
+        same, unchanged maps only has to wait for the result. */
+    void startCollecting (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
+
     /** Builds from explicit chord-set maps (by index), as build does from a library's. */
     void build (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
 
@@ -78,9 +82,15 @@ public:
     const Trie& getNumeralTrie() const noexcept { return numeralTrie; }
 
 private:
-    /** The keys of the maps' sets, map after map, each in ascending index order. */
-    void collectChordSetKeys (std::initializer_list<const std::map<int, ChordSetPtr>*> maps,
-                              std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys) const;
+    struct CollectedKeys
+    {
+        std::vector<std::string> pitch, numeral;
+    };
+
+    /** The keys of the sets, in this order. */
+    CollectedKeys collectChordSetKeys (const std::vector<ChordSetPtr>& sets) const;
+    static std::vector<ChordSetPtr> inIndexOrder (const std::map<int, ChordSetPtr>& songSets,
+                                                  const std::map<int, ChordSetPtr>& artistSets);
     std::vector<ChordPtr> analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
                                            ScalePtr& scale) const;
     static void addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts);
@@ -90,6 +100,7 @@ private:
     Trie pitchTrie, numeralTrie;
     const juce::StringArray numerals;
     bool built = false;
+    std::future<CollectedKeys> pendingKeys;
     const DataLibrary* library = nullptr;
 };
 

@@ -25,15 +25,15 @@ const juce::String uncommonGroup {"Uncommon"};
 const juce::String commonProgressionsFolder {"Common Progressions"};
 const juce::String userChordSetVoicingName {"userChordSet"};
 
-std::vector<MusicTheory::VoicingPtr> makeVoicings (const std::vector<std::vector<int>>& list, const juce::String& name)
+std::vector<MusicTheory::VoicingPtr> makeVoicings (std::vector<std::vector<int>>& list, const juce::String& name)
 {
     std::vector<MusicTheory::VoicingPtr> voicings;
     voicings.reserve (list.size());
 
     // A single note is no chord; such entries are dropped.
-    for (const auto& intervals : list)
+    for (auto& intervals : list)
         if (intervals.size() >= 2)
-            voicings.push_back (std::make_shared<MusicTheory::Voicing> (intervals, name, 0, 0));
+            voicings.push_back (std::make_shared<MusicTheory::Voicing> (std::move (intervals), name, 0, 0));
 
     return voicings;
 }
@@ -113,7 +113,9 @@ DataLibrary::DataLibrary (const juce::File& user, const juce::File& detect,
     progressionIndex (juce::StringArray {"I", "II", "III", "IV", "V", "VI", "VII"})
 {
     chordPositions.loadFromStream (std::move (guitarPositions));
+    collectProgressionsEarly = true;
     loadBuiltInChordSets (std::move (contentTags), std::move (chordSetTable), std::move (exploreTable));
+    collectProgressionsEarly = false;
     loadUserFolders (user, detect);
     loadInstrumentTunings (std::move (tunings));
     progressionIndex.build (*this);
@@ -174,69 +176,83 @@ void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> conte
     readExploreTable (readContentTable (exploreText.data(), exploreText.size()));
 }
 
-void DataLibrary::readChordSetTable (const std::vector<ContentTableGroup>& groups, const std::vector<ContentTag>& tags)
+void DataLibrary::readChordSetTable (std::vector<ContentTableGroup> groups, const std::vector<ContentTag>& tags)
 {
-    const TagIndex tagIndex (tags);
+    struct CreatedSet
+    {
+        ChordSetPtr set;
+        const juce::String* groupName;
+    };
+
+    std::vector<CreatedSet> created;
     int voicingIndex = 0, setIndex = 0;
 
-    for (const auto& group : groups)
+    for (auto& group : groups)
     {
-        const auto& groupName = group.name;
-        const auto singular = cutBeforeLastS (groupName);
-
-        for (const auto& entry : group.entries)
+        for (auto& entry : group.entries)
         {
             auto name = entry.name;
             auto voicings = makeVoicings (entry.voicings, entry.type);
 
             // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
-            if (groupName == uncommonGroup)
+            if (group.name == uncommonGroup)
                 name = name.contains (" ") ? name.fromFirstOccurrenceOf (" ", false, false) : juce::String();
 
             if (voicings.empty())
                 continue;
 
-            const auto index = groupName == voicingsGroup ? voicingIndex++ : setIndex++;
-            auto set = makeChordSet (name, std::move (voicings), groupName, entry.subfolder,
+            const auto index = group.name == voicingsGroup ? voicingIndex++ : setIndex++;
+            auto set = makeChordSet (name, std::move (voicings), group.name, entry.subfolder,
                                      MusicTheory::parseTableUuid (entry.uuid), index, entry.type, entry.category,
                                      entry.source, {}, {});
             addBuiltInChordSet (set);
+            created.push_back ({std::move (set), &group.name});
+        }
+    }
 
-            const auto rows = tagIndex.byName.find (name);
-            if (rows == tagIndex.byName.end())
+    // The progressions are complete now; their analysis can run while the moods are filed.
+    if (collectProgressionsEarly)
+        progressionIndex.startCollecting (songSetsByIndex, artistSetsByIndex);
+
+    const TagIndex tagIndex (tags);
+
+    for (const auto& [set, groupName] : created)
+    {
+        const auto rows = tagIndex.byName.find (set->name);
+        if (rows == tagIndex.byName.end())
+            continue;
+
+        const auto singular = cutBeforeLastS (*groupName);
+        std::set<juce::String> filedWords;
+
+        for (const auto* row : rows->second)
+        {
+            if ((row->type != *groupName && row->type != singular) || row->subCategory != set->subfolder)
                 continue;
 
-            std::set<juce::String> filedWords;
-
-            for (const auto* row : rows->second)
+            for (const auto& word : splitMoodWords (row->moods))
             {
-                if ((row->type != groupName && row->type != singular) || row->subCategory != entry.subfolder)
+                if (word.length() <= 2 || !filedWords.insert (word).second)
                     continue;
 
-                for (const auto& word : splitMoodWords (row->moods))
-                {
-                    if (word.length() <= 2 || !filedWords.insert (word).second)
-                        continue;
+                const juce::Identifier folderName (word);
+                const auto isNew = moodFolders.sets.find (folderName) == moodFolders.sets.end();
+                moodFolders.add (folderName, set);
 
-                    const juce::Identifier folderName (word);
-                    const auto isNew = moodFolders.sets.find (folderName) == moodFolders.sets.end();
-                    moodFolders.add (folderName, set);
-
-                    if (isNew)
-                        std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
-                                          [] (const juce::Identifier& a, const juce::Identifier& b)
-                                          { return a.toString() < b.toString(); });
-                }
+                if (isNew)
+                    std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
+                                      [] (const juce::Identifier& a, const juce::Identifier& b)
+                                      { return a.toString() < b.toString(); });
             }
         }
     }
 }
 
-void DataLibrary::readExploreTable (const std::vector<ContentTableGroup>& groups)
+void DataLibrary::readExploreTable (std::vector<ContentTableGroup> groups)
 {
-    for (const auto& group : groups)
+    for (auto& group : groups)
     {
-        for (const auto& entry : group.entries)
+        for (auto& entry : group.entries)
         {
             auto voicings = makeVoicings (entry.voicings, entry.type);
 

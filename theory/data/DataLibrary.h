@@ -140,13 +140,16 @@ private:
     void addBuiltInChordSet (ChordSetPtr set);
     void addVoicingChordSet (const ChordSetPtr& set);
     void findVoicingSetScales();
-    void readChordSetTable (const std::vector<ContentTableGroup>& groups, const std::vector<ContentTag>& tags);
-    void readExploreTable (const std::vector<ContentTableGroup>& groups);
+    void readChordSetTable (std::vector<ContentTableGroup> groups, const std::vector<ContentTag>& tags);
+    void readExploreTable (std::vector<ContentTableGroup> groups);
     void readUserChordSetFiles (ChordSetFolderKind kind, const juce::File& folder, std::vector<ChordSetFile>& files);
     void readUserChordSet (ChordSetFolderKind kind, const juce::XmlElement& root, const juce::String& subfolder,
                            const juce::String& name, const juce::String& fileName, const juce::File& file);
     bool isHeldByUserOrDetectSet (const juce::Uuid& uuid) const;
     juce::Uuid drawFreeUuid() const;
+
+    // Set while the constructor loads the tables: the progression index may start analysing then.
+    bool collectProgressionsEarly = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataLibrary)
 };
