@@ -25,6 +25,15 @@ constexpr const char* favoritesMotionsKey = "FavoritesMotions";
 constexpr const char* favoritesPluginsKey = "FavoritesPlugins";
 constexpr const char* favoritesChordSetsKey = "FavoritesChordSets";
 
+constexpr const char* sequencerChild = "Sequencer";
+constexpr const char* projectProperty = "Project";
+constexpr const char* onboardingProperty = "Onboarding_Shown";
+
+constexpr const char* failedToLoadTitle = "Failed to load";
+constexpr const char* failedToLoadMessage =
+    "Unfortunately, some of the data appears to have been stored incorrectly and could not be loaded.\n\n"
+    "Please consider reverting to an earlier version of your preset or project.";
+
 int choiceIndex (const Core::Parameters::ParameterManager& parameters, const juce::String& id)
 {
     return static_cast<int> (parameters.getValue (id));
@@ -54,6 +63,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
       // The application factory is set only by the standalone application's entry point.
       standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
+    showAlert = [] (const juce::String& title, const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+
     // Start-up edits leave no undo record.
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
 
@@ -66,6 +78,18 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
     ensureFixedArrangements (empty);
 
     getStateInformation (defaultSnapshot);
+
+    arrangementAutoDetect = std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange],
+                                                                       this, &undoManager);
+    arrangementAutoDetect->setAttachOnly (true);
+    analysisAutoDetect = std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::analyse],
+                                                                    this, &undoManager);
+    analysisAutoDetect->setEnabled (true);
+    analysisAutoDetect->setAttachOnly (true);
+
+    detectionChordSetManager = std::make_unique<DetectionChordSetManager> (
+        undoManager, *dataLibrary, [this] { return fixedArrangements[FixedArrangements::analyse]; });
+    detectionChordSetManager->observeCurrentArrangement();
 
     favoritesPresets = std::make_unique<FavoritesManager> (preferences, favoritesPresetsKey);
     favoritesMotions = std::make_unique<FavoritesManager> (preferences, favoritesMotionsKey);
@@ -91,7 +115,12 @@ void PluginAudioProcessor::registerParameters()
     processorParameters = std::make_unique<ProcessorParameters> (preferences);
     auto& own = *processorParameters;
 
-    own.detectSensitivity.onChange = [] (float) {};
+    own.power.onChange = [this] (float value) { powerOn.store (value > 0.5f); };
+    own.hostBypass.onChange = [this] (float value) { hostBypassed.store (value > 0.5f); };
+    // Changing the detection source stops a running detection recording.
+    own.recModes.onChange = [this] (float)
+    { parameterManager.setValue (detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true); };
+    own.detectRec.onChange = [this] (float) { midiAnalyser.updateRecording (detectionSwitches); };
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
@@ -155,11 +184,43 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
 {
     unbindFixedArrangements();
     fixedArrangements = arrangements;
+
+    midiAnalyser.setArrangement (fixedArrangements[FixedArrangements::analyse]);
+
+    if (detectionChordSetManager != nullptr)
+        detectionChordSetManager->observeCurrentArrangement();
 }
 
 void PluginAudioProcessor::unbindFixedArrangements()
 {
+    if (detectionChordSetManager != nullptr)
+        detectionChordSetManager->unbindArrangement();
+
     fixedArrangements = {};
+}
+
+float PluginAudioProcessor::DetectionSwitches::getDetectRecValue() const
+{
+    return parameters.getValue (detectRecId);
+}
+
+int PluginAudioProcessor::DetectionSwitches::getRecordingModeIndex() const
+{
+    return static_cast<int> (parameters.getValue (recModesId));
+}
+
+void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results,
+                                              bool selectFirst)
+{
+    if (results == nullptr || results->empty())
+        return;
+
+    lastAnalyseResults = results;
+
+    // Selecting the best candidate sets the project's scale, as a selection on the Browse page does.
+    if (selectFirst && project != nullptr)
+        if (const auto& scale = results->front().getScale())
+            project->setScaleId (scale->getScaleId());
 }
 
 Core::Sequencer::Arrangement* PluginAudioProcessor::getMainArrangement() const noexcept
@@ -415,6 +476,7 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         buffer.clear();
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    midiAnalyser.processBlock (midi);
 
     outputLevels[0].store (peakOf (buffer, 0));
     outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
@@ -442,12 +504,27 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::MemoryBlock tree;
-    parameterManager.writeState (tree);
+    const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
 
-    destData.reset();
+    if (parameterManager.getValueTreeState() == nullptr)
+        return;
+
+    juce::MemoryBlock tree;
+    parameterManager.writeState (tree, [this] (juce::ValueTree& state)
+                                 {
+                                     state.setProperty (onboardingProperty, onboardingShown, nullptr);
+                                     writeSequencerState (state);
+                                 });
+
     destData.append (stateHeader, stateHeaderSize);
     destData.append (tree.getData(), tree.getSize());
+}
+
+void PluginAudioProcessor::writeSequencerState (juce::ValueTree& state)
+{
+    auto sequencer = state.getOrCreateChildWithName (sequencerChild, nullptr);
+    const auto binary = project->serialize().toBinary();
+    sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -458,36 +535,86 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     juce::MemoryBlock state (static_cast<const char*> (data) + stateHeaderSize,
                              static_cast<size_t> (sizeInBytes) - stateHeaderSize);
-
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-    {
-        restoreState (state);
-        return;
-    }
+    chordSetListViewMode = -1;
 
     juce::WeakReference<PluginAudioProcessor> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis, state]
+    juce::MessageManager::callAsync ([weakThis, state, wasResetting = resetting]
                                      {
                                          if (auto* processor = weakThis.get())
-                                             processor->restoreState (state);
+                                             processor->deserialize (state, wasResetting);
                                      });
 }
 
-void PluginAudioProcessor::restoreState (const juce::MemoryBlock& state)
+void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 {
+    bool failed = false;
     {
         const juce::ScopedLock lock (stateLock);
+
         undoManager.clearUndoHistory();
-        if (! parameterManager.loadState (state.getData(), static_cast<int> (state.getSize())))
-            return;
+        project->getClipClipboard().clear();
+        const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
+
+        if (parameterManager.loadState (state.getData(), static_cast<int> (state.getSize())))
+        {
+            const auto& tree = parameterManager.getState();
+            if (tree.hasProperty (onboardingProperty))
+                onboardingShown = static_cast<bool> (tree.getProperty (onboardingProperty));
+
+            const auto sequencer = tree.getChildWithName (sequencerChild);
+            if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
+                failed = ! restoreProject (sequencer);
+        }
     }
+
     triggerAsyncUpdate();
+    if (failed && showAlert)
+        showAlert (failedToLoadTitle, failedToLoadMessage);
+}
+
+bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
+{
+    const auto document = Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
+    const bool loaded = ! document.empty();
+
+    if (loaded)
+    {
+        unbindFixedArrangements();
+        if (auto link = project->deserialize (document))
+            link();
+    }
+
+    FixedArrangements found = fixedArrangements;
+    if (loaded)
+    {
+        // The last arrangement with an identifier wins; the preview arrangements are never stored,
+        // so they are created anew.
+        found = {};
+        for (const auto& [uid, arrangement] : project->getArrangements())
+            for (const auto slot : { FixedArrangements::arrange, FixedArrangements::chordSet,
+                                     FixedArrangements::scaleChordSet, FixedArrangements::analyse })
+                if (arrangement->getIdentifier() == FixedArrangements::descriptions[static_cast<size_t> (slot)].identifier)
+                    found[slot] = arrangement;
+
+        if (found[FixedArrangements::analyse] != nullptr)
+            found[FixedArrangements::analyse]->setShouldApplyGlobalMotionTransform (true);
+    }
+
+    ensureFixedArrangements (found);
+
+    // Both key detections follow the arrangements the restore built.
+    if (arrangementAutoDetect != nullptr)
+        arrangementAutoDetect->rebind (fixedArrangements[FixedArrangements::arrange]);
+    if (analysisAutoDetect != nullptr)
+        analysisAutoDetect->rebind (fixedArrangements[FixedArrangements::analyse]);
+
+    return loaded;
 }
 
 void PluginAudioProcessor::handleAsyncUpdate()
 {
     undoManager.clearUndoHistory();
-    undoClearPending.store (true);
+    undoClearPending.exchange (true);
     notifyObservers<Observer> ([] (Observer* observer) { observer->stateRestored(); });
 }
 

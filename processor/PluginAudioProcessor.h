@@ -1,5 +1,9 @@
 #pragma once
 
+#include "detection/AutoDetectMode.h"
+#include "detection/DetectionChordSetManager.h"
+#include "detection/DetectionParameters.h"
+#include "detection/MidiAnalyser.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
@@ -40,6 +44,7 @@ namespace Quorel::Plugin
 */
 class PluginAudioProcessor : public juce::AudioProcessor,
                              public Core::Sequencer::ISubject,
+                             public Suggest::AutoDetectMode::ResultsReceiver,
                              private juce::AsyncUpdater
 {
 public:
@@ -112,6 +117,20 @@ public:
     Core::Data::DataLibrary& getDataLibrary() noexcept { return *dataLibrary; }
     Core::Data::ExpressionSets& getPatternLibrary() noexcept { return patternLibrary; }
     Preferences& getPreferences() noexcept { return preferences; }
+    Core::Analysis::MidiAnalyser& getMidiAnalyser() noexcept { return midiAnalyser; }
+    DetectionChordSetManager* getDetectionChordSetManager() const noexcept { return detectionChordSetManager.get(); }
+    Suggest::AutoDetectMode* getArrangementAutoDetect() const noexcept { return arrangementAutoDetect.get(); }
+    Suggest::AutoDetectMode* getAnalysisAutoDetect() const noexcept { return analysisAutoDetect.get(); }
+
+    /** The key and scale candidates last detected from chord clips, best first; empty before the
+        first detection. */
+    std::shared_ptr<Suggest::AutoDetectMode::ResultList> getLastAnalyseResults() const { return lastAnalyseResults; }
+
+    /** Takes the ranked key and scale candidates of a key detection. */
+    void setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results, bool selectFirst) override;
+
+    /** Shows the user an alert; replaced by tests, which run without a desktop. */
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
     Core::Sequencer::Arrangement* getMainArrangement() const noexcept;
@@ -193,8 +212,23 @@ private:
     void applyStoredPreferences();
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
     void mixInputForAnalysis (const juce::AudioBuffer<float>&) noexcept;
-    void restoreState (const juce::MemoryBlock& state);
+    void deserialize (const juce::MemoryBlock& state, bool wasResetting);
     void handleAsyncUpdate() override;
+    void writeSequencerState (juce::ValueTree& state);
+    bool restoreProject (const juce::ValueTree& sequencer);
+
+    /** "detect_rec" and "rec_modes" as the analysers read them. */
+    struct DetectionSwitches : Core::Analysis::DetectionParameters
+    {
+        explicit DetectionSwitches (const Core::Parameters::ParameterManager& manager) : parameters (manager) {}
+        float getDetectRecValue() const override;
+        int getRecordingModeIndex() const override;
+        const Core::Parameters::ParameterManager& parameters;
+
+        // Built here, on the message thread, so that the audio thread never makes a string.
+        const juce::String detectRecId { ParameterIds::detectRec };
+        const juce::String recModesId { ParameterIds::recModes };
+    };
 
     static float peakOf (const juce::AudioBuffer<float>&, int channel) noexcept;
 
@@ -226,6 +260,13 @@ private:
     juce::AudioPlayHead::PositionInfo internalPosition;
     juce::AudioBuffer<float> inputMixBuffer;
     std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
+    Core::Analysis::MidiAnalyser midiAnalyser { &undoManager };
+    DetectionSwitches detectionSwitches { parameterManager };
+    std::unique_ptr<Suggest::AutoDetectMode> arrangementAutoDetect;
+    std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
+    std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;
+    std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
+    std::atomic<bool> powerOn { true }, hostBypassed { false };
     std::atomic<unsigned int> liveMidiInputTrack { 0 };
     juce::CriticalSection stateLock;
     bool isExporting = false;

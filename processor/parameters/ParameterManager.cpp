@@ -437,6 +437,11 @@ bool ParameterManager::loadState (const void* data, int sizeInBytes)
 
 void ParameterManager::writeState (juce::MemoryBlock& destination)
 {
+    writeState (destination, {});
+}
+
+void ParameterManager::writeState (juce::MemoryBlock& destination, const std::function<void (juce::ValueTree&)>& amendCopy)
+{
     destination.reset();
 
     if (valueTreeState == nullptr)
@@ -445,6 +450,8 @@ void ParameterManager::writeState (juce::MemoryBlock& destination)
     // The copy carries the host values flushed at this moment; the hidden values are added to it.
     auto tree = valueTreeState->copyState();
     storeHiddenValues (tree);
+    if (amendCopy)
+        amendCopy (tree);
 
     juce::MemoryOutputStream stream (destination, false);
     tree.writeToStream (stream);

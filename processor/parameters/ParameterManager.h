@@ -77,6 +77,10 @@ public:
     /** Writes the state tree, hidden values included, replacing the block's content. */
     void writeState (juce::MemoryBlock& destination);
 
+    /** The same, letting the caller add its own state to the copy before it is written, so that
+        the live tree is never changed from a host thread. */
+    void writeState (juce::MemoryBlock& destination, const std::function<void (juce::ValueTree&)>& amendCopy);
+
     /** The state tree of the host parameters; other state may be kept in it. Valid once the
         parameters were created. */
     juce::ValueTree& getState();

@@ -2,6 +2,9 @@
 
 #include "processor/parameters/AllocationCounter.h"
 #include "sequencer/Arrangement.h"
+#include "sequencer/Clip.h"
+#include "sequencer/NoteSequence.h"
+#include "theory/Scale.h"
 #include "sequencer/Project.h"
 #include "sequencer/Track.h"
 #include "theory/ChordTypeData.h"
@@ -17,6 +20,69 @@ namespace Quorel::Plugin
 {
 namespace
 {
+
+// Restores run posted to the message thread; wait a bounded time for them.
+void deliverPostedCalls()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+void restore (PluginAudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    deliverPostedCalls();
+}
+
+/** Plays chords as a host would: note-ons, a few blocks held, note-offs, with the analyser's timer
+    running between blocks. */
+struct HostPlayer
+{
+    // A host runs blocks from the start; the first one runs every parameter's first callback.
+    explicit HostPlayer (PluginAudioProcessor& p) : processor (p)
+    {
+        processor.prepareToPlay (48000.0, blockSize);
+        juce::MidiBuffer none;
+        block (none);
+    }
+
+    void block (juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+        processor.getMidiAnalyser().timerCallback();
+    }
+
+    void play (std::initializer_list<int> keys)
+    {
+        juce::MidiBuffer midi;
+        int offset = 0;
+        for (const auto key : keys)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), offset++);
+        block (midi);
+        for (int held = 0; held < 3; ++held)
+        {
+            juce::MidiBuffer none;
+            block (none);
+        }
+        juce::MidiBuffer offs;
+        for (const auto key : keys)
+            offs.addEvent (juce::MidiMessage::noteOff (1, key), 10);
+        block (offs);
+    }
+
+    std::vector<std::string> chordNamesOnAnalyseTrack() const
+    {
+        std::vector<std::string> names;
+        const auto analyse = processor.getAnalyseArrangement().lock();
+        for (const auto uid : analyse->getMasterTrack()->getClipUids())
+            names.push_back (analyse->getClip (uid)->getNoteSequence()->getChordName (false));
+        return names;
+    }
+
+    static constexpr int blockSize = 256;
+    PluginAudioProcessor& processor;
+};
 
 struct EditionCase
 {
@@ -377,8 +443,10 @@ TEST (PluginAudioProcessorState, BlobStartsWithHeaderAndRestoresIntoAFreshInstan
     EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()), 16), "QREL30000001.001");
 
     PluginAudioProcessor second (Edition::midi());
-    second.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    restore (second, blob);
     EXPECT_EQ (second.getParameterManager().getValue ("chord_set_semis"), 5.0f);
+    EXPECT_EQ (second.getChordSetListViewMode(), -1);
+    EXPECT_FALSE (second.getUndoManager().canUndo());
 
     juce::MemoryBlock again;
     second.getStateInformation (again);
@@ -394,12 +462,37 @@ TEST (PluginAudioProcessorState, IgnoresDataWithoutTheHeader)
     const char junk[] = "not a state blob at all";
     processor.setStateInformation (junk, sizeof (junk));
     processor.setStateInformation (nullptr, 0);
-    processor.setStateInformation (PluginAudioProcessor::stateHeader, 16);
     processor.setStateInformation (junk, 3);
+    auto wrongLast = juce::String (PluginAudioProcessor::stateHeader).replaceCharacter ('1', '2');
+    processor.setStateInformation (wrongLast.toRawUTF8(), 16);
+    deliverPostedCalls();
 
     juce::MemoryBlock after;
     processor.getStateInformation (after);
     EXPECT_EQ (before, after);
+    EXPECT_EQ (processor.getChordSetListViewMode(), 0);
+}
+
+TEST (PluginAudioProcessorState, AnUnreadableProjectAlertsAndKeepsTheCurrentOne)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    juce::StringArray alerts;
+    processor.showAlert = [&] (const juce::String& title, const juce::String&) { alerts.add (title); };
+    auto* mainBefore = processor.getMainArrangement();
+
+    juce::ValueTree state ("quorel3_state");
+    juce::ValueTree sequencer ("Sequencer");
+    sequencer.setProperty ("Project", "%%% neither JSON nor Base64 %%%", nullptr);
+    state.addChild (sequencer, -1, nullptr);
+    juce::MemoryOutputStream blob;
+    blob.write (PluginAudioProcessor::stateHeader, 16);
+    state.writeToStream (blob);
+
+    restore (processor, blob.getMemoryBlock());
+
+    EXPECT_EQ (alerts, juce::StringArray ("Failed to load"));
+    EXPECT_EQ (processor.getMainArrangement(), mainBefore);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
 }
 
 TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
@@ -408,13 +501,88 @@ TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
 
-    // A restore from a host thread is posted to the message thread.
-    std::thread host ([&] { processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize())); });
-    host.join();
+    processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
     processor.reset();
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    deliverPostedCalls();
     SUCCEED();
+}
+
+//==============================================================================
+TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFindsTheKey)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    HostPlayer host (processor);
+    processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+
+    host.play ({ 60, 64, 67 });
+    host.play ({ 57, 60, 65 });
+    host.play ({ 59, 62, 67 });
+    host.play ({ 60, 64, 67 });
+    deliverPostedCalls();
+
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "C maj", "F maj", "G maj", "C maj" }));
+
+    const auto results = processor.getLastAnalyseResults();
+    ASSERT_NE (results, nullptr);
+    ASSERT_FALSE (results->empty());
+    EXPECT_TRUE (results->front().getScale()->getName().startsWith ("C Major")) << results->front().getScale()->getName();
+    EXPECT_EQ (processor.getProject()->getScaleId(), results->front().getScale()->getScaleId());
+
+    // Nothing is recorded once detection recording is off again.
+    processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
+    host.play ({ 62, 65, 69 });
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack().size(), 4u);
+}
+
+TEST (PluginAudioProcessorDetection, ChangingTheDetectionSourceStopsRecording)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    HostPlayer host (processor);
+    auto& parameters = processor.getParameterManager();
+    parameters.setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+    juce::MidiBuffer none;
+    host.block (none);
+    ASSERT_TRUE (processor.getMidiAnalyser().isRecording());
+
+    parameters.setValue ("rec_modes", Core::Parameters::AttachmentValue (1), true);
+    host.block (none);
+    host.block (none);
+    EXPECT_EQ (parameters.getValue ("detect_rec"), 0.0f);
+    EXPECT_FALSE (processor.getMidiAnalyser().isRecording());
+}
+
+TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestore)
+{
+    juce::MemoryBlock blob;
+    {
+        PluginAudioProcessor recorder (Edition::midi());
+        HostPlayer host (recorder);
+        recorder.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+        host.play ({ 57, 60, 64 });
+        host.play ({ 62, 65, 69 });
+        recorder.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
+        juce::MidiBuffer none;
+        host.block (none);
+        recorder.getStateInformation (blob);
+    }
+
+    PluginAudioProcessor processor (Edition::midi());
+    restore (processor, blob);
+    HostPlayer host (processor);
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "A min", "D min" }));
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
+    EXPECT_EQ (processor.getAnalyseArrangement().lock()->getIdentifier(), "analyse");
+
+    // The analysis binds to the restored arrangement: new chords land after the restored ones and
+    // key detection follows them.
+    processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+    host.play ({ 64, 68, 71 });
+    deliverPostedCalls();
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "A min", "D min", "E maj" }));
+    ASSERT_NE (processor.getLastAnalyseResults(), nullptr);
+    EXPECT_TRUE (processor.getArrangementAutoDetect()->isWatchingTrack());
+    EXPECT_TRUE (processor.getAnalysisAutoDetect()->isWatchingTrack());
 }
 
 TEST (PluginAudioProcessorTest, CreatesItsEditor)
