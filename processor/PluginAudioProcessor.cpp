@@ -117,9 +117,15 @@ void PluginAudioProcessor::registerParameters()
 
     own.power.onChange = [this] (float value) { powerOn.store (value > 0.5f); };
     own.hostBypass.onChange = [this] (float value) { hostBypassed.store (value > 0.5f); };
-    // Changing the detection source stops a running detection recording.
-    own.recModes.onChange = [this] (float)
-    { parameterManager.setValue (detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true); };
+    // Changing the detection source stops a running detection recording. Every parameter's callback
+    // also runs once after construction and after a restore; those calls change no source.
+    own.recModes.onChange = [this] (float value)
+    {
+        const int mode = static_cast<int> (value);
+        const int previous = lastRecordingMode.exchange (mode);
+        if (previous >= 0 && previous != mode)
+            parameterManager.setValue (detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true);
+    };
     own.detectRec.onChange = [this] (float) { midiAnalyser.updateRecording (detectionSwitches); };
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 

@@ -267,6 +267,7 @@ private:
     std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
     std::atomic<bool> powerOn { true }, hostBypassed { false };
+    std::atomic<int> lastRecordingMode { -1 };
     std::atomic<unsigned int> liveMidiInputTrack { 0 };
     juce::CriticalSection stateLock;
     bool isExporting = false;

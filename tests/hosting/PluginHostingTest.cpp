@@ -1,3 +1,17 @@
+#include "HostedState.h"
+
+#include "sequencer/Arrangement.h"
+#include "sequencer/Clip.h"
+#include "sequencer/NoteSequence.h"
+#include "sequencer/Project.h"
+#include "sequencer/SerializedData.h"
+#include "sequencer/Track.h"
+#include "sequencer/UndoManager.h"
+#include "theory/ChordsData.h"
+#include "theory/ExpressionSets.h"
+#include "theory/Scale.h"
+#include "theory/ScalesData.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -144,6 +158,95 @@ TEST_P (PluginHostingTest, StateRestoresIntoAFreshInstance)
     juce::MemoryBlock restored;
     second->getStateInformation (restored);
     EXPECT_EQ (state, restored);
+}
+
+/** What the processor's saved project says about the analysis track and the key. */
+struct DetectionReport
+{
+    std::vector<std::string> chordNames;
+    juce::String scaleName;
+};
+
+DetectionReport readDetection (const juce::ValueTree& state)
+{
+    using namespace Quorel::Core;
+    MusicTheory::ScalesData::loadBuiltIn();
+
+    const auto text = state.getChildWithName ("Sequencer").getProperty ("Project").toString();
+    const auto document = Sequencer::SerializedData::fromString (text);
+
+    Sequencer::UndoManager undo (30000, 30);
+    Data::ExpressionSets patterns;
+    Sequencer::Project project (undo, patterns);
+    if (auto link = project.deserialize (document))
+        link();
+
+    DetectionReport report;
+    if (const auto analyse = project.findArrangementByIdentifier ("analyse"))
+        if (const auto track = analyse->getMasterTrack())
+            for (const auto uid : track->getClipUids())
+                report.chordNames.push_back (analyse->getClip (uid)->getNoteSequence()->getChordName (false));
+
+    if (const auto scale = MusicTheory::ScalesData::getInstance()->findScale (project.getScaleId()))
+        report.scaleName = scale->getName();
+    return report;
+}
+
+void setHiddenParameter (juce::ValueTree& state, const char* id, float value)
+{
+    auto child = state.getChildWithProperty ("param_name", id);
+    ASSERT_TRUE (child.isValid()) << id;
+    child.setProperty ("param_val", value, nullptr);
+}
+
+TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
+{
+    const auto& c = GetParam();
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto runBlocks = [&] (int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            midi.clear();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+    runBlocks (2);
+
+    // Detection recording is switched on the way the editor's record button leaves it in the state.
+    juce::MemoryBlock hostState;
+    plugin->getStateInformation (hostState);
+    auto state = Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState));
+    ASSERT_TRUE (state.isValid());
+    setHiddenParameter (state, "detect_rec", 1.0f);
+    const auto changed = Quorel::Testing::HostedState::replace (c.isVst3, hostState, Quorel::Testing::HostedState::blob (state));
+    plugin->setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    runBlocks (2);
+
+    const int chords[][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } };
+    for (const auto& chord : chords)
+    {
+        for (const auto key : chord)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+        runBlocks (12);
+        for (const auto key : chord)
+            midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+        runBlocks (12);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    plugin->getStateInformation (hostState);
+    const auto report = readDetection (Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState)));
+    EXPECT_EQ (report.chordNames, (std::vector<std::string> { "A min", "F maj", "C maj", "G maj" }));
+    EXPECT_TRUE (report.scaleName.startsWith ("C Major") || report.scaleName.startsWith ("A Minor")) << report.scaleName;
 }
 
 INSTANTIATE_TEST_SUITE_P (

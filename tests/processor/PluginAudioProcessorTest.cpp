@@ -552,6 +552,27 @@ TEST (PluginAudioProcessorDetection, ChangingTheDetectionSourceStopsRecording)
     EXPECT_FALSE (processor.getMidiAnalyser().isRecording());
 }
 
+TEST (PluginAudioProcessorDetection, ARestoredRecordingOfTheSameSourceKeepsRecording)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    HostPlayer host (processor);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    auto tree = juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + 16, blob.getSize() - 16);
+    tree.getChildWithProperty ("param_name", "detect_rec").setProperty ("param_val", 1.0f, nullptr);
+    juce::MemoryOutputStream recording;
+    recording.write (PluginAudioProcessor::stateHeader, 16);
+    tree.writeToStream (recording);
+
+    restore (processor, recording.getMemoryBlock());
+    juce::MidiBuffer none;
+    host.block (none);
+    host.block (none);
+    EXPECT_EQ (processor.getParameterManager().getValue ("detect_rec"), 1.0f);
+    EXPECT_TRUE (processor.getMidiAnalyser().isRecording());
+}
+
 TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestore)
 {
     juce::MemoryBlock blob;
