@@ -93,10 +93,25 @@ std::string ChordProgressionIndex::numeralKeyOf (const MusicTheory::Chord& chord
 
 std::vector<ChordProgressionIndex::ChordPtr>
 ChordProgressionIndex::analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                                        ScalePtr& scale) const
+                                        const ChordCache* cache, ScalePtr& scale) const
 {
     const auto copy = copyChordSetWithVoicingValue (set, 0);
-    auto chords = copy->createChords (3);
+    std::vector<ChordPtr> chords;
+
+    if (cache != nullptr)
+    {
+        // Equal voicings read as equal chords; the analysis only reads them, so sets may share them.
+        for (const auto& voicing : copy->voicings)
+        {
+            const auto found = cache->find (voicingKey (*voicing));
+            chords.push_back (found != cache->end() ? found->second
+                                                    : std::make_shared<MusicTheory::Chord> (voicing, 3, 0));
+        }
+    }
+    else
+    {
+        chords = copy->createChords (3);
+    }
 
     analyser.clear();
     analyser.setChords (chords);
@@ -113,11 +128,61 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
                                              std::vector<std::string>& pitchKeys,
                                              std::vector<std::string>& numeralKeys) const
 {
+    addChordSetKeys (set, analyser, pitchKeys, numeralKeys, nullptr);
+}
+
+std::string ChordProgressionIndex::voicingKey (const MusicTheory::Voicing& voicing)
+{
+    auto key = voicing.name.toStdString();
+    key += '|' + std::to_string (voicing.rootPitch) + '|' + std::to_string (voicing.transposition);
+    for (const auto interval : voicing.intervals)
+        key += ' ' + std::to_string (interval);
+    return key;
+}
+
+ChordProgressionIndex::ChordCache ChordProgressionIndex::makeChordCache (const std::vector<ChordSetPtr>& sets)
+{
+    // Keyed as analyseChordSet looks them up: the voicings of the sets' copies, which have no transposition.
+    ChordCache cache;
+    std::vector<std::pair<std::string, MusicTheory::VoicingPtr>> distinct;
+
+    for (const auto& set : sets)
+    {
+        if (set == nullptr)
+            continue;
+
+        for (const auto& voicing : set->voicings)
+        {
+            auto copy =
+                std::make_shared<MusicTheory::Voicing> (voicing->intervals, voicing->name, voicing->rootPitch, 0);
+            if (auto key = voicingKey (*copy); cache.emplace (key, nullptr).second)
+                distinct.emplace_back (std::move (key), std::move (copy));
+        }
+    }
+
+    std::vector<ChordPtr> chords (distinct.size());
+    parallelFor (distinct.size(),
+                 [&] (size_t begin, size_t end)
+                 {
+                     for (auto i = begin; i < end; ++i)
+                         chords[i] = std::make_shared<MusicTheory::Chord> (distinct[i].second, 3, 0);
+                 });
+
+    for (size_t i = 0; i < distinct.size(); ++i)
+        cache[distinct[i].first] = std::move (chords[i]);
+
+    return cache;
+}
+
+void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
+                                             std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys,
+                                             const ChordCache* cache) const
+{
     if (set == nullptr)
         return;
 
     ScalePtr scale;
-    const auto chords = analyseChordSet (set, analyser, scale);
+    const auto chords = analyseChordSet (set, analyser, cache, scale);
 
     if (chords.size() < 4)
         return;
@@ -170,13 +235,14 @@ ChordProgressionIndex::collectChordSetKeys (const std::vector<ChordSetPtr>& sets
     // are shared out between a few threads, each with its own analyser; the keys are then joined in order,
     // exactly as one pass would list them. The theory tables are read-only by now.
     std::vector<CollectedKeys> keysBySet (sets.size());
+    const auto cache = makeChordCache (sets);
 
     parallelFor (sets.size(),
                  [&] (size_t begin, size_t end)
                  {
                      MusicTheory::ScaleAnalyser analyser;
                      for (auto i = begin; i < end; ++i)
-                         addChordSetKeys (sets[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral);
+                         addChordSetKeys (sets[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral, &cache);
                  });
 
     CollectedKeys keys;

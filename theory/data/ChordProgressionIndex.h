@@ -91,8 +91,16 @@ private:
     CollectedKeys collectChordSetKeys (const std::vector<ChordSetPtr>& sets) const;
     static std::vector<ChordSetPtr> inIndexOrder (const std::map<int, ChordSetPtr>& songSets,
                                                   const std::map<int, ChordSetPtr>& artistSets);
+    /** Chords read once for every distinct voicing of many sets, keyed by voicingKey. */
+    using ChordCache = std::unordered_map<std::string, ChordPtr>;
+    static std::string voicingKey (const MusicTheory::Voicing& voicing);
+    static ChordCache makeChordCache (const std::vector<ChordSetPtr>& sets);
+
+    void addChordSetKeys (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
+                          std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys,
+                          const ChordCache* cache) const;
     std::vector<ChordPtr> analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                                           ScalePtr& scale) const;
+                                           const ChordCache* cache, ScalePtr& scale) const;
     static void addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts);
     void addNumeralKeys (const std::vector<std::string>& keys, KeyCounts& counts) const;
     static void buildTrie (const KeyCounts& counts, Trie& trie);
