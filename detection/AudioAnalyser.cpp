@@ -34,7 +34,7 @@ void AudioAnalyser::startAnalysisThread()
 {
     // Creating a thread allocates, so it is never done from the audio callback. Calling this while the
     // thread runs does nothing.
-    if (!threadShouldExit())
+    if (! threadShouldExit())
         startThread();
 }
 
@@ -52,7 +52,7 @@ void AudioAnalyser::processBlock (const juce::AudioBuffer<float>& mono) noexcept
     if (running.load())
     {
         // While a file is analysed, the input is not.
-        if (!analysingFile && mono.getNumChannels() > 0 && mono.getNumSamples() > 0)
+        if (! analysingFile && mono.getNumChannels() > 0 && mono.getNumSamples() > 0)
             liveEngine->writeFromAudioThread (mono.getReadPointer (0), mono.getNumSamples());
 
         wakeAnalysisThread();
@@ -65,7 +65,7 @@ void AudioAnalyser::processBlock (const juce::AudioBuffer<float>& mono) noexcept
 
 void AudioAnalyser::wakeAnalysisThread() noexcept
 {
-    if (!wakePending.exchange (true))
+    if (! wakePending.exchange (true))
         wakeSignal.release();
 }
 
@@ -122,20 +122,22 @@ void AudioAnalyser::analyseFile (const juce::File& file)
 //==============================================================================
 void AudioAnalyser::run()
 {
-    while (!threadShouldExit())
+    for (;;)
     {
+        // Before the exit test, so that an accepted file always ends: asked to exit, it stops at its
+        // first block.
         if (fileRequested.load())
             analyseQueuedFile();
 
         // Stepped even while live detection is off: without new samples the steps produce nothing.
-        while (!threadShouldExit() && liveEngine->step())
+        while (! threadShouldExit() && liveEngine->step())
         {
         }
 
         if (threadShouldExit())
             return;
 
-        if (!fileRequested.load())
+        if (! fileRequested.load())
             waitForWork();
     }
 }
@@ -179,7 +181,7 @@ void AudioAnalyser::timerCallback()
 
     const auto fileChords = fileEngine->takeResults();
 
-    if (!fileChords.empty())
+    if (! fileChords.empty())
     {
         const auto replaceAll = std::exchange (replaceOnNextFileDelivery, false);
         onChordsDetected (replaceAll, fileChords);
@@ -191,7 +193,7 @@ void AudioAnalyser::timerCallback()
     const auto liveChords = liveEngine->takeResults();
 
     // Chords the thread found after detection was switched off are not written either.
-    if (!liveChords.empty() && fileChords.empty() && recordingRequested.load())
+    if (! liveChords.empty() && fileChords.empty() && recordingRequested.load())
         onChordsDetected (false, liveChords);
 }
 
