@@ -71,6 +71,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
 
     Core::MusicTheory::ChordsData::getInstance();
     Core::MusicTheory::ScalesData::getInstance();
+    audioAnalyser = std::make_unique<Core::Analyser::Impl::AudioAnalyser>();
 
     registerParameters();
 
@@ -126,7 +127,13 @@ void PluginAudioProcessor::registerParameters()
         if (previous >= 0 && previous != mode)
             parameterManager.setValue (detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true);
     };
-    own.detectRec.onChange = [this] (float) { midiAnalyser.updateRecording (detectionSwitches); };
+    own.detectRec.onChange = [this] (float)
+    {
+        midiAnalyser.updateRecording (detectionSwitches);
+        audioRecordingUpdate.triggerAsyncUpdate();
+    };
+    own.detectSensitivity.onChange = [this] (float value)
+    { audioAnalyser->setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
@@ -192,6 +199,7 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
     fixedArrangements = arrangements;
 
     midiAnalyser.setArrangement (fixedArrangements[FixedArrangements::analyse]);
+    audioAnalyser->setArrangement (fixedArrangements[FixedArrangements::analyse]);
 
     if (detectionChordSetManager != nullptr)
         detectionChordSetManager->observeCurrentArrangement();
@@ -389,8 +397,9 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     currentSampleRate.store (sampleRate);
     currentBlockSize.store (maximumExpectedSamplesPerBlock);
 
-    if (inputMixBuffer.getNumChannels() != channels || inputMixBuffer.getNumSamples() != maximumExpectedSamplesPerBlock)
-        inputMixBuffer.setSize (channels, maximumExpectedSamplesPerBlock);
+    inputMixBuffer.setSize (juce::jmax (1, channels), maximumExpectedSamplesPerBlock);
+    inputMixCapacity = maximumExpectedSamplesPerBlock;
+    audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
 
     preparedBlockSize = maximumExpectedSamplesPerBlock;
 }
@@ -421,9 +430,12 @@ void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer
 
 void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    // One channel of the block's length, in the memory prepareToPlay reserved; a block longer than
+    // prepared is skipped rather than allocated for.
     const int numSamples = buffer.getNumSamples();
-    if (inputMixBuffer.getNumChannels() < 1 || inputMixBuffer.getNumSamples() < numSamples)
+    if (numSamples > inputMixCapacity)
         return;
+    inputMixBuffer.setSize (1, numSamples, false, false, true);
 
     auto* mix = inputMixBuffer.getWritePointer (0);
     if (buffer.hasBeenCleared())
@@ -444,6 +456,8 @@ void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& 
     const float peak = juce::jmax (std::abs (range.getStart()), std::abs (range.getEnd()));
     inputLevels[0].store (peak);
     inputLevels[1].store (peak);
+
+    audioAnalyser->processBlock (inputMixBuffer);
 }
 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)

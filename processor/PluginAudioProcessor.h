@@ -1,5 +1,6 @@
 #pragma once
 
+#include "detection/AudioAnalyserImpl.h"
 #include "detection/AutoDetectMode.h"
 #include "detection/DetectionChordSetManager.h"
 #include "detection/DetectionParameters.h"
@@ -118,6 +119,7 @@ public:
     Core::Data::ExpressionSets& getPatternLibrary() noexcept { return patternLibrary; }
     Preferences& getPreferences() noexcept { return preferences; }
     Core::Analysis::MidiAnalyser& getMidiAnalyser() noexcept { return midiAnalyser; }
+    Core::Analyser::Impl::AudioAnalyser& getAudioAnalyser() noexcept { return *audioAnalyser; }
     DetectionChordSetManager* getDetectionChordSetManager() const noexcept { return detectionChordSetManager.get(); }
     Suggest::AutoDetectMode* getArrangementAutoDetect() const noexcept { return arrangementAutoDetect.get(); }
     Suggest::AutoDetectMode* getAnalysisAutoDetect() const noexcept { return analysisAutoDetect.get(); }
@@ -259,9 +261,19 @@ private:
     const bool standalone;
     juce::AudioPlayHead::PositionInfo internalPosition;
     juce::AudioBuffer<float> inputMixBuffer;
+    int inputMixCapacity = 0;
     std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
     Core::Analysis::MidiAnalyser midiAnalyser { &undoManager };
     DetectionSwitches detectionSwitches { parameterManager };
+    std::unique_ptr<Core::Analyser::Impl::AudioAnalyser> audioAnalyser;
+
+    /** Hands "detect_rec" to the audio analyser on the message thread. */
+    struct AudioRecordingUpdate : juce::AsyncUpdater
+    {
+        explicit AudioRecordingUpdate (PluginAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override { processor.audioAnalyser->updateRecording (processor.detectionSwitches); }
+        PluginAudioProcessor& processor;
+    } audioRecordingUpdate { *this };
     std::unique_ptr<Suggest::AutoDetectMode> arrangementAutoDetect;
     std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
     std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;

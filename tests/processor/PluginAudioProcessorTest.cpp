@@ -535,6 +535,27 @@ TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFind
     EXPECT_EQ (host.chordNamesOnAnalyseTrack().size(), 4u);
 }
 
+TEST (PluginAudioProcessorDetection, TheSwitchesReachTheAudioAnalyser)
+{
+    PluginAudioProcessor processor (Edition::audio());
+    HostPlayer host (processor);
+    auto& parameters = processor.getParameterManager();
+    parameters.setValue ("rec_modes", Core::Parameters::AttachmentValue (1), true);
+    juce::MidiBuffer none;
+    host.block (none);
+    parameters.setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+    host.block (none);
+    deliverPostedCalls();
+
+    EXPECT_TRUE (processor.getAudioAnalyser().isRecording());
+    EXPECT_FALSE (processor.getMidiAnalyser().isRecording());
+
+    parameters.setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
+    host.block (none);
+    deliverPostedCalls();
+    EXPECT_FALSE (processor.getAudioAnalyser().isRecording());
+}
+
 TEST (PluginAudioProcessorDetection, ChangingTheDetectionSourceStopsRecording)
 {
     PluginAudioProcessor processor (Edition::midi());
