@@ -33,9 +33,10 @@ void AudioAnalyser::prepare (double sampleRate, int blockSize)
 void AudioAnalyser::startAnalysisThread()
 {
     // Creating a thread allocates, so it is never done from the audio callback. Calling this while the
-    // thread runs does nothing.
-    if (! threadShouldExit())
-        startThread();
+    // thread runs does nothing. Returning only once run has been entered keeps the thread's virtual call of
+    // run clear of a destructor that follows at once.
+    if (! threadShouldExit() && startThread())
+        threadEntered.acquire();
 }
 
 //==============================================================================
@@ -122,6 +123,8 @@ void AudioAnalyser::analyseFile (const juce::File& file)
 //==============================================================================
 void AudioAnalyser::run()
 {
+    threadEntered.release();
+
     for (;;)
     {
         // Before the exit test, so that an accepted file always ends: asked to exit, it stops at its
@@ -164,9 +167,10 @@ void AudioAnalyser::analyseQueuedFile()
     }
 
     {
+        // Done first: whoever sees the request cleared sees the end raised too.
         const juce::ScopedLock guard (fileLock);
-        fileRequested.store (false);
         fileDone.store (true);
+        fileRequested.store (false);
     }
 
     liveEngine->reset (true, true, true);

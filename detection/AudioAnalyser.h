@@ -130,6 +130,8 @@ private:
     std::binary_semaphore wakeSignal { 0 };
     std::atomic<bool> wakePending { false };
 
+    std::binary_semaphore threadEntered { 0 };
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioAnalyser)
 };
 
