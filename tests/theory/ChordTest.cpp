@@ -4,19 +4,15 @@
 #include "theory/NotesData.h"
 #include "theory/ScalesData.h"
 
+#include "theory/TheoryTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace Quorel::Core::MusicTheory
 {
 namespace
 {
-juce::String join (const std::vector<int>& values)
-{
-    juce::StringArray texts;
-    for (const auto value : values)
-        texts.add (juce::String (value));
-    return texts.joinIntoString (" ");
-}
+using Testing::join;
 
 class ChordTest : public ::testing::Test
 {

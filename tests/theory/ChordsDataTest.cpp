@@ -2,6 +2,8 @@
 #include "theory/ChordsData.h"
 #include "theory/NotesData.h"
 
+#include "theory/TheoryTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -11,13 +13,7 @@ namespace Quorel::Core::MusicTheory
 {
 namespace
 {
-juce::String join (const std::vector<int>& values)
-{
-    juce::StringArray texts;
-    for (const auto value : values)
-        texts.add (juce::String (value));
-    return texts.joinIntoString (" ");
-}
+using Testing::join;
 
 class ChordsDataTest : public ::testing::Test
 {

@@ -1,18 +1,15 @@
 #include "theory/ChordsData.h"
 #include "theory/NeoRiemannian.h"
 
+#include "theory/TheoryTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace MT = Quorel::Core::MusicTheory;
 
 namespace
 {
-MT::ChordPtr chord (const char* root, const char* type)
-{
-    auto result = MT::ChordsData::getInstance()->getChordByName (root, type);
-    EXPECT_NE (result, nullptr) << root << " " << type;
-    return result;
-}
+using Quorel::Testing::chord;
 
 juce::String nameOf (const MT::ChordPtr& chord)
 {

@@ -3,6 +3,8 @@
 #include "theory/ScaleAnalyser.h"
 #include "theory/ScalesData.h"
 
+#include "theory/TheoryTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,12 +13,7 @@ namespace MT = Quorel::Core::MusicTheory;
 
 namespace
 {
-MT::ChordPtr chord (const char* root, const char* type)
-{
-    auto result = MT::ChordsData::getInstance()->getChordByName (root, type);
-    EXPECT_NE (result, nullptr) << root << " " << type;
-    return result;
-}
+using Quorel::Testing::chord;
 
 MT::ChordPtr chordOf (const std::vector<int>& midiNotes)
 {
