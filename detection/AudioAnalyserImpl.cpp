@@ -1,5 +1,7 @@
 #include "detection/AudioAnalyserImpl.h"
 
+#include "detection/DetectedChordClip.h"
+
 #include "sequencer/ActionContext.h"
 #include "sequencer/Arrangement.h"
 #include "sequencer/Clip.h"
@@ -58,22 +60,7 @@ void AudioAnalyser::onChordsDetected (bool replaceAll, const std::vector<ChordPt
         if (chord == nullptr)
             continue;
 
-        const auto clipUid =
-            target->createNoteSequenceClip (chord->getName (nullptr, false).toStdString(), true, detectedEdit);
-        const auto clip = target->getClip (clipUid);
-
-        if (clip == nullptr)
-            continue;
-
-        // The notes go in before the clip is placed, so that whoever reacts to the placement (the key
-        // detection) already sees this chord.
-        if (clip->getContentType() == Sequencer::Clip::noteSequenceContent)
-            if (auto* sequence = clip->getNoteSequence())
-                sequence->setFromChord (*chord, detectedEdit);
-
-        // After the clips already there rather than at (count x length): after a change of the chord
-        // length the latter lands inside earlier clips.
-        masterTrack->attachClip (clipUid, masterTrack->getContentEnd(), length, detectedEdit);
+        Analysis::appendDetectedChordClip (*target, *masterTrack, *chord, length, detectedEdit);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "detection/MidiAnalyser.h"
 
+#include "detection/DetectedChordClip.h"
+
 #include "sequencer/ActionContext.h"
 #include "sequencer/Arrangement.h"
 #include "sequencer/Clip.h"
@@ -272,23 +274,11 @@ void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target,
 {
     newChordPending = false;
 
-    const auto name = chord.getName (nullptr, false).toStdString();
-    const auto clipUid = target.createNoteSequenceClip (name, true, recordedEdit);
-    const auto clip = target.getClip (clipUid);
-
-    if (clip == nullptr)
+    const auto length = (double) chordLength.load() * ticksPerQuarterNote;
+    const auto clipUid = appendDetectedChordClip (target, masterTrack, chord, length, recordedEdit);
+    if (clipUid == 0)
         return;
 
-    // The notes go in before the clip is placed, so that whoever reacts to the placement (the key
-    // detection) already sees this chord.
-    if (clip->getContentType() == Sequencer::Clip::noteSequenceContent)
-        if (auto* sequence = clip->getNoteSequence())
-            sequence->setFromChord (chord, recordedEdit);
-
-    // After the clips already there rather than at (count x length): after a change of the chord
-    // length the latter lands inside earlier clips.
-    const auto length = (double) chordLength.load() * ticksPerQuarterNote;
-    masterTrack.attachClip (clipUid, masterTrack.getContentEnd(), length, recordedEdit);
     currentClipUid = clipUid;
 }
 
