@@ -4,24 +4,44 @@
 #include "theory/ScalesData.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <optional>
 #include <tuple>
 
 namespace Quorel::Core::MusicTheory
 {
 namespace
 {
-/** The rating facts of every library scale, in library order; the library never changes once loaded. */
-const std::vector<AnalyseResult::ScaleFacts>& getLibraryFacts()
+/** What the analyses read of the scale library, worked out once: the library never changes once loaded. */
+struct LibraryIndex
 {
-    static const auto facts = []
+    /** The rating facts of every library scale, in library order. */
+    std::vector<AnalyseResult::ScaleFacts> facts;
+
+    /** The library positions of the scales of the main families, in library order. */
+    std::vector<size_t> mainFamilyScales;
+};
+
+const LibraryIndex& getLibraryIndex()
+{
+    static const auto index = []
     {
-        std::vector<AnalyseResult::ScaleFacts> result;
-        for (const auto& scale : ScalesData::loadBuiltIn().getScales())
-            result.emplace_back (*scale);
+        static const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
+
+        LibraryIndex result;
+        const auto& scales = ScalesData::loadBuiltIn().getScales();
+        result.facts.reserve (scales.size());
+
+        for (size_t i = 0; i < scales.size(); ++i)
+        {
+            result.facts.emplace_back (*scales[i]);
+            if (mainFamilies.contains (scales[i]->getScaleType()->getParentScale()))
+                result.mainFamilyScales.push_back (i);
+        }
         return result;
     }();
-    return facts;
+    return index;
 }
 } // namespace
 
@@ -115,7 +135,7 @@ void ScaleAnalyser::analyseAllScales()
 {
     const auto recorded = makeRecordedData();
     const auto& scales = ScalesData::loadBuiltIn().getScales();
-    const auto& facts = getLibraryFacts();
+    const auto& facts = getLibraryIndex().facts;
     const auto recordedMask = getPitchClassMask (*recorded);
 
     unsorted.clear();
@@ -159,26 +179,75 @@ void ScaleAnalyser::analyseAllScales()
 
 void ScaleAnalyser::analyseMainScaleFamilies()
 {
-    static const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
-
     const auto recorded = makeRecordedData();
-    const auto recordedMask = getPitchClassMask (*recorded);
-    ResultList list;
+    const auto& scales = ScalesData::loadBuiltIn().getScales();
+    const auto& index = getLibraryIndex();
 
-    for (const auto& scale : ScalesData::loadBuiltIn().getScales())
+    std::array<int, 12> notesPerPitchClass {};
+    std::uint16_t recordedMask = 0;
+    for (const auto& note : recorded->notes)
     {
-        if (! mainFamilies.contains (scale->getScaleType()->getParentScale()))
-            continue;
-
-        if ((scale->getPitchClassMask() & recordedMask) == 0)
-            continue;
-
-        AnalyseResult rating (scale, recorded);
-        if (list.empty())
-            list.push_back (std::move (rating));
-        else if (AnalyseResult::comesBefore (rating, list.front()))
-            list.front() = std::move (rating);
+        if (note != nullptr && juce::isPositiveAndBelow (note->pitchClass, 12))
+        {
+            ++notesPerPitchClass[(size_t) note->pitchClass];
+            recordedMask = (std::uint16_t) (recordedMask | (1u << note->pitchClass));
+        }
     }
+
+    // The ranking puts the scales that hold the most recorded notes first (a single recorded note is held by
+    // every candidate), so only those can win and only they are rated in full.
+    auto mostNotes = 0;
+    candidates.clear();
+
+    for (const auto position : index.mainFamilyScales)
+    {
+        if (position >= scales.size() || position >= index.facts.size())
+            break;
+
+        const auto scaleMask = index.facts[position].pitchClassMask;
+        if ((scaleMask & recordedMask) == 0)
+            continue;
+
+        auto notesInScale = 0;
+        for (size_t pitchClass = 0; pitchClass < notesPerPitchClass.size(); ++pitchClass)
+            if ((scaleMask & (1u << pitchClass)) != 0)
+                notesInScale += notesPerPitchClass[pitchClass];
+
+        if (notesInScale < mostNotes)
+            continue;
+
+        if (notesInScale > mostNotes)
+        {
+            mostNotes = notesInScale;
+            candidates.clear();
+        }
+
+        candidates.push_back (position);
+    }
+
+    // Candidates are rated through pointers that own nothing: the library scales are shared by every thread
+    // that analyses, and counting references to them on each rating makes those threads contend. Only the
+    // winner is rated again with owning pointers, for the published list.
+    const AnalyseResult::RecordedDataPtr unownedRecorded (AnalyseResult::RecordedDataPtr(), recorded.get());
+    std::optional<AnalyseResult> best;
+    size_t bestPosition = 0;
+
+    for (const auto position : candidates)
+    {
+        AnalyseResult rating (AnalyseResult::ScalePtr (AnalyseResult::ScalePtr(), scales[position].get()),
+                              unownedRecorded, index.facts[position]);
+        jassert (rating.getNumNotesInScale() == mostNotes);
+
+        if (! best.has_value() || AnalyseResult::comesBefore (rating, *best))
+        {
+            best = std::move (rating);
+            bestPosition = position;
+        }
+    }
+
+    ResultList list;
+    if (best.has_value())
+        list.emplace_back (scales[bestPosition], recorded, index.facts[bestPosition]);
 
     publish (std::move (list));
 }

@@ -78,6 +78,9 @@ private:
     std::vector<PackedKey> packedOrder;
     std::vector<std::pair<AnalyseResult::RankKey, std::uint32_t>> order;
 
+    // Working storage of analyseMainScaleFamilies: library positions of the scales still in the running.
+    std::vector<size_t> candidates;
+
     JUCE_DECLARE_NON_COPYABLE (ScaleAnalyser)
 };
 

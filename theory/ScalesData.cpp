@@ -4,6 +4,7 @@
 #include "theory/MusicTheoryConstants.h"
 #include "theory/NotesData.h"
 #include "theory/TableUuid.h"
+#include "theory/data/ParallelFor.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -134,22 +135,27 @@ void ScalesData::buildScales()
     const auto& notes = NotesData::loadBuiltIn().getNotes();
 
     scales.clear();
-    scales.reserve (notes.size() * types.size());
+    scales.resize (notes.size() * types.size());
 
-    for (const auto& root : notes)
+    // Making a scale only reads the note table and its type, and the scales are many, so they are made by a
+    // few threads at once; the maps are then filled in library order, as one pass would fill them.
+    Data::parallelFor (scales.size(),
+                       [&] (size_t begin, size_t end)
+                       {
+                           for (auto i = begin; i < end; ++i)
+                               scales[i] = std::make_shared<Scale> (notes[i / types.size()], types[i % types.size()]);
+                       },
+                       8);
+
+    for (const auto& scale : scales)
     {
-        for (const auto& type : types)
-        {
-            auto scale = std::make_shared<Scale> (root, type);
-            scales.push_back (scale);
-            scalesById[scale->getScaleId()] = scale;
-            scalesByName[scale->getName()] = scale;
+        scalesById[scale->getScaleId()] = scale;
+        scalesByName[scale->getName()] = scale;
 
-            if (root->isAccidental)
-            {
-                scalesByName[scale->getNameWithFlats()] = scale;
-                scalesByName[scale->getNameWithSharps()] = scale;
-            }
+        if (scale->getRootNote()->isAccidental)
+        {
+            scalesByName[scale->getNameWithFlats()] = scale;
+            scalesByName[scale->getNameWithSharps()] = scale;
         }
     }
 }

@@ -215,3 +215,66 @@ TEST_F (ScaleAnalyserTest, VeryLongNoteListsRankTheSameWay)
         ASSERT_FALSE (MT::AnalyseResult::comesBefore ((*results)[i], (*results)[i - 1])) << i;
     EXPECT_GT (results->front().getNumNotesInScale(), 4095);
 }
+
+TEST_F (ScaleAnalyserTest, MainFamiliesGiveTheBestMainFamilyScaleOfTheFullRanking)
+{
+    // The main-family analysis rates only the candidates that can still win; it must pick exactly the scale the
+    // full ranking puts first among the four families, whatever the recorded notes.
+    const auto& notes = MT::NotesData::loadBuiltIn();
+    const auto note = [&] (int pitchClass) { return notes.getNoteByPitchClass (pitchClass); };
+    const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
+
+    struct Case
+    {
+        const char* name;
+        std::vector<MT::ChordPtr> chords;
+        std::vector<MT::ScaleAnalyser::NotePtr> notes; // used instead of chords when not empty
+    };
+
+    const Case cases[] {
+        { "one triad", { chord ("C", "maj") }, {} },
+        { "cadence", { chord ("C", "maj"), chord ("F", "maj"), chord ("G", "7") }, {} },
+        { "minor with raised seventh", { chord ("A", "min"), chord ("D", "min"), chord ("E", "7") }, {} },
+        { "chords outside every key", { chord ("C", "maj"), chord ("C#/Db", "maj"), chord ("D", "min7") }, {} },
+        { "single note", {}, { note (9) } },
+        { "repeated note", {}, { note (2), note (2) } },
+        { "repeats weigh their pitch class", {}, { note (0), note (4), note (4), note (4), note (8), note (11) } },
+        { "an empty entry", {}, { nullptr, note (7) } },
+        { "every pitch class", {}, { note (0), note (1), note (2), note (3), note (4), note (5), note (6), note (7),
+                                      note (8), note (9), note (10), note (11) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        analyser.clear();
+        if (c.notes.empty())
+            analyser.setChords (c.chords);
+        else
+            analyser.setNotes (c.notes);
+
+        analyser.analyseAllScales();
+        const auto all = analyser.getResults();
+        ASSERT_NE (all, nullptr);
+        const auto expected = std::find_if (all->begin(), all->end(), [&] (const MT::AnalyseResult& r)
+                                            { return mainFamilies.contains (r.getScale()->getScaleType()->getParentScale()); });
+        ASSERT_NE (expected, all->end());
+
+        analyser.analyseMainScaleFamilies();
+        const auto main = analyser.getResults();
+        ASSERT_NE (main, nullptr);
+        ASSERT_EQ (main->size(), 1u);
+        const auto& best = main->front();
+        EXPECT_EQ (best.getScale(), expected->getScale()) << best.getScale()->getName() << " instead of "
+                                                          << expected->getScale()->getName();
+        EXPECT_EQ (best.getRankKey(), expected->getRankKey());
+
+        // The published result owns what it points to: it must outlive the analyser's own data.
+        EXPECT_GT (best.getScale().use_count(), 0);
+        EXPECT_GT (best.getRecordedData().use_count(), 0);
+        analyser.clear();
+        EXPECT_EQ (best.getRecordedData()->notes.size(), c.notes.empty() ? expected->getRecordedData()->notes.size()
+                                                                         : c.notes.size());
+    }
+}
