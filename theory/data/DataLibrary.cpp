@@ -10,6 +10,9 @@
 #include "theory/data/ParallelFor.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -74,6 +77,11 @@ struct TagIndex
     std::unordered_map<juce::String, std::vector<const ContentTag*>> byName;
 };
 
+std::unique_ptr<juce::InputStream> embeddedStream (const char* data, int size)
+{
+    return std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false);
+}
+
 juce::String cutBeforeLastS (const juce::String& group)
 {
     const auto last = group.lastIndexOfChar ('s');
@@ -105,38 +113,7 @@ size_t ChordSetFolderIndex::getNumSets() const
 }
 
 //==============================================================================
-DataLibrary::DataLibrary (const juce::File& user, const juce::File& detect,
-                          std::unique_ptr<juce::InputStream> guitarPositions,
-                          std::unique_ptr<juce::InputStream> contentTags,
-                          std::unique_ptr<juce::InputStream> chordSetTable,
-                          std::unique_ptr<juce::InputStream> exploreTable, std::unique_ptr<juce::InputStream> tunings) :
-    progressionIndex (juce::StringArray {"I", "II", "III", "IV", "V", "VI", "VII"})
-{
-    chordPositions.loadFromStream (std::move (guitarPositions));
-    collectProgressionsEarly = true;
-    loadBuiltInChordSets (std::move (contentTags), std::move (chordSetTable), std::move (exploreTable));
-    collectProgressionsEarly = false;
-    loadUserFolders (user, detect);
-    loadInstrumentTunings (std::move (tunings));
-    progressionIndex.build (*this);
-}
-
-DataLibrary::~DataLibrary() = default;
-
-std::unique_ptr<DataLibrary> DataLibrary::createWithBuiltInContent (const juce::File& user, const juce::File& detect)
-{
-    const auto stream = [] (const char* data, int size)
-    { return std::make_unique<juce::MemoryInputStream> (data, (size_t) size, false); };
-
-    return std::make_unique<DataLibrary> (
-        user, detect, stream (QuorelData::guitar_positions_json, QuorelData::guitar_positions_jsonSize),
-        stream (QuorelData::content_tags_json, QuorelData::content_tags_jsonSize),
-        stream (QuorelData::chord_sets_json, QuorelData::chord_sets_jsonSize),
-        stream (QuorelData::explore_sets_json, QuorelData::explore_sets_jsonSize),
-        stream (QuorelData::tunings_json, QuorelData::tunings_jsonSize));
-}
-
-void DataLibrary::clear()
+void BuiltInChordSets::clear()
 {
     songSetIndexByUuid.clear();
     songSetsByIndex.clear();
@@ -149,17 +126,344 @@ void DataLibrary::clear()
     moodFolders.clear();
     progressionFolders.clear();
     uncommonFolders.clear();
+    exploreSets.clear();
+    exploreSetsByUuid.clear();
+    voicingSetScales.clear();
+    voicingSetsByIndex.clear();
+    voicingSetIndexByUuid.clear();
+}
+
+//==============================================================================
+namespace
+{
+/** Fills empty built-in containers from the tag, chord-set and Explore tables. */
+class ChordSetTableReader
+{
+public:
+    explicit ChordSetTableReader (BuiltInChordSets& target) : sets (target) {}
+
+    /** Reads the three tables; progressionsRead (when given) runs as soon as the song and artist sets are
+        complete, while the moods, palettes and Explore sets are still to come. */
+    void read (const TableText& tagText, const TableText& tableText, const TableText& exploreText,
+               const std::function<void()>& progressionsRead)
+    {
+        // The tag and Explore tables are parsed while the sets of the chord-set table are made.
+        struct OtherTables
+        {
+            std::vector<ContentTag> tags;
+            std::vector<ContentTableGroup> explore;
+        };
+
+        auto otherTables =
+            std::async (std::launch::async,
+                        [&tagText, &exploreText]
+                        {
+                            return OtherTables {readContentTags (tagText.data(), tagText.size()),
+                                                readContentTable (exploreText.data(), exploreText.size())};
+                        });
+
+        auto groups = readContentTable (tableText.data(), tableText.size());
+        const auto created = makeChordSets (groups);
+
+        if (progressionsRead)
+            progressionsRead();
+
+        auto others = otherTables.get();
+        fileMoods (created, others.tags);
+        findVoicingSetScales();
+        readExploreTable (std::move (others.explore));
+    }
+
+private:
+    struct CreatedSet
+    {
+        ChordSetPtr set;
+        const juce::String* groupName;
+    };
+
+    std::vector<CreatedSet> makeChordSets (std::vector<ContentTableGroup>& groups)
+    {
+        std::vector<CreatedSet> created;
+        int voicingIndex = 0, setIndex = 0;
+
+        for (auto& group : groups)
+        {
+            for (auto& entry : group.entries)
+            {
+                auto name = entry.name;
+                auto voicings = makeVoicings (entry.voicings, entry.type);
+
+                // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
+                if (group.name == uncommonGroup)
+                    name = name.contains (" ") ? name.fromFirstOccurrenceOf (" ", false, false) : juce::String();
+
+                if (voicings.empty())
+                    continue;
+
+                const auto index = group.name == voicingsGroup ? voicingIndex++ : setIndex++;
+                auto set = makeChordSet (name, std::move (voicings), group.name, entry.subfolder,
+                                         MusicTheory::parseTableUuid (entry.uuid), index, entry.type, entry.category,
+                                         entry.source, {}, {});
+                add (set);
+                created.push_back ({std::move (set), &group.name});
+            }
+        }
+
+        return created;
+    }
+
+    void fileMoods (const std::vector<CreatedSet>& created, const std::vector<ContentTag>& tags)
+    {
+        const TagIndex tagIndex (tags);
+        auto& moodFolders = sets.moodFolders;
+
+        for (const auto& [set, groupName] : created)
+        {
+            const auto rows = tagIndex.byName.find (set->name);
+            if (rows == tagIndex.byName.end())
+                continue;
+
+            const auto singular = cutBeforeLastS (*groupName);
+            std::set<juce::String> filedWords;
+
+            for (const auto* row : rows->second)
+            {
+                if ((row->type != *groupName && row->type != singular) || row->subCategory != set->subfolder)
+                    continue;
+
+                for (const auto& word : splitMoodWords (row->moods))
+                {
+                    if (word.length() <= 2 || !filedWords.insert (word).second)
+                        continue;
+
+                    const juce::Identifier folderName (word);
+                    const auto isNew = moodFolders.sets.find (folderName) == moodFolders.sets.end();
+                    moodFolders.add (folderName, set);
+
+                    if (isNew)
+                        std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
+                                          [] (const juce::Identifier& a, const juce::Identifier& b)
+                                          { return a.toString() < b.toString(); });
+                }
+            }
+        }
+    }
+
+    void readExploreTable (std::vector<ContentTableGroup> groups)
+    {
+        for (auto& group : groups)
+        {
+            for (auto& entry : group.entries)
+            {
+                auto voicings = makeVoicings (entry.voicings, entry.type);
+
+                if (voicings.empty())
+                    continue;
+
+                auto set = makeChordSet (entry.name, std::move (voicings), group.name, entry.subfolder,
+                                         MusicTheory::parseTableUuid (entry.uuid), (int) sets.exploreSets.size(),
+                                         entry.type, entry.category, entry.source, {}, {});
+                sets.exploreSets.push_back (set);
+                sets.exploreSetsByUuid.emplace (set->uuid, set);
+            }
+        }
+    }
+
+    void add (ChordSetPtr set)
+    {
+        if (set->subfolder == commonProgressionsFolder)
+        {
+            // "Coloured 1 (I-IV-I-V)" is the set "Coloured 1" in the folder of the progression I-IV-I-V.
+            const auto open = set->name.indexOfChar ('(');
+            const auto close = open >= 0 ? set->name.indexOfChar (open + 1, ')') : -1;
+            const auto progression =
+                open >= 0 ? set->name.substring (open + 1, close >= 0 ? close : set->name.length()) : juce::String();
+            const auto shortName = set->name.upToFirstOccurrenceOf (" (", false, false);
+
+            set = makeChordSet (shortName, set->voicings, commonProgressionsFolder, progression, set->uuid, set->index,
+                                set->type, set->category, set->source, set->fileName, set->file);
+        }
+
+        if (set->folder == voicingsGroup)
+        {
+            // The scale is found once the whole table is read (findVoicingSetScales), for all palettes at once.
+            sets.voicingSetsByIndex.emplace (set->index, set);
+            sets.voicingSetIndexByUuid.emplace (set->uuid, set->index);
+            return;
+        }
+
+        sets.builtInSets.push_back (set);
+        sets.builtInSetsByUuid.emplace (set->uuid, set);
+
+        const auto subfolder = set->subfolder.isNotEmpty() ? juce::Identifier (set->subfolder) : juce::Identifier();
+
+        if (set->folder == songSetsGroup)
+        {
+            if (subfolder.isValid())
+                sets.genreFolders.add (subfolder, set);
+            sets.songSetsByIndex.emplace (set->index, set);
+            sets.songSetIndexByUuid.emplace (set->uuid, set->index);
+        }
+        else if (set->folder == commonProgressionsFolder)
+        {
+            if (subfolder.isValid())
+                sets.progressionFolders.add (subfolder, set);
+        }
+        else if (set->folder == uncommonGroup)
+        {
+            if (subfolder.isValid())
+                sets.uncommonFolders.add (subfolder, set);
+        }
+        else if (set->folder == artistSetsGroup || set->folder == communityGroup)
+        {
+            if (subfolder.isValid())
+                sets.artistFolders.add (subfolder, set);
+            sets.artistSetsByIndex.emplace (set->index, set);
+            sets.artistSetIndexByUuid.emplace (set->uuid, set->index);
+        }
+    }
+
+    void findVoicingSetScales()
+    {
+        MusicTheory::ScaleId cMajor;
+        if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
+            cMajor = major->getScaleId();
+
+        std::vector<ChordSetPtr> palettes;
+        for (const auto& [index, set] : sets.voicingSetsByIndex)
+            palettes.push_back (set);
+
+        std::vector<MusicTheory::ScaleId> scales (palettes.size(), cMajor);
+
+        parallelFor (palettes.size(),
+                     [&] (size_t begin, size_t end)
+                     {
+                         MusicTheory::ScaleAnalyser analyser;
+
+                         for (auto i = begin; i < end; ++i)
+                         {
+                             analyser.clear();
+                             analyser.setChords (createChordsOfChordSet (palettes[i], 3));
+                             analyser.analyseMainScaleFamilies();
+
+                             if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
+                                 if (const auto& scale = results->front().getScale())
+                                     scales[i] = scale->getScaleId();
+                         }
+                     });
+
+        for (size_t i = 0; i < palettes.size(); ++i)
+            sets.voicingSetScales.emplace (palettes[i]->index, scales[i]);
+    }
+
+    BuiltInChordSets& sets;
+};
+} // namespace
+
+/** What a library reads from the guitar-position, tag, chord-set and Explore tables; never changed once read. */
+struct DataLibrary::TableContent
+{
+    BuiltInChordSets chordSets;
+    ChordPositionLibrary chordPositions;
+    ChordProgressionIndex progressionIndex {juce::StringArray {"I", "II", "III", "IV", "V", "VI", "VII"}};
+};
+
+DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce::InputStream> guitarPositions,
+                                                            std::unique_ptr<juce::InputStream> contentTags,
+                                                            std::unique_ptr<juce::InputStream> chordSetTable,
+                                                            std::unique_ptr<juce::InputStream> exploreTable)
+{
+    auto content = std::make_shared<TableContent>();
+
+    // The positions are independent of the chord sets and read beside them.
+    auto positions = std::async (std::launch::async, [&content, &guitarPositions]
+                                 { content->chordPositions.loadFromStream (std::move (guitarPositions)); });
+
+    {
+        const TableText tagText (contentTags.get()), tableText (chordSetTable.get()), exploreText (exploreTable.get());
+        auto& sets = content->chordSets;
+
+        ChordSetTableReader (sets).read (tagText, tableText, exploreText,
+                                         [&]
+                                         {
+                                             // The progression analysis runs while the rest is read.
+                                             content->progressionIndex.startCollecting (sets.songSetsByIndex,
+                                                                                        sets.artistSetsByIndex);
+                                         });
+    }
+
+    contentTags.reset();
+    chordSetTable.reset();
+    exploreTable.reset();
+
+    sortByLowerCase (content->chordSets.genreFolders.names);
+    sortByLowerCase (content->chordSets.artistFolders.names);
+
+    positions.get();
+    content->progressionIndex.build (content->chordSets.songSetsByIndex, content->chordSets.artistSetsByIndex);
+    return content;
+}
+
+DataLibrary::TableContentPtr DataLibrary::getEmbeddedTableContent()
+{
+    // Read by the first library and kept only while some library holds it.
+    static std::mutex mutex;
+    static std::weak_ptr<const TableContent> shared;
+
+    const std::lock_guard<std::mutex> lock (mutex);
+
+    if (auto content = shared.lock())
+        return content;
+
+    auto content =
+        readTableContent (embeddedStream (QuorelData::guitar_positions_json, QuorelData::guitar_positions_jsonSize),
+                          embeddedStream (QuorelData::content_tags_json, QuorelData::content_tags_jsonSize),
+                          embeddedStream (QuorelData::chord_sets_json, QuorelData::chord_sets_jsonSize),
+                          embeddedStream (QuorelData::explore_sets_json, QuorelData::explore_sets_jsonSize));
+    shared = content;
+    return content;
+}
+
+//==============================================================================
+DataLibrary::DataLibrary (const juce::File& user, const juce::File& detect,
+                          std::unique_ptr<juce::InputStream> guitarPositions,
+                          std::unique_ptr<juce::InputStream> contentTags,
+                          std::unique_ptr<juce::InputStream> chordSetTable,
+                          std::unique_ptr<juce::InputStream> exploreTable, std::unique_ptr<juce::InputStream> tunings) :
+    DataLibrary (readTableContent (std::move (guitarPositions), std::move (contentTags), std::move (chordSetTable),
+                                   std::move (exploreTable)),
+                 user, detect, std::move (tunings))
+{
+}
+
+DataLibrary::DataLibrary (TableContentPtr content, const juce::File& user, const juce::File& detect,
+                          std::unique_ptr<juce::InputStream> tunings) :
+    BuiltInChordSets (content->chordSets),
+    tableContent (std::move (content)), chordPositions (tableContent->chordPositions),
+    progressionIndex (tableContent->progressionIndex)
+{
+    loadUserFolders (user, detect);
+    loadInstrumentTunings (std::move (tunings));
+}
+
+DataLibrary::~DataLibrary() = default;
+
+std::unique_ptr<DataLibrary> DataLibrary::createWithBuiltInContent (const juce::File& user, const juce::File& detect)
+{
+    return std::unique_ptr<DataLibrary> (
+        new DataLibrary (getEmbeddedTableContent(), user, detect,
+                         embeddedStream (QuorelData::tunings_json, QuorelData::tunings_jsonSize)));
+}
+
+void DataLibrary::clear()
+{
+    BuiltInChordSets::clear();
     userSubfolderNames.clear();
     userSets.clear();
     userSetsBySubfolder.clear();
     userSetsByUuid.clear();
     detectSets.clear();
     detectSetsByUuid.clear();
-    exploreSets.clear();
-    exploreSetsByUuid.clear();
-    voicingSetScales.clear();
-    voicingSetsByIndex.clear();
-    voicingSetIndexByUuid.clear();
 }
 
 void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> contentTags,
@@ -169,199 +473,7 @@ void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> conte
     clear();
 
     const TableText tagText (contentTags.get()), tableText (chordSetTable.get()), exploreText (exploreTable.get());
-
-    readChordSetTable (readContentTable (tableText.data(), tableText.size()),
-                       readContentTags (tagText.data(), tagText.size()));
-    findVoicingSetScales();
-    readExploreTable (readContentTable (exploreText.data(), exploreText.size()));
-}
-
-void DataLibrary::readChordSetTable (std::vector<ContentTableGroup> groups, const std::vector<ContentTag>& tags)
-{
-    struct CreatedSet
-    {
-        ChordSetPtr set;
-        const juce::String* groupName;
-    };
-
-    std::vector<CreatedSet> created;
-    int voicingIndex = 0, setIndex = 0;
-
-    for (auto& group : groups)
-    {
-        for (auto& entry : group.entries)
-        {
-            auto name = entry.name;
-            auto voicings = makeVoicings (entry.voicings, entry.type);
-
-            // Uncommon entries are named "<progression> <flavour>"; the progression is their folder.
-            if (group.name == uncommonGroup)
-                name = name.contains (" ") ? name.fromFirstOccurrenceOf (" ", false, false) : juce::String();
-
-            if (voicings.empty())
-                continue;
-
-            const auto index = group.name == voicingsGroup ? voicingIndex++ : setIndex++;
-            auto set = makeChordSet (name, std::move (voicings), group.name, entry.subfolder,
-                                     MusicTheory::parseTableUuid (entry.uuid), index, entry.type, entry.category,
-                                     entry.source, {}, {});
-            addBuiltInChordSet (set);
-            created.push_back ({std::move (set), &group.name});
-        }
-    }
-
-    // The progressions are complete now; their analysis can run while the moods are filed.
-    if (collectProgressionsEarly)
-        progressionIndex.startCollecting (songSetsByIndex, artistSetsByIndex);
-
-    const TagIndex tagIndex (tags);
-
-    for (const auto& [set, groupName] : created)
-    {
-        const auto rows = tagIndex.byName.find (set->name);
-        if (rows == tagIndex.byName.end())
-            continue;
-
-        const auto singular = cutBeforeLastS (*groupName);
-        std::set<juce::String> filedWords;
-
-        for (const auto* row : rows->second)
-        {
-            if ((row->type != *groupName && row->type != singular) || row->subCategory != set->subfolder)
-                continue;
-
-            for (const auto& word : splitMoodWords (row->moods))
-            {
-                if (word.length() <= 2 || !filedWords.insert (word).second)
-                    continue;
-
-                const juce::Identifier folderName (word);
-                const auto isNew = moodFolders.sets.find (folderName) == moodFolders.sets.end();
-                moodFolders.add (folderName, set);
-
-                if (isNew)
-                    std::stable_sort (moodFolders.names.begin(), moodFolders.names.end(),
-                                      [] (const juce::Identifier& a, const juce::Identifier& b)
-                                      { return a.toString() < b.toString(); });
-            }
-        }
-    }
-}
-
-void DataLibrary::readExploreTable (std::vector<ContentTableGroup> groups)
-{
-    for (auto& group : groups)
-    {
-        for (auto& entry : group.entries)
-        {
-            auto voicings = makeVoicings (entry.voicings, entry.type);
-
-            if (voicings.empty())
-                continue;
-
-            auto set = makeChordSet (entry.name, std::move (voicings), group.name, entry.subfolder,
-                                     MusicTheory::parseTableUuid (entry.uuid), (int) exploreSets.size(), entry.type,
-                                     entry.category, entry.source, {}, {});
-            exploreSets.push_back (set);
-            exploreSetsByUuid.emplace (set->uuid, set);
-        }
-    }
-}
-
-void DataLibrary::addBuiltInChordSet (ChordSetPtr set)
-{
-    if (set->subfolder == commonProgressionsFolder)
-    {
-        // "Coloured 1 (I-IV-I-V)" is the set "Coloured 1" in the folder of the progression I-IV-I-V.
-        const auto open = set->name.indexOfChar ('(');
-        const auto close = open >= 0 ? set->name.indexOfChar (open + 1, ')') : -1;
-        const auto progression =
-            open >= 0 ? set->name.substring (open + 1, close >= 0 ? close : set->name.length()) : juce::String();
-        const auto shortName = set->name.upToFirstOccurrenceOf (" (", false, false);
-
-        set = makeChordSet (shortName, set->voicings, commonProgressionsFolder, progression, set->uuid, set->index,
-                            set->type, set->category, set->source, set->fileName, set->file);
-    }
-
-    if (set->folder == voicingsGroup)
-    {
-        addVoicingChordSet (set);
-        return;
-    }
-
-    builtInSets.push_back (set);
-    builtInSetsByUuid.emplace (set->uuid, set);
-
-    const auto subfolder = set->subfolder.isNotEmpty() ? juce::Identifier (set->subfolder) : juce::Identifier();
-
-    if (set->folder == songSetsGroup)
-    {
-        if (subfolder.isValid())
-            genreFolders.add (subfolder, set);
-        songSetsByIndex.emplace (set->index, set);
-        songSetIndexByUuid.emplace (set->uuid, set->index);
-    }
-    else if (set->folder == commonProgressionsFolder)
-    {
-        if (subfolder.isValid())
-            progressionFolders.add (subfolder, set);
-    }
-    else if (set->folder == uncommonGroup)
-    {
-        if (subfolder.isValid())
-            uncommonFolders.add (subfolder, set);
-    }
-    else if (set->folder == artistSetsGroup || set->folder == communityGroup)
-    {
-        if (subfolder.isValid())
-            artistFolders.add (subfolder, set);
-        artistSetsByIndex.emplace (set->index, set);
-        artistSetIndexByUuid.emplace (set->uuid, set->index);
-    }
-}
-
-void DataLibrary::addVoicingChordSet (const ChordSetPtr& set)
-{
-    // The scale is found once the whole table is read (findVoicingSetScales), for all palettes at once.
-    voicingSetsByIndex.emplace (set->index, set);
-    voicingSetIndexByUuid.emplace (set->uuid, set->index);
-}
-
-void DataLibrary::findVoicingSetScales()
-{
-    MusicTheory::ScaleId cMajor;
-    if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
-        cMajor = major->getScaleId();
-
-    std::vector<ChordSetPtr> sets;
-    for (const auto& [index, set] : voicingSetsByIndex)
-        sets.push_back (set);
-
-    std::vector<MusicTheory::ScaleId> scales (sets.size(), cMajor);
-
-    const auto analyse = [&] (MusicTheory::ScaleAnalyser& analyser, size_t i)
-    {
-        analyser.clear();
-        analyser.setChords (createChordsOfChordSet (sets[i], 3));
-        analyser.analyseMainScaleFamilies();
-
-        if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
-            if (const auto& scale = results->front().getScale())
-                scales[i] = scale->getScaleId();
-    };
-
-    parallelFor (sets.size(),
-                 [&] (size_t begin, size_t end)
-                 {
-                     // The first range uses the library's own analyser, the others one of their own.
-                     MusicTheory::ScaleAnalyser local;
-                     auto& analyser = begin == 0 ? scaleAnalyser : local;
-                     for (auto i = begin; i < end; ++i)
-                         analyse (analyser, i);
-                 });
-
-    for (size_t i = 0; i < sets.size(); ++i)
-        voicingSetScales.emplace (sets[i]->index, scales[i]);
+    ChordSetTableReader (*this).read (tagText, tableText, exploreText, {});
 }
 
 ChordSetPtr DataLibrary::findChordSet (const juce::Uuid& uuid) const
@@ -397,8 +509,6 @@ void DataLibrary::loadUserFolders (const juce::File& user, const juce::File& det
 {
     loadUserChordSets (0, user);
     loadUserChordSets (1, detect);
-    sortByLowerCase (genreFolders.names);
-    sortByLowerCase (artistFolders.names);
 }
 
 void DataLibrary::loadUserChordSets (ChordSetFolderKind kind, const juce::File& folder)

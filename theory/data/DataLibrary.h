@@ -34,6 +34,29 @@ struct ChordSetFolderIndex
 /** 0 is the User folder, 1 the Detect folder; any other value is neither. */
 using ChordSetFolderKind = int;
 
+/** The chord-set containers read from the tag, chord-set and Explore tables. */
+struct BuiltInChordSets
+{
+    std::map<juce::Uuid, int> songSetIndexByUuid;
+    std::map<int, ChordSetPtr> songSetsByIndex;
+    std::map<juce::Uuid, int> artistSetIndexByUuid;
+    std::map<int, ChordSetPtr> artistSetsByIndex;
+    std::vector<ChordSetPtr> builtInSets;
+    std::map<juce::Uuid, ChordSetPtr> builtInSetsByUuid;
+    ChordSetFolderIndex artistFolders;
+    ChordSetFolderIndex genreFolders;
+    ChordSetFolderIndex moodFolders;
+    ChordSetFolderIndex progressionFolders;
+    ChordSetFolderIndex uncommonFolders;
+    std::vector<ChordSetPtr> exploreSets;
+    std::map<juce::Uuid, ChordSetPtr> exploreSetsByUuid;
+    std::map<int, MusicTheory::ScaleId> voicingSetScales;
+    std::map<int, ChordSetPtr> voicingSetsByIndex;
+    std::map<juce::Uuid, int> voicingSetIndexByUuid;
+
+    void clear();
+};
+
 /**
     The content library: every chord set the user can browse (the built-in groups, the Explore and Voicings
     palettes, the User and Detect folders), grouped as the Browse page shows them, with the guitar positions,
@@ -42,8 +65,13 @@ using ChordSetFolderKind = int;
     Built once by the processor from the embedded tables; message thread only. Maps keep the first set
     inserted for a uuid. The built-in containers never change after construction; the User and Detect
     containers are replaced on every load of their folder.
+
+    What the tables give (the chord sets, the guitar positions and the progression index) is the same for
+    every library made from the embedded tables, and costly to build, so those libraries share it: it is built
+    by the first of them and released with the last. Each library holds its own copy of the containers, so
+    emptying or reloading one library's never touches another's; the sets themselves are immutable and shared.
 */
-class DataLibrary
+class DataLibrary : public BuiltInChordSets
 {
 public:
     /** Builds everything from the embedded tables (the streams are consumed and released in every case) and
@@ -53,7 +81,8 @@ public:
                  std::unique_ptr<juce::InputStream> chordSetTable, std::unique_ptr<juce::InputStream> exploreTable,
                  std::unique_ptr<juce::InputStream> tunings);
 
-    /** A library of the tables compiled into the program. */
+    /** A library of the tables compiled into the program, sharing their content with every other such library
+        alive in the process. */
     static std::unique_ptr<DataLibrary> createWithBuiltInContent (const juce::File& userFolder,
                                                                   const juce::File& detectFolder);
 
@@ -106,50 +135,45 @@ public:
     bool deleteUserChordSet (ChordSetFolderKind kind, const juce::Uuid& uuid) const;
 
     //==============================================================================
-    std::map<juce::Uuid, int> songSetIndexByUuid;
-    std::map<int, ChordSetPtr> songSetsByIndex;
-    std::map<juce::Uuid, int> artistSetIndexByUuid;
-    std::map<int, ChordSetPtr> artistSetsByIndex;
     MusicTheory::ScaleAnalyser scaleAnalyser;
-    std::vector<ChordSetPtr> builtInSets;
-    std::map<juce::Uuid, ChordSetPtr> builtInSetsByUuid;
-    ChordSetFolderIndex artistFolders;
-    ChordSetFolderIndex genreFolders;
-    ChordSetFolderIndex moodFolders;
-    ChordSetFolderIndex progressionFolders;
-    ChordSetFolderIndex uncommonFolders;
     std::vector<juce::Identifier> userSubfolderNames;
     std::vector<ChordSetPtr> userSets;
     std::map<juce::Identifier, std::vector<ChordSetPtr>> userSetsBySubfolder;
     std::map<juce::Uuid, ChordSetPtr> userSetsByUuid;
     std::vector<ChordSetPtr> detectSets;
     std::map<juce::Uuid, ChordSetPtr> detectSetsByUuid;
-    std::vector<ChordSetPtr> exploreSets;
-    std::map<juce::Uuid, ChordSetPtr> exploreSetsByUuid;
-    std::map<int, MusicTheory::ScaleId> voicingSetScales;
-    std::map<int, ChordSetPtr> voicingSetsByIndex;
-    std::map<juce::Uuid, int> voicingSetIndexByUuid;
     juce::File detectFolder;
     juce::File userFolder;
     InstrumentTuningsHolder instrumentTunings;
-    ChordPositionLibrary chordPositions;
-    ChordProgressionIndex progressionIndex;
+
+private:
+    struct TableContent;
+    using TableContentPtr = std::shared_ptr<const TableContent>;
+
+    static TableContentPtr readTableContent (std::unique_ptr<juce::InputStream> guitarPositions,
+                                             std::unique_ptr<juce::InputStream> contentTags,
+                                             std::unique_ptr<juce::InputStream> chordSetTable,
+                                             std::unique_ptr<juce::InputStream> exploreTable);
+    static TableContentPtr getEmbeddedTableContent();
+
+    DataLibrary (TableContentPtr content, const juce::File& userFolder, const juce::File& detectFolder,
+                 std::unique_ptr<juce::InputStream> tunings);
+
+    // Declared before the references into it, so that it is set first.
+    const TableContentPtr tableContent;
+
+public:
+    /** Read-only; shared with the other libraries of the embedded tables. */
+    const ChordPositionLibrary& chordPositions;
+    const ChordProgressionIndex& progressionIndex;
 
 private:
     void loadUserFolders (const juce::File& user, const juce::File& detect);
-    void addBuiltInChordSet (ChordSetPtr set);
-    void addVoicingChordSet (const ChordSetPtr& set);
-    void findVoicingSetScales();
-    void readChordSetTable (std::vector<ContentTableGroup> groups, const std::vector<ContentTag>& tags);
-    void readExploreTable (std::vector<ContentTableGroup> groups);
     void readUserChordSetFiles (ChordSetFolderKind kind, const juce::File& folder, std::vector<ChordSetFile>& files);
     void readUserChordSet (ChordSetFolderKind kind, const juce::XmlElement& root, const juce::String& subfolder,
                            const juce::String& name, const juce::String& fileName, const juce::File& file);
     bool isHeldByUserOrDetectSet (const juce::Uuid& uuid) const;
     juce::Uuid drawFreeUuid() const;
-
-    // Set while the constructor loads the tables: the progression index may start analysing then.
-    bool collectProgressionsEarly = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DataLibrary)
 };

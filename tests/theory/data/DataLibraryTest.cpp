@@ -365,3 +365,64 @@ TEST (DataLibrary, ShortSetsAndRepeatsAddNoKeys)
 }
 
 } // namespace
+
+TEST (DataLibrary, LibrariesOfTheEmbeddedTablesShareTheirContentButNotTheirContainers)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("shared-content-" + juce::Uuid().toString());
+    const auto userUuid = juce::Uuid ("6b1d2f0e9a3c4d5e8f7a6b5c4d3e2f1a");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Mine.xml")
+                     .replaceWithText ("<CHORDSET version=\"2\" uuid=\"6b1d2f0e-9a3c-4d5e-8f7a-6b5c4d3e2f1a\">"
+                                       "<CHORD><NOTE MIDI=\"60\"/><NOTE MIDI=\"64\"/><NOTE MIDI=\"67\"/></CHORD>"
+                                       "</CHORDSET>"));
+
+    auto first = DataLibrary::createWithBuiltInContent ({}, {});
+    auto second = DataLibrary::createWithBuiltInContent (folder, {});
+
+    // The second library reads nothing again: the same sets, positions and progression index.
+    EXPECT_EQ (&second->progressionIndex, &first->progressionIndex);
+    EXPECT_EQ (&second->chordPositions, &first->chordPositions);
+    EXPECT_EQ (second->builtInSets, first->builtInSets);
+    EXPECT_EQ (second->exploreSets, first->exploreSets);
+    EXPECT_EQ (second->voicingSetScales, first->voicingSetScales);
+    EXPECT_EQ (second->genreFolders.names, first->genreFolders.names);
+    EXPECT_EQ (second->moodFolders.names, first->moodFolders.names);
+
+    const auto song = first->songSetsByIndex.at (0);
+    EXPECT_EQ (second->findChordSet (song->uuid), song);
+
+    // Libraries read from other tables keep to their own.
+    EXPECT_EQ (makeLibrary (smallTable (tuneOne))->builtInSets.size(), 3u);
+
+    // User and Detect folders belong to each library.
+    ASSERT_EQ (second->userSets.size(), 1u);
+    EXPECT_TRUE (first->userSets.empty());
+    EXPECT_NE (second->findChordSet (userUuid), nullptr);
+    EXPECT_EQ (first->findChordSet (userUuid), nullptr);
+
+    // Emptying one library's containers leaves the other's as they were.
+    second->clear();
+    EXPECT_TRUE (second->builtInSets.empty());
+    EXPECT_EQ (second->findChordSet (song->uuid), nullptr);
+    EXPECT_EQ (first->builtInSets.size(), 1055u);
+    EXPECT_EQ (first->findChordSet (song->uuid), song);
+    EXPECT_EQ (first->voicingSetsByIndex.size(), 14u);
+
+    // The content goes with the last library that holds it; the next library reads the tables again.
+    const std::weak_ptr<ChordSet> watched = song;
+    const auto name = song->name;
+    first.reset();
+    EXPECT_FALSE (watched.expired());
+    second.reset();
+
+    // Only the set kept here is left of the old content.
+    EXPECT_EQ (watched.use_count(), 1);
+    auto third = DataLibrary::createWithBuiltInContent ({}, {});
+    const auto reread = third->songSetsByIndex.at (0);
+    EXPECT_NE (reread, song);
+    EXPECT_EQ (reread->name, name);
+    EXPECT_EQ (reread->uuid, song->uuid);
+
+    folder.deleteRecursively();
+}
