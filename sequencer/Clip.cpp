@@ -127,6 +127,7 @@ void Clip::onNoteSequenceChanged (NoteSequence&) { notifyContentChanged(); }
 SerializedData Clip::serialize() const
 {
     SerializedData data;
+    data.reserveCapacity (5);
     data.set (ModelKeys::type, std::string (ModelKeys::clipType));
     data.set (ModelKeys::uid, getUid());
     data.set (ModelKeys::properties, properties.serialize());

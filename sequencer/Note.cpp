@@ -14,23 +14,35 @@ Note::Note (unsigned int uid, double startTicks, double lengthTicks, std::uint8_
 
 SerializedData Note::serialize() const
 {
+    // The interval's two keys go in as merging its own document would add them (the later key
+    // first): the order of insertion decides the order of the stored bytes.
     SerializedData data;
+    data.reserveCapacity (5);
     data.set (NoteKeys::uid, getId());
     data.set (NoteKeys::noteKey, static_cast<unsigned char> (key));
     data.set (NoteKeys::noteVelocity, static_cast<unsigned char> (velocity));
-    data.merge (TimeInterval::serialize());
+    data.set (NoteKeys::timeLength, length);
+    data.set (NoteKeys::timeStart, start);
     return data;
 }
 
 std::function<void()> Note::deserialize (const SerializedData& data)
 {
-    if (data.contains (NoteKeys::uid))
-        setId (data.get<unsigned int> (NoteKeys::uid, 0u));
+    readFields (data);
+    return [] {};
+}
+
+void Note::readFields (const SerializedData& data)
+{
+    if (const auto* storedUid = data.find (NoteKeys::uid))
+    {
+        const auto* uid = std::get_if<unsigned int> (storedUid);
+        setId (uid != nullptr ? *uid : 0u);
+    }
 
     key = data.get<unsigned char> (NoteKeys::noteKey, 0);
     velocity = data.get<unsigned char> (NoteKeys::noteVelocity, 0);
     TimeInterval::deserialize (data);
-    return [] {};
 }
 
 } // namespace Quorel::Core::Sequencer

@@ -34,6 +34,9 @@ public:
     */
     std::function<void()> deserialize (const SerializedData& data) override;
 
+    /** What deserialize reads; a note has nothing to link. */
+    void readFields (const SerializedData& data);
+
     /** MIDI note number; arithmetic on it wraps on 8 bits. */
     std::uint8_t key = 0;
     std::uint8_t velocity = 0;

@@ -243,6 +243,7 @@ bool NoteSequence::isMasterKind (const Transform& transform)
 SerializedData NoteSequence::serialize() const
 {
     SerializedData data;
+    data.reserveCapacity (5);
     data.set (ModelKeys::type, std::string (noteSequenceType));
     data.set (ModelKeys::properties, properties.serialize());
 
@@ -275,19 +276,24 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
     if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
     {
+        loaded->reserve (noteDocuments->size());
+
         for (const auto& noteDocument : *noteDocuments)
         {
             auto note = std::make_shared<Note> (0u, 0.0, 0.0, (std::uint8_t) 0, (std::uint8_t) 0);
-            linkSteps.push_back (note->deserialize (noteDocument));
-            loaded->push_back (note);
+            note->readFields (noteDocument);
             nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
+            loaded->push_back (std::move (note));
         }
     }
 
-    return [this, data, loaded, linkSteps = std::move (linkSteps)]
-    {
-        const auto loadedAsChord = data.get<bool> (ModelKeys::isChord, false);
+    // The link step keeps only what it reads of the document, not the document itself.
+    const auto loadedAsChord = data.get<bool> (ModelKeys::isChord, false);
+    const auto* storedTransformUids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey);
+    auto transformUids = storedTransformUids != nullptr ? *storedTransformUids : std::vector<unsigned int> {};
 
+    return [this, loadedAsChord, transformUids = std::move (transformUids), loaded, linkSteps = std::move (linkSteps)]
+    {
         if (loadedAsChord)
         {
             std::vector<std::uint8_t> keys;
@@ -313,11 +319,11 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
                 notes.emplace (note->getId(), note);
         }
 
-        if (const auto* uids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey))
+        if (!transformUids.empty())
         {
             std::set<unsigned int> seen;
 
-            for (auto uid : *uids)
+            for (auto uid : transformUids)
             {
                 if (!seen.insert (uid).second)
                     continue;

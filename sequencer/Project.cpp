@@ -327,7 +327,13 @@ std::function<void()> Project::deserialize (const SerializedData& data)
 
     // Transforms link first, so note sequences find them; the properties come last, so a loaded
     // scale is announced after every arrangement has been read.
-    return runInOrder ({std::move (transformsStep), std::move (arrangementsStep), std::move (propertiesStep)});
+    // Moved in one by one: a braced list would copy every step, and with them every captured document.
+    std::vector<std::function<void()>> steps;
+    steps.reserve (3);
+    steps.push_back (std::move (transformsStep));
+    steps.push_back (std::move (arrangementsStep));
+    steps.push_back (std::move (propertiesStep));
+    return runInOrder (std::move (steps));
 }
 
 std::function<void()> Project::deserializeTransforms (const SerializedData& data)

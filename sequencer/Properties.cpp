@@ -79,19 +79,27 @@ std::vector<std::string> Properties::getSortedKeys() const
 
 SerializedData Properties::serialize() const
 {
-    SerializedData document;
+    // In ascending key order, as getSortedKeys gives them, without copying the keys.
+    std::vector<const std::pair<const std::string, std::any>*> sorted;
+    sorted.reserve (values.size());
 
-    for (const auto& key : getSortedKeys())
-        document.set (key, toDocumentValue (values.at (key)));
+    for (const auto& entry : values)
+        sorted.push_back (&entry);
+
+    std::sort (sorted.begin(), sorted.end(), [] (const auto* a, const auto* b) { return a->first < b->first; });
+
+    SerializedData document;
+    document.reserveCapacity (sorted.size());
+
+    for (const auto* entry : sorted)
+        document.set (entry->first, toDocumentValue (entry->second));
 
     return document;
 }
 
 std::function<void()> Properties::deserialize (const SerializedData& data)
 {
-    const SerializedData copy (data);
-
-    for (const auto& [key, value] : copy)
+    for (const auto& [key, value] : data)
         values.insert_or_assign (key, fromDocumentValue (value));
 
     return [this]

@@ -2,7 +2,6 @@
 
 #include "sequencer/Sha256.h"
 
-#include <cereal/archives/binary.hpp>
 #include <cereal/archives/json.hpp>
 #include <cereal/types/array.hpp>
 #include <cereal/types/string.hpp>
@@ -13,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <streambuf>
 
 namespace Quorel::Core::Sequencer
@@ -30,8 +31,6 @@ public:
         auto* start = const_cast<char*> (bytes.data());
         setg (start, start, start + bytes.size());
     }
-
-    uint64_t remaining() const noexcept { return static_cast<uint64_t> (egptr() - gptr()); }
 
 protected:
     // One copy per read, without the generic buffer-refill loop.
@@ -80,15 +79,6 @@ struct MalformedArchive
 {
 };
 
-/** What a binary read needs to check its counts; one per decoding thread. */
-struct BinaryReadContext
-{
-    const MemoryReadBuffer* buffer = nullptr;
-    int depth = 0;
-};
-
-thread_local BinaryReadContext* binaryReadContext = nullptr;
-
 constexpr int numAlternatives = static_cast<int> (std::variant_size_v<SerializedData::Value>);
 
 /** The payload of alternative 0: an empty object in JSON, nothing in binary. */
@@ -118,7 +108,7 @@ std::string toText (const juce::Uuid& uuid) { return uuid.toString().toStdString
     every other character (so a dashed form reads too). The framework's own parser would write
     past its buffer on text that is not valid UTF-8, which a crafted file can hold.
 */
-juce::Uuid fromText (const std::string& text)
+juce::Uuid fromText (std::string_view text)
 {
     std::array<juce::uint8, 16> bytes {};
     size_t nibble = 0;
@@ -148,150 +138,296 @@ juce::Uuid fromText (const std::string& text)
 }
 
 //==============================================================================
-// Binary reading with every count checked against the bytes left.
+// The binary archive: little-endian integers, 64-bit counts in front of strings, lists and
+// documents, and a document as its entry count followed by key, alternative index and payload.
 
-uint64_t bytesLeft() { return binaryReadContext->buffer->remaining(); }
+constexpr size_t countBytes = sizeof (uint64_t);
+constexpr size_t uuidTextLength = 32;
 
-uint64_t readCount (cereal::BinaryInputArchive& ar, uint64_t minimumBytesPerItem)
+/** Writes the archive into a buffer sized by a first walk over the tree. One exact allocation is
+    cheaper than a buffer that grows: every grown copy is fresh memory the system must map.
+*/
+class ArchiveWriter
 {
-    cereal::size_type count = 0;
-    ar (cereal::make_size_tag (count));
-
-    if (count > bytesLeft() / minimumBytesPerItem)
-        throw MalformedArchive {};
-
-    return static_cast<uint64_t> (count);
-}
-
-std::string readString (cereal::BinaryInputArchive& ar)
-{
-    const auto length = readCount (ar, 1);
-    std::string text (static_cast<size_t> (length), '\0');
-    ar (cereal::binary_data (text.data(), static_cast<size_t> (length)));
-    return text;
-}
-
-template <typename T>
-std::vector<T> readArithmeticVector (cereal::BinaryInputArchive& ar)
-{
-    const auto count = readCount (ar, sizeof (T));
-    std::vector<T> values (static_cast<size_t> (count));
-    ar (cereal::binary_data (values.data(), static_cast<size_t> (count) * sizeof (T)));
-    return values;
-}
-
-void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document);
-
-SerializedData::Value readValue (cereal::BinaryInputArchive& ar, int32_t index)
-{
-    switch (index)
+public:
+    static size_t archiveSize (const SerializedData& document) noexcept
     {
-        case 0:
-            return std::monostate {};
-        case 1:
-        {
-            // Read as a byte: any value but 0 or 1 in a bool would be undefined.
-            unsigned char v;
-            ar (v);
-            return v != 0;
-        }
-        case 2:
-        {
-            unsigned char v;
-            ar (v);
-            return v;
-        }
-        case 3:
-        {
-            unsigned int v;
-            ar (v);
-            return v;
-        }
-        case 4:
-        {
-            int v;
-            ar (v);
-            return v;
-        }
-        case 5:
-        {
-            float v;
-            ar (v);
-            return v;
-        }
-        case 6:
-        {
-            double v;
-            ar (v);
-            return v;
-        }
-        case 7:
-            return readString (ar);
-        case 8:
-        {
-            SerializedData nested;
-            readDocument (ar, nested);
-            return nested;
-        }
-        case 9:
-        {
-            // Each document holds at least its own 8-byte entry count.
-            const auto count = readCount (ar, sizeof (cereal::size_type));
-            std::vector<SerializedData> documents (static_cast<size_t> (count));
+        auto total = countBytes;
 
-            for (auto& document : documents)
-                readDocument (ar, document);
+        for (const auto& [key, value] : document)
+            total += countBytes + key.size() + sizeof (int32_t) + payloadSize (value);
 
-            return documents;
-        }
-        case 10:
-            return readArithmeticVector<int> (ar);
-        case 11:
-            return readArithmeticVector<unsigned char> (ar);
-        case 12:
-            return readArithmeticVector<unsigned int> (ar);
-        case 13:
-            return fromText (readString (ar));
-        case 14:
-        {
-            SerializedData::Bytes16 bytes;
-            ar (cereal::binary_data (bytes.data(), bytes.size()));
-            return bytes;
-        }
-        default:
-            break;
+        return total;
     }
 
-    throw MalformedArchive {};
-}
-
-/** Fills the document entry by entry, so a failure keeps what was read before it. */
-void readDocument (cereal::BinaryInputArchive& ar, SerializedData& document)
-{
-    auto& context = *binaryReadContext;
-
-    if (++context.depth > SerializedData::maxNestingDepth)
-        throw MalformedArchive {};
-
-    document.clear();
-
-    // An entry is at least its key length and its alternative index.
-    const auto count = readCount (ar, sizeof (cereal::size_type) + sizeof (int32_t));
-    document.reserve (static_cast<size_t> (count));
-
-    for (uint64_t i = 0; i < count; ++i)
+    static void writeDocument (char*& out, const SerializedData& document) noexcept
     {
-        auto key = readString (ar);
-        int32_t index = 0;
-        ar (index);
-        auto value = readValue (ar, index);
+        putCount (out, document.size());
 
-        // The first occurrence of a key wins.
-        document.tryEmplace (std::move (key), std::move (value));
+        for (const auto& [key, value] : document)
+        {
+            putCount (out, key.size());
+            putBytes (out, key.data(), key.size());
+            writeValue (out, value);
+        }
     }
 
-    --context.depth;
-}
+private:
+    template <typename T>
+    static void putRaw (char*& out, const T& value) noexcept
+    {
+        std::memcpy (out, &value, sizeof (T));
+        out += sizeof (T);
+    }
+
+    static void putBytes (char*& out, const void* data, size_t size) noexcept
+    {
+        if (size > 0)
+            std::memcpy (out, data, size);
+
+        out += size;
+    }
+
+    static void putCount (char*& out, size_t count) noexcept { putRaw (out, static_cast<uint64_t> (count)); }
+
+    static size_t payloadSize (const SerializedData::Value& value) noexcept
+    {
+        return std::visit (
+            [] (const auto& payload) -> size_t
+            {
+                using T = std::decay_t<decltype (payload)>;
+
+                if constexpr (std::is_same_v<T, std::monostate>)
+                    return 0;
+                else if constexpr (std::is_arithmetic_v<T>)
+                    return sizeof (T);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    return countBytes + payload.size();
+                else if constexpr (std::is_same_v<T, SerializedData>)
+                    return archiveSize (payload);
+                else if constexpr (std::is_same_v<T, std::vector<SerializedData>>)
+                {
+                    auto total = countBytes;
+
+                    for (const auto& document : payload)
+                        total += archiveSize (document);
+
+                    return total;
+                }
+                else if constexpr (std::is_same_v<T, juce::Uuid>)
+                    return countBytes + uuidTextLength;
+                else if constexpr (std::is_same_v<T, SerializedData::Bytes16>)
+                    return payload.size();
+                else
+                    return countBytes + payload.size() * sizeof (typename T::value_type);
+            },
+            value);
+    }
+
+    static void writeValue (char*& out, const SerializedData::Value& value) noexcept
+    {
+        putRaw (out, static_cast<int32_t> (value.index()));
+
+        std::visit (
+            [&out] (const auto& payload)
+            {
+                using T = std::decay_t<decltype (payload)>;
+
+                if constexpr (std::is_same_v<T, std::monostate>)
+                {
+                }
+                else if constexpr (std::is_same_v<T, bool>)
+                    putRaw (out, static_cast<unsigned char> (payload ? 1 : 0));
+                else if constexpr (std::is_arithmetic_v<T>)
+                    putRaw (out, payload);
+                else if constexpr (std::is_same_v<T, std::string>)
+                {
+                    putCount (out, payload.size());
+                    putBytes (out, payload.data(), payload.size());
+                }
+                else if constexpr (std::is_same_v<T, SerializedData>)
+                    writeDocument (out, payload);
+                else if constexpr (std::is_same_v<T, std::vector<SerializedData>>)
+                {
+                    putCount (out, payload.size());
+
+                    for (const auto& document : payload)
+                        writeDocument (out, document);
+                }
+                else if constexpr (std::is_same_v<T, juce::Uuid>)
+                {
+                    static constexpr char digits[] = "0123456789abcdef";
+                    putCount (out, uuidTextLength);
+                    const auto* bytes = payload.getRawData();
+
+                    for (size_t i = 0; i < 16; ++i)
+                    {
+                        *out++ = digits[bytes[i] >> 4];
+                        *out++ = digits[bytes[i] & 15];
+                    }
+                }
+                else if constexpr (std::is_same_v<T, SerializedData::Bytes16>)
+                    putBytes (out, payload.data(), payload.size());
+                else
+                {
+                    putCount (out, payload.size());
+                    putBytes (out, payload.data(), payload.size() * sizeof (typename T::value_type));
+                }
+            },
+            value);
+    }
+};
+
+//==============================================================================
+/** Reads the archive with every count checked against the bytes left. */
+class ArchiveReader
+{
+public:
+    explicit ArchiveReader (std::string_view bytes) noexcept : next (bytes.data()), end (bytes.data() + bytes.size()) {}
+
+    /** Fills the document entry by entry, so a failure keeps what was read before it. */
+    void readDocument (SerializedData& document)
+    {
+        if (++depth > SerializedData::maxNestingDepth)
+            throw MalformedArchive {};
+
+        document.clear();
+
+        // An entry is at least its key length and its alternative index.
+        const auto count = readCount (countBytes + sizeof (int32_t));
+        document.reserve (static_cast<size_t> (count));
+
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            auto key = readString();
+            const auto index = read<int32_t>();
+            auto value = readValue (index);
+
+            // The first occurrence of a key wins.
+            document.tryEmplace (std::move (key), std::move (value));
+        }
+
+        --depth;
+    }
+
+private:
+    uint64_t bytesLeft() const noexcept { return static_cast<uint64_t> (end - next); }
+
+    const char* take (size_t size)
+    {
+        if (bytesLeft() < size)
+            throw MalformedArchive {};
+
+        const auto* taken = next;
+        next += size;
+        return taken;
+    }
+
+    template <typename T>
+    T read()
+    {
+        T value;
+        std::memcpy (&value, take (sizeof (T)), sizeof (T));
+        return value;
+    }
+
+    uint64_t readCount (uint64_t minimumBytesPerItem)
+    {
+        const auto count = read<uint64_t>();
+
+        if (count > bytesLeft() / minimumBytesPerItem)
+            throw MalformedArchive {};
+
+        return count;
+    }
+
+    std::string_view readText()
+    {
+        const auto length = static_cast<size_t> (readCount (1));
+        return {take (length), length};
+    }
+
+    std::string readString()
+    {
+        const auto text = readText();
+        return std::string (text);
+    }
+
+    template <typename T>
+    std::vector<T> readArithmeticVector()
+    {
+        const auto count = static_cast<size_t> (readCount (sizeof (T)));
+        std::vector<T> values (count);
+
+        if (count > 0)
+            std::memcpy (values.data(), take (count * sizeof (T)), count * sizeof (T));
+
+        return values;
+    }
+
+    SerializedData::Value readValue (int32_t index)
+    {
+        switch (index)
+        {
+            case 0:
+                return std::monostate {};
+            case 1:
+                // Read as a byte: any value but 0 or 1 in a bool would be undefined.
+                return read<unsigned char>() != 0;
+            case 2:
+                return read<unsigned char>();
+            case 3:
+                return read<unsigned int>();
+            case 4:
+                return read<int>();
+            case 5:
+                return read<float>();
+            case 6:
+                return read<double>();
+            case 7:
+                return readString();
+            case 8:
+            {
+                SerializedData nested;
+                readDocument (nested);
+                return nested;
+            }
+            case 9:
+            {
+                // Each document holds at least its own 8-byte entry count.
+                const auto count = readCount (countBytes);
+                std::vector<SerializedData> documents (static_cast<size_t> (count));
+
+                for (auto& document : documents)
+                    readDocument (document);
+
+                return documents;
+            }
+            case 10:
+                return readArithmeticVector<int>();
+            case 11:
+                return readArithmeticVector<unsigned char>();
+            case 12:
+                return readArithmeticVector<unsigned int>();
+            case 13:
+                return fromText (readText());
+            case 14:
+            {
+                SerializedData::Bytes16 bytes;
+                std::memcpy (bytes.data(), take (bytes.size()), bytes.size());
+                return bytes;
+            }
+            default:
+                break;
+        }
+
+        throw MalformedArchive {};
+    }
+
+    const char* next;
+    const char* end;
+    int depth = 0;
+};
 
 //==============================================================================
 // Writing, and reading JSON (whose nesting is bounded before parsing).
@@ -641,7 +777,7 @@ std::optional<std::string> prepareJson (std::string_view text)
 } // namespace
 
 //==============================================================================
-// cereal finds these by argument-dependent lookup.
+// cereal finds these by argument-dependent lookup; only the JSON form goes through cereal.
 
 template <class Archive>
 void save (Archive& ar, const SerializedData& document)
@@ -667,10 +803,478 @@ void load (cereal::JSONInputArchive& ar, SerializedData& document)
     }
 }
 
-void load (cereal::BinaryInputArchive& ar, SerializedData& document) { readDocument (ar, document); }
+//==============================================================================
+namespace
+{
+
+using Node = SerializedData::Node;
+using Storage = SerializedData::Storage;
+
+static_assert (sizeof (Storage) % alignof (Node) == 0);
+static_assert (alignof (Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+constexpr uint32_t endIndex = SerializedData::endIndex;
+
+/** Stands for the start of the list where a bucket's run begins the list. */
+constexpr uint32_t beforeFirst = endIndex - 1;
+
+constexpr uint32_t maxEntries = beforeFirst;
+
+/** Documents up to this size find keys and bucket runs by walking their entries. */
+constexpr uint32_t maxWalkedEntries = 16;
+
+/** The room made at the first entry. */
+constexpr size_t initialCapacity = 4;
+
+/** Room made in advance for a count read from untrusted data is capped; beyond it, growth pays. */
+constexpr size_t maxReservedCapacity = 4096;
+
+/** Bucket counts below the first prime of the table. */
+constexpr unsigned char smallBucketCounts[] = {2, 2, 2, 3, 5, 5, 7, 7, 11, 11, 11, 11, 13, 13};
+
+/** The bucket counts from 17 up, about 8% apart; the last one is the cap. */
+constexpr uint64_t primeBucketCounts[] = {
+    17ull,
+    19ull,
+    23ull,
+    29ull,
+    31ull,
+    37ull,
+    41ull,
+    43ull,
+    47ull,
+    53ull,
+    59ull,
+    61ull,
+    67ull,
+    71ull,
+    73ull,
+    79ull,
+    83ull,
+    89ull,
+    97ull,
+    103ull,
+    109ull,
+    113ull,
+    127ull,
+    137ull,
+    139ull,
+    149ull,
+    157ull,
+    167ull,
+    179ull,
+    193ull,
+    199ull,
+    211ull,
+    227ull,
+    241ull,
+    257ull,
+    277ull,
+    293ull,
+    313ull,
+    337ull,
+    359ull,
+    383ull,
+    409ull,
+    439ull,
+    467ull,
+    503ull,
+    541ull,
+    577ull,
+    619ull,
+    661ull,
+    709ull,
+    761ull,
+    823ull,
+    887ull,
+    953ull,
+    1031ull,
+    1109ull,
+    1193ull,
+    1289ull,
+    1381ull,
+    1493ull,
+    1613ull,
+    1741ull,
+    1879ull,
+    2029ull,
+    2179ull,
+    2357ull,
+    2549ull,
+    2753ull,
+    2971ull,
+    3209ull,
+    3469ull,
+    3739ull,
+    4027ull,
+    4349ull,
+    4703ull,
+    5087ull,
+    5503ull,
+    5953ull,
+    6427ull,
+    6949ull,
+    7517ull,
+    8123ull,
+    8783ull,
+    9497ull,
+    10273ull,
+    11113ull,
+    12011ull,
+    12983ull,
+    14033ull,
+    15173ull,
+    16411ull,
+    17749ull,
+    19183ull,
+    20753ull,
+    22447ull,
+    24281ull,
+    26267ull,
+    28411ull,
+    30727ull,
+    33223ull,
+    35933ull,
+    38873ull,
+    42043ull,
+    45481ull,
+    49201ull,
+    53201ull,
+    57557ull,
+    62233ull,
+    67307ull,
+    72817ull,
+    78779ull,
+    85229ull,
+    92203ull,
+    99733ull,
+    107897ull,
+    116731ull,
+    126271ull,
+    136607ull,
+    147793ull,
+    159871ull,
+    172933ull,
+    187091ull,
+    202409ull,
+    218971ull,
+    236897ull,
+    256279ull,
+    277261ull,
+    299951ull,
+    324503ull,
+    351061ull,
+    379787ull,
+    410857ull,
+    444487ull,
+    480881ull,
+    520241ull,
+    562841ull,
+    608903ull,
+    658753ull,
+    712697ull,
+    771049ull,
+    834181ull,
+    902483ull,
+    976369ull,
+    1056323ull,
+    1142821ull,
+    1236397ull,
+    1337629ull,
+    1447153ull,
+    1565659ull,
+    1693859ull,
+    1832561ull,
+    1982627ull,
+    2144977ull,
+    2320627ull,
+    2510653ull,
+    2716249ull,
+    2938679ull,
+    3179303ull,
+    3439651ull,
+    3721303ull,
+    4026031ull,
+    4355707ull,
+    4712381ull,
+    5098259ull,
+    5515729ull,
+    5967347ull,
+    6456007ull,
+    6984629ull,
+    7556579ull,
+    8175383ull,
+    8844859ull,
+    9569143ull,
+    10352717ull,
+    11200489ull,
+    12117689ull,
+    13109983ull,
+    14183539ull,
+    15345007ull,
+    16601593ull,
+    17961079ull,
+    19431899ull,
+    21023161ull,
+    22744717ull,
+    24607243ull,
+    26622317ull,
+    28802401ull,
+    31160981ull,
+    33712729ull,
+    36473443ull,
+    39460231ull,
+    42691603ull,
+    46187573ull,
+    49969847ull,
+    54061849ull,
+    58488943ull,
+    63278561ull,
+    68460391ull,
+    74066549ull,
+    80131819ull,
+    86693767ull,
+    93793069ull,
+    101473717ull,
+    109783337ull,
+    118773397ull,
+    128499677ull,
+    139022417ull,
+    150406843ull,
+    162723577ull,
+    176048909ull,
+    190465427ull,
+    206062531ull,
+    222936881ull,
+    241193053ull,
+    260944219ull,
+    282312799ull,
+    305431229ull,
+    330442829ull,
+    357502601ull,
+    386778277ull,
+    418451333ull,
+    452718089ull,
+    489790921ull,
+    529899637ull,
+    573292817ull,
+    620239453ull,
+    671030513ull,
+    725980837ull,
+    785430967ull,
+    849749479ull,
+    919334987ull,
+    994618837ull,
+    1076067617ull,
+    1164186217ull,
+    1259520799ull,
+    1362662261ull,
+    1474249943ull,
+    1594975441ull,
+    1725587117ull,
+    1866894511ull,
+    2019773507ull,
+    2185171673ull,
+    2364114217ull,
+    2557710269ull,
+    2767159799ull,
+    2993761039ull,
+    3238918481ull,
+    3504151727ull,
+    3791104843ull,
+    4101556399ull,
+    4294967291ull,
+    6442450933ull,
+    8589934583ull,
+    12884901857ull,
+    17179869143ull,
+    25769803693ull,
+    34359738337ull,
+    51539607367ull,
+    68719476731ull,
+    103079215087ull,
+    137438953447ull,
+    206158430123ull,
+    274877906899ull,
+    412316860387ull,
+    549755813881ull,
+    824633720731ull,
+    1099511627689ull,
+    1649267441579ull,
+    2199023255531ull,
+    3298534883309ull,
+    4398046511093ull,
+    6597069766607ull,
+    8796093022151ull,
+    13194139533241ull,
+    17592186044399ull,
+    26388279066581ull,
+    35184372088777ull,
+    52776558133177ull,
+    70368744177643ull,
+    105553116266399ull,
+    140737488355213ull,
+    211106232532861ull,
+    281474976710597ull,
+    562949953421231ull,
+    1125899906842597ull,
+    2251799813685119ull,
+    4503599627370449ull,
+    9007199254740881ull,
+    18014398509481951ull,
+    36028797018963913ull,
+    72057594037927931ull,
+    144115188075855859ull,
+    288230376151711717ull,
+    576460752303423433ull,
+    1152921504606846883ull,
+    2305843009213693951ull,
+    4611686018427387847ull,
+    9223372036854775783ull,
+    18446744073709551557ull,
+};
+
+/** The bucket count for a wish of n buckets; sets the entry count at which the next growth is due. */
+size_t nextBucketCount (size_t n, size_t& nextResize) noexcept
+{
+    if (n < std::size (smallBucketCounts))
+    {
+        if (n == 0)
+            return 1;
+
+        nextResize = static_cast<size_t> (std::floor (static_cast<double> (smallBucketCounts[n])));
+        return smallBucketCounts[n];
+    }
+
+    const auto* last = std::end (primeBucketCounts) - 1;
+    const auto* found = std::lower_bound (std::begin (primeBucketCounts), last, static_cast<uint64_t> (n));
+
+    nextResize = found == last ? std::numeric_limits<size_t>::max()
+                               : static_cast<size_t> (std::floor (static_cast<double> (*found)));
+    return static_cast<size_t> (*found);
+}
+
+/** The bucket count to move to before one more entry goes in, or 0 when the count stays. */
+size_t bucketCountForOneMore (size_t bucketCount, size_t numEntries, size_t& nextResize) noexcept
+{
+    if (numEntries + 1 <= nextResize)
+        return 0;
+
+    // A next resize of 0 means no buckets were made yet: start with 11.
+    const auto minimumBuckets = static_cast<double> (std::max<size_t> (numEntries + 1, nextResize != 0 ? 0 : 11));
+
+    if (minimumBuckets >= static_cast<double> (bucketCount))
+        return nextBucketCount (
+            std::max<size_t> (static_cast<size_t> (std::floor (minimumBuckets)) + 1, bucketCount * 2), nextResize);
+
+    nextResize = static_cast<size_t> (std::floor (static_cast<double> (bucketCount)));
+    return 0;
+}
+
+Storage* allocateStorage (size_t capacity)
+{
+    auto* memory = ::operator new (sizeof (Storage) + capacity * sizeof (Node));
+    auto* storage = new (memory) Storage();
+    storage->capacity = static_cast<uint32_t> (capacity);
+    return storage;
+}
+
+void destroyNodes (Storage& storage) noexcept
+{
+    auto* nodes = storage.nodes();
+
+    for (uint32_t i = 0; i < storage.size; ++i)
+        nodes[i].~Node();
+
+    storage.size = 0;
+}
+
+void freeStorage (Storage* storage) noexcept
+{
+    if (storage == nullptr)
+        return;
+
+    destroyNodes (*storage);
+    delete[] storage->runBefore;
+    storage->~Storage();
+    ::operator delete (storage);
+}
+
+uint32_t* makeRuns (size_t bucketCount)
+{
+    auto* runs = new uint32_t[bucketCount];
+    std::fill_n (runs, bucketCount, endIndex);
+    return runs;
+}
+
+/** Puts a node that is in no list yet at the front of its bucket's run, or opens a new run at the
+    front of the list.
+*/
+void linkAtRunStart (Storage& storage, uint32_t index) noexcept
+{
+    auto* nodes = storage.nodes();
+    auto& node = nodes[index];
+
+    if (storage.runBefore != nullptr)
+    {
+        auto& before = storage.runBefore[node.bucket];
+
+        if (before == endIndex)
+        {
+            node.next = storage.head;
+
+            if (storage.head != endIndex)
+                storage.runBefore[nodes[storage.head].bucket] = index;
+
+            storage.head = index;
+            before = beforeFirst;
+        }
+        else if (before == beforeFirst)
+        {
+            node.next = storage.head;
+            storage.head = index;
+        }
+        else
+        {
+            node.next = nodes[before].next;
+            nodes[before].next = index;
+        }
+
+        return;
+    }
+
+    auto previous = endIndex;
+
+    for (auto i = storage.head; i != endIndex; previous = i, i = nodes[i].next)
+    {
+        if (nodes[i].bucket == node.bucket)
+        {
+            node.next = i;
+            (previous == endIndex ? storage.head : nodes[previous].next) = index;
+            return;
+        }
+    }
+
+    node.next = storage.head;
+    storage.head = index;
+}
+
+/** Indexes the runs of the list, for documents past the size where walking pays. */
+void indexRuns (Storage& storage)
+{
+    storage.runBefore = makeRuns (storage.bucketCount);
+    const auto* nodes = storage.nodes();
+    auto previous = beforeFirst;
+
+    for (auto i = storage.head; i != endIndex; previous = i, i = nodes[i].next)
+        if (storage.runBefore[nodes[i].bucket] == endIndex)
+            storage.runBefore[nodes[i].bucket] = previous;
+}
+
+} // namespace
 
 //==============================================================================
-size_t SerializedData::KeyHash::operator() (const std::string& key) const noexcept
+size_t SerializedData::KeyHash::operator() (std::string_view key) const noexcept
 {
     uint64_t hash = 0xcbf29ce484222325ull;
 
@@ -683,67 +1287,318 @@ size_t SerializedData::KeyHash::operator() (const std::string& key) const noexce
     return static_cast<size_t> (hash);
 }
 
-SerializedData::SerializedData() = default;
-
-SerializedData::SerializedData (const SerializedData&) = default;
-
-SerializedData::SerializedData (SerializedData&& other) noexcept : entries (std::move (other.entries))
+SerializedData::SerializedData (const SerializedData& other)
 {
-    other.entries.clear();
+    if (other.storage == nullptr)
+        return;
+
+    const auto& source = *other.storage;
+    storage = allocateStorage (source.size);
+    storage->head = source.head;
+    storage->bucketCount = source.bucketCount;
+    storage->nextResize = source.nextResize;
+
+    try
+    {
+        const auto* from = source.nodes();
+        auto* to = storage->nodes();
+
+        for (uint32_t i = 0; i < source.size; ++i)
+        {
+            new (to + i) Node (from[i]);
+            ++storage->size;
+        }
+
+        if (source.runBefore != nullptr)
+        {
+            storage->runBefore = new uint32_t[source.bucketCount];
+            std::copy_n (source.runBefore, source.bucketCount, storage->runBefore);
+        }
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
 }
 
-SerializedData& SerializedData::operator= (const SerializedData&) = default;
-
-SerializedData& SerializedData::operator= (SerializedData&& other) noexcept
+SerializedData& SerializedData::operator= (const SerializedData& other)
 {
     if (this != &other)
     {
-        entries = std::move (other.entries);
-        other.entries.clear();
+        SerializedData copy (other);
+        *this = std::move (copy);
     }
 
     return *this;
 }
 
-SerializedData::~SerializedData() = default;
-
-void SerializedData::reserve (size_t numEntries)
+SerializedData& SerializedData::operator= (SerializedData&& other) noexcept
 {
-    reserveInitialBuckets();
-    entries.reserve (numEntries);
+    if (this != &other)
+    {
+        // Taken before the old entries go: the other document may be nested in one of them.
+        auto* previous = storage;
+        storage = other.storage;
+        other.storage = nullptr;
+        freeStorage (previous);
+    }
+
+    return *this;
+}
+
+SerializedData::~SerializedData() { release(); }
+
+void SerializedData::release() noexcept
+{
+    freeStorage (storage);
+    storage = nullptr;
+}
+
+void SerializedData::clear() noexcept
+{
+    // The bucket state stays, as a hash map keeps its buckets when emptied.
+    if (storage == nullptr)
+        return;
+
+    destroyNodes (*storage);
+    storage->head = endIndex;
+    delete[] storage->runBefore;
+    storage->runBefore = nullptr;
+}
+
+void SerializedData::growTo (size_t capacity)
+{
+    auto& old = *storage;
+
+    if (capacity > maxEntries)
+        throw std::length_error ("SerializedData: too many entries");
+
+    auto* grown = allocateStorage (capacity);
+    auto* from = old.nodes();
+    auto* to = grown->nodes();
+    uint32_t moved = 0;
+
+    try
+    {
+        // Keys are const in an entry, so they are copied (short keys stay in place); values move.
+        for (; moved < old.size; ++moved)
+            new (to + moved) Node (from[moved].entry.first, std::move (from[moved].entry.second), from[moved].hash,
+                                   from[moved].next, from[moved].bucket);
+    }
+    catch (...)
+    {
+        for (uint32_t i = 0; i < moved; ++i)
+        {
+            from[i].entry.second = std::move (to[i].entry.second);
+            to[i].~Node();
+        }
+
+        ::operator delete (grown);
+        throw;
+    }
+
+    grown->size = old.size;
+    grown->head = old.head;
+    grown->bucketCount = old.bucketCount;
+    grown->nextResize = old.nextResize;
+    grown->runBefore = old.runBefore;
+    old.runBefore = nullptr;
+
+    freeStorage (storage);
+    storage = grown;
+}
+
+void SerializedData::relink (size_t bucketCount)
+{
+    auto& s = *storage;
+
+    if (s.runBefore != nullptr)
+    {
+        auto* runs = makeRuns (bucketCount);
+        delete[] s.runBefore;
+        s.runBefore = runs;
+    }
+
+    s.bucketCount = bucketCount;
+
+    // Every entry goes in again, in the order the list had, as a hash map rehashes.
+    auto* nodes = s.nodes();
+    auto i = s.head;
+    s.head = endIndex;
+
+    while (i != endIndex)
+    {
+        const auto next = nodes[i].next;
+        nodes[i].bucket = static_cast<uint32_t> (nodes[i].hash % bucketCount);
+        linkAtRunStart (s, i);
+        i = next;
+    }
+}
+
+void SerializedData::rehash (size_t bucketCount)
+{
+    auto& s = *storage;
+    const auto saved = s.nextResize;
+    const auto count = nextBucketCount (std::max<size_t> (s.size + 1, bucketCount), s.nextResize);
+
+    if (count != s.bucketCount)
+        relink (count);
+    else
+        s.nextResize = saved;
 }
 
 void SerializedData::reserveInitialBuckets()
 {
-    // Buckets are made with the first entry, so empty documents (and temporaries) cost nothing.
-    if (entries.bucket_count() < initialBucketCount)
+    if (storage == nullptr)
+        storage = allocateStorage (initialCapacity);
+
+    // The buckets are made with the first entry (from 8 wished, so 11), after the growth state is
+    // reset, as setting the maximum load factor does.
+    if (storage->bucketCount < 8)
     {
-        entries.max_load_factor (1.0f);
-        entries.rehash (initialBucketCount);
+        storage->nextResize = 0;
+        rehash (8);
     }
 }
 
-void SerializedData::set (const std::string& key, Value value)
+void SerializedData::reserve (size_t numEntries)
+{
+    if (storage == nullptr)
+        storage = allocateStorage (std::min (numEntries, maxReservedCapacity));
+
+    reserveInitialBuckets();
+    rehash (numEntries);
+    reserveCapacity (std::min (numEntries, maxReservedCapacity));
+}
+
+void SerializedData::reserveCapacity (size_t numEntries)
+{
+    if (numEntries == 0)
+        return;
+
+    if (storage == nullptr)
+        storage = allocateStorage (numEntries);
+    else if (storage->capacity < numEntries)
+        growTo (numEntries);
+}
+
+SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t hash, Value&& value)
+{
+    if (storage->size >= maxEntries)
+        throw std::length_error ("SerializedData: too many entries");
+
+    if (const auto bucketCount = bucketCountForOneMore (storage->bucketCount, storage->size, storage->nextResize);
+        bucketCount != 0)
+        relink (bucketCount);
+
+    if (storage->size == storage->capacity)
+        growTo (std::max<size_t> (initialCapacity, 2 * static_cast<size_t> (storage->capacity)));
+
+    if (storage->runBefore == nullptr && storage->size >= maxWalkedEntries)
+        indexRuns (*storage);
+
+    auto& s = *storage;
+    const auto index = s.size;
+    auto* node = new (s.nodes() + index)
+        Node (std::move (key), std::move (value), hash, endIndex, static_cast<uint32_t> (hash % s.bucketCount));
+    ++s.size;
+    linkAtRunStart (s, index);
+    return node->entry.second;
+}
+
+SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t hash) noexcept
+{
+    if (storage == nullptr)
+        return nullptr;
+
+    auto* nodes = storage->nodes();
+
+    if (storage->runBefore == nullptr)
+    {
+        for (uint32_t i = 0; i < storage->size; ++i)
+            if (nodes[i].hash == hash && nodes[i].entry.first == key)
+                return &nodes[i].entry.second;
+
+        return nullptr;
+    }
+
+    const auto bucket = static_cast<uint32_t> (hash % storage->bucketCount);
+    const auto before = storage->runBefore[bucket];
+
+    if (before == endIndex)
+        return nullptr;
+
+    for (auto i = before == beforeFirst ? storage->head : nodes[before].next;
+         i != endIndex && nodes[i].bucket == bucket; i = nodes[i].next)
+        if (nodes[i].hash == hash && nodes[i].entry.first == key)
+            return &nodes[i].entry.second;
+
+    return nullptr;
+}
+
+SerializedData::Value* SerializedData::find (std::string_view key) noexcept
+{
+    if (storage == nullptr)
+        return nullptr;
+
+    if (storage->runBefore != nullptr)
+        return findHashed (key, KeyHash {}(key));
+
+    // Few entries: comparing the keys is cheaper than hashing the one looked for.
+    auto* nodes = storage->nodes();
+
+    for (uint32_t i = 0; i < storage->size; ++i)
+        if (nodes[i].entry.first == key)
+            return &nodes[i].entry.second;
+
+    return nullptr;
+}
+
+const SerializedData::Value* SerializedData::find (std::string_view key) const noexcept
+{
+    return const_cast<SerializedData*> (this)->find (key);
+}
+
+void SerializedData::set (std::string_view key, Value value)
 {
     reserveInitialBuckets();
-    entries.insert_or_assign (key, std::move (value));
+    const auto hash = KeyHash {}(key);
+
+    if (auto* existing = findHashed (key, hash))
+        *existing = std::move (value);
+    else
+        insertAbsent (std::string (key), hash, std::move (value));
 }
 
 bool SerializedData::tryEmplace (std::string key, Value value)
 {
     reserveInitialBuckets();
-    return entries.try_emplace (std::move (key), std::move (value)).second;
+    const auto hash = KeyHash {}(key);
+
+    if (findHashed (key, hash) != nullptr)
+        return false;
+
+    insertAbsent (std::move (key), hash, std::move (value));
+    return true;
 }
 
-SerializedData::Value& SerializedData::at (const std::string& key) { return entries.at (key); }
+SerializedData::Value& SerializedData::at (std::string_view key)
+{
+    if (auto* value = find (key))
+        return *value;
 
-const SerializedData::Value& SerializedData::at (const std::string& key) const { return entries.at (key); }
+    throw std::out_of_range ("SerializedData::at");
+}
 
-bool SerializedData::contains (const std::string& key) const { return entries.find (key) != entries.end(); }
+const SerializedData::Value& SerializedData::at (std::string_view key) const
+{
+    return const_cast<SerializedData*> (this)->at (key);
+}
 
 void SerializedData::merge (SerializedData other)
 {
-    for (auto& [key, value] : other.entries)
+    for (auto& [key, value] : other)
         tryEmplace (key, std::move (value));
 }
 
@@ -755,7 +1610,7 @@ SerializedData SerializedData::transformed (const std::function<void (Serialized
     {
         function (document);
 
-        for (auto& entry : document.entries)
+        for (auto& entry : document)
         {
             if (auto* nested = std::get_if<SerializedData> (&entry.second))
                 apply (*nested);
@@ -769,20 +1624,30 @@ SerializedData SerializedData::transformed (const std::function<void (Serialized
     return copy;
 }
 
-bool SerializedData::operator== (const SerializedData& other) const { return entries == other.entries; }
+bool SerializedData::operator== (const SerializedData& other) const
+{
+    if (size() != other.size())
+        return false;
+
+    for (const auto& [key, value] : *this)
+    {
+        const auto* found = other.find (key);
+
+        if (found == nullptr || !(*found == value))
+            return false;
+    }
+
+    return true;
+}
 
 //==============================================================================
 std::string SerializedData::toBinary() const
 {
     // The digest goes in front of the archive; it is filled in once the archive is written.
-    std::string result (digestLength, '0');
-
-    {
-        StringWriteBuffer buffer (result);
-        std::ostream stream (&buffer);
-        cereal::BinaryOutputArchive archive (stream);
-        archive (*this);
-    }
+    std::string result (digestLength + ArchiveWriter::archiveSize (*this), '\0');
+    auto* out = result.data() + digestLength;
+    ArchiveWriter::writeDocument (out, *this);
+    jassert (out == result.data() + result.size());
 
     const auto digest = Sha256::hexDigest (result.data() + digestLength, result.size() - digestLength);
     std::copy_n (digest.begin(), digestLength, result.begin());
@@ -804,25 +1669,8 @@ SerializedData SerializedData::fromBinary (std::string_view bytes)
         if (std::string_view (digest) != bytes.substr (0, digestLength))
             return document;
 
-        MemoryReadBuffer buffer (archiveBytes);
-        std::istream stream (&buffer);
-        cereal::BinaryInputArchive archive (stream);
-
-        BinaryReadContext context {&buffer, 0};
-        const auto* previous = binaryReadContext;
-        binaryReadContext = &context;
-
-        try
-        {
-            readDocument (archive, document);
-        }
-        catch (...)
-        {
-            binaryReadContext = const_cast<BinaryReadContext*> (previous);
-            throw;
-        }
-
-        binaryReadContext = const_cast<BinaryReadContext*> (previous);
+        ArchiveReader reader (archiveBytes);
+        reader.readDocument (document);
     }
     catch (...)
     {

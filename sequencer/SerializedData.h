@@ -5,10 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -47,13 +48,13 @@ public:
                                juce::Uuid,                  // 13
                                Bytes16>;                    // 14
 
+    using Entry = std::pair<const std::string, Value>;
+
     /** 64-bit FNV-1a over the key's bytes. */
     struct KeyHash
     {
-        size_t operator() (const std::string& key) const noexcept;
+        size_t operator() (std::string_view key) const noexcept;
     };
-
-    using Map = std::unordered_map<std::string, Value, KeyHash>;
 
     /** How deep documents may nest inside one another before a decoder gives up. */
     static constexpr int maxNestingDepth = 64;
@@ -61,28 +62,28 @@ public:
     /** The length of the hex digest that starts the binary form. */
     static constexpr size_t digestLength = 64;
 
-    SerializedData();
+    SerializedData() noexcept = default;
     SerializedData (const SerializedData&);
-    SerializedData (SerializedData&&) noexcept;
+    SerializedData (SerializedData&& other) noexcept : storage (other.storage) { other.storage = nullptr; }
     SerializedData& operator= (const SerializedData&);
     SerializedData& operator= (SerializedData&&) noexcept;
     ~SerializedData();
 
     /** Inserts the pair, or overwrites the value when the key is present. */
-    void set (const std::string& key, Value value);
+    void set (std::string_view key, Value value);
 
     /** Inserts the pair unless the key is present; returns whether it did. */
     bool tryEmplace (std::string key, Value value);
 
     /** The value stored under the key; throws std::out_of_range when the key is missing. */
-    Value& at (const std::string& key);
-    const Value& at (const std::string& key) const;
+    Value& at (std::string_view key);
+    const Value& at (std::string_view key) const;
 
-    bool contains (const std::string& key) const;
+    bool contains (std::string_view key) const { return find (key) != nullptr; }
 
     /** The value when the key is present and holds T, else the default; never an error. */
     template <typename T>
-    T get (const std::string& key, T defaultValue = T {}) const
+    T get (std::string_view key, T defaultValue = T {}) const
     {
         if (const auto* value = getOptional<T> (key))
             return *value;
@@ -92,18 +93,22 @@ public:
 
     /** A pointer to the stored value when the key is present and holds T, else nullptr. */
     template <typename T>
-    const T* getOptional (const std::string& key) const
+    const T* getOptional (std::string_view key) const
     {
-        auto it = entries.find (key);
-        return it != entries.end() ? std::get_if<T> (&it->second) : nullptr;
+        const auto* value = find (key);
+        return value != nullptr ? std::get_if<T> (value) : nullptr;
     }
 
     template <typename T>
-    T* getOptional (const std::string& key)
+    T* getOptional (std::string_view key)
     {
-        auto it = entries.find (key);
-        return it != entries.end() ? std::get_if<T> (&it->second) : nullptr;
+        auto* value = find (key);
+        return value != nullptr ? std::get_if<T> (value) : nullptr;
     }
+
+    /** The value stored under the key, or nullptr. */
+    const Value* find (std::string_view key) const noexcept;
+    Value* find (std::string_view key) noexcept;
 
     /** Moves in every entry of the other document whose key is absent here. */
     void merge (SerializedData other);
@@ -113,17 +118,71 @@ public:
     */
     SerializedData transformed (const std::function<void (SerializedData&)>& function) const;
 
-    size_t size() const noexcept { return entries.size(); }
-    bool empty() const noexcept { return entries.empty(); }
-    void clear() noexcept { entries.clear(); }
+    size_t size() const noexcept;
+    bool empty() const noexcept { return size() == 0; }
+    void clear() noexcept;
 
-    /** Makes room for this many entries without rehashing. */
+    /** Makes room for this many entries, the way a hash map's reserve does: this can change the
+        order in which the entries are later visited and written.
+    */
     void reserve (size_t numEntries);
 
-    Map::const_iterator begin() const noexcept { return entries.begin(); }
-    Map::const_iterator end() const noexcept { return entries.end(); }
-    Map::iterator begin() noexcept { return entries.begin(); }
-    Map::iterator end() noexcept { return entries.end(); }
+    /** Makes room for this many entries without any effect on the order of the entries. */
+    void reserveCapacity (size_t numEntries);
+
+    //==============================================================================
+    struct Node;
+    struct Storage;
+
+    /** Visits the entries in the order of the binary and JSON forms. */
+    template <bool isConst>
+    class IteratorType
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Entry;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<isConst, const Entry*, Entry*>;
+        using reference = std::conditional_t<isConst, const Entry&, Entry&>;
+        using NodePointer = std::conditional_t<isConst, const Node*, Node*>;
+
+        IteratorType() noexcept = default;
+        IteratorType (NodePointer nodesToVisit, uint32_t first) noexcept : nodes (nodesToVisit), index (first) {}
+
+        template <bool otherIsConst, typename = std::enable_if_t<isConst && !otherIsConst>>
+        IteratorType (const IteratorType<otherIsConst>& other) noexcept : nodes (other.nodes), index (other.index)
+        {
+        }
+
+        reference operator*() const noexcept;
+        pointer operator->() const noexcept { return &operator*(); }
+        IteratorType& operator++() noexcept;
+
+        IteratorType operator++ (int) noexcept
+        {
+            auto previous = *this;
+            ++*this;
+            return previous;
+        }
+
+        bool operator== (const IteratorType& other) const noexcept { return index == other.index; }
+        bool operator!= (const IteratorType& other) const noexcept { return index != other.index; }
+
+    private:
+        template <bool>
+        friend class IteratorType;
+
+        NodePointer nodes = nullptr;
+        uint32_t index = endIndex;
+    };
+
+    using iterator = IteratorType<false>;
+    using const_iterator = IteratorType<true>;
+
+    const_iterator begin() const noexcept;
+    const_iterator end() const noexcept { return {}; }
+    iterator begin() noexcept;
+    iterator end() noexcept { return {}; }
 
     bool operator== (const SerializedData& other) const;
     bool operator!= (const SerializedData& other) const { return !operator== (other); }
@@ -149,13 +208,81 @@ public:
     /** Reads JSON text, or else Base64 text of a binary form; empty when neither reads. */
     static SerializedData fromString (const juce::String& text);
 
+    /** Marks the end of the entry list; no document holds this many entries. */
+    static constexpr uint32_t endIndex = 0xffffffffu;
+
 private:
-    /** The map's buckets when it gets its first entry; the maximum load factor is 1. */
-    static constexpr size_t initialBucketCount = 8;
-
+    Value& insertAbsent (std::string&& key, size_t hash, Value&& value);
+    Value* findHashed (std::string_view key, size_t hash) noexcept;
     void reserveInitialBuckets();
+    void rehash (size_t bucketCount);
+    void relink (size_t bucketCount);
+    void growTo (size_t capacity);
+    void release() noexcept;
 
-    Map entries;
+    // The entries live in one block, in the order they were added. They are visited in the order
+    // of a chained hash map with prime bucket counts (each entry goes to the front of its bucket's
+    // run, a new run to the front of the list), since that is the order the stored binary forms
+    // have always had; the bucket counts follow the same growth policy.
+    Storage* storage = nullptr;
 };
+
+//==============================================================================
+struct SerializedData::Node
+{
+    template <typename Key>
+    Node (Key&& key, Value&& value, size_t keyHash, uint32_t nextIndex, uint32_t bucketIndex) :
+        entry (std::forward<Key> (key), std::move (value)), hash (keyHash), next (nextIndex), bucket (bucketIndex)
+    {
+    }
+
+    Entry entry;
+    size_t hash;
+    uint32_t next;
+    uint32_t bucket;
+};
+
+struct SerializedData::Storage
+{
+    uint32_t size = 0;
+    uint32_t capacity = 0;
+    uint32_t head = endIndex;
+
+    /** The bucket state of the map whose visiting order the entries follow. */
+    size_t bucketCount = 1;
+    size_t nextResize = 0;
+
+    /** For larger documents: per bucket, the entry before the bucket's run (or beforeFirst). */
+    uint32_t* runBefore = nullptr;
+
+    Node* nodes() noexcept { return reinterpret_cast<Node*> (this + 1); }
+    const Node* nodes() const noexcept { return reinterpret_cast<const Node*> (this + 1); }
+};
+
+template <bool isConst>
+typename SerializedData::IteratorType<isConst>::reference
+SerializedData::IteratorType<isConst>::operator*() const noexcept
+{
+    return nodes[index].entry;
+}
+
+template <bool isConst>
+SerializedData::IteratorType<isConst>& SerializedData::IteratorType<isConst>::operator++() noexcept
+{
+    index = nodes[index].next;
+    return *this;
+}
+
+inline size_t SerializedData::size() const noexcept { return storage != nullptr ? storage->size : 0; }
+
+inline SerializedData::const_iterator SerializedData::begin() const noexcept
+{
+    return storage != nullptr ? const_iterator (storage->nodes(), storage->head) : const_iterator();
+}
+
+inline SerializedData::iterator SerializedData::begin() noexcept
+{
+    return storage != nullptr ? iterator (storage->nodes(), storage->head) : iterator();
+}
 
 } // namespace Quorel::Core::Sequencer

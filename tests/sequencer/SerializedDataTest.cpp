@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace Quorel::Core::Sequencer
 {
@@ -600,6 +603,215 @@ TEST (SerializedDataTest, TransformedVisitsEveryNestedDocument)
                    (std::vector<unsigned int> {1, 2, 99}));
 
     EXPECT_EQ (root.get<std::vector<unsigned int>> ("attachedTransforms"), (std::vector<unsigned int> {3}));
+}
+
+/** Keys of every length up to 40 characters, some sharing long prefixes. */
+std::vector<std::string> makeKeys (size_t count, uint32_t seed)
+{
+    std::vector<std::string> keys;
+    auto state = seed;
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const auto length = 1 + (state >> 24) % 40;
+        std::string key = i % 3 == 0 ? "attachedTransforms" : "k";
+        key += std::to_string (i);
+
+        while (key.size() < length)
+            key += static_cast<char> ('a' + (state >> (key.size() % 24)) % 26);
+
+        keys.push_back (key);
+    }
+
+    return keys;
+}
+
+std::vector<std::string> keysOf (const SerializedData& document)
+{
+    std::vector<std::string> keys;
+
+    for (const auto& entry : document)
+        keys.push_back (entry.first);
+
+    return keys;
+}
+
+#if defined(__GLIBCXX__)
+/** The map whose visiting order the stored binary forms have always had, set up as documents
+    set up theirs: 11 buckets at the first entry, and reserve as the decoder calls it.
+*/
+class ReferenceDocument
+{
+public:
+    void set (const std::string& key, int value)
+    {
+        makeBuckets();
+        map.insert_or_assign (key, value);
+    }
+
+    void tryEmplace (const std::string& key, int value)
+    {
+        makeBuckets();
+        map.try_emplace (key, value);
+    }
+
+    void reserve (size_t count)
+    {
+        makeBuckets();
+        map.reserve (count);
+    }
+
+    void clear() { map.clear(); }
+
+    std::vector<std::string> keys() const
+    {
+        std::vector<std::string> result;
+
+        for (const auto& entry : map)
+            result.push_back (entry.first);
+
+        return result;
+    }
+
+private:
+    void makeBuckets()
+    {
+        if (map.bucket_count() < 8)
+        {
+            map.max_load_factor (1.0f);
+            map.rehash (8);
+        }
+    }
+
+    std::unordered_map<std::string, int, SerializedData::KeyHash> map;
+};
+
+TEST (SerializedDataTest, EntriesAreVisitedInTheOrderStoredFormsHaveAlwaysHad)
+{
+    // The order decides the bytes of every saved session, so it must not drift: building, reading
+    // (which reserves the entry count first), copying, clearing and adding to read documents.
+    for (size_t count : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 12u, 13u, 16u, 17u, 23u, 24u, 40u, 97u, 98u, 300u, 2000u})
+    {
+        for (uint32_t seed : {1u, 7u})
+        {
+            SCOPED_TRACE (testing::Message() << count << " keys, seed " << seed);
+            const auto keys = makeKeys (count, seed);
+            auto extra = makeKeys (count / 2 + 3, seed + 100);
+
+            for (auto& key : extra)
+                key.insert (0, "x");
+
+            SerializedData built;
+            ReferenceDocument builtReference;
+
+            for (size_t i = 0; i < keys.size(); ++i)
+            {
+                built.set (keys[i], static_cast<int> (i));
+                builtReference.set (keys[i], static_cast<int> (i));
+            }
+
+            ASSERT_EQ (keysOf (built), builtReference.keys());
+
+            for (size_t i = 0; i < keys.size(); ++i)
+                ASSERT_EQ (built.get<int> (keys[i], -1), static_cast<int> (i));
+
+            // Overwriting keeps the order.
+            for (size_t i = 0; i < keys.size(); i += 2)
+                built.set (keys[i], -static_cast<int> (i));
+
+            EXPECT_EQ (keysOf (built), builtReference.keys());
+
+            for (auto reserved : {count, count / 3, size_t {0}})
+            {
+                SCOPED_TRACE (testing::Message() << "reserved " << reserved);
+                SerializedData read;
+                ReferenceDocument readReference;
+                read.reserve (reserved);
+                readReference.reserve (reserved);
+
+                for (size_t i = 0; i < keys.size(); ++i)
+                {
+                    read.tryEmplace (keys[i], static_cast<int> (i));
+                    readReference.tryEmplace (keys[i], static_cast<int> (i));
+                }
+
+                ASSERT_EQ (keysOf (read), readReference.keys());
+
+                auto copy = read;
+
+                for (const auto& key : extra)
+                {
+                    copy.set (key, 1);
+                    readReference.set (key, 1);
+                }
+
+                ASSERT_EQ (keysOf (copy), readReference.keys());
+                EXPECT_EQ (keysOf (read).size(), keys.size());
+
+                for (size_t i = 0; i < keys.size(); ++i)
+                    ASSERT_EQ (copy.get<int> (keys[i], -1), static_cast<int> (i));
+
+                copy.clear();
+                readReference.clear();
+
+                for (const auto& key : extra)
+                {
+                    copy.tryEmplace (key, 2);
+                    readReference.tryEmplace (key, 2);
+                }
+
+                ASSERT_EQ (keysOf (copy), readReference.keys());
+            }
+
+            const auto reread = SerializedData::fromBinary (built.toBinary());
+            ReferenceDocument rereadReference;
+            rereadReference.reserve (keys.size());
+
+            for (const auto& key : keysOf (built))
+                rereadReference.tryEmplace (key, 0);
+
+            EXPECT_EQ (keysOf (reread), rereadReference.keys());
+            EXPECT_EQ (reread, built);
+        }
+    }
+}
+#endif
+
+TEST (SerializedDataTest, LargeDocumentsKeepEveryEntryThroughCopiesMovesAndMerges)
+{
+    const auto keys = makeKeys (500, 3);
+    SerializedData document;
+
+    for (size_t i = 0; i < keys.size(); ++i)
+    {
+        SerializedData nested;
+        nested.set ("i", static_cast<int> (i));
+        document.set (keys[i], i % 2 == 0 ? Value (std::string (keys[i] + keys[i])) : Value (std::move (nested)));
+    }
+
+    auto copy = document;
+    auto moved = std::move (copy);
+    SerializedData merged;
+    merged.set (keys[0], 1);
+    merged.merge (moved);
+
+    ASSERT_EQ (moved.size(), keys.size());
+    ASSERT_EQ (merged.size(), keys.size());
+    EXPECT_EQ (moved, document);
+    EXPECT_NE (merged, document);
+    EXPECT_EQ (merged.get<int> (keys[0]), 1);
+    EXPECT_FALSE (merged.contains ("absent"));
+
+    for (size_t i = 1; i < keys.size(); ++i)
+    {
+        SCOPED_TRACE (keys[i]);
+
+        if (i % 2 == 0)
+            EXPECT_EQ (merged.get<std::string> (keys[i]), keys[i] + keys[i]);
+        else
+            EXPECT_EQ (merged.get<SerializedData> (keys[i]).get<int> ("i", -1), static_cast<int> (i));
+    }
 }
 
 } // namespace
