@@ -120,8 +120,34 @@ bool Preferences::save()
     return true;
 }
 
+void Preferences::saveChange()
+{
+    if (openBatches.load() > 0)
+        changedInBatch = true;
+    else
+        save();
+}
+
+Preferences::ScopedSaveBatch::ScopedSaveBatch (Preferences& preferencesToBatch) : preferences (preferencesToBatch)
+{
+    ++preferences.openBatches;
+}
+
+Preferences::ScopedSaveBatch::~ScopedSaveBatch()
+{
+    // Under the write lock, so that no poll can replace the tree between the end and the write.
+    const juce::ScopedWriteLock writeLock (preferences.lock);
+
+    if (--preferences.openBatches == 0 && preferences.changedInBatch.exchange (false))
+        preferences.save();
+}
+
 int Preferences::useTimeSlice()
 {
+    // Changes held back by a batch are newer than any file; they are written when it ends.
+    if (openBatches.load() > 0)
+        return pollIntervalMs;
+
     if (readFileStamp (file) != rememberedStamp.load())
     {
         if (file.existsAsFile())
@@ -131,6 +157,11 @@ int Preferences::useTimeSlice()
             if (auto loaded = readTree(); loaded.isValid())
             {
                 const juce::ScopedWriteLock writeLock (lock);
+
+                // A batch opened meanwhile; the file is looked at again after it.
+                if (openBatches.load() > 0)
+                    return pollIntervalMs;
+
                 tree = loaded;
             }
         }

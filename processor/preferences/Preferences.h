@@ -14,7 +14,8 @@ namespace Quorel
     Each instance keeps the whole file in memory as a tree, writes it back after every change and
     re-reads it when another instance wrote it (polled on the file watcher thread). Writes replace
     the file atomically, so a crash or a full disk never leaves a half-written file behind.
-    Collaborators may read and write the tree directly; every write holds the write lock.
+    Collaborators may read and write the tree directly; every write holds the write lock. Bursts of
+    changes, such as those of a start-up, can be written once at their end instead (ScopedSaveBatch).
 */
 class Preferences : public juce::ValueTree::Listener, public juce::TimeSliceClient
 {
@@ -38,13 +39,28 @@ public:
         previous file is then left as it was). */
     bool save();
 
+    /** While one exists, changes to the tree are held back instead of written one by one; when the
+        last one ends, the tree is written once if anything changed. Meanwhile the file is not re-read,
+        so another writer's version never replaces changes that are still to be written. */
+    class ScopedSaveBatch
+    {
+    public:
+        explicit ScopedSaveBatch (Preferences& preferencesToBatch);
+        ~ScopedSaveBatch();
+
+    private:
+        Preferences& preferences;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedSaveBatch)
+    };
+
     /** Re-reads the file when another writer changed it; returns the delay to the next poll. */
     int useTimeSlice() override;
 
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { save(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { save(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { save(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { save(); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { saveChange(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { saveChange(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { saveChange(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { saveChange(); }
     void valueTreeParentChanged (juce::ValueTree&) override {}
     void valueTreeRedirected (juce::ValueTree&) override {}
 
@@ -55,12 +71,17 @@ private:
     bool createFile();
     void load();
 
+    /** Saves now, or at the end of the open batch. */
+    void saveChange();
+
     const juce::Identifier type { treeType };
     mutable juce::ReadWriteLock lock;
     const juce::File file;
     std::atomic<int64_t> rememberedStamp { 0 };
     juce::ValueTree tree;
     juce::TimeSliceThread* const thread;
+    std::atomic<int> openBatches { 0 };
+    std::atomic<bool> changedInBatch { false };
 
     JUCE_DECLARE_NON_COPYABLE (Preferences)
 };

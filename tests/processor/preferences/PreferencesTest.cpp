@@ -220,6 +220,77 @@ TEST_F (PreferencesTest, AWriteThatFailsLeavesThePreviousFile)
     EXPECT_TRUE (readFromDisk (file).hasProperty ("large"));
 }
 
+TEST_F (PreferencesTest, ABatchWritesItsChangesOnceWhenTheLastBatchEnds)
+{
+    Preferences preferences (file, nullptr);
+    preferences.useTimeSlice();
+
+    const auto contents = [this]
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    };
+    const auto before = contents();
+
+    {
+        const Preferences::ScopedSaveBatch outer (preferences);
+        {
+            const Preferences::ScopedSaveBatch inner (preferences);
+            EXPECT_EQ (preferences.getValue ("show_tooltips", true), juce::var (true));
+            setProperty (preferences, "local_gui_scale", 1.5);
+        }
+
+        {
+            const juce::ScopedWriteLock lock (preferences.getLock());
+            preferences.getTree().getOrCreateChildWithName ("FavoritesPresets", nullptr);
+        }
+
+        EXPECT_EQ (contents(), before); // nothing written yet, not even by the inner batch
+    }
+
+    const auto written = readFromDisk (file);
+    EXPECT_EQ (written["show_tooltips"], juce::var (true));
+    EXPECT_EQ (written["local_gui_scale"], juce::var (1.5));
+    EXPECT_TRUE (written.getChildWithName ("FavoritesPresets").isValid());
+
+    // A batch without changes writes nothing; after it, every change is written at once again.
+    const char foreign[] = "left alone";
+    file.replaceWithData (foreign, sizeof (foreign));
+    {
+        const Preferences::ScopedSaveBatch unchanged (preferences);
+        EXPECT_EQ (preferences.getValue ("show_tooltips", false), juce::var (true));
+    }
+    EXPECT_EQ (file.getSize(), static_cast<juce::int64> (sizeof (foreign)));
+
+    setProperty (preferences, "local_gui_scale", 2.0);
+    EXPECT_EQ (readFromDisk (file)["local_gui_scale"], juce::var (2.0));
+}
+
+TEST_F (PreferencesTest, AnotherWritersFileDoesNotReplaceChangesHeldByABatch)
+{
+    Preferences first (file, nullptr);
+    Preferences second (file, nullptr);
+    first.useTimeSlice();
+
+    {
+        const Preferences::ScopedSaveBatch batch (first);
+        setProperty (first, "local_gui_scale", 1.5);
+
+        setProperty (second, "local_gui_logical_width", 1000);
+        first.useTimeSlice(); // the newer file waits until the batch is written
+
+        EXPECT_EQ (first.getTree()["local_gui_scale"], juce::var (1.5));
+        EXPECT_FALSE (first.getTree().hasProperty ("local_gui_logical_width"));
+    }
+
+    EXPECT_EQ (readFromDisk (file)["local_gui_scale"], juce::var (1.5));
+
+    // The batch's own write is the newest file: the next poll takes nothing over it.
+    first.useTimeSlice();
+    EXPECT_EQ (first.getTree()["local_gui_scale"], juce::var (1.5));
+}
+
 TEST_F (PreferencesTest, PollsOnTheFileWatcherThreadWhileItExists)
 {
     juce::TimeSliceThread thread ("File Watcher Thread");
