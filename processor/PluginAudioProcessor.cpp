@@ -66,8 +66,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
     showAlert = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
 
-    // Start-up edits leave no undo record.
+    // Start-up edits leave no undo record, and the preferences file is written once at the end.
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
+    const Preferences::ScopedSaveBatch savePreferencesOnce (preferences);
 
     Core::MusicTheory::ChordsData::getInstance();
     Core::MusicTheory::ScalesData::getInstance();

@@ -24,6 +24,22 @@ void BM_PluginAudioProcessor_construct (benchmark::State& state)
 }
 BENCHMARK (BM_PluginAudioProcessor_construct)->Unit (benchmark::kMillisecond)->Iterations (1)->Repetitions (5)->ReportAggregatesOnly (false);
 
+// Another instance while one is alive, as when a session holds several: the built-in content is
+// shared between them.
+void BM_PluginAudioProcessor_constructSecond (benchmark::State& state)
+{
+    const auto first = std::make_unique<PluginAudioProcessor> (Edition::midi());
+    for (auto _ : state)
+    {
+        auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+        benchmark::DoNotOptimize (processor.get());
+        state.PauseTiming();
+        processor.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK (BM_PluginAudioProcessor_constructSecond)->Unit (benchmark::kMillisecond)->Iterations (3)->Repetitions (3);
+
 void BM_PluginAudioProcessor_processBlock (benchmark::State& state)
 {
     PluginAudioProcessor processor (Edition::midi());
