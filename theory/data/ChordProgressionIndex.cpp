@@ -9,6 +9,9 @@
 #include "theory/data/ParallelFor.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <iterator>
 #include <thread>
 #include <unordered_map>
 
@@ -31,6 +34,13 @@ std::string secondChordKey (const std::string& pairKey)
 }
 
 int parseDegree (const std::string& text) { return juce::String (text).getIntValue(); }
+
+void appendNumber (std::string& text, int value)
+{
+    char digits[16];
+    const auto end = std::to_chars (std::begin (digits), std::end (digits), value).ptr;
+    text.append (digits, end);
+}
 } // namespace
 
 ChordProgressionIndex::ChordProgressionIndex (juce::StringArray numeralsToUse) : numerals (std::move (numeralsToUse)) {}
@@ -93,25 +103,9 @@ std::string ChordProgressionIndex::numeralKeyOf (const MusicTheory::Chord& chord
 
 std::vector<ChordProgressionIndex::ChordPtr>
 ChordProgressionIndex::analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                                        const ChordCache* cache, ScalePtr& scale) const
+                                        ScalePtr& scale) const
 {
-    const auto copy = copyChordSetWithVoicingValue (set, 0);
-    std::vector<ChordPtr> chords;
-
-    if (cache != nullptr)
-    {
-        // Equal voicings read as equal chords; the analysis only reads them, so sets may share them.
-        for (const auto& voicing : copy->voicings)
-        {
-            const auto found = cache->find (voicingKey (*voicing));
-            chords.push_back (found != cache->end() ? found->second
-                                                    : std::make_shared<MusicTheory::Chord> (voicing, 3, 0));
-        }
-    }
-    else
-    {
-        chords = copy->createChords (3);
-    }
+    const auto chords = copyChordSetWithVoicingValue (set, 0)->createChords (3);
 
     analyser.clear();
     analyser.setChords (chords);
@@ -128,61 +122,11 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
                                              std::vector<std::string>& pitchKeys,
                                              std::vector<std::string>& numeralKeys) const
 {
-    addChordSetKeys (set, analyser, pitchKeys, numeralKeys, nullptr);
-}
-
-std::string ChordProgressionIndex::voicingKey (const MusicTheory::Voicing& voicing)
-{
-    auto key = voicing.name.toStdString();
-    key += '|' + std::to_string (voicing.rootPitch) + '|' + std::to_string (voicing.transposition);
-    for (const auto interval : voicing.intervals)
-        key += ' ' + std::to_string (interval);
-    return key;
-}
-
-ChordProgressionIndex::ChordCache ChordProgressionIndex::makeChordCache (const std::vector<ChordSetPtr>& sets)
-{
-    // Keyed as analyseChordSet looks them up: the voicings of the sets' copies, which have no transposition.
-    ChordCache cache;
-    std::vector<std::pair<std::string, MusicTheory::VoicingPtr>> distinct;
-
-    for (const auto& set : sets)
-    {
-        if (set == nullptr)
-            continue;
-
-        for (const auto& voicing : set->voicings)
-        {
-            auto copy =
-                std::make_shared<MusicTheory::Voicing> (voicing->intervals, voicing->name, voicing->rootPitch, 0);
-            if (auto key = voicingKey (*copy); cache.emplace (key, nullptr).second)
-                distinct.emplace_back (std::move (key), std::move (copy));
-        }
-    }
-
-    std::vector<ChordPtr> chords (distinct.size());
-    parallelFor (distinct.size(),
-                 [&] (size_t begin, size_t end)
-                 {
-                     for (auto i = begin; i < end; ++i)
-                         chords[i] = std::make_shared<MusicTheory::Chord> (distinct[i].second, 3, 0);
-                 });
-
-    for (size_t i = 0; i < distinct.size(); ++i)
-        cache[distinct[i].first] = std::move (chords[i]);
-
-    return cache;
-}
-
-void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                                             std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys,
-                                             const ChordCache* cache) const
-{
     if (set == nullptr)
         return;
 
     ScalePtr scale;
-    const auto chords = analyseChordSet (set, analyser, cache, scale);
+    const auto chords = analyseChordSet (set, analyser, scale);
 
     if (chords.size() < 4)
         return;
@@ -190,22 +134,174 @@ void ChordProgressionIndex::addChordSetKeys (const ConstChordSetPtr& set, MusicT
     const auto keyOf = [&] (auto function, const ChordPtr& chord)
     { return chord != nullptr ? function (*chord, scale.get()) : std::string(); };
 
-    // The last chord of a set is never counted as a follower.
-    for (size_t i = 0; i + 2 < chords.size(); ++i)
+    std::vector<std::string> pitch, numeral;
+    for (size_t i = 0; i + 1 < chords.size(); ++i)
     {
-        const auto firstPitch = keyOf (pitchKeyOf, chords[i]);
-        const auto secondPitch = keyOf (pitchKeyOf, chords[i + 1]);
+        pitch.push_back (keyOf (pitchKeyOf, chords[i]));
+        numeral.push_back (keyOf (numeralKeyOf, chords[i]));
+    }
+
+    addPairKeys (pitch, numeral, pitchKeys, numeralKeys);
+}
+
+void ChordProgressionIndex::addPairKeys (const std::vector<std::string>& pitch, const std::vector<std::string>& numeral,
+                                         std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys)
+{
+    // The last chord of a set is never counted as a follower, so its keys are not needed.
+    for (size_t i = 0; i + 1 < pitch.size() && i + 1 < numeral.size(); ++i)
+    {
+        const auto& firstPitch = pitch[i];
+        const auto& secondPitch = pitch[i + 1];
 
         if (firstPitch != secondPitch)
             pitchKeys.push_back (firstPitch + "-" + secondPitch);
 
-        const auto firstNumeral = keyOf (numeralKeyOf, chords[i]);
-        const auto secondNumeral = keyOf (numeralKeyOf, chords[i + 1]);
+        const auto& firstNumeral = numeral[i];
+        const auto& secondNumeral = numeral[i + 1];
 
         if (firstNumeral != secondNumeral && !firstNumeral.empty() && firstNumeral[0] != '_' && !secondNumeral.empty()
             && secondNumeral[0] != '_')
             numeralKeys.push_back (firstNumeral + "-" + secondNumeral);
     }
+}
+
+std::string ChordProgressionIndex::voicingKey (const std::vector<int>& intervals, const juce::String& name,
+                                               int rootPitch, int transposition)
+{
+    auto key = name.toStdString();
+    key += '|';
+    appendNumber (key, rootPitch);
+    key += '|';
+    appendNumber (key, transposition);
+
+    for (const auto interval : intervals)
+    {
+        key += ' ';
+        appendNumber (key, interval);
+    }
+
+    return key;
+}
+
+ChordProgressionIndex::PreparedSets ChordProgressionIndex::prepareSets (const std::vector<ChordSetPtr>& sets)
+{
+    // A set is analysed as its copy without transposition (see analyseChordSet); the chords are read from the
+    // voicings of that copy, which differ from the set's own only in having no transposition.
+    PreparedSets prepared;
+    prepared.sets.resize (sets.size());
+
+    std::unordered_map<std::string, size_t> distinctByKey;
+    std::vector<MusicTheory::VoicingPtr> distinct;
+
+    for (size_t i = 0; i < sets.size(); ++i)
+    {
+        if (sets[i] == nullptr)
+            continue;
+
+        auto& set = prepared.sets[i];
+        set.present = true;
+        set.distinctChords.reserve (sets[i]->voicings.size());
+
+        for (const auto& voicing : sets[i]->voicings)
+        {
+            const auto [entry, isNew] = distinctByKey.emplace (
+                voicingKey (voicing->intervals, voicing->name, voicing->rootPitch, 0), distinct.size());
+
+            if (isNew)
+                distinct.push_back (
+                    std::make_shared<MusicTheory::Voicing> (voicing->intervals, voicing->name, voicing->rootPitch, 0));
+
+            set.distinctChords.push_back (entry->second);
+        }
+    }
+
+    std::vector<ChordPtr> chords (distinct.size());
+    prepared.keyParts.resize (distinct.size());
+
+    parallelFor (distinct.size(),
+                 [&] (size_t begin, size_t end)
+                 {
+                     for (auto i = begin; i < end; ++i)
+                     {
+                         chords[i] = std::make_shared<MusicTheory::Chord> (distinct[i], 3, 0);
+
+                         // As pitchKeyOf and numeralKeyOf read them.
+                         const auto root = chords[i]->getRoot();
+                         const auto type = chords[i]->getType();
+                         if (root != nullptr && root->pitchClass >= 0 && type != nullptr)
+                             prepared.keyParts[i] = {root->pitchClass, type->name.toStdString()};
+                     }
+                 });
+
+    for (auto& set : prepared.sets)
+    {
+        set.chords.reserve (set.distinctChords.size());
+        for (const auto index : set.distinctChords)
+            set.chords.push_back (chords[index]);
+    }
+
+    return prepared;
+}
+
+void ChordProgressionIndex::addPreparedSetKeys (const PreparedSets::Set& set,
+                                                const std::vector<ChordKeyParts>& keyParts,
+                                                MusicTheory::ScaleAnalyser& analyser,
+                                                std::vector<std::string>& pitchKeys,
+                                                std::vector<std::string>& numeralKeys) const
+{
+    // Sets of fewer than four chords add no keys, so they need no analysis either.
+    if (!set.present || set.chords.size() < 4)
+        return;
+
+    analyser.clear();
+    analyser.setChords (set.chords);
+    analyser.analyseMainScaleFamilies();
+
+    const auto results = analyser.getResults();
+    const auto* scale = results != nullptr && !results->empty() ? results->front().getScale().get() : nullptr;
+
+    // The keys of every chord but the last, as pitchKeyOf and numeralKeyOf give them.
+    const auto numKeyed = set.chords.size() - 1;
+    std::vector<std::string> pitch (numKeyed), numeral (numKeyed);
+
+    if (scale != nullptr)
+    {
+        const auto scaleRoot = scale->getRootNote()->pitchClass;
+        std::array<std::string, 12> numeralOf;
+        std::array<bool, 12> numeralKnown {};
+
+        for (size_t i = 0; i < numKeyed; ++i)
+        {
+            const auto& parts = keyParts[set.distinctChords[i]];
+            const auto pitchClass = parts.rootPitchClass;
+
+            if (pitchClass < 0)
+                continue;
+
+            auto degree = pitchClass - scaleRoot;
+            if (degree < 0)
+                degree += 12;
+
+            pitch[i] = std::to_string (degree) + "_" + parts.typeName;
+
+            if (pitchClass < 12)
+            {
+                if (!numeralKnown[(size_t) pitchClass])
+                {
+                    numeralOf[(size_t) pitchClass] = scale->getRomanNumeral (pitchClass).toStdString();
+                    numeralKnown[(size_t) pitchClass] = true;
+                }
+
+                numeral[i] = numeralOf[(size_t) pitchClass] + "_" + parts.typeName;
+            }
+            else
+            {
+                numeral[i] = scale->getRomanNumeral (pitchClass).toStdString() + "_" + parts.typeName;
+            }
+        }
+    }
+
+    addPairKeys (pitch, numeral, pitchKeys, numeralKeys);
 }
 
 void ChordProgressionIndex::startCollecting (const std::map<int, ChordSetPtr>& songSets,
@@ -235,14 +331,15 @@ ChordProgressionIndex::collectChordSetKeys (const std::vector<ChordSetPtr>& sets
     // are shared out between a few threads, each with its own analyser; the keys are then joined in order,
     // exactly as one pass would list them. The theory tables are read-only by now.
     std::vector<CollectedKeys> keysBySet (sets.size());
-    const auto cache = makeChordCache (sets);
+    const auto prepared = prepareSets (sets);
 
     parallelFor (sets.size(),
                  [&] (size_t begin, size_t end)
                  {
                      MusicTheory::ScaleAnalyser analyser;
                      for (auto i = begin; i < end; ++i)
-                         addChordSetKeys (sets[i], analyser, keysBySet[i].pitch, keysBySet[i].numeral, &cache);
+                         addPreparedSetKeys (prepared.sets[i], prepared.keyParts, analyser, keysBySet[i].pitch,
+                                             keysBySet[i].numeral);
                  });
 
     CollectedKeys keys;
@@ -270,7 +367,11 @@ std::map<std::string, int> countDistinct (const std::vector<std::string>& keys)
 
 void ChordProgressionIndex::addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts)
 {
-    for (const auto& [key, occurrences] : countDistinct (keys))
+    const auto distinct = countDistinct (keys);
+    counts.reserve (counts.size() + 12 * distinct.size());
+    std::string rotated;
+
+    for (const auto& [key, occurrences] : distinct)
     {
         counts[key] += occurrences;
 
@@ -284,8 +385,17 @@ void ChordProgressionIndex::addPitchKeys (const std::vector<std::string>& keys, 
         const auto b = parseDegree (secondDegree);
 
         for (auto m = a + 1; m <= a + 11; ++m)
-            counts[std::to_string (m % 12) + "_" + firstType + "-" + std::to_string ((b + m - a) % 12) + "_"
-                   + secondType] += occurrences;
+        {
+            rotated.clear();
+            appendNumber (rotated, m % 12);
+            rotated += '_';
+            rotated += firstType;
+            rotated += '-';
+            appendNumber (rotated, (b + m - a) % 12);
+            rotated += '_';
+            rotated += secondType;
+            counts[rotated] += occurrences;
+        }
     }
 }
 
@@ -293,13 +403,21 @@ void ChordProgressionIndex::addNumeralKeys (const std::vector<std::string>& keys
 {
     const auto numNumerals = numerals.size();
 
+    std::vector<std::string> numeralTexts;
+    for (const auto& numeral : numerals)
+        numeralTexts.push_back (numeral.toStdString());
+
     const auto indexOf = [&] (const std::string& numeral)
     {
-        const auto found = numerals.indexOf (juce::String (numeral));
-        return found >= 0 ? found : numNumerals;
+        const auto found = std::find (numeralTexts.begin(), numeralTexts.end(), numeral);
+        return found != numeralTexts.end() ? (int) std::distance (numeralTexts.begin(), found) : numNumerals;
     };
 
-    for (const auto& [key, occurrences] : countDistinct (keys))
+    const auto distinct = countDistinct (keys);
+    counts.reserve (counts.size() + 7 * distinct.size());
+    std::string rotated;
+
+    for (const auto& [key, occurrences] : distinct)
     {
         counts[key] += occurrences;
 
@@ -313,22 +431,35 @@ void ChordProgressionIndex::addNumeralKeys (const std::vector<std::string>& keys
         const auto q = indexOf (second);
 
         for (int i = 1; i <= 6; ++i)
-            counts[numerals[(i + p) % numNumerals].toStdString() + "_" + firstType + "-"
-                   + numerals[(i + q) % numNumerals].toStdString() + "_" + secondType] += occurrences;
+        {
+            rotated.clear();
+            rotated += numeralTexts[(size_t) ((i + p) % numNumerals)];
+            rotated += '_';
+            rotated += firstType;
+            rotated += '-';
+            rotated += numeralTexts[(size_t) ((i + q) % numNumerals)];
+            rotated += '_';
+            rotated += secondType;
+            counts[rotated] += occurrences;
+        }
     }
 }
 
 void ChordProgressionIndex::buildTrie (const KeyCounts& counts, Trie& trie)
 {
-    // The builder takes keys in byte order.
-    std::vector<std::pair<std::string, int>> sorted (counts.begin(), counts.end());
-    std::sort (sorted.begin(), sorted.end());
+    // The builder takes keys in byte order; the entries are sorted in place of copies of the keys.
+    std::vector<const KeyCounts::value_type*> sorted;
+    sorted.reserve (counts.size());
+    for (const auto& entry : counts)
+        sorted.push_back (&entry);
+
+    std::sort (sorted.begin(), sorted.end(), [] (const auto* a, const auto* b) { return a->first < b->first; });
 
     MusicTheory::WordGraphBuilder builder (256);
 
-    for (const auto& [key, count] : sorted)
-        if (!key.empty() && count >= 0)
-            builder.insert (key, count);
+    for (const auto* entry : sorted)
+        if (!entry->first.empty() && entry->second >= 0)
+            builder.insert (entry->first, entry->second);
 
     MusicTheory::WordGraph graph;
     builder.finish (graph);

@@ -91,16 +91,44 @@ private:
     CollectedKeys collectChordSetKeys (const std::vector<ChordSetPtr>& sets) const;
     static std::vector<ChordSetPtr> inIndexOrder (const std::map<int, ChordSetPtr>& songSets,
                                                   const std::map<int, ChordSetPtr>& artistSets);
-    /** Chords read once for every distinct voicing of many sets, keyed by voicingKey. */
-    using ChordCache = std::unordered_map<std::string, ChordPtr>;
-    static std::string voicingKey (const MusicTheory::Voicing& voicing);
-    static ChordCache makeChordCache (const std::vector<ChordSetPtr>& sets);
+    /** What the keys read of a chord, worked out once per chord: the root's pitch class (-1 when the chord
+        gives no key) and the type name. */
+    struct ChordKeyParts
+    {
+        int rootPitchClass = -1;
+        std::string typeName;
+    };
 
-    void addChordSetKeys (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                          std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys,
-                          const ChordCache* cache) const;
+    /** The sets' chords, read once for every distinct voicing of all the sets; sets share equal chords, as
+        the analysis only reads them. */
+    struct PreparedSets
+    {
+        struct Set
+        {
+            bool present = false;
+            std::vector<ChordPtr> chords;
+
+            /** The position of each chord among the distinct ones. */
+            std::vector<size_t> distinctChords;
+        };
+
+        std::vector<Set> sets;
+        std::vector<ChordKeyParts> keyParts;
+    };
+
+    static std::string voicingKey (const std::vector<int>& intervals, const juce::String& name, int rootPitch,
+                                   int transposition);
+    static PreparedSets prepareSets (const std::vector<ChordSetPtr>& sets);
+
+    void addPreparedSetKeys (const PreparedSets::Set& set, const std::vector<ChordKeyParts>& keyParts,
+                             MusicTheory::ScaleAnalyser& analyser, std::vector<std::string>& pitchKeys,
+                             std::vector<std::string>& numeralKeys) const;
     std::vector<ChordPtr> analyseChordSet (const ConstChordSetPtr& set, MusicTheory::ScaleAnalyser& analyser,
-                                           const ChordCache* cache, ScalePtr& scale) const;
+                                           ScalePtr& scale) const;
+
+    /** The pair keys of consecutive chords from the keys of each chord but the last. */
+    static void addPairKeys (const std::vector<std::string>& pitch, const std::vector<std::string>& numeral,
+                             std::vector<std::string>& pitchKeys, std::vector<std::string>& numeralKeys);
     static void addPitchKeys (const std::vector<std::string>& keys, KeyCounts& counts);
     void addNumeralKeys (const std::vector<std::string>& keys, KeyCounts& counts) const;
     static void buildTrie (const KeyCounts& counts, Trie& trie);

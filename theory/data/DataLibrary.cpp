@@ -325,6 +325,9 @@ private:
 
     void findVoicingSetScales()
     {
+        // The palettes are few; more threads would cost more to start than they save.
+        static constexpr size_t maxPaletteThreads = 4;
+
         MusicTheory::ScaleId cMajor;
         if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
             cMajor = major->getScaleId();
@@ -335,22 +338,24 @@ private:
 
         std::vector<MusicTheory::ScaleId> scales (palettes.size(), cMajor);
 
-        parallelFor (palettes.size(),
-                     [&] (size_t begin, size_t end)
-                     {
-                         MusicTheory::ScaleAnalyser analyser;
+        parallelFor (
+            palettes.size(),
+            [&] (size_t begin, size_t end)
+            {
+                MusicTheory::ScaleAnalyser analyser;
 
-                         for (auto i = begin; i < end; ++i)
-                         {
-                             analyser.clear();
-                             analyser.setChords (createChordsOfChordSet (palettes[i], 3));
-                             analyser.analyseMainScaleFamilies();
+                for (auto i = begin; i < end; ++i)
+                {
+                    analyser.clear();
+                    analyser.setChords (createChordsOfChordSet (palettes[i], 3));
+                    analyser.analyseMainScaleFamilies();
 
-                             if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
-                                 if (const auto& scale = results->front().getScale())
-                                     scales[i] = scale->getScaleId();
-                         }
-                     });
+                    if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
+                        if (const auto& scale = results->front().getScale())
+                            scales[i] = scale->getScaleId();
+                }
+            },
+            maxPaletteThreads);
 
         for (size_t i = 0; i < palettes.size(); ++i)
             sets.voicingSetScales.emplace (palettes[i]->index, scales[i]);
