@@ -23,4 +23,18 @@ void BM_DataLibrary_construct (benchmark::State& state)
 
 BENCHMARK (BM_DataLibrary_construct)->Unit (benchmark::kMillisecond);
 
+// While another library of the embedded tables is alive, a new one shares its content.
+void BM_DataLibrary_constructShared (benchmark::State& state)
+{
+    const auto first = Data::DataLibrary::createWithBuiltInContent ({}, {});
+
+    for (auto _ : state)
+    {
+        auto library = Data::DataLibrary::createWithBuiltInContent ({}, {});
+        benchmark::DoNotOptimize (library.get());
+    }
+}
+
+BENCHMARK (BM_DataLibrary_constructShared)->Unit (benchmark::kMillisecond);
+
 } // namespace
