@@ -804,7 +804,7 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
     std::vector<std::function<void()>> steps;
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    steps.push_back (properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {}));
+    steps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
     steps.push_back (deserializeClips (data, false));
     steps.push_back (deserializeTracks (data));
     steps.push_back (deserializeScenes (data));

@@ -159,7 +159,7 @@ std::function<void()> Clip::deserialize (const SerializedData& data)
         releaseContent();
         auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
                                                         NoteSequence::Options {false, false});
-        linkSteps.push_back (sequence.deserialize (contentDocument != nullptr ? *contentDocument : SerializedData {}));
+        linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument)));
     }
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
@@ -167,7 +167,7 @@ std::function<void()> Clip::deserialize (const SerializedData& data)
     // The property step runs too, as for tracks and arrangements, so the clip's observers hear the
     // loaded properties once the whole tree exists.
     linkSteps.push_back (
-        properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {}));
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     return [this, steps = std::move (linkSteps)]
     {

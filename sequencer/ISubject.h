@@ -2,8 +2,11 @@
 
 #include "sequencer/IObserver.h"
 
+#include <cstdint>
 #include <functional>
-#include <list>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace Quorel::Core::Sequencer
 {
@@ -25,8 +28,6 @@ public:
         virtual void invalidate() = 0;
     };
 
-    using ObserverList = std::list<IObserver*>;
-
     ISubject() = default;
     virtual ~ISubject();
 
@@ -34,7 +35,7 @@ public:
     ISubject& operator= (const ISubject&) = delete;
 
     /** Appends a registration; the same observer may be registered more than once. */
-    ObserverList::iterator addObserver (IObserver* observer);
+    void addObserver (IObserver* observer);
 
     /** Ends the first registration of the observer: blanked while a walk runs, unlinked otherwise. */
     void removeObserver (IObserver* observer);
@@ -46,7 +47,7 @@ public:
     bool isNotifying() const noexcept { return notifyDepth > 0; }
 
     /** The number of live registrations (blanked entries are not counted). */
-    size_t getNumObservers() const noexcept;
+    size_t getNumObservers() const noexcept { return observers.numLive(); }
 
     /** Calls the function once for every registered observer, as the given Observer interface. */
     template <typename ObserverType>
@@ -54,14 +55,16 @@ public:
     {
         Walk walk (*this);
 
-        // The next link is read only after the call has returned, so entries appended by the
-        // callback are visited, and blanked entries stay in place until the outermost walk ends.
-        for (auto it = observers.begin(); it != observers.end(); ++it)
+        // The bound is read again after every call, so entries appended by the callback are
+        // visited; blanked entries stay in place until the outermost walk ends.
+        for (size_t i = 0; i < observers.numSlots(); ++i)
         {
-            if (*it == nullptr)
+            auto* observer = observers.at (i);
+
+            if (observer == nullptr)
                 continue;
 
-            function (static_cast<ObserverType*> (*it));
+            function (static_cast<ObserverType*> (observer));
 
             if (walk.frame.subjectDestroyed)
                 return;
@@ -69,6 +72,54 @@ public:
     }
 
 private:
+    /** Pointers in registration order, where a removal blanks its slot. Removal finds the first
+        live slot of a pointer in constant time on average: longer lists keep, per pointer, the
+        chain of its slots.
+    */
+    template <typename T>
+    class Registrations
+    {
+    public:
+        size_t numSlots() const noexcept { return slots.size(); }
+        size_t numLive() const noexcept { return slots.size() - numBlank; }
+        T* at (size_t slot) const noexcept { return slots[slot]; }
+
+        void add (T* item);
+
+        /** Blanks the first live slot of the item; false when it has none. */
+        bool blankFirst (T* item);
+
+        bool hasBlanks() const noexcept { return numBlank > 0; }
+
+        /** True when the blanked slots are worth dropping. */
+        bool isSparse() const noexcept { return numBlank > 0 && 2 * numBlank >= slots.size(); }
+
+        /** Drops the blanked slots, keeping the order of the others. */
+        void compact();
+
+    private:
+        static constexpr uint32_t none = 0xffffffffu;
+
+        /** Lists up to this long are searched from the front. */
+        static constexpr size_t maxSearchedSlots = 16;
+
+        struct Chain
+        {
+            uint32_t first;
+            uint32_t last;
+        };
+
+        void indexSlots();
+
+        std::vector<T*> slots;
+        size_t numBlank = 0;
+
+        // Only for long lists: the first and last live slot of each pointer, and for every slot
+        // the next live slot of the same pointer.
+        std::unique_ptr<std::unordered_map<T*, Chain>> chains;
+        std::vector<uint32_t> nextOfSame;
+    };
+
     struct WalkFrame
     {
         WalkFrame* outer = nullptr;
@@ -95,8 +146,8 @@ private:
     void beginWalk (WalkFrame& frame) noexcept;
     void endWalk (WalkFrame& frame) noexcept;
 
-    ObserverList observers;
-    std::list<IInvalidator*> invalidators;
+    Registrations<IObserver> observers;
+    Registrations<IInvalidator> invalidators;
     WalkFrame* walkFrames = nullptr;
     int notifyDepth = 0;
     bool removalPending = false;

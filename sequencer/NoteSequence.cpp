@@ -270,7 +270,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (
-        properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {}));
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     auto loaded = std::make_shared<NoteList>();
 

@@ -321,7 +321,7 @@ std::function<void()> Project::deserialize (const SerializedData& data)
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     auto propertiesStep =
-        properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {});
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument));
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 

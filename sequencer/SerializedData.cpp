@@ -1583,6 +1583,12 @@ bool SerializedData::tryEmplace (std::string key, Value value)
     return true;
 }
 
+const SerializedData& SerializedData::orEmpty (const SerializedData* document) noexcept
+{
+    static const SerializedData empty;
+    return document != nullptr ? *document : empty;
+}
+
 SerializedData::Value& SerializedData::at (std::string_view key)
 {
     if (auto* value = find (key))

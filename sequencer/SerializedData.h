@@ -106,6 +106,11 @@ public:
         return value != nullptr ? std::get_if<T> (value) : nullptr;
     }
 
+    /** The document pointed to, or an empty one for nullptr: a conditional expression between
+        the two would copy the document.
+    */
+    static const SerializedData& orEmpty (const SerializedData* document) noexcept;
+
     /** The value stored under the key, or nullptr. */
     const Value* find (std::string_view key) const noexcept;
     Value* find (std::string_view key) noexcept;

@@ -56,7 +56,7 @@ SerializedData Track::ClipMeta::serialize() const
 std::function<void()> Track::ClipMeta::deserialize (const SerializedData& data)
 {
     const auto* interval = data.getOptional<SerializedData> (ModelKeys::timeInterval);
-    auto step = timeInterval.deserialize (interval != nullptr ? *interval : SerializedData {});
+    auto step = timeInterval.deserialize (SerializedData::orEmpty (interval));
     contentOffset = data.get<double> (ModelKeys::contentOffset, 0.0);
     return step;
 }
@@ -484,7 +484,7 @@ std::function<void()> Track::deserialize (const SerializedData& data)
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (
-        properties.deserialize (propertiesDocument != nullptr ? *propertiesDocument : SerializedData {}));
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     defaultTransformFactoryDocument.reset();
 
@@ -507,7 +507,7 @@ std::function<void()> Track::deserialize (const SerializedData& data)
 
             const auto* metaDocument = entry.getOptional<SerializedData> (ModelKeys::clipMetaData);
             auto& meta = clipMeta[*clipUid];
-            linkSteps.push_back (meta.deserialize (metaDocument != nullptr ? *metaDocument : SerializedData {}));
+            linkSteps.push_back (meta.deserialize (SerializedData::orEmpty (metaDocument)));
         }
     }
 

@@ -41,7 +41,7 @@ SerializedData Transform::serialize() const
 std::function<void()> Transform::deserialize (const SerializedData& data)
 {
     const auto* document = data.getOptional<SerializedData> (propertiesKey);
-    auto link = properties.deserialize (document != nullptr ? *document : SerializedData {});
+    auto link = properties.deserialize (SerializedData::orEmpty (document));
 
     if (!data.contains (uidKey))
         return [] {};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -229,6 +230,98 @@ TEST_F (ISubjectTest, DirectRegistrationIsRemovedByFirstMatch)
     subject.removeObserver (&a);
     subject.ping (1);
     EXPECT_EQ (log, (std::vector<std::string> {"b1", "a1"}));
+}
+
+TEST_F (ISubjectTest, LongListsKeepRegistrationOrderAndFirstMatchRemoval)
+{
+    // Past a few dozen registrations removal goes through an index of each observer's slots; the
+    // outcome must be that of a plain list searched from the front.
+    std::vector<std::unique_ptr<Recorder>> recorders;
+
+    for (int i = 0; i < 12; ++i)
+        recorders.push_back (std::make_unique<Recorder> (std::string (1, static_cast<char> ('A' + i)), log));
+
+    std::vector<Recorder*> expected;
+    uint32_t state = 12345;
+
+    for (int step = 0; step < 3000; ++step)
+    {
+        state = state * 1664525u + 1013904223u;
+        auto* recorder = recorders[(state >> 16) % recorders.size()].get();
+
+        if ((state >> 8) % 5 < 3)
+        {
+            subject.addObserver (recorder);
+            expected.push_back (recorder);
+        }
+        else
+        {
+            subject.removeObserver (recorder);
+
+            if (auto it = std::find (expected.begin(), expected.end(), recorder); it != expected.end())
+                expected.erase (it);
+        }
+
+        if (step % 25 != 0)
+            continue;
+
+        SCOPED_TRACE (step);
+        log.clear();
+        subject.ping (step);
+
+        std::vector<std::string> names;
+
+        for (auto* e : expected)
+            names.push_back (e->name + std::to_string (step));
+
+        ASSERT_EQ (log, names);
+        ASSERT_EQ (subject.getNumObservers(), expected.size());
+    }
+
+    for (auto* e : expected)
+        subject.removeObserver (e);
+
+    EXPECT_EQ (subject.getNumObservers(), 0u);
+}
+
+TEST_F (ISubjectTest, LongListsSkipRegistrationsRemovedDuringNestedWalks)
+{
+    std::vector<std::unique_ptr<Handle>> before;
+    std::vector<std::unique_ptr<Handle>> after;
+
+    for (int i = 0; i < 20; ++i)
+        before.push_back (std::make_unique<Handle> (c, subject));
+
+    Handle ha (a, subject);
+
+    for (int i = 0; i < 20; ++i)
+        after.push_back (std::make_unique<Handle> (c, subject));
+
+    auto hb = std::make_unique<Handle> (b, subject);
+
+    // a drops every other registration, then notifies again from inside the walk.
+    a.action = [&] (Pinger& p, int value)
+    {
+        if (value != 1)
+            return;
+
+        after.clear();
+        before.clear();
+        hb.reset();
+        p.ping (2);
+    };
+
+    subject.ping (1);
+
+    std::vector<std::string> expected (20, "c1");
+    expected.push_back ("a1");
+    expected.push_back ("a2");
+    EXPECT_EQ (log, expected);
+    EXPECT_EQ (subject.getNumObservers(), 1u);
+
+    log.clear();
+    subject.ping (3);
+    EXPECT_EQ (log, (std::vector<std::string> {"a3"}));
 }
 
 } // namespace
