@@ -240,8 +240,9 @@ protected:
         if (fluidSynth == juce::File() || ! juce::File (soundFontPath).existsAsFile())
             return;
 
+        // A name of its own: the instruments run in parallel processes.
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getNonexistentChildFile ("engine-accuracy", "");
+                     .getChildFile ("engine-accuracy-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
 
         // Both sets at both rates, rendered in parallel.

@@ -25,7 +25,8 @@ protected:
     void SetUp() override
     {
         const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = temporary.getNonexistentChildFile ("engine-files", "");
+        // A name of its own: tests of this fixture run in parallel processes.
+        folder = temporary.getChildFile ("engine-files-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
     }
 

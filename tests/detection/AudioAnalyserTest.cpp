@@ -85,7 +85,8 @@ protected:
         analyser.setArrangement (analysis);
 
         const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
-        folder = temporary.getNonexistentChildFile ("audio-analyser", "");
+        // A name of its own: tests of this fixture run in parallel processes.
+        folder = temporary.getChildFile ("audio-analyser-" + juce::Uuid().toString());
         folder.createDirectory();
     }
 
