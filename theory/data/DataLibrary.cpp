@@ -1,6 +1,7 @@
 #include "theory/data/DataLibrary.h"
 
 #include "QuorelData.h"
+#include "theory/ChordsData.h"
 #include "theory/MusicTheoryConstants.h"
 #include "theory/Scale.h"
 #include "theory/ScalesData.h"
@@ -378,6 +379,11 @@ DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce
                                                             std::unique_ptr<juce::InputStream> chordSetTable,
                                                             std::unique_ptr<juce::InputStream> exploreTable)
 {
+    // The scale and chord libraries are first needed once the sets are made; those not yet loaded load
+    // while the tables are read.
+    auto scaleLibrary = std::async (std::launch::async, [] { MusicTheory::ScalesData::loadBuiltIn(); });
+    auto chordLibrary = std::async (std::launch::async, [] { MusicTheory::ChordsData::getInstance(); });
+
     auto content = std::make_shared<TableContent>();
 
     // The positions are independent of the chord sets and read beside them.
@@ -404,6 +410,8 @@ DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce
     sortByLowerCase (content->chordSets.genreFolders.names);
     sortByLowerCase (content->chordSets.artistFolders.names);
 
+    scaleLibrary.get();
+    chordLibrary.get();
     positions.get();
     content->progressionIndex.build (content->chordSets.songSetsByIndex, content->chordSets.artistSetsByIndex);
     return content;
