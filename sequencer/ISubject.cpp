@@ -1,143 +1,173 @@
 #include "sequencer/ISubject.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 namespace Quorel::Core::Sequencer
 {
-
-//==============================================================================
-template <typename T>
-void ISubject::Registrations<T>::add (T* item)
+namespace
 {
-    const auto slot = static_cast<uint32_t> (slots.size());
-    slots.push_back (item);
 
-    if (chains == nullptr)
-    {
-        if (slots.size() > maxSearchedSlots)
-            indexSlots();
+constexpr uint32_t none = 0xffffffffu;
 
-        return;
-    }
+/** Lists up to this long are searched from the front. */
+constexpr size_t maxSearchedSlots = 16;
 
-    nextOfSame.push_back (none);
-    auto [it, inserted] = chains->try_emplace (item, Chain {slot, slot});
-
-    if (!inserted)
-    {
-        nextOfSame[it->second.last] = slot;
-        it->second.last = slot;
-    }
-}
-
-template <typename T>
-bool ISubject::Registrations<T>::blankFirst (T* item)
+/** The slots of one long list by pointer: each pointer's first and last live slot, and for every
+    slot the next live slot of the same pointer.
+*/
+struct SlotIndex
 {
-    if (chains == nullptr)
+    struct Chain
     {
-        auto it = std::find (slots.begin(), slots.end(), item);
+        uint32_t first;
+        uint32_t last;
+    };
 
-        if (it == slots.end())
-            return false;
+    bool built = false;
+    size_t numBlank = 0;
+    std::unordered_map<const void*, Chain> chains;
+    std::vector<uint32_t> nextOfSame;
 
-        *it = nullptr;
-        ++numBlank;
-        return true;
-    }
-
-    auto it = chains->find (item);
-
-    if (it == chains->end())
-        return false;
-
-    const auto slot = it->second.first;
-
-    if (nextOfSame[slot] == none)
-        chains->erase (it);
-    else
-        it->second.first = nextOfSame[slot];
-
-    slots[slot] = nullptr;
-    nextOfSame[slot] = none;
-    ++numBlank;
-    return true;
-}
-
-template <typename T>
-void ISubject::Registrations<T>::compact()
-{
-    if (numBlank == 0)
-        return;
-
-    if (chains == nullptr)
+    template <typename T>
+    void build (const std::vector<T*>& slots)
     {
-        slots.erase (std::remove (slots.begin(), slots.end(), nullptr), slots.end());
+        chains.reserve (slots.size());
+        nextOfSame.assign (slots.size(), none);
         numBlank = 0;
-        return;
+
+        for (size_t slot = 0; slot < slots.size(); ++slot)
+        {
+            if (slots[slot] == nullptr)
+                ++numBlank;
+            else
+                link (slots[slot], static_cast<uint32_t> (slot));
+        }
+
+        built = true;
     }
 
-    // Moves the live slots down in place and relinks each chain as its slots arrive, in order,
-    // with "last" holding the newest slot seen so far; nothing is allocated.
-    for (auto& entry : *chains)
-        entry.second.last = none;
-
-    uint32_t kept = 0;
-
-    for (size_t slot = 0; slot < slots.size(); ++slot)
+    void append (const void* item, uint32_t slot)
     {
-        auto* item = slots[slot];
+        nextOfSame.push_back (none);
+        link (item, slot);
+    }
 
-        if (item == nullptr)
-            continue;
+    /** Takes the first live slot of the item out of its chain; none when it has no slot. */
+    uint32_t takeFirst (const void* item)
+    {
+        auto it = chains.find (item);
 
-        slots[kept] = item;
-        nextOfSame[kept] = none;
-        auto& chain = chains->find (item)->second;
+        if (it == chains.end())
+            return none;
 
-        if (chain.last == none)
-            chain.first = kept;
+        const auto slot = it->second.first;
+
+        if (nextOfSame[slot] == none)
+            chains.erase (it);
         else
-            nextOfSame[chain.last] = kept;
+            it->second.first = nextOfSame[slot];
 
-        chain.last = kept;
-        ++kept;
+        nextOfSame[slot] = none;
+        ++numBlank;
+        return slot;
     }
 
-    slots.resize (kept);
-    nextOfSame.resize (kept);
-    numBlank = 0;
-}
+    bool isSparse (size_t numSlots) const noexcept { return 2 * numBlank >= numSlots; }
 
-template <typename T>
-void ISubject::Registrations<T>::indexSlots()
-{
-    auto index = std::make_unique<std::unordered_map<T*, Chain>>();
-    index->reserve (slots.size());
-    std::vector<uint32_t> next (slots.size(), none);
-
-    for (size_t slot = 0; slot < slots.size(); ++slot)
+    /** Drops the blanked slots in place, relinking each chain as its slots arrive in order (with
+        "last" holding the newest one seen so far); nothing is allocated.
+    */
+    template <typename T>
+    void compact (std::vector<T*>& slots) noexcept
     {
-        if (slots[slot] == nullptr)
-            continue;
+        if (numBlank == 0)
+            return;
 
-        const auto position = static_cast<uint32_t> (slot);
-        auto [it, inserted] = index->try_emplace (slots[slot], Chain {position, position});
+        for (auto& entry : chains)
+            entry.second.last = none;
+
+        uint32_t kept = 0;
+
+        for (auto* item : slots)
+        {
+            if (item == nullptr)
+                continue;
+
+            slots[kept] = item;
+            nextOfSame[kept] = none;
+            auto& chain = chains.find (item)->second;
+
+            if (chain.last == none)
+                chain.first = kept;
+            else
+                nextOfSame[chain.last] = kept;
+
+            chain.last = kept;
+            ++kept;
+        }
+
+        slots.resize (kept);
+        nextOfSame.resize (kept);
+        numBlank = 0;
+    }
+
+private:
+    void link (const void* item, uint32_t slot)
+    {
+        auto [it, inserted] = chains.try_emplace (item, Chain {slot, slot});
 
         if (!inserted)
         {
-            next[it->second.last] = position;
-            it->second.last = position;
+            nextOfSame[it->second.last] = slot;
+            it->second.last = slot;
         }
     }
+};
 
-    chains = std::move (index);
-    nextOfSame = std::move (next);
+template <typename T>
+void addSlot (std::vector<T*>& slots, SlotIndex& index, T* item)
+{
+    slots.push_back (item);
+
+    if (index.built)
+        index.append (item, static_cast<uint32_t> (slots.size() - 1));
+    else if (slots.size() > maxSearchedSlots)
+        index.build (slots);
 }
 
-template class ISubject::Registrations<IObserver>;
-template class ISubject::Registrations<ISubject::IInvalidator>;
+/** Finds and takes the first live slot of the item; none when it has none. */
+template <typename T>
+uint32_t takeFirstSlot (std::vector<T*>& slots, SlotIndex* index, T* item)
+{
+    if (index != nullptr && index->built)
+        return index->takeFirst (item);
+
+    auto it = std::find (slots.begin(), slots.end(), item);
+    return it != slots.end() ? static_cast<uint32_t> (it - slots.begin()) : none;
+}
+
+template <typename T>
+void dropBlankSlots (std::vector<T*>& slots, SlotIndex* index) noexcept
+{
+    if (index != nullptr && index->built)
+        index->compact (slots);
+    else
+        slots.erase (std::remove (slots.begin(), slots.end(), nullptr), slots.end());
+}
+
+} // namespace
+
+struct ISubject::Indexes
+{
+    SlotIndex observers;
+    SlotIndex invalidators;
+};
 
 //==============================================================================
+ISubject::ISubject() = default;
+
 ISubject::~ISubject()
 {
     // A walk still on the stack (a callback destroyed its own subject) must stop without
@@ -145,50 +175,99 @@ ISubject::~ISubject()
     for (auto* frame = walkFrames; frame != nullptr; frame = frame->outer)
         frame->subjectDestroyed = true;
 
-    for (size_t i = 0; i < invalidators.numSlots(); ++i)
-        if (auto* invalidator = invalidators.at (i))
+    for (auto* invalidator : invalidators)
+        if (invalidator != nullptr)
             invalidator->invalidate();
 }
 
-void ISubject::addObserver (IObserver* observer) { observers.add (observer); }
+void ISubject::addObserver (IObserver* observer)
+{
+    if (indexes == nullptr && observers.size() >= maxSearchedSlots)
+        indexes = std::make_unique<Indexes>();
+
+    if (indexes != nullptr)
+        addSlot (observers, indexes->observers, observer);
+    else
+        observers.push_back (observer);
+}
 
 void ISubject::removeObserver (IObserver* observer)
 {
-    if (observer == nullptr || !observers.blankFirst (observer))
+    if (observer == nullptr)
         return;
 
-    // A running walk stands on a slot, so only the outermost walk's end may drop blanked slots.
-    if (isNotifying())
-        removalPending = true;
-    else if (observers.isSparse())
-        observers.compact();
+    auto* index = indexes != nullptr && indexes->observers.built ? &indexes->observers : nullptr;
+    const auto slot = takeFirstSlot (observers, index, observer);
+
+    if (slot == none)
+        return;
+
+    // A running walk stands on a slot, so only the outermost walk's end may move slots.
+    if (index == nullptr && !isNotifying())
+    {
+        observers.erase (observers.begin() + slot);
+        return;
+    }
+
+    observers[slot] = nullptr;
+
+    if (index != nullptr && !isNotifying() && index->isSparse (observers.size()))
+        index->compact (observers);
 }
 
-void ISubject::addInvalidator (IInvalidator* invalidator) { invalidators.add (invalidator); }
+void ISubject::addInvalidator (IInvalidator* invalidator)
+{
+    if (indexes == nullptr && invalidators.size() >= maxSearchedSlots)
+        indexes = std::make_unique<Indexes>();
+
+    if (indexes != nullptr)
+        addSlot (invalidators, indexes->invalidators, invalidator);
+    else
+        invalidators.push_back (invalidator);
+}
 
 void ISubject::removeInvalidator (IInvalidator* invalidator)
 {
-    if (invalidator != nullptr && invalidators.blankFirst (invalidator) && invalidators.isSparse())
-        invalidators.compact();
+    if (invalidator == nullptr)
+        return;
+
+    auto* index = indexes != nullptr && indexes->invalidators.built ? &indexes->invalidators : nullptr;
+    const auto slot = takeFirstSlot (invalidators, index, invalidator);
+
+    if (slot == none)
+        return;
+
+    if (index == nullptr)
+    {
+        invalidators.erase (invalidators.begin() + slot);
+        return;
+    }
+
+    invalidators[slot] = nullptr;
+
+    if (index->isSparse (invalidators.size()))
+        index->compact (invalidators);
 }
 
-void ISubject::beginWalk (WalkFrame& frame) noexcept
+size_t ISubject::getNumObservers() const noexcept
 {
-    walkFrames = &frame;
-    ++notifyDepth;
+    if (indexes != nullptr && indexes->observers.built)
+        return observers.size() - indexes->observers.numBlank;
+
+    return static_cast<size_t> (
+        std::count_if (observers.begin(), observers.end(), [] (auto* o) { return o != nullptr; }));
 }
+
+void ISubject::beginWalk (WalkFrame& frame) noexcept { walkFrames = &frame; }
 
 void ISubject::endWalk (WalkFrame& frame) noexcept
 {
     walkFrames = frame.outer;
 
-    // Only the outermost walk compacts: an inner walk must not move entries the outer one
-    // is still positioned on.
-    if (--notifyDepth == 0 && removalPending)
-    {
-        observers.compact();
-        removalPending = false;
-    }
+    // Only the outermost walk drops the blanked slots: an inner walk must not move entries the
+    // outer one is still positioned on.
+    if (walkFrames == nullptr)
+        dropBlankSlots (observers, indexes != nullptr ? &indexes->observers : nullptr);
 }
 
 } // namespace Quorel::Core::Sequencer

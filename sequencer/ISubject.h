@@ -2,10 +2,8 @@
 
 #include "sequencer/IObserver.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -28,7 +26,7 @@ public:
         virtual void invalidate() = 0;
     };
 
-    ISubject() = default;
+    ISubject();
     virtual ~ISubject();
 
     ISubject (const ISubject&) = delete;
@@ -44,10 +42,10 @@ public:
     void removeInvalidator (IInvalidator* invalidator);
 
     /** True while at least one notification walk of this subject is running. */
-    bool isNotifying() const noexcept { return notifyDepth > 0; }
+    bool isNotifying() const noexcept { return walkFrames != nullptr; }
 
     /** The number of live registrations (blanked entries are not counted). */
-    size_t getNumObservers() const noexcept { return observers.numLive(); }
+    size_t getNumObservers() const noexcept;
 
     /** Calls the function once for every registered observer, as the given Observer interface. */
     template <typename ObserverType>
@@ -57,9 +55,9 @@ public:
 
         // The bound is read again after every call, so entries appended by the callback are
         // visited; blanked entries stay in place until the outermost walk ends.
-        for (size_t i = 0; i < observers.numSlots(); ++i)
+        for (size_t i = 0; i < observers.size(); ++i)
         {
-            auto* observer = observers.at (i);
+            auto* observer = observers[i];
 
             if (observer == nullptr)
                 continue;
@@ -72,54 +70,6 @@ public:
     }
 
 private:
-    /** Pointers in registration order, where a removal blanks its slot. Removal finds the first
-        live slot of a pointer in constant time on average: longer lists keep, per pointer, the
-        chain of its slots.
-    */
-    template <typename T>
-    class Registrations
-    {
-    public:
-        size_t numSlots() const noexcept { return slots.size(); }
-        size_t numLive() const noexcept { return slots.size() - numBlank; }
-        T* at (size_t slot) const noexcept { return slots[slot]; }
-
-        void add (T* item);
-
-        /** Blanks the first live slot of the item; false when it has none. */
-        bool blankFirst (T* item);
-
-        bool hasBlanks() const noexcept { return numBlank > 0; }
-
-        /** True when the blanked slots are worth dropping. */
-        bool isSparse() const noexcept { return numBlank > 0 && 2 * numBlank >= slots.size(); }
-
-        /** Drops the blanked slots, keeping the order of the others. */
-        void compact();
-
-    private:
-        static constexpr uint32_t none = 0xffffffffu;
-
-        /** Lists up to this long are searched from the front. */
-        static constexpr size_t maxSearchedSlots = 16;
-
-        struct Chain
-        {
-            uint32_t first;
-            uint32_t last;
-        };
-
-        void indexSlots();
-
-        std::vector<T*> slots;
-        size_t numBlank = 0;
-
-        // Only for long lists: the first and last live slot of each pointer, and for every slot
-        // the next live slot of the same pointer.
-        std::unique_ptr<std::unordered_map<T*, Chain>> chains;
-        std::vector<uint32_t> nextOfSame;
-    };
-
     struct WalkFrame
     {
         WalkFrame* outer = nullptr;
@@ -143,14 +93,18 @@ private:
         WalkFrame frame;
     };
 
+    /** For long lists: where each pointer's live slots are, so removal needs no search. */
+    struct Indexes;
+
     void beginWalk (WalkFrame& frame) noexcept;
     void endWalk (WalkFrame& frame) noexcept;
 
-    Registrations<IObserver> observers;
-    Registrations<IInvalidator> invalidators;
+    // Registration order, with nullptr for a registration ended during a walk. Every model object
+    // holds a few subjects, so they stay as small as a pair of lists.
+    std::vector<IObserver*> observers;
+    std::vector<IInvalidator*> invalidators;
+    std::unique_ptr<Indexes> indexes;
     WalkFrame* walkFrames = nullptr;
-    int notifyDepth = 0;
-    bool removalPending = false;
 };
 
 } // namespace Quorel::Core::Sequencer
