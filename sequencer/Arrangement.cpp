@@ -825,6 +825,8 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
     if (documents == nullptr)
         return [] {};
 
+    steps.reserve (documents->size() * (attachGlobals ? 2 : 1));
+
     for (const auto& document : *documents)
     {
         auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
@@ -865,6 +867,8 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
 
     if (documents == nullptr)
         return [] {};
+
+    steps.reserve (documents->size());
 
     unsigned int largestUid = 0;
 

@@ -152,6 +152,7 @@ std::function<void()> Clip::deserialize (const SerializedData& data)
     const auto* contentDocument = data.getOptional<SerializedData> (ModelKeys::clipContent);
 
     std::vector<std::function<void()>> linkSteps;
+    linkSteps.reserve (2);
 
     if (contentTypeName == ModelKeys::noteSequenceContent)
     {

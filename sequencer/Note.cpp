@@ -4,6 +4,15 @@
 
 namespace Quorel::Core::Sequencer
 {
+namespace
+{
+template <typename T>
+T get (const SerializedData::Value& value)
+{
+    const auto* typed = std::get_if<T> (&value);
+    return typed != nullptr ? *typed : T {};
+}
+} // namespace
 
 Note::Note (unsigned int uid, double startTicks, double lengthTicks, std::uint8_t noteKey,
             std::uint8_t noteVelocity) noexcept :
@@ -34,15 +43,37 @@ std::function<void()> Note::deserialize (const SerializedData& data)
 
 void Note::readFields (const SerializedData& data)
 {
-    if (const auto* storedUid = data.find (NoteKeys::uid))
-    {
-        const auto* uid = std::get_if<unsigned int> (storedUid);
-        setId (uid != nullptr ? *uid : 0u);
-    }
+    // One pass over the entries instead of a lookup per key: keys are unique in a document, so
+    // each field still takes the value of its key when that holds the field's type, else 0.
+    key = 0;
+    velocity = 0;
+    start = 0.0;
+    length = 0.0;
 
-    key = data.get<unsigned char> (NoteKeys::noteKey, 0);
-    velocity = data.get<unsigned char> (NoteKeys::noteVelocity, 0);
-    TimeInterval::deserialize (data);
+    for (const auto& [name, value] : data)
+    {
+        if (name == std::string_view (NoteKeys::uid))
+        {
+            const auto* uid = std::get_if<unsigned int> (&value);
+            setId (uid != nullptr ? *uid : 0u);
+        }
+        else if (name == std::string_view (NoteKeys::noteKey))
+        {
+            key = get<unsigned char> (value);
+        }
+        else if (name == std::string_view (NoteKeys::noteVelocity))
+        {
+            velocity = get<unsigned char> (value);
+        }
+        else if (name == std::string_view (NoteKeys::timeStart))
+        {
+            start = get<double> (value);
+        }
+        else if (name == std::string_view (NoteKeys::timeLength))
+        {
+            length = get<double> (value);
+        }
+    }
 }
 
 } // namespace Quorel::Core::Sequencer

@@ -171,7 +171,8 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
     projectObserver = std::make_unique<ProjectObserver> (*this, getProject());
 
-    defaultScale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (defaultScaleName);
+    static const juce::String defaultScaleText (defaultScaleName);
+    defaultScale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (defaultScaleText);
 
     if (options.isChord)
     {
@@ -269,8 +270,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
     std::vector<std::function<void()>> linkSteps;
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    linkSteps.push_back (
-        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+    linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     auto loaded = std::make_shared<NoteList>();
 

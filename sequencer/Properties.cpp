@@ -52,8 +52,9 @@ void Properties::setIfChanged (const std::string& key, std::vector<unsigned char
 
 void Properties::setAny (const std::string& key, std::any value, const ActionContext& context)
 {
-    performAction (std::make_unique<PropertiesSetAction> (context, *this, key, std::move (value)),
-                   "Properties::setAny");
+    // Made once: every model object sets a few properties as it is built.
+    static const juce::String actionName ("Properties::setAny");
+    performAction (std::make_unique<PropertiesSetAction> (context, *this, key, std::move (value)), actionName);
 }
 
 void Properties::copyTo (Properties& other, const ActionContext& context) const

@@ -494,6 +494,8 @@ std::function<void()> Track::deserialize (const SerializedData& data)
 
     if (const auto* attached = data.getOptional<std::vector<SerializedData>> (ModelKeys::attachedClips))
     {
+        linkSteps.reserve (linkSteps.size() + attached->size());
+
         for (const auto& entry : *attached)
         {
             // A damaged entry costs only itself; the placements after it are still read and linked.
