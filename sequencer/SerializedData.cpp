@@ -15,6 +15,7 @@
 #include <new>
 #include <stdexcept>
 #include <streambuf>
+#include <thread>
 
 namespace Quorel::Core::Sequencer
 {
@@ -1259,6 +1260,34 @@ void linkAtRunStart (Storage& storage, uint32_t index) noexcept
     storage.head = index;
 }
 
+/** Archives from this size on are digested on a second thread while they are read. */
+constexpr size_t concurrentDigestBytes = size_t {1} << 20;
+
+/** Whether the text is the digest in lowercase hex, as the binary form starts. */
+bool matchesHexDigest (const Sha256::Digest& digest, std::string_view text) noexcept
+{
+    static constexpr char digits[] = "0123456789abcdef";
+
+    for (size_t i = 0; i < digest.size(); ++i)
+        if (text[2 * i] != digits[digest[i] >> 4] || text[2 * i + 1] != digits[digest[i] & 15])
+            return false;
+
+    return true;
+}
+
+/** Data that ends early or promises too much: the entries read before it are kept. */
+void readArchive (std::string_view archive, SerializedData& document) noexcept
+{
+    try
+    {
+        ArchiveReader reader (archive);
+        reader.readDocument (document);
+    }
+    catch (...)
+    {
+    }
+}
+
 /** Indexes the runs of the list, for documents past the size where walking pays. */
 void indexRuns (Storage& storage)
 {
@@ -1667,21 +1696,35 @@ SerializedData SerializedData::fromBinary (std::string_view bytes)
     if (bytes.size() < digestLength)
         return document;
 
-    try
-    {
-        const auto archiveBytes = bytes.substr (digestLength);
-        const auto digest = Sha256::hexDigest (archiveBytes.data(), archiveBytes.size());
+    const auto archive = bytes.substr (digestLength);
+    const auto expected = bytes.substr (0, digestLength);
 
-        if (std::string_view (digest) != bytes.substr (0, digestLength))
-            return document;
-
-        ArchiveReader reader (archiveBytes);
-        reader.readDocument (document);
-    }
-    catch (...)
+    if (archive.size() >= concurrentDigestBytes)
     {
-        // Data that ends early or promises too much: keep what was read before it.
+        // The digest of a large archive takes about as long as reading it, so the two run side by
+        // side; what was read is dropped unless the digest matches.
+        Sha256::Digest digest {};
+        std::optional<std::thread> digester;
+
+        try
+        {
+            digester.emplace ([&digest, archive] { digest = Sha256::digest (archive.data(), archive.size()); });
+        }
+        catch (...)
+        {
+            // No thread to be had: digest first, as for small archives.
+        }
+
+        if (digester.has_value())
+        {
+            readArchive (archive, document);
+            digester->join();
+            return matchesHexDigest (digest, expected) ? std::move (document) : SerializedData {};
+        }
     }
+
+    if (matchesHexDigest (Sha256::digest (archive.data(), archive.size()), expected))
+        readArchive (archive, document);
 
     return document;
 }

@@ -325,6 +325,37 @@ TEST (SerializedDataTest, DamagedOrShortBinaryFormsGiveAnEmptyDocument)
     EXPECT_EQ (SerializedData::fromBinary (good), document);
 }
 
+TEST (SerializedDataTest, LargeBinaryFormsAreCheckedLikeSmallOnes)
+{
+    // Past a megabyte the digest is computed while the archive is read; a mismatch must still
+    // give the empty document, wherever the damage is.
+    std::vector<SerializedData> notes;
+
+    for (int i = 0; i < 30000; ++i)
+    {
+        SerializedData note;
+        note.set ("uid", static_cast<unsigned int> (i + 1));
+        note.set ("timeStart", 240.0 * i);
+        notes.push_back (std::move (note));
+    }
+
+    SerializedData document;
+    document.set ("notes", std::move (notes));
+    document.set ("text", std::string (300000, 'x'));
+    const auto good = document.toBinary();
+    ASSERT_GT (good.size(), size_t {1} << 20);
+
+    EXPECT_EQ (SerializedData::fromBinary (good), document);
+
+    for (const size_t at : {size_t {3}, SerializedData::digestLength + 20, good.size() / 2, good.size() - 1})
+    {
+        SCOPED_TRACE (at);
+        auto damaged = good;
+        damaged[at] = damaged[at] == '0' ? '1' : '0';
+        EXPECT_TRUE (SerializedData::fromBinary (damaged).empty());
+    }
+}
+
 TEST (SerializedDataTest, HostileArchivesBehindAValidDigestNeverThrowNorOverAllocate)
 {
     const std::string entryHeader = "0100000000000000"
