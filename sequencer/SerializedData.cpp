@@ -8,11 +8,13 @@
 #include <cereal/types/vector.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <thread>
@@ -151,6 +153,23 @@ constexpr size_t uuidTextLength = 32;
 class ArchiveWriter
 {
 public:
+    /** Tells a reader on another thread how much of the buffer is written, in steps. */
+    struct Progress
+    {
+        const char* start;
+        const char* nextReport;
+        std::atomic<size_t>& written;
+
+        static constexpr size_t step = 256 * 1024;
+
+        void report (const char* out) noexcept
+        {
+            written.store (static_cast<size_t> (out - start), std::memory_order_release);
+            written.notify_one();
+            nextReport = out + step;
+        }
+    };
+
     static size_t archiveSize (const SerializedData& document) noexcept
     {
         auto total = countBytes;
@@ -161,15 +180,18 @@ public:
         return total;
     }
 
-    static void writeDocument (char*& out, const SerializedData& document) noexcept
+    static void writeDocument (char*& out, const SerializedData& document, Progress* progress = nullptr) noexcept
     {
+        if (progress != nullptr && out >= progress->nextReport)
+            progress->report (out);
+
         putCount (out, document.size());
 
         for (const auto& [key, value] : document)
         {
             putCount (out, key.size());
             putBytes (out, key.data(), key.size());
-            writeValue (out, value);
+            writeValue (out, value, progress);
         }
     }
 
@@ -225,12 +247,12 @@ private:
             value);
     }
 
-    static void writeValue (char*& out, const SerializedData::Value& value) noexcept
+    static void writeValue (char*& out, const SerializedData::Value& value, Progress* progress) noexcept
     {
         putRaw (out, static_cast<int32_t> (value.index()));
 
         std::visit (
-            [&out] (const auto& payload)
+            [&out, progress] (const auto& payload)
             {
                 using T = std::decay_t<decltype (payload)>;
 
@@ -247,13 +269,13 @@ private:
                     putBytes (out, payload.data(), payload.size());
                 }
                 else if constexpr (std::is_same_v<T, SerializedData>)
-                    writeDocument (out, payload);
+                    writeDocument (out, payload, progress);
                 else if constexpr (std::is_same_v<T, std::vector<SerializedData>>)
                 {
                     putCount (out, payload.size());
 
                     for (const auto& document : payload)
-                        writeDocument (out, document);
+                        writeDocument (out, document, progress);
                 }
                 else if constexpr (std::is_same_v<T, juce::Uuid>)
                 {
@@ -279,6 +301,8 @@ private:
     }
 };
 
+} // namespace
+
 //==============================================================================
 /** Reads the archive with every count checked against the bytes left. */
 class ArchiveReader
@@ -300,18 +324,46 @@ public:
 
         for (uint64_t i = 0; i < count; ++i)
         {
-            auto key = readString();
+            const auto keyText = readText();
+            const auto hash = hashOf (keyText);
+            std::string key (keyText);
             const auto index = read<int32_t>();
             auto value = readValue (index);
 
             // The first occurrence of a key wins.
-            document.tryEmplace (std::move (key), std::move (value));
+            document.tryEmplaceHashed (std::move (key), hash, std::move (value));
         }
 
         --depth;
     }
 
 private:
+    /** The hashes of the last keys seen: the same few keys come back in every note and clip. */
+    struct CachedKey
+    {
+        uint64_t words[2] {};
+        size_t length = 0;
+        size_t hash = SerializedData::hashKey ({});
+    };
+
+    static constexpr size_t maxCachedKeyLength = sizeof (CachedKey::words);
+
+    size_t hashOf (std::string_view key) noexcept
+    {
+        if (key.size() > maxCachedKeyLength)
+            return SerializedData::hashKey (key);
+
+        uint64_t words[2] {};
+        std::memcpy (words, key.data(), key.size());
+        const auto mixed = (words[0] ^ (words[1] * 31) ^ key.size()) * 0x9e3779b97f4a7c15ull;
+        auto& cached = keyCache[mixed >> (64 - keyCacheBits)];
+
+        if (cached.length != key.size() || cached.words[0] != words[0] || cached.words[1] != words[1])
+            cached = {{words[0], words[1]}, key.size(), SerializedData::hashKey (key)};
+
+        return cached.hash;
+    }
+
     uint64_t bytesLeft() const noexcept { return static_cast<uint64_t> (end - next); }
 
     const char* take (size_t size)
@@ -425,9 +477,12 @@ private:
         throw MalformedArchive {};
     }
 
+    static constexpr int keyCacheBits = 6;
+
     const char* next;
     const char* end;
     int depth = 0;
+    std::array<CachedKey, size_t {1} << keyCacheBits> keyCache {};
 };
 
 //==============================================================================
@@ -498,6 +553,9 @@ SerializedData::Value loadJsonValue (cereal::JSONInputArchive& ar, int32_t index
 }
 
 /** One entry as cereal sees it: {"key": ..., "value": {"index": ..., "data": ...}}. */
+namespace
+{
+
 struct EntryWriter
 {
     const std::string& key;
@@ -1172,6 +1230,30 @@ size_t bucketCountForOneMore (size_t bucketCount, size_t numEntries, size_t& nex
     return 0;
 }
 
+/** hash % bucketCount, with the common small counts as constants so no division is needed. */
+uint32_t bucketOf (size_t hash, size_t bucketCount) noexcept
+{
+    switch (bucketCount)
+    {
+        case 2:
+            return static_cast<uint32_t> (hash % 2);
+        case 3:
+            return static_cast<uint32_t> (hash % 3);
+        case 5:
+            return static_cast<uint32_t> (hash % 5);
+        case 7:
+            return static_cast<uint32_t> (hash % 7);
+        case 11:
+            return static_cast<uint32_t> (hash % 11);
+        case 13:
+            return static_cast<uint32_t> (hash % 13);
+        case 23:
+            return static_cast<uint32_t> (hash % 23);
+        default:
+            return static_cast<uint32_t> (hash % bucketCount);
+    }
+}
+
 Storage* allocateStorage (size_t capacity)
 {
     auto* memory = ::operator new (sizeof (Storage) + capacity * sizeof (Node));
@@ -1275,6 +1357,60 @@ bool matchesHexDigest (const Sha256::Digest& digest, std::string_view text) noex
     return true;
 }
 
+/** Writes a large archive while a second thread digests what is written so far; nothing when
+    no thread can be had.
+*/
+std::optional<Sha256::Digest> writeWhileDigesting (const SerializedData& document, char* archive, size_t size)
+{
+    std::atomic<size_t> written {0};
+    Sha256::Digest digest {};
+    std::optional<std::thread> digester;
+
+    try
+    {
+        digester.emplace (
+            [&written, &digest, archive, size]
+            {
+                Sha256::Stream stream;
+                size_t digested = 0;
+
+                for (;;)
+                {
+                    const auto ready = written.load (std::memory_order_acquire);
+                    const auto wholeBlocks = (ready - digested) / 64 * 64;
+
+                    if (wholeBlocks > 0)
+                    {
+                        stream.addBlocks (archive + digested, wholeBlocks);
+                        digested += wholeBlocks;
+                    }
+                    else if (ready == size)
+                    {
+                        break;
+                    }
+                    else
+                    {
+                        written.wait (ready, std::memory_order_acquire);
+                    }
+                }
+
+                digest = stream.finish (archive + digested, size - digested);
+            });
+    }
+    catch (...)
+    {
+        return std::nullopt;
+    }
+
+    auto* out = archive;
+    ArchiveWriter::Progress progress {archive, archive + ArchiveWriter::Progress::step, written};
+    ArchiveWriter::writeDocument (out, document, &progress);
+    jassert (out == archive + size);
+    progress.report (out);
+    digester->join();
+    return digest;
+}
+
 /** Data that ends early or promises too much: the entries read before it are kept. */
 void readArchive (std::string_view archive, SerializedData& document) noexcept
 {
@@ -1303,19 +1439,6 @@ void indexRuns (Storage& storage)
 } // namespace
 
 //==============================================================================
-size_t SerializedData::KeyHash::operator() (std::string_view key) const noexcept
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-
-    for (auto c : key)
-    {
-        hash ^= static_cast<unsigned char> (c);
-        hash *= 0x100000001b3ull;
-    }
-
-    return static_cast<size_t> (hash);
-}
-
 SerializedData::SerializedData (const SerializedData& other)
 {
     if (other.storage == nullptr)
@@ -1459,7 +1582,7 @@ void SerializedData::relink (size_t bucketCount)
     while (i != endIndex)
     {
         const auto next = nodes[i].next;
-        nodes[i].bucket = static_cast<uint32_t> (nodes[i].hash % bucketCount);
+        nodes[i].bucket = bucketOf (nodes[i].hash, bucketCount);
         linkAtRunStart (s, i);
         i = next;
     }
@@ -1530,7 +1653,7 @@ SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t h
     auto& s = *storage;
     const auto index = s.size;
     auto* node = new (s.nodes() + index)
-        Node (std::move (key), std::move (value), hash, endIndex, static_cast<uint32_t> (hash % s.bucketCount));
+        Node (std::move (key), std::move (value), hash, endIndex, bucketOf (hash, s.bucketCount));
     ++s.size;
     linkAtRunStart (s, index);
     return node->entry.second;
@@ -1552,7 +1675,7 @@ SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t 
         return nullptr;
     }
 
-    const auto bucket = static_cast<uint32_t> (hash % storage->bucketCount);
+    const auto bucket = bucketOf (hash, storage->bucketCount);
     const auto before = storage->runBefore[bucket];
 
     if (before == endIndex)
@@ -1572,7 +1695,7 @@ SerializedData::Value* SerializedData::find (std::string_view key) noexcept
         return nullptr;
 
     if (storage->runBefore != nullptr)
-        return findHashed (key, KeyHash {}(key));
+        return findHashed (key, hashKey (key));
 
     // Few entries: comparing the keys is cheaper than hashing the one looked for.
     auto* nodes = storage->nodes();
@@ -1589,21 +1712,27 @@ const SerializedData::Value* SerializedData::find (std::string_view key) const n
     return const_cast<SerializedData*> (this)->find (key);
 }
 
-void SerializedData::set (std::string_view key, Value value)
+void SerializedData::set (std::string_view key, Value value) { set (Key (key), std::move (value)); }
+
+void SerializedData::set (const Key& key, Value value)
 {
     reserveInitialBuckets();
-    const auto hash = KeyHash {}(key);
 
-    if (auto* existing = findHashed (key, hash))
+    if (auto* existing = findHashed (key.text, key.hash))
         *existing = std::move (value);
     else
-        insertAbsent (std::string (key), hash, std::move (value));
+        insertAbsent (std::string (key.text), key.hash, std::move (value));
 }
 
 bool SerializedData::tryEmplace (std::string key, Value value)
 {
+    const auto hash = hashKey (key);
+    return tryEmplaceHashed (std::move (key), hash, std::move (value));
+}
+
+bool SerializedData::tryEmplaceHashed (std::string&& key, size_t hash, Value&& value)
+{
     reserveInitialBuckets();
-    const auto hash = KeyHash {}(key);
 
     if (findHashed (key, hash) != nullptr)
         return false;
@@ -1679,13 +1808,30 @@ bool SerializedData::operator== (const SerializedData& other) const
 std::string SerializedData::toBinary() const
 {
     // The digest goes in front of the archive; it is filled in once the archive is written.
-    std::string result (digestLength + ArchiveWriter::archiveSize (*this), '\0');
-    auto* out = result.data() + digestLength;
-    ArchiveWriter::writeDocument (out, *this);
-    jassert (out == result.data() + result.size());
+    const auto size = ArchiveWriter::archiveSize (*this);
+    std::string result (digestLength + size, '\0');
+    auto* archive = result.data() + digestLength;
+    auto* out = archive;
+    std::optional<Sha256::Digest> digest;
 
-    const auto digest = Sha256::hexDigest (result.data() + digestLength, result.size() - digestLength);
-    std::copy_n (digest.begin(), digestLength, result.begin());
+    if (size >= concurrentDigestBytes && Sha256::usesShaInstructions())
+        digest = writeWhileDigesting (*this, archive, size);
+
+    if (!digest.has_value())
+    {
+        ArchiveWriter::writeDocument (out, *this);
+        jassert (out == archive + size);
+        digest = Sha256::digest (archive, size);
+    }
+
+    static constexpr char digits[] = "0123456789abcdef";
+
+    for (size_t i = 0; i < digest->size(); ++i)
+    {
+        result[2 * i] = digits[(*digest)[i] >> 4];
+        result[2 * i + 1] = digits[(*digest)[i] & 15];
+    }
+
     return result;
 }
 

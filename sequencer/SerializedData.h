@@ -51,9 +51,33 @@ public:
     using Entry = std::pair<const std::string, Value>;
 
     /** 64-bit FNV-1a over the key's bytes. */
+    static constexpr size_t hashKey (std::string_view key) noexcept
+    {
+        uint64_t hash = 0xcbf29ce484222325ull;
+
+        for (auto c : key)
+        {
+            hash ^= static_cast<unsigned char> (c);
+            hash *= 0x100000001b3ull;
+        }
+
+        return static_cast<size_t> (hash);
+    }
+
     struct KeyHash
     {
-        size_t operator() (std::string_view key) const noexcept;
+        size_t operator() (std::string_view key) const noexcept { return hashKey (key); }
+    };
+
+    /** A key with its hash worked out once (at compile time for a constant), for the keys that
+        every note or clip writes.
+    */
+    struct Key
+    {
+        constexpr explicit Key (std::string_view keyText) noexcept : text (keyText), hash (hashKey (keyText)) {}
+
+        std::string_view text;
+        size_t hash;
     };
 
     /** How deep documents may nest inside one another before a decoder gives up. */
@@ -71,6 +95,7 @@ public:
 
     /** Inserts the pair, or overwrites the value when the key is present. */
     void set (std::string_view key, Value value);
+    void set (const Key& key, Value value);
 
     /** Inserts the pair unless the key is present; returns whether it did. */
     bool tryEmplace (std::string key, Value value);
@@ -217,6 +242,9 @@ public:
     static constexpr uint32_t endIndex = 0xffffffffu;
 
 private:
+    friend class ArchiveReader;
+
+    bool tryEmplaceHashed (std::string&& key, size_t hash, Value&& value);
     Value& insertAbsent (std::string&& key, size_t hash, Value&& value);
     Value* findHashed (std::string_view key, size_t hash) noexcept;
     void reserveInitialBuckets();

@@ -108,39 +108,6 @@ __attribute__ ((target ("sha,sse4.1,ssse3"))) void compressBlocks (std::uint32_t
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (&state[4]), state1);
 }
 
-Sha256::Digest instructionDigest (const void* data, size_t size)
-{
-    std::uint32_t state[8];
-    std::memcpy (state, initialState, sizeof (state));
-
-    const auto* bytes = static_cast<const std::uint8_t*> (data);
-    const size_t wholeBlocks = size / 64;
-    compressBlocks (state, bytes, wholeBlocks);
-
-    // The tail, the 0x80 marker and the bit length, in one or two final blocks.
-    std::uint8_t tail[128] {};
-    const size_t remaining = size - wholeBlocks * 64;
-    if (remaining > 0)
-        std::memcpy (tail, bytes + wholeBlocks * 64, remaining);
-    tail[remaining] = 0x80;
-
-    const size_t tailBlocks = remaining + 9 > 64 ? 2 : 1;
-    const std::uint64_t bitLength = static_cast<std::uint64_t> (size) * 8;
-
-    for (int i = 0; i < 8; ++i)
-        tail[tailBlocks * 64 - 1 - static_cast<size_t> (i)] = static_cast<std::uint8_t> (bitLength >> (8 * i));
-
-    compressBlocks (state, tail, tailBlocks);
-
-    Sha256::Digest result;
-
-    for (size_t i = 0; i < 8; ++i)
-        for (size_t j = 0; j < 4; ++j)
-            result[4 * i + j] = static_cast<std::uint8_t> (state[i] >> (24 - 8 * j));
-
-    return result;
-}
-
 #endif
 
 } // namespace
@@ -167,10 +134,61 @@ Sha256::Digest Sha256::digest (const void* data, size_t size)
 {
 #if QUOREL_SHA256_X86
     if (usesShaInstructions())
-        return instructionDigest (data, size);
+        return Stream().finish (data, size);
 #endif
 
     return portableDigest (data, size);
+}
+
+//==============================================================================
+Sha256::Stream::Stream() noexcept { std::memcpy (state, initialState, sizeof (state)); }
+
+void Sha256::Stream::addBlocks (const void* data, size_t size) noexcept
+{
+    jassert (size % 64 == 0);
+#if QUOREL_SHA256_X86
+    compressBlocks (state, static_cast<const std::uint8_t*> (data), size / 64);
+#else
+    juce::ignoreUnused (data);
+    jassertfalse;
+#endif
+    length += size;
+}
+
+Sha256::Digest Sha256::Stream::finish (const void* data, size_t size) noexcept
+{
+    const auto* bytes = static_cast<const std::uint8_t*> (data);
+    const size_t wholeBytes = size - size % 64;
+
+    if (wholeBytes > 0)
+        addBlocks (bytes, wholeBytes);
+
+    // The tail, the 0x80 marker and the bit length, in one or two final blocks.
+    std::uint8_t tail[128] {};
+    const size_t remaining = size - wholeBytes;
+    if (remaining > 0)
+        std::memcpy (tail, bytes + wholeBytes, remaining);
+    tail[remaining] = 0x80;
+
+    const size_t tailBlocks = remaining + 9 > 64 ? 2 : 1;
+    const std::uint64_t bitLength = (length + remaining) * 8;
+
+    for (int i = 0; i < 8; ++i)
+        tail[tailBlocks * 64 - 1 - static_cast<size_t> (i)] = static_cast<std::uint8_t> (bitLength >> (8 * i));
+
+#if QUOREL_SHA256_X86
+    compressBlocks (state, tail, tailBlocks);
+#else
+    jassertfalse;
+#endif
+
+    Digest result;
+
+    for (size_t i = 0; i < 8; ++i)
+        for (size_t j = 0; j < 4; ++j)
+            result[4 * i + j] = static_cast<std::uint8_t> (state[i] >> (24 - 8 * j));
+
+    return result;
 }
 
 std::string Sha256::hexDigest (const void* data, size_t size)

@@ -29,6 +29,25 @@ public:
 
     /** The framework's implementation, whatever the machine. */
     static Digest portableDigest (const void* data, size_t size);
+
+    /** Digests bytes that arrive in order, such as a buffer while it is being written: whole
+        64-byte blocks as they are ready, then the rest. Only where usesShaInstructions() holds.
+    */
+    class Stream
+    {
+    public:
+        Stream() noexcept;
+
+        /** Adds bytes whose count is a multiple of 64. */
+        void addBlocks (const void* data, size_t size) noexcept;
+
+        /** Adds the last bytes, any number, and gives the digest of all that was added. */
+        Digest finish (const void* data, size_t size) noexcept;
+
+    private:
+        std::uint32_t state[8];
+        std::uint64_t length = 0;
+    };
 };
 
 } // namespace Quorel::Core::Sequencer

@@ -1,4 +1,5 @@
 #include "sequencer/SerializedData.h"
+#include "sequencer/Sha256.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -344,6 +345,11 @@ TEST (SerializedDataTest, LargeBinaryFormsAreCheckedLikeSmallOnes)
     document.set ("text", std::string (300000, 'x'));
     const auto good = document.toBinary();
     ASSERT_GT (good.size(), size_t {1} << 20);
+
+    // Written while a second thread digests it: the digest must be that of the whole archive.
+    EXPECT_EQ (
+        good.substr (0, SerializedData::digestLength),
+        Sha256::hexDigest (good.data() + SerializedData::digestLength, good.size() - SerializedData::digestLength));
 
     EXPECT_EQ (SerializedData::fromBinary (good), document);
 

@@ -39,5 +39,34 @@ TEST (Sha256Test, AgreesWithThePortableDigestAtEveryTailLength)
     }
 }
 
+TEST (Sha256Test, StreamInPiecesGivesTheSameDigest)
+{
+    if (!Sha256::usesShaInstructions())
+        GTEST_SKIP() << "the stream needs the SHA instructions";
+
+    std::mt19937 random (11);
+    std::string data (100000, '\0');
+    for (auto& c : data)
+        c = static_cast<char> (random());
+
+    for (size_t size : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 4096u, 99999u, 100000u})
+    {
+        for (size_t piece : {64u, 192u, 65536u})
+        {
+            SCOPED_TRACE (testing::Message() << size << " bytes in pieces of " << piece);
+            Sha256::Stream stream;
+            size_t added = 0;
+
+            while (size - added > piece)
+            {
+                stream.addBlocks (data.data() + added, piece);
+                added += piece;
+            }
+
+            EXPECT_EQ (stream.finish (data.data() + added, size - added), Sha256::portableDigest (data.data(), size));
+        }
+    }
+}
+
 } // namespace
 } // namespace Quorel::Core::Sequencer
