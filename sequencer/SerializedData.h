@@ -161,6 +161,7 @@ public:
     void reserveCapacity (size_t numEntries);
 
     //==============================================================================
+    /** The layout of the entries, declared here for the iterators; not for use elsewhere. */
     struct Node;
     struct Storage;
 
