@@ -1535,8 +1535,8 @@ void SerializedData::growTo (size_t capacity)
     {
         // Keys are const in an entry, so they are copied (short keys stay in place); values move.
         for (; moved < old.size; ++moved)
-            new (to + moved) Node (from[moved].entry.first, std::move (from[moved].entry.second), from[moved].hash,
-                                   from[moved].next, from[moved].bucket);
+            new (to + moved) Node (from[moved].entry.first, std::move (from[moved].entry.second), from[moved].next,
+                                   from[moved].bucket);
     }
     catch (...)
     {
@@ -1582,7 +1582,7 @@ void SerializedData::relink (size_t bucketCount)
     while (i != endIndex)
     {
         const auto next = nodes[i].next;
-        nodes[i].bucket = bucketOf (nodes[i].hash, bucketCount);
+        nodes[i].bucket = bucketOf (hashKey (nodes[i].entry.first), bucketCount);
         linkAtRunStart (s, i);
         i = next;
     }
@@ -1652,8 +1652,8 @@ SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t h
 
     auto& s = *storage;
     const auto index = s.size;
-    auto* node = new (s.nodes() + index)
-        Node (std::move (key), std::move (value), hash, endIndex, bucketOf (hash, s.bucketCount));
+    auto* node =
+        new (s.nodes() + index) Node (std::move (key), std::move (value), endIndex, bucketOf (hash, s.bucketCount));
     ++s.size;
     linkAtRunStart (s, index);
     return node->entry.second;
@@ -1669,7 +1669,7 @@ SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t 
     if (storage->runBefore == nullptr)
     {
         for (uint32_t i = 0; i < storage->size; ++i)
-            if (nodes[i].hash == hash && nodes[i].entry.first == key)
+            if (nodes[i].entry.first == key)
                 return &nodes[i].entry.second;
 
         return nullptr;
@@ -1683,7 +1683,7 @@ SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t 
 
     for (auto i = before == beforeFirst ? storage->head : nodes[before].next;
          i != endIndex && nodes[i].bucket == bucket; i = nodes[i].next)
-        if (nodes[i].hash == hash && nodes[i].entry.first == key)
+        if (nodes[i].entry.first == key)
             return &nodes[i].entry.second;
 
     return nullptr;

@@ -265,13 +265,13 @@ private:
 struct SerializedData::Node
 {
     template <typename Key>
-    Node (Key&& key, Value&& value, size_t keyHash, uint32_t nextIndex, uint32_t bucketIndex) :
-        entry (std::forward<Key> (key), std::move (value)), hash (keyHash), next (nextIndex), bucket (bucketIndex)
+    Node (Key&& key, Value&& value, uint32_t nextIndex, uint32_t bucketIndex) :
+        entry (std::forward<Key> (key), std::move (value)), next (nextIndex), bucket (bucketIndex)
     {
     }
 
+    // The key's hash is not kept: only a change of bucket count needs it again.
     Entry entry;
-    size_t hash;
     uint32_t next;
     uint32_t bucket;
 };
