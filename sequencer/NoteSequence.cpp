@@ -171,8 +171,10 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
     projectObserver = std::make_unique<ProjectObserver> (*this, getProject());
 
-    static const juce::String defaultScaleText (defaultScaleName);
-    defaultScale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (defaultScaleText);
+    // The built-in library never changes once loaded, so the default is looked up once.
+    static const auto builtInDefault =
+        MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
+    defaultScale = builtInDefault;
 
     if (options.isChord)
     {
@@ -315,8 +317,9 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
         }
         else
         {
+            // Stored notes come in uid order, so each goes in at the end.
             for (const auto& note : *loaded)
-                notes.emplace (note->getId(), note);
+                notes.emplace_hint (notes.end(), note->getId(), note);
         }
 
         if (!transformUids.empty())

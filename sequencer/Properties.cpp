@@ -53,6 +53,13 @@ void Properties::setIfChanged (const std::string& key, std::vector<unsigned char
 void Properties::setAny (const std::string& key, std::any value, const ActionContext& context)
 {
     // Made once: every model object sets a few properties as it is built.
+    // An edit that is not recorded is applied at once, as the history would apply it.
+    if (! context.undoable)
+    {
+        rawSet (context, key, std::move (value));
+        return;
+    }
+
     static const juce::String actionName ("Properties::setAny");
     performAction (std::make_unique<PropertiesSetAction> (context, *this, key, std::move (value)), actionName);
 }
@@ -105,7 +112,11 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
 
     return [this]
     {
-        const auto current = values;
+        if (values.empty())
+            return;
+
+        // A copy, since an observer may change the map while being told.
+        const std::vector<std::pair<std::string, std::any>> current (values.begin(), values.end());
 
         for (const auto& [key, value] : current)
             notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, key, value, std::nullopt); });
@@ -125,23 +136,31 @@ std::any Properties::fromDocumentValue (const SerializedData::Value& value)
 
 void Properties::rawSet (const ActionContext& context, const std::string& key, const std::any& value)
 {
-    const std::any stored (value);
+    rawSet (context, key, std::any (value));
+}
+
+void Properties::rawSet (const ActionContext& context, const std::string& key, std::any&& value)
+{
+    auto it = values.find (key);
     std::optional<std::any> previous;
 
-    if (auto it = values.find (key); it != values.end())
+    if (it != values.end())
     {
-        previous = std::move (it->second);
-        it->second = stored;
+        if (context.notify)
+            previous = std::move (it->second);
+
+        it->second = std::move (value);
     }
     else
     {
-        values.emplace (key, stored);
+        it = values.emplace (key, std::move (value)).first;
     }
 
     // Observers get copies: one of them may set or remove this very key while being told.
     if (context.notify)
     {
         const std::string notifiedKey (key);
+        const std::any stored (it->second);
         notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, notifiedKey, stored, previous); });
     }
 }

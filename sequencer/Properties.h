@@ -121,6 +121,7 @@ private:
     friend class PropertiesSetAction;
 
     void rawSet (const ActionContext& context, const std::string& key, const std::any& value);
+    void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
     void remove (const std::string& key);
 
     std::unordered_map<std::string, std::any> values;
