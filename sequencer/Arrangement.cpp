@@ -14,7 +14,11 @@
 #include "theory/Chord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <thread>
 
 namespace Quorel::Core::Sequencer
 {
@@ -56,6 +60,68 @@ std::function<void()> runInOrder (std::vector<std::function<void()>> steps)
 }
 
 constexpr auto masterTransformTypeName = "masterTransform";
+
+// Writes the document of every track and clip into its slot. Each object writes only its own
+// document, so a large arrangement is shared out to a few threads in small batches; a failure in
+// any of them is rethrown here once all have stopped.
+void serializeEach (const std::vector<const Serializable*>& sources, std::vector<SerializedData>& documents)
+{
+    constexpr size_t batchSize = 64;
+    constexpr size_t objectsPerThread = 1024;
+    constexpr size_t maxThreads = 8;
+
+    documents.resize (sources.size());
+    std::atomic<size_t> nextBatch {0};
+
+    const auto work = [&]
+    {
+        for (;;)
+        {
+            const auto begin = nextBatch.fetch_add (batchSize);
+
+            if (begin >= sources.size())
+                return;
+
+            for (auto i = begin; i < std::min (begin + batchSize, sources.size()); ++i)
+                documents[i] = sources[i]->serialize();
+        }
+    };
+
+    const auto numThreads = std::min ({maxThreads, sources.size() / objectsPerThread,
+                                       (size_t) std::max (1u, std::thread::hardware_concurrency())});
+
+    std::vector<std::future<void>> helpers;
+    std::exception_ptr failure;
+
+    try
+    {
+        for (size_t i = 1; i < numThreads; ++i)
+            helpers.push_back (std::async (std::launch::async, work));
+
+        work();
+    }
+    catch (...)
+    {
+        failure = std::current_exception();
+        nextBatch = sources.size();
+    }
+
+    for (auto& helper : helpers)
+    {
+        try
+        {
+            helper.get();
+        }
+        catch (...)
+        {
+            if (failure == nullptr)
+                failure = std::current_exception();
+        }
+    }
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
 } // namespace
 
 //==============================================================================
@@ -747,21 +813,24 @@ SerializedData Arrangement::serialize() const
     data.set (ModelKeys::uid, getUid());
     data.set (ModelKeys::properties, properties.serialize());
 
-    std::vector<SerializedData> clipDocuments;
-    clipDocuments.reserve (clips.size());
-
-    for (const auto& entry : clips)
-        clipDocuments.push_back (entry.second->serialize());
-
-    data.set (ModelKeys::clips, std::move (clipDocuments));
-
-    std::vector<SerializedData> trackDocuments;
-    trackDocuments.reserve (tracks.size());
+    // Tracks first: they are the larger documents, so the batches even out.
+    std::vector<const Serializable*> sources;
+    sources.reserve (tracks.size() + clips.size());
 
     for (const auto& track : tracks)
-        trackDocuments.push_back (track->serialize());
+        sources.push_back (track.get());
 
-    data.set (ModelKeys::tracks, std::move (trackDocuments));
+    for (const auto& entry : clips)
+        sources.push_back (entry.second.get());
+
+    std::vector<SerializedData> documents;
+    serializeEach (sources, documents);
+
+    const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
+    data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
+                                                            std::make_move_iterator (documents.end())));
+    documents.erase (firstClip, documents.end());
+    data.set (ModelKeys::tracks, std::move (documents));
     serializeScenes (data);
     return data;
 }

@@ -317,9 +317,12 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
         }
         else
         {
-            // Stored notes come in uid order, so each goes in at the end.
-            for (const auto& note : *loaded)
-                notes.emplace_hint (notes.end(), note->getId(), note);
+            // Stored notes come in uid order, so each goes in at the end. They are moved: the
+            // step runs once, and a second run finds the list empty.
+            for (auto& note : *loaded)
+                notes.emplace_hint (notes.end(), note->getId(), std::move (note));
+
+            loaded->clear();
         }
 
         if (!transformUids.empty())
