@@ -496,6 +496,41 @@ TEST_F (ArrangementTest, DocumentRoundTripsTracksClipsScenesAndRaisesCounters)
     EXPECT_EQ (keysOf (*copy->getClip (chord->getUid())->getNoteSequence()), (std::vector<int> {60, 64}));
 }
 
+// Large arrangements are written on several threads; the document must be the one a single
+// thread writes, object by object and in order.
+TEST_F (ArrangementTest, ALargeArrangementWritesEveryObjectInOrder)
+{
+    for (int t = 0; t < 40; ++t)
+    {
+        auto track = makeTrack (*arrangement, std::to_string (t));
+
+        for (int c = 0; c < 60; ++c)
+        {
+            auto clip = makeClip (*arrangement, {{c * 10.0, 240, 36 + (t + c) % 60}}, false, false,
+                                  std::to_string (t * 100 + c));
+            track->attachClip (clip->getUid(), c * 1920.0, 1920.0, quiet);
+        }
+    }
+
+    const auto document = arrangement->serialize();
+    const auto* clips = document.getOptional<std::vector<SerializedData>> (ModelKeys::clips);
+    const auto* tracks = document.getOptional<std::vector<SerializedData>> (ModelKeys::tracks);
+    ASSERT_NE (clips, nullptr);
+    ASSERT_NE (tracks, nullptr);
+    ASSERT_EQ (clips->size(), arrangement->getClips().size());
+    ASSERT_EQ (tracks->size(), arrangement->getTracks().size());
+
+    size_t i = 0;
+    for (const auto& [uid, clip] : arrangement->getClips())
+        EXPECT_TRUE ((*clips)[i++] == clip->serialize()) << "clip " << uid;
+
+    i = 0;
+    for (const auto& track : arrangement->getTracks())
+        EXPECT_TRUE ((*tracks)[i++] == track->serialize()) << "track " << track->getUid();
+
+    EXPECT_EQ (document.toBinary(), arrangement->serialize().toBinary());
+}
+
 TEST_F (ArrangementTest, ReadingRaisesCountersPastTheUidsReadAndDropsUnusableEntries)
 {
     const auto clipDocument = [this] (std::optional<unsigned int> uid)
