@@ -61,16 +61,16 @@ std::function<void()> runInOrder (std::vector<std::function<void()>> steps)
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
-// Writes the document of every track and clip into its slot. Each object writes only its own
-// document, so a large arrangement is shared out to a few threads in small batches; a failure in
-// any of them is rethrown here once all have stopped.
-void serializeEach (const std::vector<const Serializable*>& sources, std::vector<SerializedData>& documents)
+// Runs the function for every index below count. Large counts are shared out to a few threads in
+// small batches; the function must touch nothing but what belongs to its index. A failure in any
+// thread is rethrown here once all have stopped.
+template <typename Function>
+void forEachIndex (size_t count, Function&& function)
 {
     constexpr size_t batchSize = 64;
-    constexpr size_t objectsPerThread = 1024;
+    constexpr size_t indicesPerThread = 1024;
     constexpr size_t maxThreads = 8;
 
-    documents.resize (sources.size());
     std::atomic<size_t> nextBatch {0};
 
     const auto work = [&]
@@ -79,15 +79,15 @@ void serializeEach (const std::vector<const Serializable*>& sources, std::vector
         {
             const auto begin = nextBatch.fetch_add (batchSize);
 
-            if (begin >= sources.size())
+            if (begin >= count)
                 return;
 
-            for (auto i = begin; i < std::min (begin + batchSize, sources.size()); ++i)
-                documents[i] = sources[i]->serialize();
+            for (auto i = begin; i < std::min (begin + batchSize, count); ++i)
+                function (i);
         }
     };
 
-    const auto numThreads = std::min ({maxThreads, sources.size() / objectsPerThread,
+    const auto numThreads = std::min ({maxThreads, count / indicesPerThread,
                                        (size_t) std::max (1u, std::thread::hardware_concurrency())});
 
     std::vector<std::future<void>> helpers;
@@ -103,7 +103,7 @@ void serializeEach (const std::vector<const Serializable*>& sources, std::vector
     catch (...)
     {
         failure = std::current_exception();
-        nextBatch = sources.size();
+        nextBatch = count;
     }
 
     for (auto& helper : helpers)
@@ -823,8 +823,9 @@ SerializedData Arrangement::serialize() const
     for (const auto& entry : clips)
         sources.push_back (entry.second.get());
 
-    std::vector<SerializedData> documents;
-    serializeEach (sources, documents);
+    // Each object writes only its own document, so they may be written side by side.
+    std::vector<SerializedData> documents (sources.size());
+    forEachIndex (sources.size(), [&] (size_t i) { documents[i] = sources[i]->serialize(); });
 
     const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
     data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
@@ -896,10 +897,15 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
     steps.reserve (documents->size() * (attachGlobals ? 2 : 1));
 
-    for (const auto& document : *documents)
+    // Reading the notes depends on nothing but each document, so it may run side by side.
+    std::vector<NoteSequence::NoteList> readNotes (documents->size());
+    forEachIndex (documents->size(), [&] (size_t i) { readNotes[i] = Clip::readNotes ((*documents)[i]); });
+
+    for (size_t i = 0; i < documents->size(); ++i)
     {
+        const auto& document = (*documents)[i];
         auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
-        auto step = clip->deserialize (document);
+        auto step = clip->deserialize (document, std::move (readNotes[i]));
         const auto clipUid = clip->getUid();
 
         // A clip without uid cannot be placed, and a second clip under a uid would never be reached:

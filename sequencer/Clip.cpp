@@ -141,7 +141,26 @@ SerializedData Clip::serialize() const
     return data;
 }
 
+NoteSequence::NoteList Clip::readNotes (const SerializedData& data)
+{
+    const auto* contentTypeName = data.getOptional<std::string> (ModelKeys::clipContentType);
+    const auto* contentDocument = data.getOptional<SerializedData> (ModelKeys::clipContent);
+
+    if (contentTypeName == nullptr || *contentTypeName != ModelKeys::noteSequenceContent || contentDocument == nullptr)
+        return {};
+
+    return NoteSequence::readNotes (*contentDocument);
+}
+
 std::function<void()> Clip::deserialize (const SerializedData& data)
+{
+    if (! data.contains (ModelKeys::uid))
+        return [] {};
+
+    return deserialize (data, readNotes (data));
+}
+
+std::function<void()> Clip::deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes)
 {
     if (! data.contains (ModelKeys::uid))
         return [] {};
@@ -160,7 +179,7 @@ std::function<void()> Clip::deserialize (const SerializedData& data)
         releaseContent();
         auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
                                                         NoteSequence::Options {false, false});
-        linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument)));
+        linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument), std::move (readNotes)));
     }
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);

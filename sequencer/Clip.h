@@ -117,6 +117,14 @@ public:
     */
     std::function<void()> deserialize (const SerializedData& data) override;
 
+    /** As deserialize, with the content's notes already read by readNotes (they are moved out). */
+    std::function<void()> deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes);
+
+    /** The notes of a clip document's note-sequence content (none for other content); a pure
+        function of the document, so it may run on any thread.
+    */
+    static NoteSequence::NoteList readNotes (const SerializedData& data);
+
 private:
     struct EmptyKind
     {

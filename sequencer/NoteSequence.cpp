@@ -264,7 +264,31 @@ SerializedData NoteSequence::serialize() const
     return data;
 }
 
+NoteSequence::NoteList NoteSequence::readNotes (const SerializedData& data)
+{
+    NoteList result;
+
+    if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
+    {
+        result.reserve (noteDocuments->size());
+
+        for (const auto& noteDocument : *noteDocuments)
+        {
+            auto note = std::make_shared<Note> (0u, 0.0, 0.0, (std::uint8_t) 0, (std::uint8_t) 0);
+            note->readFields (noteDocument);
+            result.push_back (std::move (note));
+        }
+    }
+
+    return result;
+}
+
 std::function<void()> NoteSequence::deserialize (const SerializedData& data)
+{
+    return deserialize (data, readNotes (data));
+}
+
+std::function<void()> NoteSequence::deserialize (const SerializedData& data, NoteList&& readNotes)
 {
     notes.clear();
     replaceTransforms (ActionContext::allClear(), {});
@@ -274,20 +298,10 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
-    auto loaded = std::make_shared<NoteList>();
+    auto loaded = std::make_shared<NoteList> (std::move (readNotes));
 
-    if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
-    {
-        loaded->reserve (noteDocuments->size());
-
-        for (const auto& noteDocument : *noteDocuments)
-        {
-            auto note = std::make_shared<Note> (0u, 0.0, 0.0, (std::uint8_t) 0, (std::uint8_t) 0);
-            note->readFields (noteDocument);
-            nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
-            loaded->push_back (std::move (note));
-        }
-    }
+    for (const auto& note : *loaded)
+        nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
 
     // The link step keeps only what it reads of the document, not the document itself.
     const auto loadedAsChord = data.get<bool> (ModelKeys::isChord, false);

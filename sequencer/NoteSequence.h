@@ -138,6 +138,16 @@ public:
     SerializedData serialize() const override;
     std::function<void()> deserialize (const SerializedData& data) override;
 
+    /** As deserialize, with the notes already read from this document by readNotes (they are
+        moved out of the list).
+    */
+    std::function<void()> deserialize (const SerializedData& data, NoteList&& readNotes);
+
+    /** The notes a sequence document holds, in stored order; a pure function of the document, so
+        it may run on any thread.
+    */
+    static NoteList readNotes (const SerializedData& data);
+
     //==============================================================================
     // Note queries
 
