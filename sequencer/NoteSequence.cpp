@@ -355,6 +355,11 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
 
         reapplyTransforms();
 
+        // The loaded properties are announced next: the transforms were just applied with the
+        // loaded "isChord", so its announcement needs no second pass.
+        announcingLoadedProperties = true;
+        const auto announced = juce::ScopeGuard { [this] { announcingLoadedProperties = false; } };
+
         for (const auto& step : linkSteps)
             if (step)
                 step();
@@ -1106,7 +1111,7 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
 void NoteSequence::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                       const std::optional<std::any>& oldValue)
 {
-    if (key == ModelKeys::isChord)
+    if (key == ModelKeys::isChord && ! (announcingLoadedProperties && ! oldValue.has_value()))
     {
         chord.emplace();
         slaveChord.emplace();

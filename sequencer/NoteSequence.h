@@ -357,6 +357,7 @@ private:
     ChordValue transformedChord;
     std::shared_ptr<MusicTheory::Scale> ownScale;
     std::shared_ptr<MusicTheory::Scale> defaultScale;
+    bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
 };
 

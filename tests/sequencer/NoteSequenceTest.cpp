@@ -84,6 +84,19 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitch
 
     EXPECT_EQ (keyAndVelocity, (std::vector<std::pair<int, int>> {{60, 100}, {64, 90}, {67, 110}}));
     EXPECT_GT (loaded->getNotes().begin()->first, 3u) << "chord notes come back under fresh uids";
+
+    // A sequence made plain (as a loading clip makes it) becomes a chord sequence with all three chords.
+    auto reloaded = reload (original->serialize());
+    ASSERT_TRUE (reloaded->isChord());
+
+    for (const auto* value : {&reloaded->getChord(), &reloaded->getSlaveChord(), &reloaded->getTransformedChord()})
+    {
+        ASSERT_TRUE (value->has_value() && **value != nullptr);
+        EXPECT_EQ ((**value)->getMidiNotes(), (std::vector<std::uint8_t> {60, 64, 67}));
+    }
+
+    ASSERT_FALSE (reloaded->getTransformedNotes().empty());
+    EXPECT_EQ (reloaded->getTransformedNotes().front().chord.lock(), *reloaded->getTransformedChord());
 }
 
 TEST_F (NoteSequenceTest, DocumentToleratesRepeatedUnknownAndMissingEntries)
