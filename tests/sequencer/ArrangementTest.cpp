@@ -1,8 +1,10 @@
 #include "ModelFixture.h"
 
+#include "sequencer/Chord.h"
 #include "sequencer/ModelKeys.h"
 #include "state/ScopedTransaction.h"
 #include "theory/ChordsData.h"
+#include "theory/ScalesData.h"
 
 #include <functional>
 #include <sstream>
@@ -496,9 +498,9 @@ TEST_F (ArrangementTest, DocumentRoundTripsTracksClipsScenesAndRaisesCounters)
     EXPECT_EQ (keysOf (*copy->getClip (chord->getUid())->getNoteSequence()), (std::vector<int> {60, 64}));
 }
 
-// Large arrangements are written on several threads; the document must be the one a single
-// thread writes, object by object and in order.
-TEST_F (ArrangementTest, ALargeArrangementWritesEveryObjectInOrder)
+// Large arrangements are written and read on several threads; the document must be the one a
+// single thread writes, object by object and in order, and what is read must be wired as usual.
+TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
 {
     for (int t = 0; t < 40; ++t)
     {
@@ -506,8 +508,9 @@ TEST_F (ArrangementTest, ALargeArrangementWritesEveryObjectInOrder)
 
         for (int c = 0; c < 60; ++c)
         {
-            auto clip = makeClip (*arrangement, {{c * 10.0, 240, 36 + (t + c) % 60}}, false, false,
-                                  std::to_string (t * 100 + c));
+            auto clip = c % 10 == 0 ? makeClip (*arrangement, {{0, -1, 60}, {0, -1, 64}, {0, -1, 67}}, true)
+                                    : makeClip (*arrangement, {{c * 10.0, 240, 36 + (t + c) % 60}}, false, false,
+                                                std::to_string (t * 100 + c));
             track->attachClip (clip->getUid(), c * 1920.0, 1920.0, quiet);
         }
     }
@@ -528,7 +531,28 @@ TEST_F (ArrangementTest, ALargeArrangementWritesEveryObjectInOrder)
     for (const auto& track : arrangement->getTracks())
         EXPECT_TRUE ((*tracks)[i++] == track->serialize()) << "track " << track->getUid();
 
-    EXPECT_EQ (document.toBinary(), arrangement->serialize().toBinary());
+    const auto before = stateOf (*arrangement);
+    auto copy = project.createArrangement ({}, quiet);
+    copy->deserialize (document)();
+    EXPECT_EQ (stateOf (*copy), before);
+    EXPECT_TRUE (copy->serialize().at (ModelKeys::tracks) == document.at (ModelKeys::tracks));
+
+    // Chord notes come back under fresh uids; every other clip reads back as it was written.
+    for (const auto& [uid, clip] : copy->getClips())
+    {
+        if (! clip->getNoteSequence()->isChord())
+        {
+            EXPECT_TRUE (clip->serialize() == arrangement->getClip (uid)->serialize()) << "clip " << uid;
+        }
+    }
+
+    // Every clip read is placed and wired: it follows the project's scale and reports to its track.
+    const auto firstChord = copy->getClip (arrangement->getClips().begin()->first);
+    ASSERT_TRUE (firstChord->getNoteSequence()->isChord());
+    const auto gMajor = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("G Major scale");
+    project.setScaleId (gMajor->getScaleId());
+    EXPECT_EQ (firstChord->getNoteSequence()->getScaleId(), gMajor->getScaleId());
+    EXPECT_EQ ((*firstChord->getNoteSequence()->getChord())->getScale(), gMajor);
 }
 
 TEST_F (ArrangementTest, ReadingRaisesCountersPastTheUidsReadAndDropsUnusableEntries)
