@@ -13,11 +13,25 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <streambuf>
 #include <thread>
+#include <tuple>
+#include <utility>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/asan_interface.h>)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
+
+#ifndef ASAN_POISON_MEMORY_REGION
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void) (address), (void) (size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void) (address), (void) (size))
+#endif
 
 namespace Quorel::Core::Sequencer
 {
@@ -310,28 +324,52 @@ class ArchiveReader
 public:
     explicit ArchiveReader (std::string_view bytes) noexcept : next (bytes.data()), end (bytes.data() + bytes.size()) {}
 
-    /** Fills the document entry by entry, so a failure keeps what was read before it. */
+    /** Fills a new document entry by entry, so a failure keeps what was read before it. */
     void readDocument (SerializedData& document)
     {
         if (++depth > SerializedData::maxNestingDepth)
             throw MalformedArchive {};
 
-        document.clear();
-
         // An entry is at least its key length and its alternative index.
         const auto count = readCount (countBytes + sizeof (int32_t));
-        document.reserve (static_cast<size_t> (count));
+        document.startReading (static_cast<size_t> (count));
 
         for (uint64_t i = 0; i < count; ++i)
         {
-            const auto keyText = readText();
-            const auto hash = hashOf (keyText);
-            std::string key (keyText);
+            const auto key = readText();
+            const auto hash = hashOf (key);
             const auto index = read<int32_t>();
-            auto value = readValue (index);
 
             // The first occurrence of a key wins.
-            document.tryEmplaceHashed (std::move (key), hash, std::move (value));
+            if (document.findHashed (key, hash) != nullptr)
+            {
+                SerializedData::Value ignored;
+                readValue (index, ignored);
+                continue;
+            }
+
+            // An insertion makes the buckets of a small document, as it did when entries were read
+            // whole; the value is then read in place, past the last entry, and joins the entries
+            // once read. A first entry that cannot be read leaves the buckets as they were.
+            const auto bucketState = std::pair (document.storage->bucketCount, document.storage->nextResize);
+            document.reserveInitialBuckets();
+            auto& node = document.placeUnlinked (key, hash);
+
+            try
+            {
+                readValue (index, node.entry.second);
+            }
+            catch (...)
+            {
+                document.dropPlaced();
+
+                if (document.storage->size == 0)
+                    std::tie (document.storage->bucketCount, document.storage->nextResize) = bucketState;
+
+                throw;
+            }
+
+            document.linkPlaced();
         }
 
         --depth;
@@ -354,7 +392,21 @@ private:
             return SerializedData::hashKey (key);
 
         uint64_t words[2] {};
-        std::memcpy (words, key.data(), key.size());
+
+        if (static_cast<size_t> (end - key.data()) >= sizeof (words))
+        {
+            // Whole words from the input and the bytes past the key masked off: copying a few
+            // bytes onto the stack and reading them back as words stalls the load.
+            std::memcpy (words, key.data(), sizeof (words));
+            const auto keepBits = [] (size_t bytes) { return bytes >= 8 ? ~uint64_t {0} : (uint64_t {1} << (8 * bytes)) - 1; };
+            words[0] &= keepBits (key.size());
+            words[1] &= keepBits (key.size() > 8 ? key.size() - 8 : 0);
+        }
+        else
+        {
+            std::memcpy (words, key.data(), key.size());
+        }
+
         const auto mixed = (words[0] ^ (words[1] * 31) ^ key.size()) * 0x9e3779b97f4a7c15ull;
         auto& cached = keyCache[mixed >> (64 - keyCacheBits)];
 
@@ -400,75 +452,75 @@ private:
         return {take (length), length};
     }
 
-    std::string readString()
-    {
-        const auto text = readText();
-        return std::string (text);
-    }
-
     template <typename T>
-    std::vector<T> readArithmeticVector()
+    void readArithmeticVector (SerializedData::Value& value)
     {
         const auto count = static_cast<size_t> (readCount (sizeof (T)));
-        std::vector<T> values (count);
+        auto& values = value.emplace<std::vector<T>> (count);
 
         if (count > 0)
             std::memcpy (values.data(), take (count * sizeof (T)), count * sizeof (T));
-
-        return values;
     }
 
-    SerializedData::Value readValue (int32_t index)
+    /** Reads the payload of the alternative into an empty value. */
+    void readValue (int32_t index, SerializedData::Value& value)
     {
         switch (index)
         {
             case 0:
-                return std::monostate {};
+                return;
             case 1:
                 // Read as a byte: any value but 0 or 1 in a bool would be undefined.
-                return read<unsigned char>() != 0;
+                value.emplace<bool> (read<unsigned char>() != 0);
+                return;
             case 2:
-                return read<unsigned char>();
+                value.emplace<unsigned char> (read<unsigned char>());
+                return;
             case 3:
-                return read<unsigned int>();
+                value.emplace<unsigned int> (read<unsigned int>());
+                return;
             case 4:
-                return read<int>();
+                value.emplace<int> (read<int>());
+                return;
             case 5:
-                return read<float>();
+                value.emplace<float> (read<float>());
+                return;
             case 6:
-                return read<double>();
+                value.emplace<double> (read<double>());
+                return;
             case 7:
-                return readString();
+                value.emplace<std::string> (readText());
+                return;
             case 8:
-            {
-                SerializedData nested;
-                readDocument (nested);
-                return nested;
-            }
+                readDocument (value.emplace<SerializedData>());
+                return;
             case 9:
             {
                 // Each document holds at least its own 8-byte entry count.
                 const auto count = readCount (countBytes);
-                std::vector<SerializedData> documents (static_cast<size_t> (count));
 
-                for (auto& document : documents)
+                for (auto& document : value.emplace<std::vector<SerializedData>> (static_cast<size_t> (count)))
                     readDocument (document);
 
-                return documents;
+                return;
             }
             case 10:
-                return readArithmeticVector<int>();
+                readArithmeticVector<int> (value);
+                return;
             case 11:
-                return readArithmeticVector<unsigned char>();
+                readArithmeticVector<unsigned char> (value);
+                return;
             case 12:
-                return readArithmeticVector<unsigned int>();
+                readArithmeticVector<unsigned int> (value);
+                return;
             case 13:
-                return fromText (readText());
+                value.emplace<juce::Uuid> (fromText (readText()));
+                return;
             case 14:
             {
-                SerializedData::Bytes16 bytes;
+                auto& bytes = value.emplace<SerializedData::Bytes16>();
                 std::memcpy (bytes.data(), take (bytes.size()), bytes.size());
-                return bytes;
+                return;
             }
             default:
                 break;
@@ -1254,12 +1306,214 @@ uint32_t bucketOf (size_t hash, size_t bucketCount) noexcept
     }
 }
 
+//==============================================================================
+/** Cuts the storage blocks of documents made in bulk (while a binary form is read, or in a build
+    scope) from large chunks, so they are neither allocated nor freed one by one.
+
+    A block knows its chunk by its chunkOffset. A chunk's count is the number of its blocks not yet
+    released, plus a reserve while the arena still cuts from it, so large that releases alone never
+    bring the count to zero; on moving on, the arena gives back the reserve less the blocks it cut.
+    Whoever brings the count to zero frees the chunk. Documents die on any thread, hence the atomic
+    count. A block never returns to its chunk before the chunk dies: a document that outgrows its
+    block moves to a new one.
+*/
+class StorageArena
+{
+public:
+    StorageArena() noexcept = default;
+    StorageArena (const StorageArena&) = delete;
+    StorageArena& operator= (const StorageArena&) = delete;
+    ~StorageArena() { leaveChunk(); }
+
+    /** A block cut from the current chunk, or nullptr for one too large to be cut. */
+    void* allocate (size_t bytes)
+    {
+        if (bytes > maxBlockBytes)
+            return nullptr;
+
+        if (static_cast<size_t> (limit - next) < bytes)
+            startChunk();
+
+        auto* block = next;
+        next += bytes;
+        ++blocksCut;
+        ASAN_UNPOISON_MEMORY_REGION (block, bytes);
+        return block;
+    }
+
+    char* chunkStart() const noexcept { return reinterpret_cast<char*> (chunk); }
+
+    /** Stops cutting from the current chunk, which lives on while blocks of it do. */
+    void leaveChunk() noexcept
+    {
+        if (chunk != nullptr)
+            drop (chunk, reserve - blocksCut);
+
+        chunk = nullptr;
+        next = limit = nullptr;
+    }
+
+    /** Gives back a block of a chunk, freeing the chunk when it was its last. */
+    static void release (void* block, size_t bytes, uint32_t chunkOffset) noexcept
+    {
+        ASAN_POISON_MEMORY_REGION (block, bytes);
+        drop (reinterpret_cast<Chunk*> (static_cast<char*> (block) - chunkOffset), 1);
+    }
+
+private:
+    struct Chunk
+    {
+        std::atomic<size_t> count;
+    };
+
+    static constexpr size_t chunkBytes = 256 * 1024;
+    static constexpr size_t maxBlockBytes = chunkBytes / 8;
+    static constexpr size_t reserve = size_t {1} << (8 * sizeof (size_t) - 2);
+
+    static_assert (sizeof (Chunk) % alignof (Node) == 0 && alignof (Storage) <= alignof (Chunk));
+
+    /** Empty chunks kept for arenas to come, so that reading large documents again and again
+        does not have the system map fresh pages each time (the heap hands a large free run at its
+        end back to the system). Beyond the bound, chunks go back to the heap.
+    */
+    struct SpareChunks
+    {
+        std::mutex lock;
+        std::vector<void*> chunks;
+    };
+
+    static constexpr size_t maxSpareChunks = 256;
+
+    static SpareChunks& spares()
+    {
+        // Never destroyed: documents may die during static destruction.
+        static auto* list = new SpareChunks;
+        return *list;
+    }
+
+    static void drop (Chunk* chunk, size_t released) noexcept
+    {
+        if (chunk->count.fetch_sub (released, std::memory_order_acq_rel) != released)
+            return;
+
+        chunk->~Chunk();
+        ASAN_POISON_MEMORY_REGION (chunk, chunkBytes);
+
+        {
+            auto& list = spares();
+            const std::lock_guard<std::mutex> guard (list.lock);
+
+            if (list.chunks.size() < maxSpareChunks)
+            {
+                list.chunks.push_back (chunk);
+                return;
+            }
+        }
+
+        ASAN_UNPOISON_MEMORY_REGION (chunk, chunkBytes);
+        ::operator delete (chunk);
+    }
+
+    static char* takeChunk()
+    {
+        {
+            auto& list = spares();
+            const std::lock_guard<std::mutex> guard (list.lock);
+
+            if (list.chunks.capacity() < maxSpareChunks)
+                list.chunks.reserve (maxSpareChunks);
+
+            if (!list.chunks.empty())
+            {
+                auto* chunk = static_cast<char*> (list.chunks.back());
+                list.chunks.pop_back();
+                ASAN_UNPOISON_MEMORY_REGION (chunk, chunkBytes);
+                return chunk;
+            }
+        }
+
+        return static_cast<char*> (::operator new (chunkBytes));
+    }
+
+    void startChunk()
+    {
+        auto* memory = takeChunk();
+        leaveChunk();
+        chunk = new (memory) Chunk {{reserve}};
+        next = memory + sizeof (Chunk);
+        limit = memory + chunkBytes;
+        blocksCut = 0;
+        ASAN_POISON_MEMORY_REGION (next, chunkBytes - sizeof (Chunk));
+    }
+
+    Chunk* chunk = nullptr;
+    char* next = nullptr;
+    char* limit = nullptr;
+    size_t blocksCut = 0;
+};
+
+/** The arena of this thread, and how many scopes on this thread have it open. */
+struct ThreadArena
+{
+    StorageArena arena;
+    unsigned openScopes = 0;
+};
+
+thread_local ThreadArena threadArena;
+
+void openArena() noexcept { ++threadArena.openScopes; }
+
+void closeArena() noexcept
+{
+    if (--threadArena.openScopes == 0)
+        threadArena.arena.leaveChunk();
+}
+
+/** Makes this thread's new storage blocks come from its arena until the scope ends. */
+class ArenaScope
+{
+public:
+    ArenaScope() noexcept { openArena(); }
+    ArenaScope (const ArenaScope&) = delete;
+    ArenaScope& operator= (const ArenaScope&) = delete;
+    ~ArenaScope() { closeArena(); }
+};
+
+size_t blockBytes (size_t capacity) noexcept { return sizeof (Storage) + capacity * sizeof (Node); }
+
 Storage* allocateStorage (size_t capacity)
 {
-    auto* memory = ::operator new (sizeof (Storage) + capacity * sizeof (Node));
-    auto* storage = new (memory) Storage();
+    const auto bytes = blockBytes (capacity);
+
+    if (threadArena.openScopes != 0)
+    {
+        auto& arena = threadArena.arena;
+
+        if (auto* block = arena.allocate (bytes))
+        {
+            auto* storage = new (block) Storage();
+            storage->capacity = static_cast<uint32_t> (capacity);
+            storage->chunkOffset = static_cast<uint32_t> (static_cast<char*> (block) - arena.chunkStart());
+            return storage;
+        }
+    }
+
+    auto* storage = new (::operator new (bytes)) Storage();
     storage->capacity = static_cast<uint32_t> (capacity);
     return storage;
+}
+
+/** Gives back the block of a storage whose nodes are gone. */
+void deallocateStorage (Storage* storage) noexcept
+{
+    const auto bytes = blockBytes (storage->capacity);
+    const auto chunkOffset = storage->chunkOffset;
+    storage->~Storage();
+
+    if (chunkOffset != 0)
+        StorageArena::release (storage, bytes, chunkOffset);
+    else
+        ::operator delete (storage);
 }
 
 void destroyNodes (Storage& storage) noexcept
@@ -1279,8 +1533,7 @@ void freeStorage (Storage* storage) noexcept
 
     destroyNodes (*storage);
     delete[] storage->runBefore;
-    storage->~Storage();
-    ::operator delete (storage);
+    deallocateStorage (storage);
 }
 
 uint32_t* makeRuns (size_t bucketCount)
@@ -1416,6 +1669,7 @@ void readArchive (std::string_view archive, SerializedData& document) noexcept
 {
     try
     {
+        ArenaScope arena;
         ArchiveReader reader (archive);
         reader.readDocument (document);
     }
@@ -1437,6 +1691,11 @@ void indexRuns (Storage& storage)
 }
 
 } // namespace
+
+//==============================================================================
+SerializedData::BuildScope::BuildScope() noexcept { openArena(); }
+
+SerializedData::BuildScope::~BuildScope() { closeArena(); }
 
 //==============================================================================
 SerializedData::SerializedData (const SerializedData& other)
@@ -1535,8 +1794,8 @@ void SerializedData::growTo (size_t capacity)
     {
         // Keys are const in an entry, so they are copied (short keys stay in place); values move.
         for (; moved < old.size; ++moved)
-            new (to + moved) Node (from[moved].entry.first, std::move (from[moved].entry.second), from[moved].next,
-                                   from[moved].bucket);
+            new (to + moved) Node (from[moved].next, from[moved].bucket, from[moved].entry.first,
+                                   std::move (from[moved].entry.second));
     }
     catch (...)
     {
@@ -1546,7 +1805,7 @@ void SerializedData::growTo (size_t capacity)
             to[i].~Node();
         }
 
-        ::operator delete (grown);
+        deallocateStorage (grown);
         throw;
     }
 
@@ -1635,7 +1894,21 @@ void SerializedData::reserveCapacity (size_t numEntries)
         growTo (numEntries);
 }
 
-SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t hash, Value&& value)
+template <typename KeyText, typename... ValueArguments>
+SerializedData::Node& SerializedData::placeUnlinked (KeyText&& key, size_t hash, ValueArguments&&... value)
+{
+    // Most entries go in without new buckets, more room or an index of the runs.
+    if (const auto& s = *storage;
+        size_t {s.size} + 1 > s.nextResize || s.size == s.capacity || s.size >= maxEntries
+        || (s.runBefore == nullptr && s.size >= maxWalkedEntries))
+        makeRoomForOneMore();
+
+    auto& s = *storage;
+    return *new (s.nodes() + s.size) Node (endIndex, bucketOf (hash, s.bucketCount), std::forward<KeyText> (key),
+                                           std::forward<ValueArguments> (value)...);
+}
+
+void SerializedData::makeRoomForOneMore()
 {
     if (storage->size >= maxEntries)
         throw std::length_error ("SerializedData: too many entries");
@@ -1649,14 +1922,38 @@ SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t h
 
     if (storage->runBefore == nullptr && storage->size >= maxWalkedEntries)
         indexRuns (*storage);
+}
 
-    auto& s = *storage;
-    const auto index = s.size;
-    auto* node =
-        new (s.nodes() + index) Node (std::move (key), std::move (value), endIndex, bucketOf (hash, s.bucketCount));
-    ++s.size;
-    linkAtRunStart (s, index);
-    return node->entry.second;
+/** Adds the node placed past the last entry to the entries. */
+void SerializedData::linkPlaced() noexcept
+{
+    const auto index = storage->size++;
+    linkAtRunStart (*storage, index);
+}
+
+/** Destroys the node placed past the last entry. */
+void SerializedData::dropPlaced() noexcept { storage->nodes()[storage->size].~Node(); }
+
+SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t hash, Value&& value)
+{
+    auto& node = placeUnlinked (std::move (key), hash, std::move (value));
+    linkPlaced();
+    return node.entry.second;
+}
+
+/** Sets up an empty document for this many entries as clear and reserve would. */
+void SerializedData::startReading (size_t numEntries)
+{
+    if (storage != nullptr)
+    {
+        clear();
+        reserve (numEntries);
+        return;
+    }
+
+    // On a new document, reserve ends in the bucket state of the wish for this many entries.
+    storage = allocateStorage (std::min (numEntries, maxReservedCapacity));
+    storage->bucketCount = nextBucketCount (std::max<size_t> (numEntries, 1), storage->nextResize);
 }
 
 SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t hash) noexcept
@@ -1666,16 +1963,17 @@ SerializedData::Value* SerializedData::findHashed (std::string_view key, size_t 
 
     auto* nodes = storage->nodes();
 
+    const auto bucket = bucketOf (hash, storage->bucketCount);
+
     if (storage->runBefore == nullptr)
     {
         for (uint32_t i = 0; i < storage->size; ++i)
-            if (nodes[i].entry.first == key)
+            if (nodes[i].bucket == bucket && nodes[i].entry.first == key)
                 return &nodes[i].entry.second;
 
         return nullptr;
     }
 
-    const auto bucket = bucketOf (hash, storage->bucketCount);
     const auto before = storage->runBefore[bucket];
 
     if (before == endIndex)
@@ -1721,7 +2019,10 @@ void SerializedData::set (const Key& key, Value value)
     if (auto* existing = findHashed (key.text, key.hash))
         *existing = std::move (value);
     else
-        insertAbsent (std::string (key.text), key.hash, std::move (value));
+    {
+        placeUnlinked (key.text, key.hash, std::move (value));
+        linkPlaced();
+    }
 }
 
 bool SerializedData::tryEmplace (std::string key, Value value)

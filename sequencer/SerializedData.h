@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -219,6 +221,23 @@ public:
     bool operator!= (const SerializedData& other) const { return !operator== (other); }
 
     //==============================================================================
+    /** While one is open on a thread, the documents made on that thread take their storage from
+        large blocks shared with one another instead of a heap block each, which makes building
+        and freeing a large tree of documents cheaper. A block's memory comes back once every
+        document in it is gone, so open one only around building a tree that goes as a whole: a
+        document kept meanwhile holds on to its block. Scopes nest; one ends on the thread that
+        opened it.
+    */
+    class BuildScope
+    {
+    public:
+        BuildScope() noexcept;
+        ~BuildScope();
+        BuildScope (const BuildScope&) = delete;
+        BuildScope& operator= (const BuildScope&) = delete;
+    };
+
+    //==============================================================================
     /** The binary form: hex digest, then the archive. */
     std::string toBinary() const;
 
@@ -247,6 +266,12 @@ private:
 
     bool tryEmplaceHashed (std::string&& key, size_t hash, Value&& value);
     Value& insertAbsent (std::string&& key, size_t hash, Value&& value);
+    template <typename KeyText, typename... ValueArguments>
+    Node& placeUnlinked (KeyText&& key, size_t hash, ValueArguments&&... value);
+    void makeRoomForOneMore();
+    void linkPlaced() noexcept;
+    void dropPlaced() noexcept;
+    void startReading (size_t numEntries);
     Value* findHashed (std::string_view key, size_t hash) noexcept;
     void reserveInitialBuckets();
     void rehash (size_t bucketCount);
@@ -264,9 +289,13 @@ private:
 //==============================================================================
 struct SerializedData::Node
 {
-    template <typename Key>
-    Node (Key&& key, Value&& value, uint32_t nextIndex, uint32_t bucketIndex) :
-        entry (std::forward<Key> (key), std::move (value)), next (nextIndex), bucket (bucketIndex)
+    template <typename Key, typename... ValueArguments>
+    Node (uint32_t nextIndex, uint32_t bucketIndex, Key&& key, ValueArguments&&... value) :
+        entry (std::piecewise_construct,
+               std::forward_as_tuple (std::forward<Key> (key)),
+               std::forward_as_tuple (std::forward<ValueArguments> (value)...)),
+        next (nextIndex),
+        bucket (bucketIndex)
     {
     }
 
@@ -281,6 +310,9 @@ struct SerializedData::Storage
     uint32_t size = 0;
     uint32_t capacity = 0;
     uint32_t head = endIndex;
+
+    /** Where the block lies in the arena chunk it was cut from; 0 for a heap block of its own. */
+    uint32_t chunkOffset = 0;
 
     /** The bucket state of the map whose visiting order the entries follow. */
     size_t bucketCount = 1;

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -615,6 +617,100 @@ TEST (SerializedDataTest, CopiesAreDeepAndMovesEmptyTheSource)
     auto moved = std::move (copy);
     EXPECT_TRUE (copy.empty()); // NOLINT: a moved-from document is defined to be empty
     EXPECT_EQ (moved.size(), 1u);
+}
+
+/** A list of many small documents, as a session's notes are, each with a text on the heap. */
+SerializedData manyNotes (int count, unsigned int firstUid = 0)
+{
+    std::vector<SerializedData> notes;
+
+    for (int i = 0; i < count; ++i)
+    {
+        SerializedData note;
+        note.set ("uid", firstUid + static_cast<unsigned int> (i));
+        note.set ("name", std::string (40, static_cast<char> ('a' + i % 26)));
+        notes.push_back (std::move (note));
+    }
+
+    SerializedData document;
+    document.set ("notes", std::move (notes));
+    return document;
+}
+
+bool isNote (const SerializedData& note, int i)
+{
+    return note.get<unsigned int> ("uid", 0xffffffffu) == static_cast<unsigned int> (i)
+           && note.get<std::string> ("name") == std::string (40, static_cast<char> ('a' + i % 26));
+}
+
+TEST (SerializedDataTest, DocumentsMadeTogetherLiveOnApart)
+{
+    // Documents read together, or built in one scope, share their memory. Each must stay whole
+    // however it leaves the others, after they are gone and whichever thread lets it go last.
+    constexpr int count = 20000;
+    const auto binary = manyNotes (count).toBinary();
+
+    for (const bool built : {false, true})
+    {
+        SCOPED_TRACE (built ? "built in a scope" : "read");
+        std::optional<SerializedData> document;
+
+        if (built)
+        {
+            const SerializedData::BuildScope outer;
+            const SerializedData::BuildScope nested;
+            document = manyNotes (count);
+        }
+        else
+        {
+            document = SerializedData::fromBinary (binary);
+        }
+
+        auto& notes = std::get<std::vector<SerializedData>> (document->at ("notes"));
+        ASSERT_EQ (notes.size(), size_t {count});
+
+        auto moved = std::move (notes[17]);
+        const auto copied = notes[count - 1];
+        auto grown = std::move (notes[5]);
+
+        for (int i = 0; i < 20; ++i)
+            grown.set ("extra" + std::to_string (i), i);
+
+        std::vector<SerializedData> quarters[4];
+
+        for (int i = 0; i < count; ++i)
+            if (!notes[static_cast<size_t> (i)].empty())
+                quarters[i % 4].push_back (std::move (notes[static_cast<size_t> (i)]));
+
+        // The parent goes first, then the rest, on four threads at once.
+        document.reset();
+        std::vector<std::thread> threads;
+
+        for (auto& quarter : quarters)
+            threads.emplace_back (
+                [&quarter]
+                {
+                    for (size_t i = 0; i < quarter.size(); i += 997)
+                        EXPECT_TRUE (isNote (quarter[i], static_cast<int> (quarter[i].get<unsigned int> ("uid"))));
+
+                    quarter.clear();
+                });
+
+        for (auto& thread : threads)
+            thread.join();
+
+        // What the others held may be handed out again before the kept ones are looked at.
+        const std::vector<std::string> filler (20000, std::string (200, 'z'));
+        const auto other = SerializedData::fromBinary (manyNotes (count, 1000000).toBinary());
+
+        EXPECT_TRUE (isNote (moved, 17));
+        EXPECT_TRUE (isNote (copied, count - 1));
+        EXPECT_TRUE (isNote (grown, 5));
+        EXPECT_EQ (grown.get<int> ("extra19", -1), 19);
+
+        std::thread ([&moved] { moved = SerializedData(); }).join();
+        EXPECT_TRUE (moved.empty());
+    }
 }
 
 TEST (SerializedDataTest, TransformedVisitsEveryNestedDocument)
