@@ -75,6 +75,9 @@ void forEachIndex (size_t count, Function&& function)
 
     const auto work = [&]
     {
+        // Documents written on this thread share its storage chunks.
+        const SerializedData::BuildScope scope;
+
         for (;;)
         {
             const auto begin = nextBatch.fetch_add (batchSize);
