@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <numeric>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -161,8 +162,105 @@ juce::Uuid fromText (std::string_view text)
 constexpr size_t countBytes = sizeof (uint64_t);
 constexpr size_t uuidTextLength = 32;
 
+//==============================================================================
+// Lists of many documents in large archives are written and read by a few threads, each its share
+// of whole documents.
+
+#if defined(QUOREL_DECODER_FUZZING)
+// Small enough for the fuzzer's inputs to reach the shared paths.
+constexpr size_t minSharedDocuments = 2;
+constexpr size_t minSharedBytes = 64;
+#else
+constexpr size_t minSharedDocuments = 256;
+constexpr size_t minSharedBytes = size_t {1} << 20;
+#endif
+
+constexpr size_t maxSharingThreads = 4;
+
+size_t numSharesFor (size_t numDocuments) noexcept
+{
+    return std::min ({maxSharingThreads, size_t {std::max (1u, std::thread::hardware_concurrency())}, numDocuments});
+}
+
+/** Runs the function for every share, each on a thread of its own and the first on this one;
+    false when a thread could not be had or the function threw on one.
+*/
+template <typename Function>
+bool forEachShare (size_t numShares, Function&& function) noexcept
+{
+    std::atomic<bool> failed {false};
+
+    const auto runShare = [&] (size_t share) noexcept
+    {
+        try
+        {
+            function (share);
+        }
+        catch (...)
+        {
+            failed = true;
+        }
+    };
+
+    std::vector<std::thread> helpers;
+
+    try
+    {
+        helpers.reserve (numShares - 1);
+
+        for (size_t share = 1; share < numShares; ++share)
+            helpers.emplace_back (runShare, share);
+    }
+    catch (...)
+    {
+        failed = true;
+    }
+
+    if (!failed)
+        runShare (0);
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    return !failed;
+}
+
+/** std::visit as a switch, which the compiler inlines into the walks over every value of a tree;
+    like std::visit, it throws for a value left without an alternative.
+*/
+template <typename Function>
+decltype (auto) visitValue (Function&& function, const SerializedData::Value& value)
+{
+    static_assert (numAlternatives == 15);
+
+    switch (value.index())
+    {
+        case 0: return function (*std::get_if<0> (&value));
+        case 1: return function (*std::get_if<1> (&value));
+        case 2: return function (*std::get_if<2> (&value));
+        case 3: return function (*std::get_if<3> (&value));
+        case 4: return function (*std::get_if<4> (&value));
+        case 5: return function (*std::get_if<5> (&value));
+        case 6: return function (*std::get_if<6> (&value));
+        case 7: return function (*std::get_if<7> (&value));
+        case 8: return function (*std::get_if<8> (&value));
+        case 9: return function (*std::get_if<9> (&value));
+        case 10: return function (*std::get_if<10> (&value));
+        case 11: return function (*std::get_if<11> (&value));
+        case 12: return function (*std::get_if<12> (&value));
+        case 13: return function (*std::get_if<13> (&value));
+        case 14: return function (*std::get_if<14> (&value));
+        default: throw std::bad_variant_access();
+    }
+}
+
+} // namespace
+
 /** Writes the archive into a buffer sized by a first walk over the tree. One exact allocation is
     cheaper than a buffer that grows: every grown copy is fresh memory the system must map.
+
+    A large list of documents is sized and written by a few threads, each its share of whole
+    documents at the place the sizes give it.
 */
 class ArchiveWriter
 {
@@ -184,17 +282,49 @@ public:
         }
     };
 
-    static size_t archiveSize (const SerializedData& document) noexcept
+    /** Room the writer may use past the end of the archive. */
+    static constexpr size_t slackBytes = 16;
+
+    /** A writer that may share large lists out to other threads unless it writes a share itself. */
+    explicit ArchiveWriter (bool mayShareLists = true) noexcept : sharesLists (mayShareLists) {}
+
+    size_t archiveSize (const SerializedData& document)
     {
         auto total = countBytes;
 
-        for (const auto& [key, value] : document)
-            total += countBytes + key.size() + sizeof (int32_t) + payloadSize (value);
+        if (const auto* storage = document.storage)
+        {
+            // The size does not depend on the order, so the entries are taken as they lie.
+            const auto* nodes = storage->nodes();
+
+            for (uint32_t i = 0; i < storage->size; ++i)
+                total += countBytes + nodes[i].entry.first.size() + sizeof (int32_t) + payloadSize (nodes[i].entry.second);
+        }
 
         return total;
     }
 
-    static void writeDocument (char*& out, const SerializedData& document, Progress* progress = nullptr) noexcept
+    /** Writes a sized document into the buffer, which holds slackBytes more than the archive. */
+    void write (char* out, const SerializedData& document, size_t size, Progress* progress = nullptr) noexcept
+    {
+        limit = out + size + slackBytes;
+        writeDocument (out, document, progress);
+        jassert (out == limit - slackBytes);
+
+        if (progress != nullptr)
+            progress->report (out);
+    }
+
+private:
+    /** A list sized by a few threads: where each share starts, in documents and in bytes. */
+    struct SharedList
+    {
+        const std::vector<SerializedData>* documents;
+        std::vector<size_t> firstOfShare;
+        std::vector<size_t> startOfShare;
+    };
+
+    void writeDocument (char*& out, const SerializedData& document, Progress* progress) noexcept
     {
         if (progress != nullptr && out >= progress->nextReport)
             progress->report (out);
@@ -204,12 +334,133 @@ public:
         for (const auto& [key, value] : document)
         {
             putCount (out, key.size());
-            putBytes (out, key.data(), key.size());
+            putText (out, key);
             writeValue (out, value, progress);
         }
     }
 
-private:
+    size_t listSize (const std::vector<SerializedData>& documents)
+    {
+        auto total = countBytes;
+
+        if (sharesLists && documents.size() >= minSharedDocuments && numSharesFor (documents.size()) > 1)
+        {
+            // Shares of equal counts to size; shares of about equal bytes to write.
+            const auto count = documents.size();
+            const auto numShares = numSharesFor (count);
+            std::vector<size_t> sizes (count);
+
+            const auto sized = forEachShare (numShares,
+                                             [&] (size_t share)
+                                             {
+                                                 ArchiveWriter writer (false);
+
+                                                 for (auto i = count * share / numShares; i < count * (share + 1) / numShares; ++i)
+                                                 {
+                                                     SerializedData::prefetchAhead (documents, i);
+                                                     sizes[i] = writer.archiveSize (documents[i]);
+                                                 }
+                                             });
+
+            if (sized)
+            {
+                // Share s starts with the first document at or past s / numShares of the bytes.
+                const auto bytes = std::accumulate (sizes.begin(), sizes.end(), size_t {0});
+                SharedList list {&documents, {}, {}};
+                size_t before = 0;
+
+                for (size_t i = 0; i < count; before += sizes[i++])
+                    while (list.firstOfShare.size() < numShares && before >= list.firstOfShare.size() * (bytes / numShares))
+                    {
+                        list.firstOfShare.push_back (i);
+                        list.startOfShare.push_back (before);
+                    }
+
+                while (list.firstOfShare.size() <= numShares)
+                {
+                    list.firstOfShare.push_back (count);
+                    list.startOfShare.push_back (bytes);
+                }
+
+                if (bytes >= minSharedBytes)
+                    sharedLists.push_back (std::move (list));
+
+                return total + bytes;
+            }
+        }
+
+        for (size_t i = 0; i < documents.size(); ++i)
+        {
+            SerializedData::prefetchAhead (documents, i);
+            total += archiveSize (documents[i]);
+        }
+
+        return total;
+    }
+
+    void writeList (char*& out, const std::vector<SerializedData>& documents, Progress* progress) noexcept
+    {
+        putCount (out, documents.size());
+
+        const auto shared = std::find_if (sharedLists.begin(), sharedLists.end(),
+                                          [&] (const SharedList& list) { return list.documents == &documents; });
+
+        if (shared != sharedLists.end())
+        {
+            // Each share writes up to where the next starts; this thread's share tells the digest
+            // how far it is, the rest is told once all are written.
+            const auto& list = *shared;
+            auto* listStart = out;
+
+            const auto written = forEachShare (list.firstOfShare.size() - 1,
+                                               [&] (size_t share)
+                                               {
+                                                   ArchiveWriter writer (false);
+                                                   auto* at = listStart + list.startOfShare[share];
+                                                   writer.limit = listStart + list.startOfShare[share + 1];
+
+                                                   for (auto i = list.firstOfShare[share]; i < list.firstOfShare[share + 1]; ++i)
+                                                   {
+                                                       SerializedData::prefetchAhead (documents, i);
+                                                       writer.writeDocument (at, documents[i], share == 0 ? progress : nullptr);
+                                                   }
+                                               });
+
+            if (written)
+            {
+                out = listStart + list.startOfShare.back();
+
+                if (progress != nullptr)
+                    progress->report (out);
+
+                return;
+            }
+        }
+
+        for (size_t i = 0; i < documents.size(); ++i)
+        {
+            SerializedData::prefetchAhead (documents, i);
+            writeDocument (out, documents[i], progress);
+        }
+    }
+
+    /** A text's bytes; a short one as one fixed-size copy where the room allows (a string's
+        buffer always holds at least 16 bytes).
+    */
+    void putText (char*& out, const std::string& text) const noexcept
+    {
+        if (text.size() < slackBytes && text.capacity() + 1 >= slackBytes
+            && static_cast<size_t> (limit - out) >= slackBytes)
+        {
+            std::memcpy (out, text.data(), slackBytes);
+            out += text.size();
+        }
+        else
+        {
+            putBytes (out, text.data(), text.size());
+        }
+    }
+
     template <typename T>
     static void putRaw (char*& out, const T& value) noexcept
     {
@@ -227,10 +478,10 @@ private:
 
     static void putCount (char*& out, size_t count) noexcept { putRaw (out, static_cast<uint64_t> (count)); }
 
-    static size_t payloadSize (const SerializedData::Value& value) noexcept
+    size_t payloadSize (const SerializedData::Value& value)
     {
-        return std::visit (
-            [] (const auto& payload) -> size_t
+        return visitValue (
+            [this] (const auto& payload) -> size_t
             {
                 using T = std::decay_t<decltype (payload)>;
 
@@ -243,14 +494,7 @@ private:
                 else if constexpr (std::is_same_v<T, SerializedData>)
                     return archiveSize (payload);
                 else if constexpr (std::is_same_v<T, std::vector<SerializedData>>)
-                {
-                    auto total = countBytes;
-
-                    for (const auto& document : payload)
-                        total += archiveSize (document);
-
-                    return total;
-                }
+                    return listSize (payload);
                 else if constexpr (std::is_same_v<T, juce::Uuid>)
                     return countBytes + uuidTextLength;
                 else if constexpr (std::is_same_v<T, SerializedData::Bytes16>)
@@ -261,12 +505,12 @@ private:
             value);
     }
 
-    static void writeValue (char*& out, const SerializedData::Value& value, Progress* progress) noexcept
+    void writeValue (char*& out, const SerializedData::Value& value, Progress* progress) noexcept
     {
         putRaw (out, static_cast<int32_t> (value.index()));
 
-        std::visit (
-            [&out, progress] (const auto& payload)
+        visitValue (
+            [this, &out, progress] (const auto& payload)
             {
                 using T = std::decay_t<decltype (payload)>;
 
@@ -280,17 +524,12 @@ private:
                 else if constexpr (std::is_same_v<T, std::string>)
                 {
                     putCount (out, payload.size());
-                    putBytes (out, payload.data(), payload.size());
+                    putText (out, payload);
                 }
                 else if constexpr (std::is_same_v<T, SerializedData>)
                     writeDocument (out, payload, progress);
                 else if constexpr (std::is_same_v<T, std::vector<SerializedData>>)
-                {
-                    putCount (out, payload.size());
-
-                    for (const auto& document : payload)
-                        writeDocument (out, document, progress);
-                }
+                    writeList (out, payload, progress);
                 else if constexpr (std::is_same_v<T, juce::Uuid>)
                 {
                     static constexpr char digits[] = "0123456789abcdef";
@@ -313,16 +552,24 @@ private:
             },
             value);
     }
-};
 
-} // namespace
+    bool sharesLists;
+    const char* limit = nullptr;
+    std::vector<SharedList> sharedLists;
+};
 
 //==============================================================================
 /** Reads the archive with every count checked against the bytes left. */
 class ArchiveReader
 {
 public:
-    explicit ArchiveReader (std::string_view bytes) noexcept : next (bytes.data()), end (bytes.data() + bytes.size()) {}
+    /** A reader of the bytes, at the nesting depth given; a reader that may share large lists
+        out to other threads unless it reads a share itself.
+    */
+    explicit ArchiveReader (std::string_view bytes, int startDepth = 0, bool mayShareLists = true) noexcept :
+        next (bytes.data()), end (bytes.data() + bytes.size()), depth (startDepth), sharesLists (mayShareLists)
+    {
+    }
 
     /** Fills a new document entry by entry, so a failure keeps what was read before it. */
     void readDocument (SerializedData& document)
@@ -340,24 +587,24 @@ public:
             const auto hash = hashOf (key);
             const auto index = read<int32_t>();
 
-            // The first occurrence of a key wins.
-            if (document.findHashed (key, hash) != nullptr)
+            // The value is read in place, past the last entry, and joins the entries once read. The
+            // first occurrence of a key wins. An insertion makes the buckets of a small document,
+            // as it did when entries were read whole; a first entry that cannot be read leaves
+            // them as they were.
+            const auto bucketState = std::pair (document.storage->bucketCount, document.storage->nextResize);
+            uint32_t linkAfter = 0;
+            auto* node = document.placeAbsent (key, hash, linkAfter);
+
+            if (node == nullptr)
             {
                 SerializedData::Value ignored;
                 readValue (index, ignored);
                 continue;
             }
 
-            // An insertion makes the buckets of a small document, as it did when entries were read
-            // whole; the value is then read in place, past the last entry, and joins the entries
-            // once read. A first entry that cannot be read leaves the buckets as they were.
-            const auto bucketState = std::pair (document.storage->bucketCount, document.storage->nextResize);
-            document.reserveInitialBuckets();
-            auto& node = document.placeUnlinked (key, hash);
-
             try
             {
-                readValue (index, node.entry.second);
+                readValue (index, node->entry.second);
             }
             catch (...)
             {
@@ -369,7 +616,7 @@ public:
                 throw;
             }
 
-            document.linkPlaced();
+            document.linkPlaced (linkAfter);
         }
 
         --depth;
@@ -498,8 +745,13 @@ private:
             {
                 // Each document holds at least its own 8-byte entry count.
                 const auto count = readCount (countBytes);
+                auto& documents = value.emplace<std::vector<SerializedData>> (static_cast<size_t> (count));
 
-                for (auto& document : value.emplace<std::vector<SerializedData>> (static_cast<size_t> (count)))
+                if (sharesLists && count >= minSharedDocuments && bytesLeft() >= minSharedBytes
+                    && readShared (documents))
+                    return;
+
+                for (auto& document : documents)
                     readDocument (document);
 
                 return;
@@ -529,11 +781,78 @@ private:
         throw MalformedArchive {};
     }
 
+    /** Passes over a document with every check of reading it, building nothing. */
+    void skipDocument()
+    {
+        if (++depth > SerializedData::maxNestingDepth)
+            throw MalformedArchive {};
+
+        const auto count = readCount (countBytes + sizeof (int32_t));
+
+        for (uint64_t i = 0; i < count; ++i)
+        {
+            readText();
+            skipValue (read<int32_t>());
+        }
+
+        --depth;
+    }
+
+    void skipValue (int32_t index)
+    {
+        switch (index)
+        {
+            case 0:
+                return;
+            case 1:
+            case 2:
+                take (sizeof (unsigned char));
+                return;
+            case 3:
+            case 4:
+            case 5:
+                take (sizeof (int));
+                return;
+            case 6:
+                take (sizeof (double));
+                return;
+            case 7:
+            case 13:
+                readText();
+                return;
+            case 8:
+                skipDocument();
+                return;
+            case 9:
+                for (auto count = readCount (countBytes); count > 0; --count)
+                    skipDocument();
+
+                return;
+            case 10:
+            case 12:
+                take (static_cast<size_t> (readCount (sizeof (int))) * sizeof (int));
+                return;
+            case 11:
+                take (static_cast<size_t> (readCount (sizeof (unsigned char))));
+                return;
+            case 14:
+                take (sizeof (SerializedData::Bytes16));
+                return;
+            default:
+                break;
+        }
+
+        throw MalformedArchive {};
+    }
+
+    bool readShared (std::vector<SerializedData>& documents);
+
     static constexpr int keyCacheBits = 6;
 
     const char* next;
     const char* end;
     int depth = 0;
+    bool sharesLists;
     std::array<CachedKey, size_t {1} << keyCacheBits> keyCache {};
 };
 
@@ -1516,25 +1835,6 @@ void deallocateStorage (Storage* storage) noexcept
         ::operator delete (storage);
 }
 
-void destroyNodes (Storage& storage) noexcept
-{
-    auto* nodes = storage.nodes();
-
-    for (uint32_t i = 0; i < storage.size; ++i)
-        nodes[i].~Node();
-
-    storage.size = 0;
-}
-
-void freeStorage (Storage* storage) noexcept
-{
-    if (storage == nullptr)
-        return;
-
-    destroyNodes (*storage);
-    delete[] storage->runBefore;
-    deallocateStorage (storage);
-}
 
 uint32_t* makeRuns (size_t bucketCount)
 {
@@ -1613,7 +1913,8 @@ bool matchesHexDigest (const Sha256::Digest& digest, std::string_view text) noex
 /** Writes a large archive while a second thread digests what is written so far; nothing when
     no thread can be had.
 */
-std::optional<Sha256::Digest> writeWhileDigesting (const SerializedData& document, char* archive, size_t size)
+std::optional<Sha256::Digest> writeWhileDigesting (ArchiveWriter& writer, const SerializedData& document, char* archive,
+                                                   size_t size)
 {
     std::atomic<size_t> written {0};
     Sha256::Digest digest {};
@@ -1655,14 +1956,86 @@ std::optional<Sha256::Digest> writeWhileDigesting (const SerializedData& documen
         return std::nullopt;
     }
 
-    auto* out = archive;
     ArchiveWriter::Progress progress {archive, archive + ArchiveWriter::Progress::step, written};
-    ArchiveWriter::writeDocument (out, document, &progress);
-    jassert (out == archive + size);
-    progress.report (out);
+    writer.write (archive, document, size, &progress);
     digester->join();
     return digest;
 }
+
+} // namespace
+
+/** Reads a list of new documents on a few threads, each its share of whole documents; false,
+    with the documents as they were, for a list that does not read the same way as it would on
+    one thread (a malformed one, or a thread that could not be had), which is then read as usual.
+*/
+bool ArchiveReader::readShared (std::vector<SerializedData>& documents)
+{
+    const auto count = documents.size();
+
+    // Where each document starts, found by passing over them with the checks of reading.
+    std::vector<const char*> starts (count + 1);
+
+    try
+    {
+        ArchiveReader skipper ({next, static_cast<size_t> (end - next)}, depth, false);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            starts[i] = skipper.next;
+            skipper.skipDocument();
+        }
+
+        starts[count] = skipper.next;
+    }
+    catch (const MalformedArchive&)
+    {
+        return false;
+    }
+
+    const auto bytes = static_cast<size_t> (starts[count] - starts[0]);
+    const auto numShares = numSharesFor (count);
+
+    if (bytes < minSharedBytes || numShares < 2)
+        return false;
+
+    // Shares of about equal size: share s starts with the first document past s / numShares of the bytes.
+    std::vector<size_t> firstOfShare (numShares + 1, count);
+
+    for (size_t share = 0; share < numShares; ++share)
+        firstOfShare[share] = static_cast<size_t> (
+            std::lower_bound (starts.begin(), starts.end() - 1, starts[0] + share * (bytes / numShares)) - starts.begin());
+
+    const auto read = forEachShare (numShares,
+                                    [&] (size_t share)
+                                    {
+                                        const ArenaScope arena;
+                                        const auto* from = starts[firstOfShare[share]];
+                                        ArchiveReader reader (
+                                            {from, static_cast<size_t> (starts[firstOfShare[share + 1]] - from)}, depth, false);
+
+                                        for (auto i = firstOfShare[share]; i < firstOfShare[share + 1]; ++i)
+                                        {
+                                            reader.readDocument (documents[i]);
+
+                                            if (reader.next != starts[i + 1])
+                                                throw MalformedArchive {};
+                                        }
+                                    });
+
+    if (!read)
+    {
+        for (auto& document : documents)
+            document = SerializedData();
+
+        return false;
+    }
+
+    next = starts[count];
+    return true;
+}
+
+namespace
+{
 
 /** Data that ends early or promises too much: the entries read before it are kept. */
 void readArchive (std::string_view archive, SerializedData& document) noexcept
@@ -1691,6 +2064,46 @@ void indexRuns (Storage& storage)
 }
 
 } // namespace
+
+//==============================================================================
+/** Asks for the first entries of the document a few places ahead in a list: walking a list of
+    documents would otherwise wait for each one's memory in turn.
+*/
+void SerializedData::prefetchAhead (const std::vector<SerializedData>& documents, size_t index) noexcept
+{
+    constexpr size_t distance = 4;
+    constexpr size_t lines = 8;
+
+#if defined(__GNUC__) || defined(__clang__)
+    if (index + distance < documents.size())
+        if (const auto* ahead = documents[index + distance].storage)
+            for (size_t line = 0; line < lines; ++line)
+                __builtin_prefetch (reinterpret_cast<const char*> (ahead) + 64 * line);
+#else
+    (void) documents;
+    (void) index;
+#endif
+}
+
+void SerializedData::destroyNodes (Storage& storage) noexcept
+{
+    auto* nodes = storage.nodes();
+
+    for (uint32_t i = 0; i < storage.size; ++i)
+        nodes[i].~Node();
+
+    storage.size = 0;
+}
+
+void SerializedData::freeStorage (Storage* storage) noexcept
+{
+    if (storage == nullptr)
+        return;
+
+    destroyNodes (*storage);
+    delete[] storage->runBefore;
+    deallocateStorage (storage);
+}
 
 //==============================================================================
 SerializedData::BuildScope::BuildScope() noexcept { openArena(); }
@@ -1924,11 +2337,65 @@ void SerializedData::makeRoomForOneMore()
         indexRuns (*storage);
 }
 
-/** Adds the node placed past the last entry to the entries. */
-void SerializedData::linkPlaced() noexcept
+/** Stands for the place at the front of the bucket's run, as the place a placed node goes. */
+constexpr uint32_t atRunStart = beforeFirst;
+
+/** For reading: the node of a new entry, placed past the last one and not yet linked, or nullptr
+    when the key is present; sets where the node goes in the list.
+*/
+SerializedData::Node* SerializedData::placeAbsent (std::string_view key, size_t hash, uint32_t& linkAfter)
+{
+    reserveInitialBuckets();
+    auto& s = *storage;
+
+    if (s.runBefore != nullptr || s.size >= maxWalkedEntries || size_t {s.size} + 1 > s.nextResize
+        || s.size == s.capacity)
+    {
+        if (findHashed (key, hash) != nullptr)
+            return nullptr;
+
+        linkAfter = atRunStart;
+        return &placeUnlinked (key, hash);
+    }
+
+    // A small document with room: one walk of the list finds the bucket's run, which holds the key
+    // if it is present, and the entry the run follows. Without a run, a new one opens the list.
+    const auto bucket = bucketOf (hash, s.bucketCount);
+    auto* nodes = s.nodes();
+    auto previous = endIndex;
+    auto i = s.head;
+
+    for (; i != endIndex && nodes[i].bucket != bucket; i = nodes[i].next)
+        previous = i;
+
+    if (i == endIndex)
+        previous = endIndex;
+
+    for (; i != endIndex && nodes[i].bucket == bucket; i = nodes[i].next)
+        if (nodes[i].entry.first == key)
+            return nullptr;
+
+    linkAfter = previous;
+    return new (nodes + s.size) Node (endIndex, bucket, key);
+}
+
+/** Adds the node placed past the last entry to the entries, after the entry given (endIndex for
+    the front) or at the front of its bucket's run.
+*/
+void SerializedData::linkPlaced (uint32_t after) noexcept
 {
     const auto index = storage->size++;
-    linkAtRunStart (*storage, index);
+
+    if (after == atRunStart)
+    {
+        linkAtRunStart (*storage, index);
+        return;
+    }
+
+    auto* nodes = storage->nodes();
+    auto& link = after == endIndex ? storage->head : nodes[after].next;
+    nodes[index].next = link;
+    link = index;
 }
 
 /** Destroys the node placed past the last entry. */
@@ -1937,7 +2404,7 @@ void SerializedData::dropPlaced() noexcept { storage->nodes()[storage->size].~No
 SerializedData::Value& SerializedData::insertAbsent (std::string&& key, size_t hash, Value&& value)
 {
     auto& node = placeUnlinked (std::move (key), hash, std::move (value));
-    linkPlaced();
+    linkPlaced (atRunStart);
     return node.entry.second;
 }
 
@@ -2021,7 +2488,7 @@ void SerializedData::set (const Key& key, Value value)
     else
     {
         placeUnlinked (key.text, key.hash, std::move (value));
-        linkPlaced();
+        linkPlaced (atRunStart);
     }
 }
 
@@ -2109,19 +2576,18 @@ bool SerializedData::operator== (const SerializedData& other) const
 std::string SerializedData::toBinary() const
 {
     // The digest goes in front of the archive; it is filled in once the archive is written.
-    const auto size = ArchiveWriter::archiveSize (*this);
-    std::string result (digestLength + size, '\0');
+    ArchiveWriter writer;
+    const auto size = writer.archiveSize (*this);
+    std::string result (digestLength + size + ArchiveWriter::slackBytes, '\0');
     auto* archive = result.data() + digestLength;
-    auto* out = archive;
     std::optional<Sha256::Digest> digest;
 
     if (size >= concurrentDigestBytes && Sha256::usesShaInstructions())
-        digest = writeWhileDigesting (*this, archive, size);
+        digest = writeWhileDigesting (writer, *this, archive, size);
 
     if (!digest.has_value())
     {
-        ArchiveWriter::writeDocument (out, *this);
-        jassert (out == archive + size);
+        writer.write (archive, *this, size);
         digest = Sha256::digest (archive, size);
     }
 
@@ -2132,6 +2598,8 @@ std::string SerializedData::toBinary() const
         result[2 * i] = digits[(*digest)[i] >> 4];
         result[2 * i + 1] = digits[(*digest)[i] & 15];
     }
+
+    result.resize (digestLength + size);
 
     return result;
 }

@@ -263,13 +263,15 @@ public:
 
 private:
     friend class ArchiveReader;
+    friend class ArchiveWriter;
 
     bool tryEmplaceHashed (std::string&& key, size_t hash, Value&& value);
     Value& insertAbsent (std::string&& key, size_t hash, Value&& value);
     template <typename KeyText, typename... ValueArguments>
     Node& placeUnlinked (KeyText&& key, size_t hash, ValueArguments&&... value);
     void makeRoomForOneMore();
-    void linkPlaced() noexcept;
+    Node* placeAbsent (std::string_view key, size_t hash, uint32_t& linkAfter);
+    void linkPlaced (uint32_t after) noexcept;
     void dropPlaced() noexcept;
     void startReading (size_t numEntries);
     Value* findHashed (std::string_view key, size_t hash) noexcept;
@@ -278,6 +280,9 @@ private:
     void relink (size_t bucketCount);
     void growTo (size_t capacity);
     void release() noexcept;
+    static void destroyNodes (Storage& storage) noexcept;
+    static void freeStorage (Storage* storage) noexcept;
+    static void prefetchAhead (const std::vector<SerializedData>& documents, size_t index) noexcept;
 
     // The entries live in one block, in the order they were added. They are visited in the order
     // of a chained hash map with prime bucket counts (each entry goes to the front of its bucket's

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -910,6 +911,68 @@ TEST (SerializedDataTest, EntriesAreVisitedInTheOrderStoredFormsHaveAlwaysHad)
     }
 }
 #endif
+
+/** The bytes of a count or an alternative index, as the archive holds them. */
+template <typename T>
+std::string bytesOf (T value)
+{
+    std::string bytes (sizeof (T), '\0');
+    std::memcpy (bytes.data(), &value, sizeof (T));
+    return bytes;
+}
+
+TEST (SerializedDataTest, LargeListsAreWrittenAndReadAsSmallOnes)
+{
+    // A large list is written and read by a few threads, each its share of the documents; the
+    // bytes must be those of the documents one after another, and a broken document must end
+    // the reading where it would on one thread.
+    constexpr int count = 20000;
+    const auto notes = std::get<std::vector<SerializedData>> (manyNotes (count).at ("notes"));
+    SerializedData list;
+    list.set ("notes", notes);
+
+    auto expected = bytesOf<uint64_t> (1) + bytesOf<uint64_t> (5) + "notes" + bytesOf<int32_t> (9) + bytesOf<uint64_t> (count);
+
+    for (const auto& note : notes)
+        expected += archiveOf (note);
+
+    ASSERT_GT (expected.size(), size_t {1} << 20);
+    EXPECT_TRUE (archiveOf (list) == expected);
+
+    SerializedData document = list;
+    document.set ("first", 1);
+    document.set ("last", std::string ("text"));
+    const auto archive = archiveOf (document);
+
+    std::vector<std::string> keysBeforeList;
+
+    for (const auto& [key, value] : document)
+    {
+        if (key == "notes")
+            break;
+
+        keysBeforeList.push_back (key);
+    }
+
+    std::sort (keysBeforeList.begin(), keysBeforeList.end());
+    ASSERT_FALSE (keysBeforeList.empty());
+
+    for (const auto broken : {0, 7777, count - 1})
+    {
+        SCOPED_TRACE (broken);
+        auto damaged = archive;
+
+        // Give the name of one note an alternative that does not exist.
+        const auto name = damaged.find (notes[static_cast<size_t> (broken)].get<std::string> ("name"),
+                                        damaged.find (archiveOf (notes[static_cast<size_t> (broken)])));
+        ASSERT_NE (name, std::string::npos);
+        damaged.replace (name - sizeof (uint64_t) - sizeof (int32_t), sizeof (int32_t), bytesOf<int32_t> (99));
+
+        auto keysRead = keysOf (SerializedData::fromBinary (frame (damaged)));
+        std::sort (keysRead.begin(), keysRead.end());
+        EXPECT_EQ (keysRead, keysBeforeList);
+    }
+}
 
 TEST (SerializedDataTest, LargeDocumentsKeepEveryEntryThroughCopiesMovesAndMerges)
 {
