@@ -2085,12 +2085,47 @@ void SerializedData::prefetchAhead (const std::vector<SerializedData>& documents
 #endif
 }
 
+namespace
+{
+
+/** Lists of at least this many documents are freed by a few threads, unless within a share. */
+#if defined(QUOREL_DECODER_FUZZING)
+constexpr size_t minSharedFreeDocuments = minSharedDocuments;
+#else
+constexpr size_t minSharedFreeDocuments = 4096;
+#endif
+
+thread_local bool freeingShare = false;
+
+} // namespace
+
 void SerializedData::destroyNodes (Storage& storage) noexcept
 {
     auto* nodes = storage.nodes();
 
     for (uint32_t i = 0; i < storage.size; ++i)
+    {
+        if (auto* documents = std::get_if<std::vector<SerializedData>> (&nodes[i].entry.second);
+            documents != nullptr && documents->size() >= minSharedFreeDocuments && !freeingShare)
+        {
+            // What a share could not free goes with the list as usual.
+            const auto count = documents->size();
+            const auto numShares = numSharesFor (count);
+
+            forEachShare (numShares,
+                          [&] (size_t share)
+                          {
+                              freeingShare = true;
+
+                              for (auto d = count * share / numShares; d < count * (share + 1) / numShares; ++d)
+                                  (*documents)[d].release();
+
+                              freeingShare = false;
+                          });
+        }
+
         nodes[i].~Node();
+    }
 
     storage.size = 0;
 }
