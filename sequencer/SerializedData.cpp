@@ -1632,9 +1632,9 @@ uint32_t bucketOf (size_t hash, size_t bucketCount) noexcept
     A block knows its chunk by its chunkOffset. A chunk's count is the number of its blocks not yet
     released, plus a reserve while the arena still cuts from it, so large that releases alone never
     bring the count to zero; on moving on, the arena gives back the reserve less the blocks it cut.
-    Whoever brings the count to zero frees the chunk. Documents die on any thread, hence the atomic
-    count. A block never returns to its chunk before the chunk dies: a document that outgrows its
-    block moves to a new one.
+    Whoever brings the count to zero frees the chunk (into the spares, or to the heap). Documents
+    die on any thread, hence the atomic count. A block is never reused before its chunk is free: a
+    document that outgrows its block moves to a new one.
 */
 class StorageArena
 {
@@ -1666,7 +1666,7 @@ public:
     void leaveChunk() noexcept
     {
         if (chunk != nullptr)
-            drop (chunk, reserve - blocksCut);
+            drop (chunk, cuttingReserve - blocksCut);
 
         chunk = nullptr;
         next = limit = nullptr;
@@ -1687,7 +1687,7 @@ private:
 
     static constexpr size_t chunkBytes = 256 * 1024;
     static constexpr size_t maxBlockBytes = chunkBytes / 8;
-    static constexpr size_t reserve = size_t {1} << (8 * sizeof (size_t) - 2);
+    static constexpr size_t cuttingReserve = size_t {1} << (8 * sizeof (size_t) - 2);
 
     static_assert (sizeof (Chunk) % alignof (Node) == 0 && alignof (Storage) <= alignof (Chunk));
 
@@ -1758,7 +1758,7 @@ private:
     {
         auto* memory = takeChunk();
         leaveChunk();
-        chunk = new (memory) Chunk {{reserve}};
+        chunk = new (memory) Chunk {{cuttingReserve}};
         next = memory + sizeof (Chunk);
         limit = memory + chunkBytes;
         blocksCut = 0;
@@ -1802,6 +1802,9 @@ size_t blockBytes (size_t capacity) noexcept { return sizeof (Storage) + capacit
 
 Storage* allocateStorage (size_t capacity)
 {
+    if (capacity > maxEntries)
+        throw std::length_error ("SerializedData: too many entries");
+
     const auto bytes = blockBytes (capacity);
 
     if (threadArena.openScopes != 0)
@@ -1834,7 +1837,6 @@ void deallocateStorage (Storage* storage) noexcept
     else
         ::operator delete (storage);
 }
-
 
 uint32_t* makeRuns (size_t bucketCount)
 {

@@ -28,6 +28,9 @@ namespace Quorel::Core::Sequencer
     The decoders never throw: stored sessions, presets and messages from other instances are
     untrusted, so every count is checked against the bytes left, nesting is capped and any failure
     gives the empty document (or, for fromJSON, no document).
+
+    Large lists of documents are written, read and freed by a few threads, each its share of the
+    list; the documents read from a binary form share their memory, as those made in a BuildScope do.
 */
 class SerializedData
 {
