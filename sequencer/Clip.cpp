@@ -152,13 +152,7 @@ NoteSequence::NoteList Clip::readNotes (const SerializedData& data)
     return NoteSequence::readNotes (*contentDocument);
 }
 
-std::function<void()> Clip::deserialize (const SerializedData& data)
-{
-    if (! data.contains (ModelKeys::uid))
-        return [] {};
-
-    return deserialize (data, readNotes (data));
-}
+std::function<void()> Clip::deserialize (const SerializedData& data) { return deserialize (data, readNotes (data)); }
 
 std::function<void()> Clip::deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes)
 {
