@@ -900,15 +900,29 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
     steps.reserve (documents->size() * (attachGlobals ? 2 : 1));
 
-    // Reading the notes depends on nothing but each document, so it may run side by side.
-    std::vector<NoteSequence::NoteList> readNotes (documents->size());
-    forEachIndex (documents->size(), [&] (size_t i) { readNotes[i] = Clip::readNotes ((*documents)[i]); });
+    // A clip is read from its document alone, touching nothing but itself, so the clips are read
+    // side by side; they join the project and this arrangement here, in document order. The first
+    // is read on this thread, so that whatever the libraries load once is loaded here.
+    const auto count = documents->size();
+    std::vector<std::shared_ptr<Clip>> readClips (count);
+    std::vector<std::function<void()>> clipSteps (count);
 
-    for (size_t i = 0; i < documents->size(); ++i)
+    const auto readClip = [&] (size_t i)
     {
         const auto& document = (*documents)[i];
-        auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
-        auto step = clip->deserialize (document, std::move (readNotes[i]));
+        readClips[i] = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
+        clipSteps[i] = readClips[i]->deserializeApart (document, Clip::readNotes (document));
+    };
+
+    if (count > 0)
+        readClip (0);
+
+    forEachIndex (count - std::min<size_t> (count, 1), [&] (size_t i) { readClip (i + 1); });
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto clip = std::move (readClips[i]);
+        auto step = std::move (clipSteps[i]);
         const auto clipUid = clip->getUid();
 
         // A clip without uid cannot be placed, and a second clip under a uid would never be reached:
@@ -916,6 +930,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         if (clipUid == 0 || clips.find (clipUid) != clips.end())
             continue;
 
+        clip->observeProject();
         clips.emplace (clipUid, clip);
         registerOnClip (clip);
 

@@ -156,6 +156,23 @@ std::function<void()> Clip::deserialize (const SerializedData& data) { return de
 
 std::function<void()> Clip::deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes)
 {
+    return readDocument (data, std::move (readNotes), true);
+}
+
+std::function<void()> Clip::deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes)
+{
+    return readDocument (data, std::move (readNotes), false);
+}
+
+void Clip::observeProject()
+{
+    if (auto* sequence = getNoteSequence())
+        sequence->observeProject();
+}
+
+std::function<void()> Clip::readDocument (const SerializedData& data, NoteSequence::NoteList&& readNotes,
+                                          bool observingProject)
+{
     if (! data.contains (ModelKeys::uid))
         return [] {};
 
@@ -171,8 +188,12 @@ std::function<void()> Clip::deserialize (const SerializedData& data, NoteSequenc
     {
         contentType = noteSequenceContent;
         releaseContent();
-        auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
-                                                        NoteSequence::Options {false, false});
+        auto& sequence =
+            observingProject
+                ? content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
+                                                 NoteSequence::Options {false, false})
+                : content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
+                                                 NoteSequence::Options {false, false}, NoteSequence::NotObservingProject {});
         linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument), std::move (readNotes)));
     }
 

@@ -120,6 +120,15 @@ public:
     /** As deserialize, with the content's notes already read by readNotes (they are moved out). */
     std::function<void()> deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes);
 
+    /** As deserialize with read notes, for clips read side by side on helper threads: a clip read
+        so touches nothing but itself and reads the project, and its content does not observe the
+        project until observeProject() is called, on the message thread, before the step runs.
+    */
+    std::function<void()> deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes);
+
+    /** Lets a content read by deserializeApart follow the project. */
+    void observeProject();
+
     /** The notes of a clip document's note-sequence content (none for other content); a pure
         function of the document, so it may run on any thread.
     */
@@ -134,6 +143,8 @@ private:
 
     void releaseContent();
     void observeSequence();
+    std::function<void()> readDocument (const SerializedData& data, NoteSequence::NoteList&& readNotes,
+                                        bool observingProject);
 
     Arrangement& arrangement;
     int contentType;

@@ -47,9 +47,11 @@ public:
     /** The number of live registrations (blanked entries are not counted). */
     size_t getNumObservers() const noexcept;
 
-    /** Calls the function once for every registered observer, as the given Observer interface. */
-    template <typename ObserverType>
-    void notifyObservers (std::function<void (ObserverType*)> function)
+    /** Calls the function once for every registered observer, as the given Observer interface.
+        The function is taken as it is, not wrapped, since notifying is frequent.
+    */
+    template <typename ObserverType, typename Function>
+    void notifyObservers (Function&& function)
     {
         Walk walk (*this);
 

@@ -166,10 +166,15 @@ bool isContainedStrictly (const Note& note, double position)
 
 //==============================================================================
 NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options) :
+    NoteSequence (owner, manager, options, NotObservingProject {})
+{
+    observeProject();
+}
+
+NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options, NotObservingProject) :
     Undoable (&manager), undoManager (manager), arrangement (owner), properties (&manager)
 {
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
-    projectObserver = std::make_unique<ProjectObserver> (*this, getProject());
 
     // The built-in library never changes once loaded, so the default is looked up once.
     static const auto builtInDefault =
@@ -192,6 +197,12 @@ NoteSequence::~NoteSequence()
     transformObservers.clear();
     projectObserver.reset();
     propertiesObserver.reset();
+}
+
+void NoteSequence::observeProject()
+{
+    if (projectObserver == nullptr)
+        projectObserver = std::make_unique<ProjectObserver> (*this, getProject());
 }
 
 bool NoteSequence::isChord() const { return properties.get<bool> (ModelKeys::isChord, false); }
@@ -298,9 +309,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
-    auto loaded = std::make_shared<NoteList> (std::move (readNotes));
-
-    for (const auto& note : *loaded)
+    for (const auto& note : readNotes)
         nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
 
     // The link step keeps only what it reads of the document, not the document itself.
@@ -308,7 +317,26 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
     const auto* storedTransformUids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey);
     auto transformUids = storedTransformUids != nullptr ? *storedTransformUids : std::vector<unsigned int> {};
 
-    return [this, loadedAsChord, transformUids = std::move (transformUids), loaded, linkSteps = std::move (linkSteps)]
+    // Plain notes go in now, silently: they depend on nothing but the document. Stored notes come
+    // in uid order, so each goes in at the end. Without transforms to find, they are derived now
+    // too, which leaves the link step the announcements.
+    std::shared_ptr<NoteList> loaded;
+
+    if (loadedAsChord)
+    {
+        loaded = std::make_shared<NoteList> (std::move (readNotes));
+    }
+    else
+    {
+        for (auto& note : readNotes)
+            notes.emplace_hint (notes.end(), note->getId(), std::move (note));
+
+        if (transformUids.empty())
+            reapplyTransforms();
+    }
+
+    return [this, loadedAsChord, transformUids = std::move (transformUids), loaded = std::move (loaded),
+            linkSteps = std::move (linkSteps)]
     {
         if (loadedAsChord)
         {
@@ -329,15 +357,6 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
             for (size_t i = 0; i < std::min (sorted.size(), byKey.size()); ++i)
                 setVelocity ({sorted[i]}, byKey[i]->velocity, ActionContext::allClear());
         }
-        else
-        {
-            // Stored notes come in uid order, so each goes in at the end. They are moved: the
-            // step runs once, and a second run finds the list empty.
-            for (auto& note : *loaded)
-                notes.emplace_hint (notes.end(), note->getId(), std::move (note));
-
-            loaded->clear();
-        }
 
         if (!transformUids.empty())
         {
@@ -353,7 +372,8 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
             }
         }
 
-        reapplyTransforms();
+        if (loadedAsChord || !transformUids.empty())
+            reapplyTransforms();
 
         // The loaded properties are announced next: the transforms were just applied with the
         // loaded "isChord", so its announcement needs no second pass.
@@ -1129,8 +1149,7 @@ void NoteSequence::setScale (const MusicTheory::ScaleId& scaleId, bool followPro
     {
         ownScale.reset();
 
-        if (projectObserver == nullptr)
-            projectObserver = std::make_unique<ProjectObserver> (*this, getProject());
+        observeProject();
     }
     else
     {

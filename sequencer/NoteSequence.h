@@ -97,7 +97,19 @@ public:
     using ChordValue = std::optional<std::shared_ptr<Chord>>;
 
     NoteSequence (Arrangement& arrangement, UndoManager& undoManager, const Options& options);
+
+    /** Builds a sequence that stays out of the project's observers until observeProject(), so that
+        a loading clip may build it on a helper thread.
+    */
+    struct NotObservingProject
+    {
+    };
+
+    NoteSequence (Arrangement& arrangement, UndoManager& undoManager, const Options& options, NotObservingProject);
     ~NoteSequence() override;
+
+    /** Follows the project's scale from now on, unless the sequence does already. */
+    void observeProject();
 
     //==============================================================================
     bool isChord() const;

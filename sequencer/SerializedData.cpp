@@ -11,6 +11,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -2097,9 +2098,149 @@ constexpr size_t minSharedFreeDocuments = minSharedDocuments;
 constexpr size_t minSharedFreeDocuments = 4096;
 #endif
 
+/** Lists of at least this many documents are freed on the freeing thread. */
+constexpr size_t minHandedOverDocuments = 64;
+
 thread_local bool freeingShare = false;
 
+/** Frees the documents of a large list by a few threads, each its share; what a share could not
+    free goes with the list as usual.
+*/
+void freeInShares (std::vector<SerializedData>& documents) noexcept
+{
+    const auto count = documents.size();
+    const auto numShares = numSharesFor (count);
+
+    forEachShare (numShares,
+                  [&] (size_t share)
+                  {
+                      freeingShare = true;
+
+                      for (auto d = count * share / numShares; d < count * (share + 1) / numShares; ++d)
+                          documents[d] = SerializedData();
+
+                      freeingShare = false;
+                  });
+}
+
+/** Frees large lists of documents on a thread of its own, so that whoever drops a large tree does
+    not wait for it: loading a session drops the whole document it was read from. The thread runs
+    while lists are waiting and ends when there are none.
+*/
+class ListFreer
+{
+public:
+    static ListFreer& instance()
+    {
+        // Never destroyed: documents may die during static destruction. Once the process exits,
+        // handing over is refused and lists are freed where they are dropped.
+        static auto* freer = new ListFreer;
+        static const ExitGuard exitGuard;
+        return *freer;
+    }
+
+    /** Takes the list over; false when it must be freed by the caller. */
+    bool takeOver (std::vector<SerializedData>& documents) noexcept
+    {
+        if (onFreerThread)
+            return false;
+
+        try
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+
+            if (closed)
+                return false;
+
+            waiting.push_back (std::move (documents));
+
+            if (!running)
+            {
+                if (worker.joinable())
+                    worker.join();
+
+                running = true;
+
+                try
+                {
+                    worker = std::thread ([this] { run(); });
+                }
+                catch (...)
+                {
+                    running = false;
+                    documents = std::move (waiting.back());
+                    waiting.pop_back();
+                    return false;
+                }
+            }
+
+            return true;
+        }
+        catch (...)
+        {
+            return false;
+        }
+    }
+
+    void waitUntilDone()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        done.wait (guard, [this] { return !running; });
+    }
+
+private:
+    struct ExitGuard
+    {
+        ~ExitGuard() { instance().close(); }
+    };
+
+    void run() noexcept
+    {
+        onFreerThread = true;
+        std::unique_lock<std::mutex> guard (lock);
+
+        while (!waiting.empty())
+        {
+            auto lists = std::move (waiting);
+            waiting.clear();
+            guard.unlock();
+
+            for (auto& list : lists)
+                freeInShares (list);
+
+            lists.clear();
+            guard.lock();
+        }
+
+        running = false;
+        done.notify_all();
+    }
+
+    void close()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        closed = true;
+        done.wait (guard, [this] { return !running; });
+
+        if (worker.joinable())
+            worker.join();
+    }
+
+    static thread_local bool onFreerThread;
+
+    std::mutex lock;
+    std::condition_variable done;
+    std::vector<std::vector<SerializedData>> waiting;
+    std::thread worker;
+    bool running = false;
+    bool closed = false;
+};
+
+thread_local bool ListFreer::onFreerThread = false;
+
 } // namespace
+
+void SerializedData::finishFreeing() { ListFreer::instance().waitUntilDone(); }
 
 void SerializedData::destroyNodes (Storage& storage) noexcept
 {
@@ -2108,22 +2249,12 @@ void SerializedData::destroyNodes (Storage& storage) noexcept
     for (uint32_t i = 0; i < storage.size; ++i)
     {
         if (auto* documents = std::get_if<std::vector<SerializedData>> (&nodes[i].entry.second);
-            documents != nullptr && documents->size() >= minSharedFreeDocuments && !freeingShare)
+            documents != nullptr && !freeingShare)
         {
-            // What a share could not free goes with the list as usual.
-            const auto count = documents->size();
-            const auto numShares = numSharesFor (count);
-
-            forEachShare (numShares,
-                          [&] (size_t share)
-                          {
-                              freeingShare = true;
-
-                              for (auto d = count * share / numShares; d < count * (share + 1) / numShares; ++d)
-                                  (*documents)[d].release();
-
-                              freeingShare = false;
-                          });
+            if (documents->size() >= minHandedOverDocuments && ListFreer::instance().takeOver (*documents))
+                documents->clear();
+            else if (documents->size() >= minSharedFreeDocuments)
+                freeInShares (*documents);
         }
 
         nodes[i].~Node();

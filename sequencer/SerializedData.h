@@ -30,7 +30,8 @@ namespace Quorel::Core::Sequencer
     gives the empty document (or, for fromJSON, no document).
 
     Large lists of documents are written, read and freed by a few threads, each its share of the
-    list; the documents read from a binary form share their memory, as those made in a BuildScope do.
+    list, and freed on a thread of their own once dropped; the documents read from a binary form
+    share their memory, as those made in a BuildScope do.
 */
 class SerializedData
 {
@@ -239,6 +240,11 @@ public:
         BuildScope (const BuildScope&) = delete;
         BuildScope& operator= (const BuildScope&) = delete;
     };
+
+    /** Large lists of documents are freed on a thread of their own once dropped; this waits
+        until every list handed over so far is gone.
+    */
+    static void finishFreeing();
 
     //==============================================================================
     /** The binary form: hex digest, then the archive. */

@@ -531,6 +531,10 @@ TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
     for (const auto& track : arrangement->getTracks())
         EXPECT_TRUE ((*tracks)[i++] == track->serialize()) << "track " << track->getUid();
 
+    // Clips are read side by side, each reading the project's scale.
+    const auto dMajor = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("D Major scale");
+    project.setScaleId (dMajor->getScaleId());
+
     const auto before = stateOf (*arrangement);
     auto copy = project.createArrangement ({}, quiet);
     copy->deserialize (document)();
@@ -552,7 +556,17 @@ TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
     const auto gMajor = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("G Major scale");
     project.setScaleId (gMajor->getScaleId());
     EXPECT_EQ (firstChord->getNoteSequence()->getScaleId(), gMajor->getScaleId());
-    EXPECT_EQ ((*firstChord->getNoteSequence()->getChord())->getScale(), gMajor);
+
+    int chordClips = 0;
+    for (const auto& [uid, clip] : copy->getClips())
+    {
+        if (clip->getNoteSequence()->isChord())
+        {
+            ++chordClips;
+            EXPECT_EQ ((*clip->getNoteSequence()->getChord())->getScale(), gMajor) << "clip " << uid;
+        }
+    }
+    EXPECT_EQ (chordClips, 40 * 6);
 }
 
 TEST_F (ArrangementTest, ReadingRaisesCountersPastTheUidsReadAndDropsUnusableEntries)

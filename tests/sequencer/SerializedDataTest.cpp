@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <malloc.h>
 #include <optional>
 #include <string>
 #include <thread>
@@ -712,6 +713,55 @@ TEST (SerializedDataTest, DocumentsMadeTogetherLiveOnApart)
         std::thread ([&moved] { moved = SerializedData(); }).join();
         EXPECT_TRUE (moved.empty());
     }
+}
+
+TEST (SerializedDataTest, DroppedLargeListsAreFreedWhole)
+{
+    // Large lists are freed on a thread of their own once dropped, lists inside them too, from
+    // however many threads they are dropped at once; once freeing is done, nothing is left.
+    const auto makeTree = []
+    {
+        std::vector<SerializedData> outer (300);
+
+        for (auto& document : outer)
+        {
+            std::vector<SerializedData> inner (100);
+
+            for (auto& leaf : inner)
+                leaf.set ("text", std::string (200, 'q'));
+
+            document.set ("inner", std::move (inner));
+            document.set ("small", std::vector<SerializedData> (3));
+        }
+
+        SerializedData tree;
+        tree.set ("outer", std::move (outer));
+        return tree;
+    };
+
+    const auto dropTrees = [&]
+    {
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < 3; ++t)
+            threads.emplace_back ([&] { auto tree = makeTree(); });
+
+        auto tree = makeTree();
+        tree = makeTree();
+
+        for (auto& thread : threads)
+            thread.join();
+
+        SerializedData::finishFreeing();
+    };
+
+    dropTrees();
+    const auto inUse = mallinfo2().uordblks;
+
+    for (int round = 0; round < 3; ++round)
+        dropTrees();
+
+    EXPECT_LT (mallinfo2().uordblks, inUse + (size_t {1} << 20));
 }
 
 TEST (SerializedDataTest, TransformedVisitsEveryNestedDocument)
