@@ -8,6 +8,7 @@
 #include "sequencer/ArrangementRemoveSceneAction.h"
 #include "sequencer/ArrangementRemoveTrackAction.h"
 #include "sequencer/ArrangementReorderTrackAction.h"
+#include "sequencer/LinkSteps.h"
 #include "sequencer/ModelKeys.h"
 #include "sequencer/Project.h"
 #include "state/ScopedTransaction.h"
@@ -38,26 +39,8 @@ IObserver* asClipObserver (Arrangement& arrangement) noexcept
     return static_cast<IObserver*> (static_cast<Clip::Observer*> (&arrangement));
 }
 
-/** Runs a link step with its object kept alive, whatever happens to the owner's maps meanwhile. */
-template <typename Object>
-std::function<void()> keepingAlive (std::shared_ptr<Object> object, std::function<void()> step)
-{
-    return [object = std::move (object), step = std::move (step)]
-    {
-        if (step)
-            step();
-    };
-}
-
-std::function<void()> runInOrder (std::vector<std::function<void()>> steps)
-{
-    return [steps = std::move (steps)]
-    {
-        for (const auto& step : steps)
-            if (step)
-                step();
-    };
-}
+using LinkSteps::keepingAlive;
+using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 

@@ -1,6 +1,7 @@
 #include "sequencer/Clip.h"
 
 #include "sequencer/Arrangement.h"
+#include "sequencer/LinkSteps.h"
 #include "sequencer/ModelKeys.h"
 #include "sequencer/Track.h"
 
@@ -204,13 +205,10 @@ std::function<void()> Clip::readDocument (const SerializedData& data, NoteSequen
     linkSteps.push_back (
         properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
-    return [this, steps = std::move (linkSteps)]
+    return [this, steps = LinkSteps::runInOrder (std::move (linkSteps))]() mutable
     {
         observeSequence();
-
-        for (const auto& step : steps)
-            if (step)
-                step();
+        steps();
     };
 }
 

@@ -33,6 +33,7 @@ struct SlotIndex
     template <typename T>
     void build (const std::vector<T*>& slots)
     {
+        chains.clear();
         chains.reserve (slots.size());
         nextOfSame.assign (slots.size(), none);
         numBlank = 0;
@@ -127,21 +128,44 @@ private:
 };
 
 template <typename T>
-void addSlot (std::vector<T*>& slots, SlotIndex& index, T* item)
+void addSlot (std::vector<T*>& slots, SlotIndex* index, T* item)
 {
     slots.push_back (item);
 
+    if (index != nullptr && index->built)
+        index->append (item, static_cast<uint32_t> (slots.size() - 1));
+}
+
+/** The index of a long list, built when first needed: lists that only grow, as while a session
+    loads, never pay for one. Without memory for it, the list is searched instead.
+*/
+template <typename T>
+SlotIndex* indexFor (std::vector<T*>& slots, SlotIndex& index) noexcept
+{
     if (index.built)
-        index.append (item, static_cast<uint32_t> (slots.size() - 1));
-    else if (slots.size() > maxSearchedSlots)
+        return &index;
+
+    if (slots.size() <= maxSearchedSlots)
+        return nullptr;
+
+    try
+    {
         index.build (slots);
+        return &index;
+    }
+    catch (...)
+    {
+        index.chains.clear();
+        index.nextOfSame.clear();
+        return nullptr;
+    }
 }
 
 /** Finds and takes the first live slot of the item; none when it has none. */
 template <typename T>
 uint32_t takeFirstSlot (std::vector<T*>& slots, SlotIndex* index, T* item)
 {
-    if (index != nullptr && index->built)
+    if (index != nullptr)
         return index->takeFirst (item);
 
     auto it = std::find (slots.begin(), slots.end(), item);
@@ -185,10 +209,7 @@ void ISubject::addObserver (IObserver* observer)
     if (indexes == nullptr && observers.size() >= maxSearchedSlots)
         indexes = std::make_unique<Indexes>();
 
-    if (indexes != nullptr)
-        addSlot (observers, indexes->observers, observer);
-    else
-        observers.push_back (observer);
+    addSlot (observers, indexes != nullptr ? &indexes->observers : nullptr, observer);
 }
 
 void ISubject::removeObserver (IObserver* observer)
@@ -196,7 +217,7 @@ void ISubject::removeObserver (IObserver* observer)
     if (observer == nullptr)
         return;
 
-    auto* index = indexes != nullptr && indexes->observers.built ? &indexes->observers : nullptr;
+    auto* index = indexes != nullptr ? indexFor (observers, indexes->observers) : nullptr;
     const auto slot = takeFirstSlot (observers, index, observer);
 
     if (slot == none)
@@ -220,10 +241,7 @@ void ISubject::addInvalidator (IInvalidator* invalidator)
     if (indexes == nullptr && invalidators.size() >= maxSearchedSlots)
         indexes = std::make_unique<Indexes>();
 
-    if (indexes != nullptr)
-        addSlot (invalidators, indexes->invalidators, invalidator);
-    else
-        invalidators.push_back (invalidator);
+    addSlot (invalidators, indexes != nullptr ? &indexes->invalidators : nullptr, invalidator);
 }
 
 void ISubject::removeInvalidator (IInvalidator* invalidator)
@@ -231,7 +249,7 @@ void ISubject::removeInvalidator (IInvalidator* invalidator)
     if (invalidator == nullptr)
         return;
 
-    auto* index = indexes != nullptr && indexes->invalidators.built ? &indexes->invalidators : nullptr;
+    auto* index = indexes != nullptr ? indexFor (invalidators, indexes->invalidators) : nullptr;
     const auto slot = takeFirstSlot (invalidators, index, invalidator);
 
     if (slot == none)

@@ -2,6 +2,7 @@
 
 #include "sequencer/Arrangement.h"
 #include "sequencer/Chord.h"
+#include "sequencer/LinkSteps.h"
 #include "sequencer/ModelKeys.h"
 #include "sequencer/NoteAddAction.h"
 #include "sequencer/NoteChangeDeltaAction.h"
@@ -336,9 +337,9 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
     }
 
     return [this, loadedAsChord, transformUids = std::move (transformUids), loaded = std::move (loaded),
-            linkSteps = std::move (linkSteps)]
+            linkSteps = LinkSteps::runInOrder (std::move (linkSteps))]() mutable
     {
-        if (loadedAsChord)
+        if (loadedAsChord && loaded != nullptr)
         {
             std::vector<std::uint8_t> keys;
 
@@ -379,10 +380,8 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
         // loaded "isChord", so its announcement needs no second pass.
         announcingLoadedProperties = true;
         const auto announced = juce::ScopeGuard { [this] { announcingLoadedProperties = false; } };
-
-        for (const auto& step : linkSteps)
-            if (step)
-                step();
+        linkSteps();
+        loaded.reset();
     };
 }
 

@@ -1,5 +1,6 @@
 #include "sequencer/Project.h"
 
+#include "sequencer/LinkSteps.h"
 #include "sequencer/ModelKeys.h"
 #include "sequencer/ProjectAddArrangementAction.h"
 #include "sequencer/ProjectAddTransformAction.h"
@@ -15,15 +16,7 @@ namespace Quorel::Core::Sequencer
 
 namespace
 {
-std::function<void()> runInOrder (std::vector<std::function<void()>> steps)
-{
-    return [steps = std::move (steps)]
-    {
-        for (const auto& step : steps)
-            if (step)
-                step();
-    };
-}
+using LinkSteps::runInOrder;
 
 /** The note sequences of every note-sequence clip, taken before any of them is edited. */
 std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>>

@@ -176,7 +176,7 @@ constexpr size_t minSharedDocuments = 256;
 constexpr size_t minSharedBytes = size_t {1} << 20;
 #endif
 
-constexpr size_t maxSharingThreads = 4;
+constexpr size_t maxSharingThreads = 8;
 
 size_t numSharesFor (size_t numDocuments) noexcept
 {
