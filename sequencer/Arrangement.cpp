@@ -44,15 +44,19 @@ using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
-// Runs the function for every index below count. Large counts are shared out to a few threads in
-// small batches; the function must touch nothing but what belongs to its index. A failure in any
-// thread is rethrown here once all have stopped.
+// Runs the function for every index below count, each index being about workPerIndex units of
+// work (a clip's, say). Large amounts are shared out to a few threads in small batches; the
+// function must touch nothing but what belongs to its index. A failure in any thread is rethrown
+// here once all have stopped.
 template <typename Function>
-void forEachIndex (size_t count, Function&& function)
+void forEachIndex (size_t count, size_t workPerIndex, Function&& function)
 {
-    constexpr size_t batchSize = 64;
-    constexpr size_t indicesPerThread = 1024;
+    constexpr size_t workPerBatch = 64;
+    constexpr size_t workPerThread = 1024;
     constexpr size_t maxThreads = 8;
+
+    workPerIndex = std::max<size_t> (1, workPerIndex);
+    const auto batchSize = std::max<size_t> (1, workPerBatch / workPerIndex);
 
     std::atomic<size_t> nextBatch {0};
 
@@ -73,7 +77,7 @@ void forEachIndex (size_t count, Function&& function)
         }
     };
 
-    const auto numThreads = std::min ({maxThreads, count / indicesPerThread,
+    const auto numThreads = std::min ({maxThreads, count * workPerIndex / workPerThread,
                                        (size_t) std::max (1u, std::thread::hardware_concurrency())});
 
     std::vector<std::future<void>> helpers;
@@ -811,7 +815,7 @@ SerializedData Arrangement::serialize() const
 
     // Each object writes only its own document, so they may be written side by side.
     std::vector<SerializedData> documents (sources.size());
-    forEachIndex (sources.size(), [&] (size_t i) { documents[i] = sources[i]->serialize(); });
+    forEachIndex (sources.size(), 1, [&] (size_t i) { documents[i] = sources[i]->serialize(); });
 
     const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
     data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
@@ -900,7 +904,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
     if (count > 0)
         readClip (0);
 
-    forEachIndex (count - std::min<size_t> (count, 1), [&] (size_t i) { readClip (i + 1); });
+    forEachIndex (count - std::min<size_t> (count, 1), 1, [&] (size_t i) { readClip (i + 1); });
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -944,17 +948,35 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
     if (documents == nullptr)
         return [] {};
 
-    steps.reserve (documents->size());
+    const auto count = documents->size();
+    steps.reserve (count);
+
+    // A track reads itself and looks up the clips it places, which are all read by now, so the
+    // tracks are read side by side, weighed by their placements.
+    size_t placements = 0;
+
+    for (const auto& document : *documents)
+        if (const auto* attached = document.getOptional<std::vector<SerializedData>> (ModelKeys::attachedClips))
+            placements += attached->size();
+
+    std::vector<std::shared_ptr<Track>> readTracks (count);
+    std::vector<std::function<void()>> trackSteps (count);
+
+    forEachIndex (count, placements / std::max<size_t> (1, count),
+                  [&] (size_t i)
+                  {
+                      readTracks[i] = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {},
+                                                               ActionContext::allClear());
+                      trackSteps[i] = readTracks[i]->deserialize ((*documents)[i]);
+                  });
 
     unsigned int largestUid = 0;
 
-    for (const auto& document : *documents)
+    for (size_t i = 0; i < count; ++i)
     {
-        auto track = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {}, ActionContext::allClear());
-        auto step = track->deserialize (document);
-        largestUid = std::max (largestUid, track->getUid());
-        tracks.push_back (track);
-        steps.push_back (keepingAlive (std::move (track), std::move (step)));
+        largestUid = std::max (largestUid, readTracks[i]->getUid());
+        tracks.push_back (readTracks[i]);
+        steps.push_back (keepingAlive (std::move (readTracks[i]), std::move (trackSteps[i])));
     }
 
     if (largestUid >= nextTrackUid)
