@@ -891,6 +891,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
     // side by side; they join the project and this arrangement here, in document order. The first
     // is read on this thread, so that whatever the libraries load once is loaded here.
     const auto count = documents->size();
+    clipRegistrations.reserve (clipRegistrations.size() + count);
     std::vector<std::shared_ptr<Clip>> readClips (count);
     std::vector<std::function<void()>> clipSteps (count);
 
@@ -913,12 +914,15 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         const auto clipUid = clip->getUid();
 
         // A clip without uid cannot be placed, and a second clip under a uid would never be reached:
-        // both are dropped together with their link steps.
-        if (clipUid == 0 || clips.find (clipUid) != clips.end())
+        // both are dropped together with their link steps. Stored clips come in uid order, so
+        // each new one normally goes in at the end.
+        const auto goesLast = clips.empty() || clipUid > clips.rbegin()->first;
+
+        if (clipUid == 0 || (!goesLast && clips.find (clipUid) != clips.end()))
             continue;
 
         clip->observeProject();
-        clips.emplace (clipUid, clip);
+        clips.emplace_hint (goesLast ? clips.end() : clips.lower_bound (clipUid), clipUid, clip);
         registerOnClip (clip);
 
         if (clipUid >= nextClipUid)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Core::MusicTheory
@@ -258,7 +259,7 @@ private:
         std::weak_ptr<Clip> clip;
         int count = 0;
     };
-    std::map<const Clip*, ClipRegistration> clipRegistrations;
+    std::unordered_map<const Clip*, ClipRegistration> clipRegistrations;
 
     ClipMap clips;
     unsigned int nextClipUid = 1;
