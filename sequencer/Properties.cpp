@@ -3,6 +3,7 @@
 #include "sequencer/PropertiesSetAction.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Quorel::Core::Sequencer
 {
@@ -112,10 +113,27 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
 
     return [this]
     {
-        if (values.empty())
-            return;
+        // A copy, since an observer may change the map while being told; the few entries an
+        // object usually has are copied onto the stack, as every loaded object announces them.
+        constexpr size_t entriesOnStack = 8;
 
-        // A copy, since an observer may change the map while being told.
+        if (values.size() <= entriesOnStack)
+        {
+            std::optional<std::pair<std::string, std::any>> current[entriesOnStack];
+            size_t count = 0;
+
+            for (const auto& entry : values)
+                current[count++].emplace (entry);
+
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto& [key, value] = *current[i];
+                notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, key, value, std::nullopt); });
+            }
+
+            return;
+        }
+
         const std::vector<std::pair<std::string, std::any>> current (values.begin(), values.end());
 
         for (const auto& [key, value] : current)
