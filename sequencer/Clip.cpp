@@ -205,11 +205,9 @@ std::function<void()> Clip::readDocument (const SerializedData& data, NoteSequen
     linkSteps.push_back (
         properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
-    return [this, steps = LinkSteps::runInOrder (std::move (linkSteps))]() mutable
-    {
-        observeSequence();
-        steps();
-    };
+    // Reading told the content nothing, so the clip may observe it from here on.
+    observeSequence();
+    return LinkSteps::runInOrder (std::move (linkSteps));
 }
 
 } // namespace Quorel::Core::Sequencer
