@@ -177,10 +177,15 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
 {
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
 
-    // The built-in library never changes once loaded, so the default is looked up once.
-    static const auto builtInDefault =
-        MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
-    defaultScale = builtInDefault;
+    // The built-in library never changes once loaded, so the default is looked up once, by the
+    // first sequence made (never freed: sequences may outlive static destruction). Sequences keep
+    // a pointer, not a share of the scale: loading builds many at once on several threads.
+    static const auto* const builtInDefault = []
+    {
+        const auto scale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
+        return scale != nullptr ? new MusicTheory::ScaleId (scale->getScaleId()) : nullptr;
+    }();
+    defaultScaleId = builtInDefault;
 
     if (options.isChord)
     {
@@ -1181,8 +1186,8 @@ MusicTheory::ScaleId NoteSequence::getScaleId() const
 
     const auto projectScaleId = getProject().getScaleId();
 
-    if ((projectScaleId.rootNoteUuid.isNull() || projectScaleId.scaleTypeUuid.isNull()) && defaultScale != nullptr)
-        return defaultScale->getScaleId();
+    if ((projectScaleId.rootNoteUuid.isNull() || projectScaleId.scaleTypeUuid.isNull()) && defaultScaleId != nullptr)
+        return *defaultScaleId;
 
     return projectScaleId;
 }

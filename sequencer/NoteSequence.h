@@ -368,7 +368,7 @@ private:
     ChordValue slaveChord;
     ChordValue transformedChord;
     std::shared_ptr<MusicTheory::Scale> ownScale;
-    std::shared_ptr<MusicTheory::Scale> defaultScale;
+    const MusicTheory::ScaleId* defaultScaleId = nullptr;
     bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
 };
