@@ -44,12 +44,21 @@ using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
+/** Whether the work of forEachIndex builds documents that go as a whole (then each thread's
+    share their storage chunks) or objects that may keep documents of their own.
+*/
+enum class Building
+{
+    documents,
+    objects
+};
+
 // Runs the function for every index below count, each index being about workPerIndex units of
 // work (a clip's, say). Large amounts are shared out to a few threads in small batches; the
 // function must touch nothing but what belongs to its index. A failure in any thread is rethrown
 // here once all have stopped.
 template <typename Function>
-void forEachIndex (size_t count, size_t workPerIndex, Function&& function)
+void forEachIndex (size_t count, size_t workPerIndex, Building building, Function&& function)
 {
     constexpr size_t workPerBatch = 64;
     constexpr size_t workPerThread = 1024;
@@ -62,8 +71,10 @@ void forEachIndex (size_t count, size_t workPerIndex, Function&& function)
 
     const auto work = [&]
     {
-        // Documents written on this thread share its storage chunks.
-        const SerializedData::BuildScope scope;
+        std::optional<SerializedData::BuildScope> scope;
+
+        if (building == Building::documents)
+            scope.emplace();
 
         for (;;)
         {
@@ -815,7 +826,8 @@ SerializedData Arrangement::serialize() const
 
     // Each object writes only its own document, so they may be written side by side.
     std::vector<SerializedData> documents (sources.size());
-    forEachIndex (sources.size(), 1, [&] (size_t i) { documents[i] = sources[i]->serialize(); });
+    forEachIndex (sources.size(), 1, Building::documents,
+                  [&] (size_t i) { documents[i] = sources[i]->serialize(); });
 
     const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
     data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
@@ -905,7 +917,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
     if (count > 0)
         readClip (0);
 
-    forEachIndex (count - std::min<size_t> (count, 1), 1, [&] (size_t i) { readClip (i + 1); });
+    forEachIndex (count - std::min<size_t> (count, 1), 1, Building::objects, [&] (size_t i) { readClip (i + 1); });
 
     for (size_t i = 0; i < count; ++i)
     {
@@ -966,7 +978,7 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
     std::vector<std::shared_ptr<Track>> readTracks (count);
     std::vector<std::function<void()>> trackSteps (count);
 
-    forEachIndex (count, placements / std::max<size_t> (1, count),
+    forEachIndex (count, placements / std::max<size_t> (1, count), Building::objects,
                   [&] (size_t i)
                   {
                       readTracks[i] = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {},
