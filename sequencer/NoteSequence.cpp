@@ -178,12 +178,12 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
 
     // The built-in library never changes once loaded, so the default is looked up once, by the
-    // first sequence made (never freed: sequences may outlive static destruction). Sequences keep
-    // a pointer, not a share of the scale: loading builds many at once on several threads.
-    static const auto* const builtInDefault = []
+    // first sequence made. Sequences keep a copy of its id, not a share of the scale: loading
+    // builds many at once on several threads.
+    static const auto builtInDefault = []
     {
         const auto scale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
-        return scale != nullptr ? new MusicTheory::ScaleId (scale->getScaleId()) : nullptr;
+        return scale != nullptr ? std::optional<MusicTheory::ScaleId> (scale->getScaleId()) : std::nullopt;
     }();
     defaultScaleId = builtInDefault;
 
@@ -1186,7 +1186,7 @@ MusicTheory::ScaleId NoteSequence::getScaleId() const
 
     const auto projectScaleId = getProject().getScaleId();
 
-    if ((projectScaleId.rootNoteUuid.isNull() || projectScaleId.scaleTypeUuid.isNull()) && defaultScaleId != nullptr)
+    if ((projectScaleId.rootNoteUuid.isNull() || projectScaleId.scaleTypeUuid.isNull()) && defaultScaleId.has_value())
         return *defaultScaleId;
 
     return projectScaleId;

@@ -368,7 +368,7 @@ private:
     ChordValue slaveChord;
     ChordValue transformedChord;
     std::shared_ptr<MusicTheory::Scale> ownScale;
-    const MusicTheory::ScaleId* defaultScaleId = nullptr;
+    std::optional<MusicTheory::ScaleId> defaultScaleId;
     bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
 };
