@@ -153,16 +153,11 @@ NoteSequence::NoteList Clip::readNotes (const SerializedData& data)
     return NoteSequence::readNotes (*contentDocument);
 }
 
-std::function<void()> Clip::deserialize (const SerializedData& data) { return deserialize (data, readNotes (data)); }
-
-std::function<void()> Clip::deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes)
+std::function<void()> Clip::deserialize (const SerializedData& data)
 {
-    return readDocument (data, std::move (readNotes), true);
-}
-
-std::function<void()> Clip::deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes)
-{
-    return readDocument (data, std::move (readNotes), false);
+    auto step = deserializeApart (data, readNotes (data));
+    observeProject();
+    return step;
 }
 
 void Clip::observeProject()
@@ -171,8 +166,7 @@ void Clip::observeProject()
         sequence->observeProject();
 }
 
-std::function<void()> Clip::readDocument (const SerializedData& data, NoteSequence::NoteList&& readNotes,
-                                          bool observingProject)
+std::function<void()> Clip::deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes)
 {
     if (! data.contains (ModelKeys::uid))
         return [] {};
@@ -189,12 +183,9 @@ std::function<void()> Clip::readDocument (const SerializedData& data, NoteSequen
     {
         contentType = noteSequenceContent;
         releaseContent();
-        auto& sequence =
-            observingProject
-                ? content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
-                                                 NoteSequence::Options {false, false})
-                : content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
-                                                 NoteSequence::Options {false, false}, NoteSequence::NotObservingProject {});
+        auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
+                                                        NoteSequence::Options {false, false},
+                                                        NoteSequence::NotObservingProject {});
         linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument), std::move (readNotes)));
     }
 

@@ -117,12 +117,10 @@ public:
     */
     std::function<void()> deserialize (const SerializedData& data) override;
 
-    /** As deserialize, with the content's notes already read by readNotes (they are moved out). */
-    std::function<void()> deserialize (const SerializedData& data, NoteSequence::NoteList&& readNotes);
-
-    /** As deserialize with read notes, for clips read side by side on helper threads: a clip read
-        so touches nothing but itself and reads the project, and its content does not observe the
-        project until observeProject() is called, on the message thread, before the step runs.
+    /** As deserialize, with the content's notes already read by readNotes (they are moved out),
+        for clips read side by side on helper threads: a clip read so touches nothing but itself
+        and reads the project, and its content does not observe the project until observeProject()
+        is called, on the message thread, before the step runs.
     */
     std::function<void()> deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes);
 
@@ -143,8 +141,6 @@ private:
 
     void releaseContent();
     void observeSequence();
-    std::function<void()> readDocument (const SerializedData& data, NoteSequence::NoteList&& readNotes,
-                                        bool observingProject);
 
     Arrangement& arrangement;
     int contentType;

@@ -53,7 +53,6 @@ void Properties::setIfChanged (const std::string& key, std::vector<unsigned char
 
 void Properties::setAny (const std::string& key, std::any value, const ActionContext& context)
 {
-    // Made once: every model object sets a few properties as it is built.
     // An edit that is not recorded is applied at once, as the history would apply it.
     if (! context.undoable)
     {
@@ -61,6 +60,7 @@ void Properties::setAny (const std::string& key, std::any value, const ActionCon
         return;
     }
 
+    // Made once: every model object sets a few properties as it is built.
     static const juce::String actionName ("Properties::setAny");
     performAction (std::make_unique<PropertiesSetAction> (context, *this, key, std::move (value)), actionName);
 }
@@ -113,27 +113,7 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
 
     return [this]
     {
-        // A copy, since an observer may change the map while being told; the few entries an
-        // object usually has are copied onto the stack, as every loaded object announces them.
-        constexpr size_t entriesOnStack = 8;
-
-        if (values.size() <= entriesOnStack)
-        {
-            std::optional<std::pair<std::string, std::any>> current[entriesOnStack];
-            size_t count = 0;
-
-            for (const auto& entry : values)
-                current[count++].emplace (entry);
-
-            for (size_t i = 0; i < count; ++i)
-            {
-                const auto& [key, value] = *current[i];
-                notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, key, value, std::nullopt); });
-            }
-
-            return;
-        }
-
+        // A copy, since an observer may change the map while being told.
         const std::vector<std::pair<std::string, std::any>> current (values.begin(), values.end());
 
         for (const auto& [key, value] : current)
