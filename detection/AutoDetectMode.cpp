@@ -1,10 +1,10 @@
 #include "detection/AutoDetectMode.h"
 
-#include "sequencer/Arrangement.h"
-#include "sequencer/Chord.h"
-#include "sequencer/Clip.h"
-#include "sequencer/NoteSequence.h"
-#include "sequencer/UndoManager.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/notes/Chord.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/UndoManager.h"
 
 namespace Quorel::Suggest
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sequencer/ScopedObserver.h"
-#include "sequencer/Track.h"
-#include "theory/AnalyseResult.h"
-#include "theory/ScaleAnalyser.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/model/Track.h"
+#include "theory/scales/AnalyseResult.h"
+#include "theory/scales/ScaleAnalyser.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,11 +1,11 @@
 #include "detection/DetectedChordClip.h"
 
-#include "sequencer/ActionContext.h"
-#include "sequencer/Arrangement.h"
-#include "sequencer/Clip.h"
-#include "sequencer/NoteSequence.h"
-#include "sequencer/Track.h"
-#include "theory/Chord.h"
+#include "sequencer/undo/ActionContext.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/model/Track.h"
+#include "theory/core/Chord.h"
 
 namespace Quorel::Core::Analysis
 {

@@ -1,10 +1,10 @@
 #include "detection/DetectionChordSetManager.h"
 
-#include "sequencer/ActionContext.h"
-#include "sequencer/NoteSequence.h"
-#include "sequencer/Track.h"
-#include "sequencer/UndoManager.h"
-#include "theory/data/DataLibrary.h"
+#include "sequencer/undo/ActionContext.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/content/DataLibrary.h"
 
 namespace Quorel::Plugin
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sequencer/Arrangement.h"
-#include "sequencer/Clip.h"
-#include "sequencer/ISubject.h"
-#include "sequencer/ScopedObserver.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the three decoders of the key/value document. They must never throw,
 // crash, read out of bounds or allocate what the input only claims to hold.
 
-#include "sequencer/SerializedData.h"
+#include "sequencer/document/SerializedData.h"
 
 #include <cstddef>
 #include <cstdint>

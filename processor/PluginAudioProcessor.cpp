@@ -1,15 +1,14 @@
 #include "processor/PluginAudioProcessor.h"
 
 #include "processor/preferences/DataFolders.h"
-#include "sequencer/Arrangement.h"
-#include "sequencer/Project.h"
-#include "sequencer/Track.h"
-#include "theory/ChordTypeData.h"
-#include "theory/ChordsData.h"
-#include "theory/NotesData.h"
-#include "theory/ScalesData.h"
-#include "theory/data/DataLibrary.h"
-#include "ui/shell/PluginEditor.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "theory/core/ChordTypeData.h"
+#include "theory/core/ChordsData.h"
+#include "theory/core/NotesData.h"
+#include "theory/scales/ScalesData.h"
+#include "theory/content/DataLibrary.h"
 
 #include <cstring>
 
@@ -54,9 +53,10 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse)
+PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse)
     : juce::AudioProcessor (makeBusesProperties (editionToUse)),
       edition (editionToUse),
+      editorFactory (std::move (editorFactoryToUse)),
       dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
       project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
       preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
@@ -520,7 +520,7 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 //==============================================================================
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
-    return new PluginEditor (*this);
+    return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

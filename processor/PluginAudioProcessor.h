@@ -1,10 +1,10 @@
 #pragma once
 
-#include "detection/AudioAnalyserImpl.h"
+#include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/AutoDetectMode.h"
 #include "detection/DetectionChordSetManager.h"
 #include "detection/DetectionParameters.h"
-#include "detection/MidiAnalyser.h"
+#include "detection/midi/MidiAnalyser.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
@@ -13,13 +13,14 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
-#include "sequencer/ISubject.h"
-#include "sequencer/UndoManager.h"
-#include "theory/ExpressionSets.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,7 +50,10 @@ class PluginAudioProcessor : public juce::AudioProcessor,
                              private juce::AsyncUpdater
 {
 public:
-    explicit PluginAudioProcessor (Edition edition);
+    /** Makes the editor; each deliverable passes one in, so this layer does not depend on the UI. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (PluginAudioProcessor&)>;
+
+    explicit PluginAudioProcessor (Edition edition, EditorFactory editorFactory = {});
     ~PluginAudioProcessor() override;
 
     /** Told once after a state restore is complete. */
@@ -83,7 +87,7 @@ public:
     void numBusesChanged() override {}
 
     juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
+    bool hasEditor() const override { return editorFactory != nullptr; }
 
     const juce::String getName() const override { return edition.productName(); }
     double getTailLengthSeconds() const override { return 0.0; }
@@ -235,6 +239,7 @@ private:
     static float peakOf (const juce::AudioBuffer<float>&, int channel) noexcept;
 
     const Edition edition;
+    const EditorFactory editorFactory;
 
     std::unique_ptr<Parameters::GlobalParamSet> globalParamSet;
     std::unique_ptr<ProcessorParameters> processorParameters;

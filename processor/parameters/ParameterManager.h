@@ -1,7 +1,7 @@
 #pragma once
 
-#include "processor/parameters/AttachmentValue.h"
-#include "processor/parameters/ParamData.h"
+#include "sequencer/properties/AttachmentValue.h"
+#include "sequencer/properties/ParamData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/parameters/IAttachment.h"
+#include "sequencer/properties/IAttachment.h"
 #include "processor/parameters/ParameterManager.h"
 
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/parameters/ParamData.h"
+#include "sequencer/properties/ParamData.h"
 #include "processor/parameters/ParamSet.h"
 
 namespace Quorel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "processor/parameters/ParameterManagerAttachment.h"
-#include "sequencer/ScopedObserver.h"
+#include "sequencer/observers/ScopedObserver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "processor/preferences/LegacyMotionFavoriteAlias.h"
 
-#include "theory/ExpressionSets.h"
+#include "theory/patterns/ExpressionSets.h"
 
 namespace Quorel::UI::Layout
 {

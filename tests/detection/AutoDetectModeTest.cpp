@@ -1,8 +1,8 @@
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
 #include "detection/AutoDetectMode.h"
-#include "sequencer/SerializedData.h"
-#include "theory/Chord.h"
+#include "sequencer/document/SerializedData.h"
+#include "theory/core/Chord.h"
 
 #include <gmock/gmock.h>
 

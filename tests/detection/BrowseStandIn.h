@@ -1,10 +1,10 @@
 #pragma once
 
 #include "detection/AutoDetectMode.h"
-#include "sequencer/UndoManager.h"
-#include "theory/Scale.h"
-#include "theory/ScaleId.h"
-#include "theory/ScalesData.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/scales/Scale.h"
+#include "theory/scales/ScaleId.h"
+#include "theory/scales/ScalesData.h"
 
 #include <juce_core/juce_core.h>
 

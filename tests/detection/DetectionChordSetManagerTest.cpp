@@ -2,9 +2,9 @@
 #include "DetectionFixture.h"
 #include "detection/AutoDetectMode.h"
 #include "detection/DetectionChordSetManager.h"
-#include "theory/Voicing.h"
-#include "theory/data/ChordSet.h"
-#include "theory/data/DataLibrary.h"
+#include "theory/core/Voicing.h"
+#include "theory/content/ChordSet.h"
+#include "theory/content/DataLibrary.h"
 
 #include <gmock/gmock.h>
 

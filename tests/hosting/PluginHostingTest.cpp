@@ -1,16 +1,16 @@
 #include "HostedState.h"
 
-#include "sequencer/Arrangement.h"
-#include "sequencer/Clip.h"
-#include "sequencer/NoteSequence.h"
-#include "sequencer/Project.h"
-#include "sequencer/SerializedData.h"
-#include "sequencer/Track.h"
-#include "sequencer/UndoManager.h"
-#include "theory/ChordsData.h"
-#include "theory/ExpressionSets.h"
-#include "theory/Scale.h"
-#include "theory/ScalesData.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/document/SerializedData.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/core/ChordsData.h"
+#include "theory/patterns/ExpressionSets.h"
+#include "theory/scales/Scale.h"
+#include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

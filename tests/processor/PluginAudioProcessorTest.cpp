@@ -1,15 +1,15 @@
 #include "processor/PluginAudioProcessor.h"
 
 #include "processor/parameters/AllocationCounter.h"
-#include "sequencer/Arrangement.h"
-#include "sequencer/Clip.h"
-#include "sequencer/NoteSequence.h"
-#include "theory/Scale.h"
-#include "sequencer/Project.h"
-#include "sequencer/Track.h"
-#include "theory/ChordTypeData.h"
-#include "theory/NotesData.h"
-#include "theory/ScalesData.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "theory/scales/Scale.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "theory/core/ChordTypeData.h"
+#include "theory/core/NotesData.h"
+#include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +140,6 @@ TEST_P (PluginAudioProcessorEditionTest, AnswersTheFixedQueries)
     EXPECT_EQ (processor.getOutputChannelName (1), "2");
     EXPECT_TRUE (processor.isInputChannelStereoPair (0));
     EXPECT_FALSE (processor.silenceInProducesSilenceOut());
-    EXPECT_TRUE (processor.hasEditor());
 }
 
 TEST_P (PluginAudioProcessorEditionTest, PassesAudioThroughOnlyInTheAudioEdition)
@@ -627,12 +626,23 @@ TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestor
     EXPECT_TRUE (processor.getAnalysisAutoDetect()->isWatchingTrack());
 }
 
-TEST (PluginAudioProcessorTest, CreatesItsEditor)
+TEST (PluginAudioProcessorTest, TakesItsEditorFromTheFactoryItWasGiven)
 {
-    PluginAudioProcessor processor (Edition::midi());
+    PluginAudioProcessor withoutEditor (Edition::midi());
+    EXPECT_FALSE (withoutEditor.hasEditor());
+    EXPECT_EQ (withoutEditor.createEditor(), nullptr);
+
+    PluginAudioProcessor* madeFor = nullptr;
+    PluginAudioProcessor processor (Edition::midi(),
+                                    [&madeFor] (PluginAudioProcessor& owner)
+                                    {
+                                        madeFor = &owner;
+                                        return new juce::GenericAudioProcessorEditor (owner);
+                                    });
+    EXPECT_TRUE (processor.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_EQ (madeFor, &processor);
 }
 
 } // namespace

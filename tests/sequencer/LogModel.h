@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sequencer/Undoable.h"
+#include "sequencer/undo/Undoable.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sequencer/Arrangement.h"
-#include "sequencer/Clip.h"
-#include "sequencer/NoteSequence.h"
-#include "sequencer/Project.h"
-#include "sequencer/Track.h"
-#include "sequencer/UndoManager.h"
-#include "theory/ExpressionSets.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/patterns/ExpressionSets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "theory/ChordsData.h"
+#include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 #include "processor/PluginAudioProcessor.h"
+#include "ui/shell/PluginEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Quorel::Plugin::PluginAudioProcessor (Quorel::Plugin::Edition::audio());
+    using Quorel::Plugin::PluginAudioProcessor;
+    return new PluginAudioProcessor (Quorel::Plugin::Edition::audio(),
+                                     [] (PluginAudioProcessor& processor) { return new Quorel::Plugin::PluginEditor (processor); });
 }

@@ -1,6 +1,9 @@
 #include "processor/PluginAudioProcessor.h"
+#include "ui/shell/PluginEditor.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Quorel::Plugin::PluginAudioProcessor (Quorel::Plugin::Edition::midi());
+    using Quorel::Plugin::PluginAudioProcessor;
+    return new PluginAudioProcessor (Quorel::Plugin::Edition::midi(),
+                                     [] (PluginAudioProcessor& processor) { return new Quorel::Plugin::PluginEditor (processor); });
 }

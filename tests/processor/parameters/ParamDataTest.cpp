@@ -1,4 +1,4 @@
-#include "processor/parameters/ParamData.h"
+#include "sequencer/properties/ParamData.h"
 #include "processor/parameters/ParamSet.h"
 
 #include <gtest/gtest.h>

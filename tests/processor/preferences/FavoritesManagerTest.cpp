@@ -1,7 +1,7 @@
 #include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/LegacyMotionFavoriteAlias.h"
 #include "processor/preferences/PreferenceKeys.h"
-#include "theory/ExpressionSets.h"
+#include "theory/patterns/ExpressionSets.h"
 
 #include <gtest/gtest.h>
 

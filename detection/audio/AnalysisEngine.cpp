@@ -1,0 +1,253 @@
+#include "detection/audio/AnalysisEngine.h"
+
+#include <algorithm>
+
+namespace Quorel::Core::Analysis
+{
+AnalysisEngine::AnalysisEngine (bool isLiveEngine) :
+    live (isLiveEngine),
+    resultSlots ((size_t) resultQueueSize),
+    scratch ((size_t) sampleQueueSize),
+    decider ([this] (ChordPtr chord) { addToResults (std::move (chord)); })
+{
+    active.store (true);
+}
+
+AnalysisEngine::~AnalysisEngine() = default;
+
+void AnalysisEngine::prepare (double sampleRate, int /*blockSize*/)
+{
+    const std::scoped_lock guard (lock);
+
+    if (! active.load())
+        return;
+
+    requestReset();
+    chain.prepare (sampleRate);
+}
+
+void AnalysisEngine::pushSamples (const float* samples, int count)
+{
+    const std::scoped_lock guard (lock);
+
+    if (active.load() && samples != nullptr && count > 0)
+        chain.write (samples, count);
+}
+
+bool AnalysisEngine::step()
+{
+    const std::scoped_lock guard (lock);
+
+    if (resetRequested.exchange (false))
+        reset (false, true, true);
+
+    takeInSampleQueue();
+
+    if (! active.load() || ! chain.process (frame))
+        return false;
+
+    if (isSilentStep (frame.silent))
+        return true;
+
+    decider.addFrame (frame.treble, frame.bass);
+    return true;
+}
+
+void AnalysisEngine::takeInSampleQueue()
+{
+    for (;;)
+    {
+        const auto count = sampleQueue.read (scratch.data(), (int) scratch.size());
+
+        if (count == 0)
+            return;
+
+        pushSamples (scratch.data(), count);
+    }
+}
+
+bool AnalysisEngine::isSilentStep (const Dsp::SilenceDetector::Flags& flags)
+{
+    const auto index = thresholdIndex.load();
+    const auto silent = index < 0 || index >= numThresholds || flags[(size_t) index];
+
+    if (! live)
+    {
+        // Long quiet stretches make the file engine more sensitive; long sounding ones take it back, but
+        // never past the threshold it started from: above it, held notes of an ordinary file would soon
+        // count as silence, and each such silence would end the chord and write it again.
+        if (silent)
+        {
+            soundRun = 0;
+
+            if (++silentRun > maxSilentRun)
+            {
+                thresholdIndex.store (std::min (index + 1, numThresholds - 1));
+                silentRun = 0;
+            }
+        }
+        else
+        {
+            silentRun = 0;
+
+            if (++soundRun > maxSoundRun)
+            {
+                thresholdIndex.store (std::max (index - 1, std::min (index, defaultThresholdIndex)));
+                soundRun = 0;
+            }
+        }
+    }
+
+    // Counted since the last reset, not only in a row: a chord broken up by gaps ends as well.
+    if (silent && ++silentSteps > maxSilentSteps)
+    {
+        if (decider.getHistoryCount() >= 1)
+            decider.flushPending();
+
+        reset (false, false, true);
+        decider.clearChords();
+        silentSteps = 0;
+    }
+
+    return silent;
+}
+
+void AnalysisEngine::reset (bool networkA, bool results, bool silenceState)
+{
+    const std::scoped_lock guard (lock);
+
+    if (! active.load())
+        return;
+
+    decider.clearHistory();
+
+    if (results)
+        decider.clearChords();
+
+    if (silenceState)
+    {
+        silentRun = 0;
+        soundRun = 0;
+        silentSteps = 0;
+        thresholdIndex.store (indexAfterReset());
+    }
+
+    if (networkA)
+        chain.reset();
+
+    decider.clearStores();
+}
+
+void AnalysisEngine::setThresholdIndex (int index) noexcept
+{
+    userThresholdIndex.store (index);
+    thresholdIndex.store (index);
+}
+
+void AnalysisEngine::flushPending()
+{
+    const std::scoped_lock guard (lock);
+    decider.flushPending();
+}
+
+void AnalysisEngine::addToResults (ChordPtr chord)
+{
+    // Only the analysis thread writes, under the engine lock; a full queue drops the chord.
+    const auto scope = resultFifo.write (1);
+
+    if (scope.blockSize1 > 0)
+        resultSlots[(size_t) scope.startIndex1] = std::move (chord);
+    else if (scope.blockSize2 > 0)
+        resultSlots[(size_t) scope.startIndex2] = std::move (chord);
+}
+
+std::vector<AnalysisEngine::ChordPtr> AnalysisEngine::takeResults()
+{
+    std::vector<ChordPtr> results;
+    const auto scope = resultFifo.read (resultFifo.getNumReady());
+    results.reserve ((size_t) (scope.blockSize1 + scope.blockSize2));
+
+    scope.forEach ([this, &results] (int index) { results.push_back (std::move (resultSlots[(size_t) index])); });
+    return results;
+}
+
+AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, const std::function<bool()>& shouldStop)
+{
+    reset (true, true, true);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return FileResult::unreadable;
+
+    return analyseReader (*reader, shouldStop);
+}
+
+AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReader& reader,
+                                                          const std::function<bool()>& shouldStop)
+{
+    const auto mustStop = [this, &shouldStop] { return ! active.load() || (shouldStop && shouldStop()); };
+
+    if (mustStop())
+        return FileResult::stopped;
+
+    reset (true, true, true);
+    prepare (reader.sampleRate, -1);
+
+    const auto numChannels = (int) reader.numChannels;
+
+    try
+    {
+        if (numChannels == 1 || numChannels == 2)
+        {
+            juce::AudioBuffer<float> block (numChannels, fileBlockSize);
+
+            // The block that starts exactly at the end is read too; the reader fills it with silence.
+            for (juce::int64 position = 0; position <= reader.lengthInSamples; position += fileBlockSize)
+            {
+                if (mustStop())
+                    return FileResult::stopped;
+
+                if (! reader.read (block.getArrayOfWritePointers(), numChannels, position, fileBlockSize))
+                    return FileResult::unreadable;
+
+                if (numChannels == 2)
+                {
+                    block.addFrom (0, 0, block, 1, 0, fileBlockSize);
+                    block.applyGain (0, 0, fileBlockSize, 0.5f);
+                }
+
+                pushSamples (block.getReadPointer (0), fileBlockSize);
+
+                // At input rates below half the analysis rate one block can complete more than one frame.
+                while (step())
+                {
+                }
+            }
+        }
+    }
+    catch (const std::exception&)
+    {
+        return FileResult::unreadable;
+    }
+
+    flushPending();
+    return FileResult::finished;
+}
+
+int AnalysisEngine::getNumStoredVectors() const
+{
+    const std::scoped_lock guard (lock);
+    return decider.getNumStoredVectors();
+}
+
+int AnalysisEngine::getNumPendingSamples() const
+{
+    const std::scoped_lock guard (lock);
+    return sampleQueue.getNumReady() + chain.getNumPendingSamples();
+}
+
+} // namespace Quorel::Core::Analysis

@@ -1,0 +1,415 @@
+#include "detection/midi/MidiAnalyser.h"
+
+#include "detection/DetectedChordClip.h"
+
+#include "sequencer/undo/ActionContext.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/UndoManager.h"
+#include "theory/core/Chord.h"
+#include "theory/core/ChordsData.h"
+
+#include <bit>
+#include <map>
+
+namespace Quorel::Core::Analysis
+{
+namespace
+{
+// A channel message fits the message's inline storage; anything longer (system exclusive) would make
+// juce::MidiMessage allocate on the audio thread, and the analyser has no use for it.
+constexpr int maxQueuedMessageSize = 3;
+
+constexpr Sequencer::ActionContext recordedEdit {};
+
+bool isNoteOff (const juce::MidiMessage& message) noexcept { return message.isNoteOff (true); }
+} // namespace
+
+MidiAnalyser::MidiAnalyser (Sequencer::UndoManager* manager) : undoManager (manager)
+{
+    queue.resize (queueCapacity);
+    scratch.resize (initialScratchSize);
+    heldNoteList.reserve (128);
+    chordCache.reserve (chordCacheLimit);
+    startTimer (20);
+}
+
+MidiAnalyser::~MidiAnalyser()
+{
+    stopTimer();
+    transaction.reset();
+    masterReference.clear();
+}
+
+//==============================================================================
+void MidiAnalyser::processBlock (const juce::MidiBuffer& midi) noexcept
+{
+    auto expected = 0;
+
+    // A file analysis owns the queue: its events must not be interleaved with live ones.
+    if (! processing.compare_exchange_strong (expected, 1, std::memory_order_acquire))
+        return;
+
+    for (const auto metadata : midi)
+    {
+        if (metadata.numBytes <= 0 || metadata.numBytes > maxQueuedMessageSize)
+            continue;
+
+        if (! queueMessage (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition)))
+            break;
+    }
+
+    processing.store (0, std::memory_order_release);
+}
+
+bool MidiAnalyser::queueMessage (const juce::MidiMessage& message) noexcept
+{
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    fifo.prepareToWrite (1, start1, size1, start2, size2);
+
+    if (size1 + size2 == 0)
+        return false;
+
+    queue.getReference (size1 > 0 ? start1 : start2) = message;
+    fifo.finishedWrite (1);
+    return true;
+}
+
+//==============================================================================
+void MidiAnalyser::setRecording (bool shouldRecord)
+{
+    if (shouldRecord)
+    {
+        recording.store (true);
+        startRequested.store (true);
+    }
+    else
+    {
+        if (recording.load())
+            stopRequested.store (true);
+
+        recording.store (false);
+    }
+}
+
+void MidiAnalyser::updateRecording (const DetectionParameters& parameters)
+{
+    setRecording (parameters.isRecording (DetectionParameters::detectMidi));
+}
+
+void MidiAnalyser::setArrangement (std::weak_ptr<Sequencer::Arrangement> arrangementToWriteTo)
+{
+    arrangement = std::move (arrangementToWriteTo);
+}
+
+void MidiAnalyser::beginTransaction (const char* name)
+{
+    // The old scope must close first: a scope opened while another is open is a no-op.
+    transaction.reset();
+    transaction = std::make_unique<Sequencer::ScopedTransaction> (undoManager, name);
+}
+
+void MidiAnalyser::timerCallback()
+{
+    if (stopRequested.exchange (false))
+    {
+        clearPendingState();
+        transaction.reset();
+        recording.store (false);
+    }
+    else if (startRequested.exchange (false))
+    {
+        // Switched on and off again before this tick: a scope opened now would never be closed and
+        // would swallow every later edit.
+        if (recording.load())
+            beginTransaction (recordingTransactionName);
+    }
+
+    drainEvents();
+}
+
+//==============================================================================
+void MidiAnalyser::drainEvents()
+{
+    const auto ready = fifo.getNumReady();
+    scratch.clear();
+
+    if (ready == 0)
+        return;
+
+    scratch.resize ((size_t) ready);
+
+    {
+        const auto reader = fifo.read (ready);
+        auto index = 0;
+        reader.forEach ([this, &index] (int slot) { scratch[(size_t) index++] = queue.getReference (slot); });
+    }
+
+    for (const auto& message : scratch)
+    {
+        const auto noteOn = message.isNoteOn();
+        const auto noteOff = ! noteOn && isNoteOff (message);
+
+        if (noteOn)
+            heldNotes.set ((size_t) message.getNoteNumber());
+        else if (noteOff)
+        {
+            if (heldNotes.any())
+                heldNotes.reset ((size_t) message.getNoteNumber());
+        }
+        else if (message.isAllNotesOff())
+            heldNotes.reset();
+
+        if (heldNotes.none())
+        {
+            newChordPending = true;
+            notifyChordDetected ({});
+        }
+        else if (noteOn)
+            handleNoteOn();
+        else if (noteOff)
+            notifyChordDetected (getChordOfHeldNotes());
+    }
+}
+
+void MidiAnalyser::clearPendingState()
+{
+    fifo.finishedRead (fifo.getNumReady());
+    newChordPending = true;
+    heldNotes.reset();
+    previousNotes.reset();
+    currentClipUid = 0;
+}
+
+MidiAnalyser::NoteSetKey MidiAnalyser::keyOf (const NoteSet& notes) noexcept
+{
+    static const NoteSet lowWord { ~0ull };
+    return { (notes & lowWord).to_ullong(), (notes >> 64).to_ullong() };
+}
+
+std::shared_ptr<MusicTheory::Chord> MidiAnalyser::getChordOfHeldNotes()
+{
+    const auto key = keyOf (heldNotes);
+
+    if (const auto cached = chordCache.find (key); cached != chordCache.end())
+        return cached->second;
+
+    heldNoteList.clear();
+
+    for (auto [word, base] : { std::pair { key.low, 0 }, std::pair { key.high, 64 } })
+        for (; word != 0; word &= word - 1)
+            heldNoteList.push_back (base + std::countr_zero (word));
+
+    auto chord = MusicTheory::ChordsData::getInstance()->getChordForMidiNotes (heldNoteList);
+
+    if (chordCache.size() >= chordCacheLimit)
+        chordCache.clear();
+
+    chordCache.emplace (key, chord);
+    return chord;
+}
+
+//==============================================================================
+void MidiAnalyser::handleNoteOn()
+{
+    const auto chord = getChordOfHeldNotes();
+    notifyChordDetected (chord);
+
+    if (! recording.load())
+        return;
+
+    const auto target = arrangement.lock();
+
+    if (target == nullptr)
+        return;
+
+    const auto masterTrack = target->getMasterTrack();
+
+    if (masterTrack == nullptr || chord == nullptr)
+        return;
+
+    const auto outcome = newChordPending ? Outcome::newChord : compareWithPrevious (*masterTrack);
+
+    if (outcome == Outcome::newChord)
+        writeNewChord (*target, *masterTrack, *chord);
+    else if (outcome == Outcome::grownChord)
+        growChord (*target, *masterTrack, *chord);
+
+    previousNotes = heldNotes;
+}
+
+MidiAnalyser::Outcome MidiAnalyser::compareWithPrevious (const Sequencer::Track& masterTrack) const
+{
+    if (masterTrack.getClipUids().empty() || previousNotes.none())
+        return Outcome::nothing;
+
+    const auto released = previousNotes & ~heldNotes;
+
+    if (released.none())
+        return heldNotes.count() > previousNotes.count() ? Outcome::grownChord : Outcome::nothing;
+
+    // Some note was let go: the chord is new only when an added note brings a pitch class that none
+    // of the notes kept from before has, so moving a note to another octave of a kept pitch class is
+    // still the same chord.
+    const auto kept = heldNotes & previousNotes;
+    const auto added = heldNotes & ~previousNotes;
+    std::bitset<12> keptPitchClasses;
+
+    for (auto note = 0; note < 128; ++note)
+        if (kept.test ((size_t) note))
+            keptPitchClasses.set ((size_t) (note % 12));
+
+    for (auto note = 0; note < 128; ++note)
+        if (added.test ((size_t) note) && ! keptPitchClasses.test ((size_t) (note % 12)))
+            return Outcome::newChord;
+
+    return Outcome::nothing;
+}
+
+void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target,
+                                  Sequencer::Track& masterTrack,
+                                  const MusicTheory::Chord& chord)
+{
+    newChordPending = false;
+
+    const auto length = (double) chordLength.load() * ticksPerQuarterNote;
+    const auto clipUid = appendDetectedChordClip (target, masterTrack, chord, length, recordedEdit);
+    if (clipUid == 0)
+        return;
+
+    currentClipUid = clipUid;
+}
+
+void MidiAnalyser::growChord (Sequencer::Arrangement& target,
+                              Sequencer::Track& masterTrack,
+                              const MusicTheory::Chord& chord)
+{
+    // Only the clip this chord started is grown: the last clip by start may be an older one.
+    if (currentClipUid == 0 || ! masterTrack.hasClip (currentClipUid))
+        return;
+
+    const auto clip = target.getClip (currentClipUid);
+
+    if (clip != nullptr && clip->getContentType() == Sequencer::Clip::noteSequenceContent)
+        if (auto* sequence = clip->getNoteSequence())
+            sequence->setFromChord (chord, recordedEdit);
+}
+
+//==============================================================================
+void MidiAnalyser::notifyChordDetected (const std::shared_ptr<MusicTheory::Chord>& chord)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        notifyObservers<Observer> ([&chord] (Observer* observer) { observer->onChordDetected (chord); });
+        return;
+    }
+
+    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MidiAnalyser> (this), chord]
+                                     {
+                                         if (auto* analyser = weakThis.get())
+                                             analyser->notifyChordDetected (chord);
+                                     });
+}
+
+//==============================================================================
+bool MidiAnalyser::analyseFile (const juce::File& file)
+{
+    auto expected = 0;
+
+    while (! processing.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+    {
+        expected = 0;
+        juce::Thread::yield();
+    }
+
+    const auto analysed = processMidiFile (file);
+    processing.store (0, std::memory_order_release);
+    return analysed;
+}
+
+bool MidiAnalyser::processMidiFile (const juce::File& file)
+{
+    if (recording.load())
+        stopRequested.store (true);
+
+    recording.store (false);
+    timerCallback();
+    clearPendingState();
+
+    if (! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
+        return false;
+
+    juce::MidiFile midiFile;
+
+    if (! midiFile.readFrom (stream, true) || midiFile.getNumTracks() == 0)
+        return false;
+
+    const juce::MidiMessageSequence* busiest = nullptr;
+
+    for (auto index = 0; index < midiFile.getNumTracks(); ++index)
+        if (const auto* track = midiFile.getTrack (index))
+            if (busiest == nullptr || track->getNumEvents() > busiest->getNumEvents())
+                busiest = track;
+
+    if (busiest == nullptr || busiest->getNumEvents() == 0)
+        return false;
+
+    if (const auto target = arrangement.lock())
+    {
+        std::vector<unsigned int> clipUids;
+
+        for (const auto& entry : target->getClips())
+            clipUids.push_back (entry.first);
+
+        for (const auto uid : clipUids)
+            target->deleteClip (uid, recordedEdit);
+    }
+
+    // Events of one tick, in file order; the groups in ascending tick order.
+    std::map<int, std::vector<const juce::MidiMessage*>> groups;
+
+    for (const auto* holder : *busiest)
+        groups[(int) holder->message.getTimeStamp()].push_back (&holder->message);
+
+    beginTransaction (fileTransactionName);
+    recording.store (true);
+
+    // A file larger than the queue is written in parts rather than cut short.
+    const auto queueOrDrain = [this] (const juce::MidiMessage& message)
+    {
+        if (message.getRawDataSize() > maxQueuedMessageSize)
+            return;
+
+        if (fifo.getFreeSpace() == 0)
+            drainEvents();
+
+        queueMessage (message);
+    };
+
+    for (const auto& group : groups)
+    {
+        // Releases first, so a chord that changes on a beat is not merged with the one before it.
+        for (const auto* message : group.second)
+            if (isNoteOff (*message))
+                queueOrDrain (*message);
+
+        for (const auto* message : group.second)
+            if (message->isNoteOn())
+                queueOrDrain (*message);
+    }
+
+    drainEvents();
+    recording.store (false);
+    transaction.reset();
+    clearPendingState();
+    return true;
+}
+
+} // namespace Quorel::Core::Analysis

@@ -1,0 +1,419 @@
+#include "sequencer/model/Project.h"
+
+#include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/actions/ProjectAddArrangementAction.h"
+#include "sequencer/model/actions/ProjectAddTransformAction.h"
+#include "sequencer/model/actions/ProjectRemoveTransformAction.h"
+#include "sequencer/notes/ScopedGlobalChange.h"
+#include "sequencer/undo/ScopedTransaction.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace Quorel::Core::Sequencer
+{
+
+namespace
+{
+using LinkSteps::runInOrder;
+
+/** The note sequences of every note-sequence clip, taken before any of them is edited. */
+std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>>
+collectSequences (const Project::ArrangementMap& arrangements)
+{
+    std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>> result;
+
+    for (const auto& arrangementEntry : arrangements)
+        for (const auto& clipEntry : arrangementEntry.second->getClips())
+            if (auto* sequence = clipEntry.second->getNoteSequence())
+                result.emplace_back (clipEntry.second, sequence);
+
+    return result;
+}
+} // namespace
+
+//==============================================================================
+Project::Project (UndoManager& undoManager, Data::ExpressionSets& patternLibrary) :
+    Undoable (&undoManager), properties (&undoManager),
+    propertiesObserver (std::make_unique<ScopedObserver<Project, Properties>> (this, &properties)), clipboard (*this),
+    expressionSets (patternLibrary)
+{
+}
+
+Project::~Project() = default;
+
+//==============================================================================
+std::shared_ptr<Arrangement> Project::createArrangement (const ArrangementOptions& options, const ActionContext& ctx)
+{
+    const auto uid = nextArrangementUid++;
+    auto arrangement = std::make_shared<Arrangement> (*this, uid, *getUndoManager(), options);
+    performAction (std::make_unique<ProjectAddArrangementAction> (ctx, *this, arrangement),
+                   "Project::createArrangement");
+    return arrangement;
+}
+
+std::shared_ptr<Arrangement> Project::getArrangement (unsigned int uid) const
+{
+    auto it = arrangements.find (uid);
+    return it != arrangements.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<Arrangement> Project::findArrangementByIdentifier (const std::string& identifier) const
+{
+    for (const auto& entry : arrangements)
+        if (entry.second->getIdentifier() == identifier)
+            return entry.second;
+
+    return {};
+}
+
+std::shared_ptr<Clip> Project::getClip (unsigned int arrangementUid, unsigned int, unsigned int clipUid) const
+{
+    const auto arrangement = getArrangement (arrangementUid);
+    return arrangement != nullptr ? arrangement->getClip (clipUid) : nullptr;
+}
+
+//==============================================================================
+std::weak_ptr<Transform> Project::getTransform (unsigned int uid) const
+{
+    auto it = transforms.find (uid);
+    return it != transforms.end() ? std::weak_ptr<Transform> (it->second) : std::weak_ptr<Transform> {};
+}
+
+unsigned int Project::createTransform (unsigned int sourceUid, const ActionContext& ctx)
+{
+    const auto source = getTransform (sourceUid).lock();
+
+    if (source == nullptr)
+        return 0;
+
+    const auto uid = nextTransformUid++;
+
+    // Only the pattern kinds hold a "pattern"; every other kind is made with the null identifier.
+    const auto pattern = source->getProperties().get<juce::Uuid> (ModelKeys::pattern, juce::Uuid::null());
+    auto transform = transformMaker != nullptr ? transformMaker (*this, *getUndoManager(), source->getTypeName(), uid,
+                                                                 pattern, source->shouldSerialize())
+                                               : nullptr;
+
+    if (transform == nullptr)
+        return 0;
+
+    performAddTransform (std::move (transform), ctx);
+    return uid;
+}
+
+void Project::performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx)
+{
+    performAction (std::make_unique<ProjectAddTransformAction> (ctx, *this, std::move (transform)),
+                   "Project::createTransform");
+}
+
+unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& formerGlobals, const ActionContext& ctx)
+{
+    const auto transform = getTransform (uid).lock();
+
+    if (uid == 0 || transform == nullptr)
+        return 0;
+
+    transform->getProperties().set (ModelKeys::global, true, ActionContext {false, true, true, false});
+
+    const ScopedGlobalChange globalChange (true);
+    globalTransformUids.insert (uid);
+
+    // A new global motion replaces the former ones; a global voicing replaces nothing.
+    for (auto formerUid : formerGlobals)
+        if (const auto former = getTransform (formerUid).lock(); former != nullptr && transform->isMotion (*former))
+            deleteTransform (formerUid, joiningContext());
+
+    for (const auto& entry : ArrangementMap (arrangements))
+    {
+        const auto& arrangement = entry.second;
+        const auto master = arrangement->shouldApplyGlobalMotionTransform() ? arrangement->getMasterTrack() : nullptr;
+
+        if (master == nullptr)
+            continue;
+
+        for (auto clipUid : master->getClipUids())
+            if (const auto clip = arrangement->getClip (clipUid))
+                if (auto* sequence = clip->getNoteSequence())
+                    sequence->attachTransform (uid, joiningContext());
+    }
+
+    if (ctx.notify)
+        notifyObservers<Project::Observer> ([this, uid] (Project::Observer* o)
+                                            { o->onGlobalTransformCreated (*this, uid); });
+
+    return uid;
+}
+
+void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
+{
+    const auto transform = getTransform (uid).lock();
+
+    if (transform == nullptr)
+        return;
+
+    // Detaching and removing are one undo step of their own, also when nothing is attached anywhere
+    // (the removal alone would otherwise join whatever transaction came before).
+    std::optional<ScopedTransaction> scope;
+
+    if (ctx.newTransaction)
+        scope.emplace (getUndoManager(), "Project::deleteTransform");
+
+    for (const auto& [clip, sequence] : collectSequences (arrangements))
+        sequence->detachTransform (uid, ctx);
+
+    auto removal = ctx;
+    removal.newTransaction = false;
+    performAction (std::make_unique<ProjectRemoveTransformAction> (removal, *this, transform),
+                   "Project::deleteTransform");
+}
+
+//==============================================================================
+std::string Project::scaleIdToText (const MusicTheory::ScaleId& scaleId)
+{
+    return (scaleId.rootNoteUuid.toString() + "," + scaleId.scaleTypeUuid.toString()).toStdString();
+}
+
+MusicTheory::ScaleId Project::scaleIdFromText (const std::string& text)
+{
+    const auto comma = text.find (',');
+    const auto first = text.substr (0, comma);
+    const auto second = comma != std::string::npos ? text.substr (comma + 1) : std::string {};
+
+    const auto toUuid = [] (const std::string& part)
+    { return juce::Uuid (juce::String (part).removeCharacters ("-")); };
+
+    return {toUuid (first), toUuid (second)};
+}
+
+MusicTheory::ScaleId Project::getScaleId() const
+{
+    return scaleIdFromText (properties.get<std::string> (ModelKeys::scaleId, {}));
+}
+
+void Project::setScaleId (const MusicTheory::ScaleId& scaleId)
+{
+    properties.set (ModelKeys::scaleId, scaleIdToText (scaleId), ActionContext {});
+}
+
+void Project::setDefaultVelocity (float value) noexcept { defaultVelocity.exchange (std::clamp (value, 0.0f, 1.0f)); }
+
+void Project::setTransportState (double bpm, unsigned int numerator, unsigned int denominator) noexcept
+{
+    tempo.store (bpm);
+    timeSignatureNumerator.store (numerator);
+    timeSignatureDenominator.store (denominator);
+}
+
+//==============================================================================
+void Project::addArrangement (const ActionContext& ctx, const std::shared_ptr<Arrangement>& arrangement)
+{
+    if (arrangement == nullptr)
+        return;
+
+    const auto uid = arrangement->getUid();
+    arrangements.try_emplace (uid, arrangement);
+
+    if (ctx.notify)
+        notifyObservers<Project::Observer> ([this, uid] (Project::Observer* o) { o->onArrangementAdded (*this, uid); });
+}
+
+void Project::removeArrangement (const ActionContext& ctx, const std::shared_ptr<Arrangement>& arrangement)
+{
+    if (arrangement == nullptr)
+        return;
+
+    clipboard.onArrangementRemoved (arrangement->getUid());
+    arrangements.erase (arrangement->getUid());
+
+    if (ctx.notify)
+        notifyObservers<Project::Observer> ([this, &arrangement] (Project::Observer* o)
+                                            { o->onArrangementRemoved (*this, arrangement); });
+}
+
+void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform)
+{
+    if (transform == nullptr)
+        return;
+
+    const auto uid = transform->getUid();
+    transforms.try_emplace (uid, transform);
+
+    if (transform->isGlobal())
+        globalTransformUids.insert (uid);
+
+    if (! transform->isInitialised())
+        transform->initialise();
+
+    if (ctx.notify)
+        notifyObservers<Project::Observer> ([this, uid] (Project::Observer* o) { o->onTransformAdded (*this, uid); });
+}
+
+void Project::removeTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform)
+{
+    if (transform == nullptr)
+        return;
+
+    transforms.erase (transform->getUid());
+
+    if (transform->isGlobal())
+        globalTransformUids.erase (transform->getUid());
+
+    if (ctx.notify)
+        notifyObservers<Project::Observer> ([this, &transform] (Project::Observer* o)
+                                            { o->onTransformRemoved (*this, transform); });
+}
+
+//==============================================================================
+void Project::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
+                                 const std::optional<std::any>&)
+{
+    if (key != ModelKeys::scaleId)
+        return;
+
+    if (const auto* text = std::any_cast<std::string> (&value))
+    {
+        const auto scaleId = scaleIdFromText (*text);
+        notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o)
+                                            { o->onScaleChanged (*this, scaleId); });
+    }
+}
+
+SerializedData Project::serialize() const
+{
+    // The whole document is written and dropped together, so its parts share storage chunks.
+    const SerializedData::BuildScope scope;
+    SerializedData data;
+    data.set (ModelKeys::type, std::string (ModelKeys::projectType));
+    data.set (ModelKeys::properties, properties.serialize());
+
+    std::vector<SerializedData> transformDocuments;
+
+    for (const auto& entry : transforms)
+        if (entry.second->shouldSerialize())
+            transformDocuments.push_back (entry.second->serialize());
+
+    data.set (ModelKeys::transforms, std::move (transformDocuments));
+
+    std::vector<SerializedData> arrangementDocuments;
+
+    for (const auto& entry : arrangements)
+        if (entry.second->shouldSerialize())
+            arrangementDocuments.push_back (entry.second->serialize());
+
+    data.set (ModelKeys::arrangements, std::move (arrangementDocuments));
+    return data;
+}
+
+std::function<void()> Project::deserialize (const SerializedData& data)
+{
+    clipboard.clear();
+    transforms.clear();
+    arrangements.clear();
+    globalTransformUids.clear();
+
+    const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
+    auto propertiesStep =
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument));
+    auto transformsStep = deserializeTransforms (data);
+    auto arrangementsStep = deserializeArrangements (data);
+
+    // Transforms link first, so note sequences find them; the properties come last, so a loaded
+    // scale is announced after every arrangement has been read.
+    // Moved in one by one: a braced list would copy every step, and with them every captured document.
+    std::vector<std::function<void()>> steps;
+    steps.reserve (3);
+    steps.push_back (std::move (transformsStep));
+    steps.push_back (std::move (arrangementsStep));
+    steps.push_back (std::move (propertiesStep));
+    return runInOrder (std::move (steps));
+}
+
+std::function<void()> Project::deserializeTransforms (const SerializedData& data)
+{
+    const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::transforms);
+
+    if (documents == nullptr || transformMaker == nullptr)
+        return [] {};
+
+    std::vector<std::shared_ptr<Transform>> loaded;
+    std::vector<std::function<void()>> steps;
+
+    for (const auto& document : *documents)
+    {
+        const auto typeName = document.get<std::string> (ModelKeys::transformType, {});
+        auto transform = transformMaker (*this, *getUndoManager(), typeName, 0u, juce::Uuid::null(), true);
+
+        if (transform == nullptr)
+            continue;
+
+        auto step = transform->deserialize (document);
+        const auto uid = transform->getUid();
+
+        // A second transform under a uid would never be reached; it is dropped whole, so it neither
+        // initialises nor binds to anything.
+        if (transforms.find (uid) != transforms.end())
+            continue;
+
+        transforms.emplace (uid, transform);
+
+        if (transform->isGlobal())
+            globalTransformUids.insert (uid);
+
+        if (uid >= nextTransformUid)
+            nextTransformUid = uid + 1;
+
+        steps.push_back (std::move (step));
+        loaded.push_back (std::move (transform));
+    }
+
+    return [steps = std::move (steps), loaded = std::move (loaded)]
+    {
+        for (const auto& step : steps)
+            if (step)
+                step();
+
+        for (const auto& transform : loaded)
+            if (! transform->isInitialised())
+                transform->initialise();
+    };
+}
+
+std::function<void()> Project::deserializeArrangements (const SerializedData& data)
+{
+    const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::arrangements);
+
+    if (documents == nullptr)
+        return [] {};
+
+    std::vector<std::function<void()>> steps;
+
+    for (const auto& document : *documents)
+    {
+        auto arrangement = std::make_shared<Arrangement> (*this, 0u, *getUndoManager(), ArrangementOptions {});
+        auto step = arrangement->deserialize (document);
+        const auto uid = arrangement->getUid();
+
+        // An arrangement without uid, or a second one under a uid, could never be found again.
+        if (uid == 0 || arrangements.find (uid) != arrangements.end())
+            continue;
+
+        arrangements.emplace (uid, arrangement);
+
+        if (uid >= nextArrangementUid)
+            nextArrangementUid = uid + 1;
+
+        steps.push_back (
+            [arrangement, step = std::move (step)]
+            {
+                if (step)
+                    step();
+            });
+    }
+
+    return runInOrder (std::move (steps));
+}
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,539 @@
+#include "sequencer/model/Track.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/actions/TrackAddClipAction.h"
+#include "sequencer/model/actions/TrackMoveClipAction.h"
+#include "sequencer/model/actions/TrackRemoveClipAction.h"
+#include "sequencer/model/actions/TrackResizeClipAction.h"
+#include "sequencer/model/actions/TrackSetContentOffsetAction.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace Quorel::Core::Sequencer
+{
+
+namespace
+{
+bool isApproximatelyZero (double value) noexcept { return std::abs (value) <= DBL_MIN; }
+
+/** The nearest multiple of grid, halves away from zero; the value itself for a grid of about 0. */
+double snapToGrid (double value, double grid) noexcept
+{
+    if (isApproximatelyZero (grid))
+        return value;
+
+    return std::round (value / grid) * grid;
+}
+
+/** Steps performed inside another action's perform belong to that action: they are never recorded
+    on their own and start no transaction.
+*/
+ActionContext innerContext (ActionContext ctx) noexcept
+{
+    ctx.undoable = false;
+    ctx.newTransaction = false;
+    return ctx;
+}
+
+IObserver* asClipObserver (Track& track) noexcept
+{
+    return static_cast<IObserver*> (static_cast<Clip::Observer*> (&track));
+}
+} // namespace
+
+//==============================================================================
+SerializedData Track::ClipMeta::serialize() const
+{
+    SerializedData data;
+    data.set (ModelKeys::timeInterval, timeInterval.serialize());
+    data.set (ModelKeys::contentOffset, contentOffset);
+    return data;
+}
+
+std::function<void()> Track::ClipMeta::deserialize (const SerializedData& data)
+{
+    const auto* interval = data.getOptional<SerializedData> (ModelKeys::timeInterval);
+    auto step = timeInterval.deserialize (SerializedData::orEmpty (interval));
+    contentOffset = data.get<double> (ModelKeys::contentOffset, 0.0);
+    return step;
+}
+
+//==============================================================================
+Track::Track (unsigned int uid, Arrangement& owner, UndoManager* undoManager, const TrackOptions& options,
+              const ActionContext& ctx) :
+    UidOwner<unsigned int> (uid),
+    Undoable (owner.getUndoManager()), arrangement (owner), properties (undoManager),
+    propertiesObserver (std::make_unique<ScopedObserver<Track, Properties>> (this, &properties))
+{
+    properties.set (ModelKeys::isMaster, options.isMaster, ctx);
+    properties.set (ModelKeys::name, options.name, ctx);
+    properties.set (ModelKeys::detached, options.detached, ctx);
+}
+
+Track::~Track()
+{
+    stopObservingAllClips();
+    clipMeta.clear();
+    defaultTransformFactoryDocument.reset();
+    propertiesObserver.reset();
+}
+
+bool Track::isMaster() const { return properties.get<bool> (ModelKeys::isMaster, false); }
+
+bool Track::isDetached() const { return properties.get<bool> (ModelKeys::detached, false); }
+
+std::string Track::getName() const { return properties.get<std::string> (ModelKeys::name, {}); }
+
+//==============================================================================
+void Track::attachClip (unsigned int clipUid, double start, double length, const ActionContext& ctx)
+{
+    performAction (std::make_unique<TrackAddClipAction> (ctx, *this, clipUid, start, length, 0.0), "Track::attachClip");
+}
+
+void Track::attachClip (unsigned int clipUid, const ClipSpan& span, const ActionContext& ctx)
+{
+    performAction (
+        std::make_unique<TrackAddClipAction> (ctx, *this, clipUid, span.start, span.length, span.contentOffset),
+        "Track::attachClip");
+}
+
+void Track::detachClip (unsigned int clipUid, const ActionContext& ctx)
+{
+    performAction (std::make_unique<TrackRemoveClipAction> (ctx, *this, clipUid), "Track::detachClip");
+}
+
+void Track::setClipStart (unsigned int clipUid, double start, const ActionContext& ctx)
+{
+    if (hasClip (clipUid))
+        performAction (std::make_unique<TrackMoveClipAction> (ctx, *this, clipUid, start), "Track::setClipStart");
+}
+
+void Track::setClipLength (unsigned int clipUid, double length, const ActionContext& ctx)
+{
+    if (! hasClip (clipUid))
+        return;
+
+    if (length <= 0.0)
+        performAction (std::make_unique<TrackRemoveClipAction> (ctx, *this, clipUid), "Track::setClipLength");
+    else
+        performAction (std::make_unique<TrackResizeClipAction> (ctx, *this, clipUid, length), "Track::setClipLength");
+}
+
+void Track::setClipContentOffset (unsigned int clipUid, double newStart, const ActionContext& ctx)
+{
+    const auto clip = arrangement.getClip (clipUid);
+    const auto meta = getClipMeta (clipUid);
+
+    if (clip == nullptr || ! meta.has_value())
+        return;
+
+    const auto start = meta->timeInterval.start;
+    const auto end = start + meta->timeInterval.length;
+    const auto newLength = end - newStart;
+
+    if (newLength <= 0.0)
+        return;
+
+    setClipStart (clipUid, newStart, ctx);
+    setClipLength (clipUid, newLength, ctx);
+
+    const auto* sequence = clip->getNoteSequence();
+
+    if (! hasClip (clipUid) || sequence == nullptr || ! sequence->isDetached())
+        return;
+
+    // The offset follows the caller's recording choice, so an unrecorded trim never leaves an undo
+    // step that would restore the old offset under the new edge.
+    auto offsetContext = ctx;
+    offsetContext.notify = true;
+    offsetContext.update = true;
+
+    performAction (std::make_unique<TrackSetContentOffsetAction> (offsetContext, *this, clipUid,
+                                                                  meta->contentOffset + newStart - start),
+                   "Track::setClipContentOffset");
+}
+
+//==============================================================================
+void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset)
+{
+    const auto clip = arrangement.getClip (clipUid);
+
+    if (clip == nullptr)
+        return;
+
+    clipMeta.try_emplace (clipUid, start, length, contentOffset);
+
+    if (clip->getContentType() == Clip::noteSequenceContent && clip->getNoteSequence() != nullptr)
+        equipNoteSequence (innerContext (ctx), *clip);
+
+    observeClip (clip);
+
+    if (ctx.notify)
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipAttached (*this, clipUid); });
+}
+
+void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
+{
+    auto& sequence = *clip.getNoteSequence();
+
+    if (isMaster())
+    {
+        // A chord track plays chords: a pattern of its own gives way to the project's global motion.
+        if (auto motion = sequence.getAttachedMotionTransform (true).lock())
+            sequence.detachTransform (motion->getUid(), ctx);
+
+        sequence.attachGlobalTransforms (ctx);
+    }
+
+    // Still to come with the transform kinds: the master transform that makes the clip follow the
+    // chord track, detaching on a detached track, and the modifiers of the track's role.
+}
+
+void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
+{
+    if (arrangement.getClip (clipUid) == nullptr || ! hasClip (clipUid))
+        return;
+
+    clipMeta.erase (clipUid);
+    stopObservingClip (clipUid);
+
+    if (ctx.notify)
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipDetached (*this, clipUid); });
+}
+
+void Track::moveClip (const ActionContext& ctx, unsigned int clipUid, double start)
+{
+    auto it = clipMeta.find (clipUid);
+
+    if (it == clipMeta.end())
+        return;
+
+    it->second.timeInterval.start = start;
+
+    if (ctx.notify)
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipMoved (*this, clipUid); });
+}
+
+void Track::resizeClip (const ActionContext& ctx, unsigned int clipUid, double length)
+{
+    auto it = clipMeta.find (clipUid);
+
+    if (it == clipMeta.end())
+        return;
+
+    it->second.timeInterval.length = length;
+
+    if (ctx.notify)
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipResized (*this, clipUid); });
+}
+
+double Track::setContentOffset (const ActionContext& ctx, unsigned int clipUid, double offset)
+{
+    const auto clip = arrangement.getClip (clipUid);
+    auto it = clipMeta.find (clipUid);
+
+    if (clip == nullptr || it == clipMeta.end())
+        return 0.0;
+
+    it->second.contentOffset = std::max (offset, 0.0);
+
+    auto delayed = 0.0;
+
+    if (offset < 0.0)
+    {
+        if (clip->delayContent (-offset, innerContext (ctx)))
+            delayed = -offset;
+
+        if (ctx.notify)
+            clip->notifyContentChanged();
+    }
+
+    if (ctx.notify)
+    {
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipChanged (*this, clipUid); });
+        notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o)
+                                          { o->onClipContentOffsetChanged (*this, clipUid); });
+    }
+
+    return delayed;
+}
+
+//==============================================================================
+bool Track::hasClip (unsigned int clipUid) const { return clipMeta.find (clipUid) != clipMeta.end(); }
+
+std::optional<Track::ClipMeta> Track::getClipMeta (unsigned int clipUid) const
+{
+    auto it = clipMeta.find (clipUid);
+    return it != clipMeta.end() ? std::optional<ClipMeta> (it->second) : std::nullopt;
+}
+
+double Track::getClipStart (unsigned int clipUid) const
+{
+    auto it = clipMeta.find (clipUid);
+    return it != clipMeta.end() ? it->second.timeInterval.start : 0.0;
+}
+
+double Track::getClipLength (unsigned int clipUid) const
+{
+    auto it = clipMeta.find (clipUid);
+    return it != clipMeta.end() ? it->second.timeInterval.length : 0.0;
+}
+
+double Track::getClipContentOffset (unsigned int clipUid) const
+{
+    auto it = clipMeta.find (clipUid);
+    return it != clipMeta.end() ? it->second.contentOffset : 0.0;
+}
+
+std::vector<unsigned int> Track::getClipUids() const
+{
+    std::vector<std::pair<unsigned int, double>> starts;
+    starts.reserve (clipMeta.size());
+
+    for (const auto& [uid, meta] : clipMeta)
+        starts.emplace_back (uid, meta.timeInterval.start);
+
+    std::stable_sort (starts.begin(), starts.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
+
+    std::vector<unsigned int> uids;
+    uids.reserve (starts.size());
+
+    for (const auto& entry : starts)
+        uids.push_back (entry.first);
+
+    return uids;
+}
+
+unsigned int Track::getClipUidAtTime (double time) const
+{
+    for (const auto& [uid, meta] : clipMeta)
+        if (meta.timeInterval.start <= time && time < meta.timeInterval.start + meta.timeInterval.length)
+            return uid;
+
+    return 0;
+}
+
+std::vector<unsigned int> Track::getClipUidsInInterval (double start, double length, double grid) const
+{
+    const auto queryStart = snapToGrid (start, grid);
+    const auto queryEnd = queryStart + snapToGrid (length, grid);
+
+    std::vector<std::pair<unsigned int, double>> found;
+
+    for (const auto& [uid, meta] : clipMeta)
+    {
+        const auto clipStart = snapToGrid (meta.timeInterval.start, grid);
+        const auto clipEnd = snapToGrid (clipStart + meta.timeInterval.length, grid);
+
+        const auto covers = queryStart <= clipStart && queryEnd >= clipEnd;
+        const auto startsInside = queryStart > clipStart && queryStart < clipEnd;
+        const auto endsInside = queryEnd > clipStart && queryEnd < clipEnd;
+
+        if (covers || startsInside || endsInside)
+            found.emplace_back (uid, meta.timeInterval.start);
+    }
+
+    std::stable_sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
+
+    std::vector<unsigned int> uids;
+    uids.reserve (found.size());
+
+    for (const auto& entry : found)
+        uids.push_back (entry.first);
+
+    return uids;
+}
+
+double Track::getContentEnd() const
+{
+    auto end = 0.0;
+
+    for (const auto& entry : clipMeta)
+        end = std::max (end, entry.second.timeInterval.start + entry.second.timeInterval.length);
+
+    return end;
+}
+
+void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double start, double length) const
+{
+    const auto end = length == -1.0 ? -1.0 : start + length;
+    juce::MidiMessageSequence scratch;
+
+    for (auto clipUid : getClipUids())
+    {
+        const auto clip = arrangement.getClip (clipUid);
+
+        if (clip == nullptr || clip->isMuted())
+            continue;
+
+        const auto& meta = clipMeta.at (clipUid);
+        const auto clipStart = meta.timeInterval.start;
+        const auto clipLength = meta.timeInterval.length;
+
+        if (clipStart + clipLength <= start || (end != -1.0 && clipStart >= end))
+            continue;
+
+        const auto headCut = std::max (start - clipStart, 0.0);
+        const auto tailCut = end != -1.0 ? std::max (clipStart + clipLength - end, 0.0) : 0.0;
+
+        clip->addToMidiSequence (scratch, velocity, headCut, clipLength - headCut - tailCut);
+        sequence.addSequence (scratch, clipStart + headCut - start);
+        scratch.clear();
+    }
+
+    sequence.updateMatchedPairs();
+}
+
+//==============================================================================
+void Track::observeClip (const std::shared_ptr<Clip>& clip)
+{
+    auto [it, inserted] = observedClips.try_emplace (clip->getUid(), clip);
+
+    if (! inserted)
+    {
+        if (it->second.lock() == clip)
+            return;
+
+        // A different clip object under the same uid: leave the old one before following the new.
+        stopObservingClip (clip->getUid());
+        observedClips.emplace (clip->getUid(), clip);
+    }
+
+    clip->addObserver (asClipObserver (*this));
+}
+
+void Track::stopObservingClip (unsigned int clipUid)
+{
+    auto it = observedClips.find (clipUid);
+
+    if (it == observedClips.end())
+        return;
+
+    if (auto clip = it->second.lock())
+        clip->removeObserver (asClipObserver (*this));
+
+    observedClips.erase (it);
+}
+
+void Track::stopObservingAllClips()
+{
+    for (auto& entry : observedClips)
+        if (auto clip = entry.second.lock())
+            clip->removeObserver (asClipObserver (*this));
+
+    observedClips.clear();
+}
+
+void Track::onClipContentChanged (Clip& clip)
+{
+    if (notifying)
+        return;
+
+    const juce::ScopedValueSetter<bool> forwarding (notifying, true);
+    const auto clipUid = clip.getUid();
+    notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipChanged (*this, clipUid); });
+}
+
+void Track::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
+                               const std::optional<std::any>& previousValue)
+{
+    notifyObservers<Track::Observer> ([&] (Track::Observer* o)
+                                      { o->onTrackPropertyChanged (*this, key, value, previousValue); });
+}
+
+//==============================================================================
+SerializedData Track::serialize() const
+{
+    SerializedData data;
+    data.set (ModelKeys::type, std::string (ModelKeys::trackType));
+    data.set (ModelKeys::uid, getUid());
+    data.set (ModelKeys::properties, properties.serialize());
+
+    if (defaultTransformFactoryDocument.has_value())
+        data.set (ModelKeys::defaultTransformFactory, *defaultTransformFactoryDocument);
+
+    std::vector<SerializedData> attached;
+    attached.reserve (clipMeta.size());
+
+    for (const auto& [uid, meta] : clipMeta)
+    {
+        SerializedData entry;
+        entry.set (ModelKeys::uid, uid);
+        entry.set (ModelKeys::clipMetaData, meta.serialize());
+        attached.push_back (std::move (entry));
+    }
+
+    data.set (ModelKeys::attachedClips, std::move (attached));
+    return data;
+}
+
+std::function<void()> Track::deserialize (const SerializedData& data)
+{
+    stopObservingAllClips();
+    clipMeta.clear();
+
+    if (! data.contains (ModelKeys::uid))
+        return [] {};
+
+    setId (data.get<unsigned int> (ModelKeys::uid, 0u));
+
+    std::vector<std::function<void()>> linkSteps;
+
+    const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
+    linkSteps.push_back (
+        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+
+    defaultTransformFactoryDocument.reset();
+
+    if (const auto* factory = data.getOptional<SerializedData> (ModelKeys::defaultTransformFactory);
+        factory != nullptr && factory->contains (ModelKeys::factoryTransforms))
+        defaultTransformFactoryDocument = *factory;
+
+    if (const auto* attached = data.getOptional<std::vector<SerializedData>> (ModelKeys::attachedClips))
+    {
+        linkSteps.reserve (linkSteps.size() + attached->size());
+
+        for (const auto& entry : *attached)
+        {
+            // A damaged entry costs only itself; the placements after it are still read and linked.
+            const auto* clipUid = entry.getOptional<unsigned int> (ModelKeys::uid);
+
+            if (clipUid == nullptr || *clipUid == 0 || hasClip (*clipUid))
+                continue;
+
+            if (arrangement.getClip (*clipUid) == nullptr)
+                continue;
+
+            const auto* metaDocument = entry.getOptional<SerializedData> (ModelKeys::clipMetaData);
+            auto& meta = clipMeta[*clipUid];
+            linkSteps.push_back (meta.deserialize (SerializedData::orEmpty (metaDocument)));
+        }
+    }
+
+    return [this, steps = std::move (linkSteps)]
+    {
+        std::vector<unsigned int> placedUids;
+
+        for (const auto& entry : clipMeta)
+            placedUids.push_back (entry.first);
+
+        for (auto clipUid : placedUids)
+        {
+            if (auto clip = arrangement.getClip (clipUid); clip != nullptr && hasClip (clipUid))
+            {
+                observeClip (clip);
+                notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o)
+                                                  { o->onClipAttached (*this, clipUid); });
+            }
+        }
+
+        for (const auto& step : steps)
+            if (step)
+                step();
+    };
+}
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "sequencer/model/Clip.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/NonCopyable.h"
+#include "sequencer/properties/Properties.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/notes/TimeInterval.h"
+#include "sequencer/UidOwner.h"
+#include "sequencer/undo/Undoable.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <any>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Quorel::Core::Sequencer
+{
+class Arrangement;
+class UndoManager;
+
+/** What a track is created with (Arrangement::TrackOptions). */
+struct TrackOptions
+{
+    bool isMaster = false;
+    std::string name;
+
+    /** Carried for the callers; the track does not read it. */
+    std::string description;
+
+    bool detached = false;
+};
+
+/** One lane of an arrangement.
+
+    The track does not own clips: the arrangement does, and the track places them by uid, keeping
+    for each a ClipMeta (interval on the lane and content offset). Placing a note-sequence clip also
+    equips its sequence with the transforms the track's role needs. Every placement edit is an
+    undoable action under a "Track::..." transaction name, and every placement change is reported
+    to the track's observers.
+
+    Single-clip edits neither prevent overlaps nor clamp nor snap; callers keep lanes free of
+    overlaps. Message thread only.
+*/
+class Track : private Utilities::NonCopyable,
+              public UidOwner<unsigned int>,
+              public Undoable,
+              public Serializable,
+              public ISubject,
+              public Clip::Observer,
+              public Properties::Observer
+{
+public:
+    /** Where a clip sits on the lane. Content at time t plays at start + t - contentOffset. */
+    struct ClipMeta : public Serializable
+    {
+        ClipMeta() = default;
+        ClipMeta (double start, double length, double offset) : timeInterval (start, length), contentOffset (offset) {}
+        ClipMeta (const ClipMeta&) = default;
+        ClipMeta& operator= (const ClipMeta&) = default;
+
+        TimeInterval timeInterval;
+        double contentOffset = 0.0;
+
+        SerializedData serialize() const override;
+        std::function<void()> deserialize (const SerializedData& data) override;
+    };
+
+    /** A placement to attach a clip with. */
+    struct ClipSpan
+    {
+        double start = 0.0;
+        double length = 0.0;
+        double contentOffset = 0.0;
+    };
+
+    class Observer : public IObserver
+    {
+    public:
+        virtual void onClipAttached (Track&, unsigned int /*clipUid*/) {}
+        virtual void onClipDetached (Track&, unsigned int /*clipUid*/) {}
+        virtual void onClipMoved (Track&, unsigned int /*clipUid*/) {}
+        virtual void onClipResized (Track&, unsigned int /*clipUid*/) {}
+
+        /** The clip's content or content offset changed. */
+        virtual void onClipChanged (Track&, unsigned int /*clipUid*/) {}
+
+        virtual void onClipContentOffsetChanged (Track&, unsigned int /*clipUid*/) {}
+
+        virtual void onTrackPropertyChanged (Track&, const std::string& /*key*/, const std::any& /*value*/,
+                                             const std::optional<std::any>& /*previousValue*/)
+        {
+        }
+    };
+
+    /** Writes "isMaster", "name" and "detached" with the given context. */
+    Track (unsigned int uid, Arrangement& arrangement, UndoManager* undoManager, const TrackOptions& options,
+           const ActionContext& ctx);
+
+    /** Leaves every clip it still observes, so a clip that outlives the track never calls it. */
+    ~Track() override;
+
+    unsigned int getUid() const noexcept { return getId(); }
+    Arrangement& getArrangement() const noexcept { return arrangement; }
+
+    Properties& getProperties() noexcept { return properties; }
+    const Properties& getProperties() const noexcept { return properties; }
+
+    bool isMaster() const;
+    bool isDetached() const;
+    std::string getName() const;
+
+    //==============================================================================
+    // Placement edits
+
+    void attachClip (unsigned int clipUid, double start, double length, const ActionContext& ctx);
+    void attachClip (unsigned int clipUid, const ClipSpan& span, const ActionContext& ctx);
+    void detachClip (unsigned int clipUid, const ActionContext& ctx);
+
+    /** Only for an attached clip. */
+    void setClipStart (unsigned int clipUid, double start, const ActionContext& ctx);
+
+    /** Only for an attached clip; a length of 0 or less detaches it. */
+    void setClipLength (unsigned int clipUid, double length, const ActionContext& ctx);
+
+    /** Moves the clip's left edge to newStart and keeps its end. A detached sequence keeps its notes
+        where they sounded by moving the content offset along; any other keeps offset 0.
+    */
+    void setClipContentOffset (unsigned int clipUid, double newStart, const ActionContext& ctx);
+
+    //==============================================================================
+    // Primitive state changes, run by the undo actions
+
+    void addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset);
+    void removeClip (const ActionContext& ctx, unsigned int clipUid);
+    void moveClip (const ActionContext& ctx, unsigned int clipUid, double start);
+    void resizeClip (const ActionContext& ctx, unsigned int clipUid, double length);
+
+    /** Stores max(offset, 0); a negative offset moves a detached sequence's notes later instead.
+        Returns how far the notes were moved.
+    */
+    double setContentOffset (const ActionContext& ctx, unsigned int clipUid, double offset);
+
+    //==============================================================================
+    // Queries
+
+    bool hasClip (unsigned int clipUid) const;
+    double getClipStart (unsigned int clipUid) const;
+    double getClipLength (unsigned int clipUid) const;
+    double getClipContentOffset (unsigned int clipUid) const;
+
+    /** The placement of an attached clip, or empty. */
+    std::optional<ClipMeta> getClipMeta (unsigned int clipUid) const;
+
+    /** Attached uids ascending by start; equal starts in ascending uid order. */
+    std::vector<unsigned int> getClipUids() const;
+
+    /** The clip with start <= time < start + length; when clips overlap there, the lowest uid. 0 when none. */
+    unsigned int getClipUidAtTime (double time) const;
+
+    /** Clips that overlap [start, start + length) by more than an edge, bounds snapped to grid
+        unless grid is 0; ascending by start.
+    */
+    std::vector<unsigned int> getClipUidsInInterval (double start, double length, double grid) const;
+
+    /** The latest clip end, never below 0. */
+    double getContentEnd() const;
+
+    /** Renders the lane's unmuted clips with times relative to start; length -1 means to the end. */
+    void addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double start, double length) const;
+
+    //==============================================================================
+    /** The stored template document for the transforms of clips created on this track, if any. */
+    const std::optional<SerializedData>& getDefaultTransformFactoryDocument() const noexcept
+    {
+        return defaultTransformFactoryDocument;
+    }
+
+    void setDefaultTransformFactoryDocument (std::optional<SerializedData> document)
+    {
+        defaultTransformFactoryDocument = std::move (document);
+    }
+
+    //==============================================================================
+    void onClipContentChanged (Clip& clip) override;
+
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
+                            const std::optional<std::any>& previousValue) override;
+
+    SerializedData serialize() const override;
+
+    /** Reads the placements of the clips the arrangement holds at this moment; clips are observed and
+        announced in the returned link step.
+    */
+    std::function<void()> deserialize (const SerializedData& data) override;
+
+private:
+    void equipNoteSequence (const ActionContext& ctx, Clip& clip);
+    void observeClip (const std::shared_ptr<Clip>& clip);
+    void stopObservingClip (unsigned int clipUid);
+    void stopObservingAllClips();
+
+    Arrangement& arrangement;
+    Properties properties;
+    std::unique_ptr<ScopedObserver<Track, Properties>> propertiesObserver;
+    std::optional<SerializedData> defaultTransformFactoryDocument;
+
+    // Ordered by uid so that "the first clip" of a query is the same from run to run.
+    std::map<unsigned int, ClipMeta> clipMeta;
+
+    // The clips this track is registered on, one registration each; kept apart from clipMeta
+    // because a track being read holds placements before it observes their clips.
+    std::map<unsigned int, std::weak_ptr<Clip>> observedClips;
+
+    bool notifying = false;
+};
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,19 @@
+#include "sequencer/notes/ScopedGlobalChange.h"
+
+namespace Quorel::Core::Sequencer
+{
+namespace
+{
+thread_local bool globalChangeActive = false;
+}
+
+ScopedGlobalChange::ScopedGlobalChange (bool isGlobalChange) noexcept : previous (globalChangeActive)
+{
+    globalChangeActive = isGlobalChange;
+}
+
+ScopedGlobalChange::~ScopedGlobalChange() { globalChangeActive = previous; }
+
+bool ScopedGlobalChange::isActive() noexcept { return globalChangeActive; }
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/NonCopyable.h"
+#include "sequencer/notes/NoteData.h"
+#include "sequencer/properties/Properties.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/notes/TransformedNote.h"
+#include "sequencer/UidOwner.h"
+#include "sequencer/undo/Undoable.h"
+
+#include <any>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+namespace Quorel::Core::Sequencer
+{
+class Project;
+
+/** The unit that turns the notes of a clip into played notes.
+
+    Transforms live in the project, which owns them by uid; note sequences refer to them by uid and
+    run them as a chain over a list of TransformedNote. A transform keeps its settings in its own
+    property map and tells its observers when the notes must be computed again.
+*/
+class Transform : private Utilities::NonCopyable,
+                  public UidOwner<unsigned int>,
+                  public Serializable,
+                  public Undoable,
+                  public ISubject,
+                  public Properties::Observer
+{
+public:
+    class Observer : public IObserver
+    {
+    public:
+        /** A change of the transform's settings needs a new result. */
+        virtual void onTransformNeedsReapply (Transform&) {}
+
+        virtual void onTransformPropertyChanged (Transform&, const std::string& /*key*/, const std::any& /*value*/,
+                                                 const std::optional<std::any>& /*oldValue*/)
+        {
+        }
+    };
+
+    /** The document and factory names of the kinds. */
+    struct TypeNames
+    {
+        static constexpr std::string_view master = "masterTransform";
+        static constexpr std::string_view arpeggio = "arpeggioTransform";
+        static constexpr std::string_view strumming = "strummingTransform";
+        static constexpr std::string_view passage = "passageTransform";
+        static constexpr std::string_view performances = "performancesTransform";
+        static constexpr std::string_view melodic = "melodicTransform";
+        static constexpr std::string_view rhythms = "rhythmsTransform";
+        static constexpr std::string_view pitch = "pitchModifierTransform";
+        static constexpr std::string_view timing = "timingModifierTransform";
+        static constexpr std::string_view voicing = "voiceGroupingTransform";
+        static constexpr std::string_view inversion = "inversionTransform";
+        static constexpr std::string_view semitones = "semitonesModifierTransform";
+        static constexpr std::string_view octaves = "octaveModifierTransform";
+        static constexpr std::string_view humanize = "humanizeTransform";
+        static constexpr std::string_view chordDensity = "chordDensityTransform";
+        static constexpr std::string_view velocity = "velocityTransform";
+        static constexpr std::string_view bassFollow = "bassFollowTransform";
+        static constexpr std::string_view divisi = "divisiTransform";
+        static constexpr std::string_view strummedSequences = "strummedSequencesTransform";
+    };
+
+    static constexpr auto serializeKey = "serialize";
+    static constexpr auto bypassKey = "bypass";
+    static constexpr auto globalKey = "global";
+    static constexpr auto detachedClipKey = "detachedClip";
+
+    Transform (unsigned int uid, Project& project, UndoManager& undoManager, bool shouldSerialize);
+    ~Transform() override;
+
+    //==============================================================================
+    SerializedData serialize() const override;
+    std::function<void()> deserialize (const SerializedData& data) override;
+
+    /** 2147483647 for a global transform, else 1. */
+    virtual int getOrder() const;
+
+    /** True for the kinds that reshape a chord (chord density, inversion, octaves, semitones,
+        velocity, voicing); a chord sequence takes its transformed-chord snapshot after them.
+    */
+    virtual bool modifiesChord() const { return false; }
+
+    virtual bool isActive() const { return true; }
+
+    /** Runs once per object, when the transform first enters the project. */
+    virtual void initImpl() {}
+
+    virtual std::type_index getTypeInfo() const = 0;
+
+    /** The kind's name in documents and in the factory, such as "arpeggioTransform". */
+    virtual std::string_view getTypeName() const = 0;
+
+    /** Whether the other transform's kind is a motion kind; only motion kinds answer. */
+    virtual bool isMotion (const Transform& other) const;
+
+    /** The step resolution in ticks, or -1 for none. */
+    virtual double getResolution() const { return -1.0; }
+
+    /** The span of the notes rounded up to whole steps of the resolution; empty without a resolution,
+        for an empty list, or when a note has a negative length.
+    */
+    virtual std::optional<double> getTransformedLength (const std::vector<TransformedNote>& notes) const;
+
+    /** Edits the list in place; as a rule true when the transform produced its result. */
+    virtual bool apply (std::vector<TransformedNote>& notes) = 0;
+
+    /** Removes this transform's effect from a note about to be created on a detached sequence. */
+    virtual void revert (NoteData&) const {}
+
+    //==============================================================================
+    unsigned int getUid() const noexcept { return getId(); }
+
+    Project& getProject() const noexcept { return project; }
+
+    Properties& getProperties() noexcept { return properties; }
+    const Properties& getProperties() const noexcept { return properties; }
+
+    bool isGlobal() const;
+    bool shouldSerialize() const;
+
+    /** Switched off by the user, or sitting on a detached clip while not one of the kinds that stay
+        active there.
+    */
+    bool isBypassed() const;
+
+    bool isEffective() const { return !isBypassed() && isActive(); }
+
+    /** Applies when effective, or always with force; false without touching the list otherwise. */
+    bool applyIfEnabled (std::vector<TransformedNote>& notes, bool force = false);
+
+    /** Runs initImpl once. */
+    void initialise();
+    bool isInitialised() const noexcept { return initialised; }
+
+    /** Sets every published parameter back to its default (transaction "Transform::reset"). */
+    void reset (const ActionContext& ctx);
+
+    /** Creates a copy of this transform in the project and returns its uid, 0 when none was made. */
+    unsigned int duplicate (std::optional<bool> serializeCopy, const ActionContext& ctx);
+
+    /** The number of note sequences whose attached list holds this transform; kept by the sequences. */
+    int getAttachmentCount() const noexcept { return attachmentCount; }
+    void changeAttachmentCount (int delta) noexcept { attachmentCount += delta; }
+
+    double getProjectTempo() const;
+    std::pair<int, int> getProjectTimeSignature() const;
+
+    /** Tells the observers that the notes must be computed again. */
+    void notifyNeedsReapply();
+
+    void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
+                            const std::optional<std::any>& oldValue) override;
+
+    /** The kinds that stay active on a detached clip. */
+    static bool staysActiveOnDetachedClip (std::string_view typeName);
+
+private:
+    /** Sets every published parameter to its default. */
+    void resetParameters();
+
+    Project& project;
+    bool initialised = false;
+    Properties properties;
+    int attachmentCount = 0;
+    std::unique_ptr<ScopedObserver<Transform, Properties>> propertiesObserver;
+};
+
+} // namespace Quorel::Core::Sequencer

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sequencer/properties/IAttachment.h"
+
+namespace Quorel::Core::Sequencer
+{
+class UndoManager;
+}
+
+namespace Quorel::Core::Parameters
+{
+
+/** The attachment of a model object's parameter: its own copy of the parameter's description
+    and current value. It does not write the model; the object that creates it observes it and
+    turns each value into the property named by the description's id.
+*/
+class DynamicAttachment : public IAttachment
+{
+public:
+    /** The current value and id start at the description's defaults. */
+    DynamicAttachment (Sequencer::UndoManager* undoManager, const ParamData& description);
+    ~DynamicAttachment() override;
+
+    /** Stores the value; with notifyObservers the observers hear the change between a begin and an
+        end. There is no host side, so notifyHost is not used.
+    */
+    void setValue (const AttachmentValue& value, bool notifyObservers, bool notifyHost) override;
+
+    const ParamData& getParamData() const override { return descriptor; }
+
+    /** beginGesture, setValue (notifying everyone) and endGesture. */
+    void setValueAsCompleteGesture (float value) override;
+
+    /** Tells every observer the current state with recording suspended, so nothing the
+        observers do in response lands in the undo history.
+    */
+    void sendInitialUpdate() override;
+
+    void beginGesture() override;
+    void endGesture() override;
+
+protected:
+    DynamicAttachment (Sequencer::UndoManager* undoManager);
+
+    /** Stores the value and reports it; within a gesture only the first change is reported as
+        the first. A real or int value is ignored by an identifier choice.
+    */
+    void setValueInternal (const AttachmentValue& value, bool notifyObservers, bool notifyHost);
+
+    Sequencer::UndoManager* getUndoManager() const noexcept { return undoManager; }
+
+    ParamData descriptor;
+
+private:
+    Sequencer::UndoManager* undoManager;
+    bool inGesture = false;
+    bool changedInGesture = false;
+};
+
+} // namespace Quorel::Core::Parameters

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "sequencer/undo/ActionContext.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/NonCopyable.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/undo/Undoable.h"
+
+#include <any>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Quorel::Core::Sequencer
+{
+
+/** The string-keyed map of loosely typed values that every model object carries.
+
+    Setting a value is an undoable edit, and observers hear of every change with the old and the
+    new value. Only the types of the document's variant survive serialisation; any other type is
+    written as std::monostate.
+
+    Stored keys come from files and from other instances, so a typed read of a key that holds
+    another type gives the caller's default (or nullptr) instead of throwing, and a typed set over
+    such a key replaces the value.
+*/
+class Properties : public Serializable, public ISubject, public Undoable, private Utilities::NonCopyable
+{
+public:
+    class Observer : public IObserver
+    {
+    public:
+        /** oldValue is empty when the key did not exist before, and for the announcements made
+            after loading.
+        */
+        virtual void onPropertyChanged (const Properties& properties, const std::string& key, const std::any& newValue,
+                                        const std::optional<std::any>& oldValue)
+        {
+            juce::ignoreUnused (properties, key, newValue, oldValue);
+        }
+    };
+
+    explicit Properties (UndoManager* undoManager);
+    ~Properties() override;
+
+    bool contains (const std::string& key) const;
+
+    /** The stored value, or the default when the key is absent or holds another type. */
+    template <typename T>
+    T get (const std::string& key, T defaultValue) const
+    {
+        if (const auto* value = getOptional<T> (key))
+            return *value;
+
+        return defaultValue;
+    }
+
+    /** A pointer to the stored value; nullptr when the key is absent or holds another type. */
+    template <typename T>
+    const T* getOptional (const std::string& key) const
+    {
+        auto it = values.find (key);
+        return it != values.end() ? std::any_cast<T> (&it->second) : nullptr;
+    }
+
+    /** Sets the value unless the key already holds an equal value of the same type, in which
+        case nothing is recorded and nobody is told.
+    */
+    template <typename T>
+    void set (const std::string& key, T value, const ActionContext& context)
+    {
+        if (const auto* current = getOptional<T> (key); current != nullptr && *current == value)
+            return;
+
+        setAny (key, std::any (std::move (value)), context);
+    }
+
+    /** Always sets, without comparing. */
+    void set (const std::string& key, std::any value, const ActionContext& context);
+
+    void set (const std::string& key, const char* value, const ActionContext& context)
+    {
+        set (key, std::string (value), context);
+    }
+
+    /** The byte-vector setter: sets only when the key is absent or the bytes differ. */
+    void setIfChanged (const std::string& key, std::vector<unsigned char> bytes, const ActionContext& context);
+
+    /** Records a PropertiesSetAction under "Properties::setAny". */
+    void setAny (const std::string& key, std::any value, const ActionContext& context);
+
+    /** Sets every entry of this map on the other one, one action per key; keys that only the
+        other map has stay.
+    */
+    void copyTo (Properties& other, const ActionContext& context) const;
+
+    /** Sets every entry of the other map on this one. */
+    void copyFrom (const Properties& other, const ActionContext& context) { other.copyTo (*this, context); }
+
+    /** All keys in ascending byte order. */
+    std::vector<std::string> getSortedKeys() const;
+
+    size_t size() const noexcept { return values.size(); }
+
+    /** A flat document, one entry per property. */
+    SerializedData serialize() const override;
+
+    /** Reads the entries over the current ones without recording or notifying; the link step
+        then announces every property once, with an empty old value.
+    */
+    std::function<void()> deserialize (const SerializedData& data) override;
+
+    /** The document value a property value is written as. */
+    static SerializedData::Value toDocumentValue (const std::any& value);
+
+    /** The property value a document value is read as; alternative 0 gives std::monostate. */
+    static std::any fromDocumentValue (const SerializedData::Value& value);
+
+private:
+    friend class PropertiesSetAction;
+
+    void rawSet (const ActionContext& context, const std::string& key, const std::any& value);
+    void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
+    void remove (const std::string& key);
+
+    std::unordered_map<std::string, std::any> values;
+};
+
+} // namespace Quorel::Core::Sequencer

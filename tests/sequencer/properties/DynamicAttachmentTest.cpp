@@ -1,0 +1,169 @@
+#include "sequencer/properties/DynamicAttachment.h"
+#include "sequencer/properties/Properties.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/undo/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace Quorel::Core::Parameters
+{
+namespace
+{
+
+using Sequencer::ActionContext;
+using Sequencer::Properties;
+using Sequencer::ScopedObserver;
+using Sequencer::UndoManager;
+
+/** Writes down every notification, and can edit a property map from inside one. */
+struct EventLog : public IAttachment::Observer
+{
+    void onAttachmentParameterChanged (IAttachment&, float value, bool first) override
+    {
+        events.push_back ("value " + juce::String (value, 2).toStdString() + (first ? " first" : ""));
+        if (target != nullptr)
+            target->set ("value", value, ActionContext {});
+    }
+
+    void onAttachmentParameterBigValueChanged (IAttachment&, const BigValue& id) override
+    {
+        events.push_back ("id " + std::to_string (id[0]));
+    }
+
+    void onAttachmentValueChangeBegin (IAttachment&) override { events.push_back ("begin"); }
+    void onAttachmentValueChangeEnd (IAttachment&) override { events.push_back ("end"); }
+    void onAttachmentGestureBegin (IAttachment&) override { events.push_back ("gesture begin"); }
+    void onAttachmentGestureEnd (IAttachment&) override { events.push_back ("gesture end"); }
+
+    std::vector<std::string> events;
+    Properties* target = nullptr;
+};
+
+ParamData floatParameter (const char* id = "velocity-scale", float defaultValue = 0.25f)
+{
+    ParamData data;
+    data.id = id;
+    data.type = ParamData::Type::Float;
+    data.defaultValue = defaultValue;
+    return data;
+}
+
+BigValue idStartingWith (unsigned char first)
+{
+    BigValue id {};
+    id[0] = first;
+    return id;
+}
+
+class DynamicAttachmentTest : public ::testing::Test
+{
+protected:
+    UndoManager manager {30000, 30};
+    EventLog log;
+};
+
+TEST_F (DynamicAttachmentTest, StartsAtTheDefaults)
+{
+    auto description = floatParameter();
+    description.defaultBigValue = idStartingWith (3);
+    description.currentValue = 0.9f;
+
+    DynamicAttachment attachment (&manager, description);
+    EXPECT_EQ (attachment.getParamData().currentValue, 0.25f);
+    EXPECT_EQ (attachment.getParamData().currentBigValue, idStartingWith (3));
+    EXPECT_EQ (attachment.getParamData().id, "velocity-scale");
+}
+
+TEST_F (DynamicAttachmentTest, OnlyTheFirstChangeOfAGestureIsReportedAsFirst)
+{
+    DynamicAttachment attachment (&manager, floatParameter());
+    ScopedObserver<EventLog, IAttachment> observation (log, attachment);
+
+    attachment.beginGesture();
+    for (auto value : {0.1f, 0.2f, 0.3f})
+        attachment.setValue (value, true, true);
+    attachment.endGesture();
+    attachment.setValue (0.4f, true, true);
+
+    EXPECT_EQ (log.events, (std::vector<std::string> {"gesture begin", "begin", "value 0.10 first", "end", "begin",
+                                                      "value 0.20", "end", "begin", "value 0.30", "end", "gesture end",
+                                                      "begin", "value 0.40 first", "end"}));
+    EXPECT_EQ (attachment.getParamData().currentValue, 0.4f);
+}
+
+TEST_F (DynamicAttachmentTest, StoresEachAlternativeAsItsKindAllows)
+{
+    auto choice = floatParameter ("pattern");
+    choice.type = ParamData::Type::UuidChoice;
+
+    DynamicAttachment number (&manager, floatParameter());
+    DynamicAttachment identifier (&manager, choice);
+    ScopedObserver<EventLog, IAttachment> first (log, number);
+    ScopedObserver<EventLog, IAttachment> second (log, identifier);
+
+    // Without notify the value is stored and nobody hears anything, not even begin and end.
+    number.setValue (7, false, true);
+    EXPECT_EQ (number.getParamData().currentValue, 7.0f);
+    EXPECT_TRUE (log.events.empty());
+
+    // An identifier choice ignores numbers and takes 16-byte ids.
+    identifier.setValue (0.5f, true, true);
+    identifier.setValue (3, true, true);
+    identifier.setValue (idStartingWith (9), true, true);
+    EXPECT_EQ (identifier.getParamData().currentValue, 0.25f);
+    EXPECT_EQ (identifier.getParamData().currentBigValue, idStartingWith (9));
+    EXPECT_EQ (log.events, (std::vector<std::string> {"begin", "end", "begin", "end", "begin", "id 9", "end"}));
+}
+
+TEST_F (DynamicAttachmentTest, CompleteGestureNotifiesInsideAGesture)
+{
+    DynamicAttachment attachment (&manager, floatParameter());
+    ScopedObserver<EventLog, IAttachment> observation (log, attachment);
+
+    attachment.setValueAsCompleteGesture (0.5f);
+    EXPECT_EQ (log.events,
+               (std::vector<std::string> {"gesture begin", "begin", "value 0.50 first", "end", "gesture end"}));
+}
+
+TEST_F (DynamicAttachmentTest, InitialUpdateIsNotRecorded)
+{
+    struct Case
+    {
+        const char* name;
+        ParamData description;
+        const char* expected;
+    };
+
+    auto withDefaultId = floatParameter();
+    withDefaultId.defaultBigValue = idStartingWith (4);
+    auto choice = floatParameter();
+    choice.type = ParamData::Type::UuidChoice;
+
+    const Case cases[] = {
+        {"number", floatParameter(), "value 0.25 first"},
+        {"number with a default id", withDefaultId, "id 4"},
+        {"identifier choice", choice, "id 0"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Properties properties (&manager);
+        EventLog observer;
+        observer.target = &properties;
+
+        DynamicAttachment attachment (&manager, c.description);
+        ScopedObserver<EventLog, IAttachment> observation (observer, attachment);
+        attachment.sendInitialUpdate();
+
+        EXPECT_EQ (observer.events, (std::vector<std::string> {c.expected}));
+        EXPECT_FALSE (manager.canUndo());
+        EXPECT_FALSE (manager.isSuspended());
+    }
+}
+
+} // namespace
+} // namespace Quorel::Core::Parameters

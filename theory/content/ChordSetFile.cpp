@@ -1,0 +1,166 @@
+#include "theory/content/ChordSetFile.h"
+
+#include "theory/content/ChordSetXml.h"
+
+#include <algorithm>
+
+namespace Quorel::Core::Data
+{
+namespace
+{
+void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile>& files)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*.xml", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (!file.existsAsFile())
+            continue;
+
+        auto root = juce::XmlDocument::parse (file);
+
+        if (root != nullptr && root->hasTagName (ChordSetXmlNames::chordSet))
+            files.push_back ({file, std::move (root)});
+    }
+}
+} // namespace
+
+bool ChordSetFile::convertToCurrentFormat()
+{
+    if (root == nullptr || !hasLegacyChordContent (*root))
+        return false;
+
+    auto converted = convertLegacyChordSetXml (*root);
+    const auto legacyName = juce::File::createLegalFileName (root->getStringAttribute (ChordSetXmlNames::name)).trim();
+    const auto directory = file.getParentDirectory();
+
+    if (legacyName.isEmpty() || legacyName == file.getFileNameWithoutExtension())
+    {
+        directory.createDirectory();
+        writeChordSetFile (*converted, file);
+    }
+    else
+    {
+        // The legacy name is file content: made legal above, it cannot leave this directory.
+        auto target = directory.getChildFile (legacyName + ChordSetXmlNames::fileExtension);
+
+        if (target.exists())
+            target = directory.getNonexistentChildFile (legacyName, ChordSetXmlNames::fileExtension, false);
+
+        if (writeChordSetFile (*converted, target))
+        {
+            file.deleteFile();
+            file = target;
+        }
+    }
+
+    root = std::move (converted);
+    return true;
+}
+
+std::vector<ChordSetFile> scanChordSetFolder (const juce::File& folder, bool includeOwnFiles)
+{
+    std::vector<ChordSetFile> files;
+
+    if (folder == juce::File())
+        return files;
+
+    if (!folder.exists())
+        folder.createDirectory();
+
+    if (!folder.isDirectory())
+        return files;
+
+    if (includeOwnFiles)
+        collectChordSetFiles (folder, files);
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+        collectChordSetFiles (entry.getFile(), files);
+
+    std::stable_sort (files.begin(), files.end(),
+                      [] (const ChordSetFile& a, const ChordSetFile& b)
+                      { return a.file.getFullPathName().compareNatural (b.file.getFullPathName(), false) < 0; });
+
+    return files;
+}
+
+std::pair<juce::String, int> parseNumberedFileName (const juce::String& name)
+{
+    const auto open = name.lastIndexOfChar ('(');
+
+    if (name.endsWithChar (')') && open >= 0)
+        return {name.substring (0, open), name.substring (open + 1, name.length() - 1).getIntValue()};
+
+    return {name, 0};
+}
+
+bool compareDetectFiles (const juce::File& a, const juce::File& b)
+{
+    const auto [baseA, numberA] = parseNumberedFileName (a.getFileNameWithoutExtension());
+    const auto [baseB, numberB] = parseNumberedFileName (b.getFileNameWithoutExtension());
+
+    if (const auto order = baseA.compareNatural (baseB, false); order != 0)
+        return order > 0;
+
+    if (numberA != numberB)
+        return numberA > numberB;
+
+    return a.getFileName().compareNatural (b.getFileName(), false) > 0;
+}
+
+juce::File makeUniqueChordSetFile (const juce::File& file)
+{
+    auto name = juce::File::createLegalFileName (file.getFileNameWithoutExtension()).trim();
+
+    if (name.endsWithIgnoreCase (ChordSetXmlNames::fileExtension))
+        name = name.dropLastCharacters (ChordSetXmlNames::fileExtension.length()).trim();
+
+    if (name.isEmpty())
+        return {};
+
+    return file.getParentDirectory().getNonexistentChildFile (name, ChordSetXmlNames::fileExtension, false);
+}
+
+bool renameChordSetFile (const juce::File& file, const juce::String& newName)
+{
+    if (!file.existsAsFile() || newName.trim().isEmpty())
+        return false;
+
+    auto root = juce::XmlDocument::parse (file);
+
+    if (!isValidChordSetXml (root.get()))
+        return false;
+
+    // The new name is typed by the user: made legal first, so that it cannot name a path elsewhere.
+    const auto legalName = juce::File::createLegalFileName (newName.trim());
+    const auto target = legalName.isEmpty()
+                            ? juce::File()
+                            : makeUniqueChordSetFile (file.getParentDirectory().getChildFile (legalName));
+
+    if (target == juce::File())
+        return false;
+
+    root->setAttribute (ChordSetXmlNames::name, target.getFileNameWithoutExtension());
+
+    if (target != file && !file.moveFileTo (target))
+        return false;
+
+    return writeChordSetFile (*root, target);
+}
+
+bool deleteChordSetFilesInFolder (const juce::File& folder)
+{
+    if (!folder.isDirectory())
+        return false;
+
+    bool allDeleted = true;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.xml", juce::File::findFiles))
+        allDeleted = entry.getFile().deleteFile() && allDeleted;
+
+    return allDeleted;
+}
+
+bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file) { return root.writeTo (file); }
+
+} // namespace Quorel::Core::Data

@@ -1,0 +1,69 @@
+#include "theory/content/UserChordSetsWatcher.h"
+
+namespace Quorel::Core::Data
+{
+UserChordSetsWatcher::UserChordSetsWatcher (const juce::File& folderToWatch, std::function<void()> onChange) :
+    folder (folderToWatch), callback (std::move (onChange))
+{
+    takeSnapshot();
+}
+
+UserChordSetsWatcher::~UserChordSetsWatcher() { *alive = false; }
+
+UserChordSetsWatcher::Summary UserChordSetsWatcher::summarise() const
+{
+    Summary summary;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles))
+    {
+        ++summary.numFiles;
+        summary.timeSum += entry.getModificationTime().toMilliseconds();
+    }
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories))
+        summary.timeSum += entry.getModificationTime().toMilliseconds();
+
+    return summary;
+}
+
+void UserChordSetsWatcher::takeSnapshot()
+{
+    if (!folder.isDirectory())
+        return;
+
+    folderTime = folder.getLastModificationTime().toMilliseconds();
+    const auto summary = summarise();
+    numFiles = summary.numFiles;
+    timeSum = summary.timeSum;
+}
+
+bool UserChordSetsWatcher::hasChanged() const
+{
+    if (!folder.isDirectory())
+        return false;
+
+    if (folder.getLastModificationTime().toMilliseconds() != folderTime)
+        return true;
+
+    const auto summary = summarise();
+    return summary.numFiles != numFiles || summary.timeSum != timeSum;
+}
+
+int UserChordSetsWatcher::useTimeSlice()
+{
+    if (hasChanged())
+    {
+        juce::MessageManager::callAsync (
+            [callbackCopy = callback, stillAlive = std::weak_ptr<bool> (alive)]
+            {
+                if (const auto flag = stillAlive.lock(); flag != nullptr && *flag && callbackCopy != nullptr)
+                    callbackCopy();
+            });
+
+        takeSnapshot();
+    }
+
+    return pollIntervalMs;
+}
+
+} // namespace Quorel::Core::Data
