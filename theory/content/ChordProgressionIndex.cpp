@@ -1,18 +1,16 @@
 #include "theory/content/ChordProgressionIndex.h"
 
+#include "theory/content/DataLibrary.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/DoubleArrayBuilder.h"
 #include "theory/core/NotesData.h"
-#include "theory/scales/Scale.h"
 #include "theory/core/WordGraphBuilder.h"
-#include "theory/content/DataLibrary.h"
-#include "theory/content/ParallelFor.h"
+#include "theory/scales/Scale.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <iterator>
-#include <thread>
 #include <unordered_map>
 
 namespace Quorel::Core::Data
@@ -56,25 +54,15 @@ void ChordProgressionIndex::build (const std::map<int, ChordSetPtr>& songSets,
 {
     built = true;
 
-    const auto keys =
-        pendingKeys.valid() ? pendingKeys.get() : collectChordSetKeys (inIndexOrder (songSets, artistSets));
-    const auto& pitchKeys = keys.pitch;
-    const auto& numeralKeys = keys.numeral;
-
-    // The two tries are independent of each other.
-    std::thread numeralBuild (
-        [&]
-        {
-            KeyCounts numeralCounts;
-            addNumeralKeys (numeralKeys, numeralCounts);
-            buildTrie (numeralCounts, numeralTrie);
-        });
+    const auto keys = collectChordSetKeys (inIndexOrder (songSets, artistSets));
 
     KeyCounts pitchCounts;
-    addPitchKeys (pitchKeys, pitchCounts);
+    addPitchKeys (keys.pitch, pitchCounts);
     buildTrie (pitchCounts, pitchTrie);
 
-    numeralBuild.join();
+    KeyCounts numeralCounts;
+    addNumeralKeys (keys.numeral, numeralCounts);
+    buildTrie (numeralCounts, numeralTrie);
 }
 
 std::string ChordProgressionIndex::pitchKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale)
@@ -218,20 +206,16 @@ ChordProgressionIndex::PreparedSets ChordProgressionIndex::prepareSets (const st
     std::vector<ChordPtr> chords (distinct.size());
     prepared.keyParts.resize (distinct.size());
 
-    parallelFor (distinct.size(),
-                 [&] (size_t begin, size_t end)
-                 {
-                     for (auto i = begin; i < end; ++i)
-                     {
-                         chords[i] = std::make_shared<MusicTheory::Chord> (distinct[i], 3, 0);
+    for (size_t i = 0; i < distinct.size(); ++i)
+    {
+        chords[i] = std::make_shared<MusicTheory::Chord> (distinct[i], 3, 0);
 
-                         // As pitchKeyOf and numeralKeyOf read them.
-                         const auto root = chords[i]->getRoot();
-                         const auto type = chords[i]->getType();
-                         if (root != nullptr && root->pitchClass >= 0 && type != nullptr)
-                             prepared.keyParts[i] = {root->pitchClass, type->name.toStdString()};
-                     }
-                 });
+        // As pitchKeyOf and numeralKeyOf read them.
+        const auto root = chords[i]->getRoot();
+        const auto type = chords[i]->getType();
+        if (root != nullptr && root->pitchClass >= 0 && type != nullptr)
+            prepared.keyParts[i] = {root->pitchClass, type->name.toStdString()};
+    }
 
     for (auto& set : prepared.sets)
     {
@@ -304,13 +288,6 @@ void ChordProgressionIndex::addPreparedSetKeys (const PreparedSets::Set& set,
     addPairKeys (pitch, numeral, pitchKeys, numeralKeys);
 }
 
-void ChordProgressionIndex::startCollecting (const std::map<int, ChordSetPtr>& songSets,
-                                             const std::map<int, ChordSetPtr>& artistSets)
-{
-    pendingKeys = std::async (std::launch::async, [this, sets = inIndexOrder (songSets, artistSets)]
-                              { return collectChordSetKeys (sets); });
-}
-
 std::vector<ChordSetPtr> ChordProgressionIndex::inIndexOrder (const std::map<int, ChordSetPtr>& songSets,
                                                               const std::map<int, ChordSetPtr>& artistSets)
 {
@@ -327,28 +304,13 @@ std::vector<ChordSetPtr> ChordProgressionIndex::inIndexOrder (const std::map<int
 ChordProgressionIndex::CollectedKeys
 ChordProgressionIndex::collectChordSetKeys (const std::vector<ChordSetPtr>& sets) const
 {
-    // Analysing a set is independent of every other set and by far the largest part of start-up, so the sets
-    // are shared out between a few threads, each with its own analyser; the keys are then joined in order,
-    // exactly as one pass would list them. The theory tables are read-only by now.
-    std::vector<CollectedKeys> keysBySet (sets.size());
+    // Sets share many chords, so every distinct chord is made once; one analyser serves all sets.
     const auto prepared = prepareSets (sets);
-
-    parallelFor (sets.size(),
-                 [&] (size_t begin, size_t end)
-                 {
-                     MusicTheory::ScaleAnalyser analyser;
-                     for (auto i = begin; i < end; ++i)
-                         addPreparedSetKeys (prepared.sets[i], prepared.keyParts, analyser, keysBySet[i].pitch,
-                                             keysBySet[i].numeral);
-                 });
-
+    MusicTheory::ScaleAnalyser analyser;
     CollectedKeys keys;
 
-    for (auto& setKeys : keysBySet)
-    {
-        keys.pitch.insert (keys.pitch.end(), setKeys.pitch.begin(), setKeys.pitch.end());
-        keys.numeral.insert (keys.numeral.end(), setKeys.numeral.begin(), setKeys.numeral.end());
-    }
+    for (const auto& set : prepared.sets)
+        addPreparedSetKeys (set, prepared.keyParts, analyser, keys.pitch, keys.numeral);
 
     return keys;
 }

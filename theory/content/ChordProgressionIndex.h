@@ -1,14 +1,13 @@
 #pragma once
 
-#include "theory/core/Chord.h"
+#include "theory/content/ChordSet.h"
 #include "theory/content/CompletionGuide.h"
+#include "theory/core/Chord.h"
 #include "theory/core/DoubleArray.h"
 #include "theory/scales/ScaleAnalyser.h"
-#include "theory/content/ChordSet.h"
 
 #include <juce_core/juce_core.h>
 
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,10 +42,6 @@ public:
 
     /** Counts the progressions of the library's song and artist maps and builds both tries. */
     void build (const DataLibrary& library);
-
-    /** Starts analysing the progressions of the two maps in the background, so that a later build from the
-        same, unchanged maps only has to wait for the result. */
-    void startCollecting (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
 
     /** Builds from explicit chord-set maps (by index), as build does from a library's. */
     void build (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
@@ -136,7 +131,6 @@ private:
     Trie pitchTrie, numeralTrie;
     const juce::StringArray numerals;
     bool built = false;
-    std::future<CollectedKeys> pendingKeys;
     const DataLibrary* library = nullptr;
 };
 

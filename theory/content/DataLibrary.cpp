@@ -1,18 +1,14 @@
 #include "theory/content/DataLibrary.h"
 
 #include "QuorelData.h"
-#include "theory/core/ChordsData.h"
-#include "theory/core/MusicTheoryConstants.h"
-#include "theory/scales/Scale.h"
-#include "theory/scales/ScalesData.h"
-#include "theory/core/TableUuid.h"
 #include "theory/content/ChordSetXml.h"
 #include "theory/content/ContentTables.h"
-#include "theory/content/ParallelFor.h"
+#include "theory/core/MusicTheoryConstants.h"
+#include "theory/core/TableUuid.h"
+#include "theory/scales/Scale.h"
+#include "theory/scales/ScalesData.h"
 
 #include <algorithm>
-#include <functional>
-#include <future>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -143,36 +139,14 @@ class ChordSetTableReader
 public:
     explicit ChordSetTableReader (BuiltInChordSets& target) : sets (target) {}
 
-    /** Reads the three tables; progressionsRead (when given) runs as soon as the song and artist sets are
-        complete, while the moods, palettes and Explore sets are still to come. */
-    void read (const TableText& tagText, const TableText& tableText, const TableText& exploreText,
-               const std::function<void()>& progressionsRead)
+    void read (const TableText& tagText, const TableText& tableText, const TableText& exploreText)
     {
-        // The tag and Explore tables are parsed while the sets of the chord-set table are made.
-        struct OtherTables
-        {
-            std::vector<ContentTag> tags;
-            std::vector<ContentTableGroup> explore;
-        };
-
-        auto otherTables =
-            std::async (std::launch::async,
-                        [&tagText, &exploreText]
-                        {
-                            return OtherTables {readContentTags (tagText.data(), tagText.size()),
-                                                readContentTable (exploreText.data(), exploreText.size())};
-                        });
-
         auto groups = readContentTable (tableText.data(), tableText.size());
         const auto created = makeChordSets (groups);
 
-        if (progressionsRead)
-            progressionsRead();
-
-        auto others = otherTables.get();
-        fileMoods (created, others.tags);
+        fileMoods (created, readContentTags (tagText.data(), tagText.size()));
         findVoicingSetScales();
-        readExploreTable (std::move (others.explore));
+        readExploreTable (readContentTable (exploreText.data(), exploreText.size()));
     }
 
 private:
@@ -326,40 +300,26 @@ private:
 
     void findVoicingSetScales()
     {
-        // The palettes are few; more threads would cost more to start than they save.
-        static constexpr size_t maxPaletteThreads = 4;
-
         MusicTheory::ScaleId cMajor;
         if (const auto major = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale"))
             cMajor = major->getScaleId();
 
-        std::vector<ChordSetPtr> palettes;
+        MusicTheory::ScaleAnalyser analyser;
+
         for (const auto& [index, set] : sets.voicingSetsByIndex)
-            palettes.push_back (set);
+        {
+            auto scale = cMajor;
 
-        std::vector<MusicTheory::ScaleId> scales (palettes.size(), cMajor);
+            analyser.clear();
+            analyser.setChords (createChordsOfChordSet (set, 3));
+            analyser.analyseMainScaleFamilies();
 
-        parallelFor (
-            palettes.size(),
-            [&] (size_t begin, size_t end)
-            {
-                MusicTheory::ScaleAnalyser analyser;
+            if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
+                if (const auto& found = results->front().getScale())
+                    scale = found->getScaleId();
 
-                for (auto i = begin; i < end; ++i)
-                {
-                    analyser.clear();
-                    analyser.setChords (createChordsOfChordSet (palettes[i], 3));
-                    analyser.analyseMainScaleFamilies();
-
-                    if (const auto results = analyser.getResults(); results != nullptr && !results->empty())
-                        if (const auto& scale = results->front().getScale())
-                            scales[i] = scale->getScaleId();
-                }
-            },
-            maxPaletteThreads);
-
-        for (size_t i = 0; i < palettes.size(); ++i)
-            sets.voicingSetScales.emplace (palettes[i]->index, scales[i]);
+            sets.voicingSetScales.emplace (set->index, scale);
+        }
     }
 
     BuiltInChordSets& sets;
@@ -379,28 +339,13 @@ DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce
                                                             std::unique_ptr<juce::InputStream> chordSetTable,
                                                             std::unique_ptr<juce::InputStream> exploreTable)
 {
-    // The scale and chord libraries are first needed once the sets are made; those not yet loaded load
-    // while the tables are read.
-    auto scaleLibrary = std::async (std::launch::async, [] { MusicTheory::ScalesData::loadBuiltIn(); });
-    auto chordLibrary = std::async (std::launch::async, [] { MusicTheory::ChordsData::getInstance(); });
-
     auto content = std::make_shared<TableContent>();
-
-    // The positions are independent of the chord sets and read beside them.
-    auto positions = std::async (std::launch::async, [&content, &guitarPositions]
-                                 { content->chordPositions.loadFromStream (std::move (guitarPositions)); });
+    content->chordPositions.loadFromStream (std::move (guitarPositions));
 
     {
         const TableText tagText (contentTags.get()), tableText (chordSetTable.get()), exploreText (exploreTable.get());
-        auto& sets = content->chordSets;
 
-        ChordSetTableReader (sets).read (tagText, tableText, exploreText,
-                                         [&]
-                                         {
-                                             // The progression analysis runs while the rest is read.
-                                             content->progressionIndex.startCollecting (sets.songSetsByIndex,
-                                                                                        sets.artistSetsByIndex);
-                                         });
+        ChordSetTableReader (content->chordSets).read (tagText, tableText, exploreText);
     }
 
     contentTags.reset();
@@ -410,9 +355,6 @@ DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce
     sortByLowerCase (content->chordSets.genreFolders.names);
     sortByLowerCase (content->chordSets.artistFolders.names);
 
-    scaleLibrary.get();
-    chordLibrary.get();
-    positions.get();
     content->progressionIndex.build (content->chordSets.songSetsByIndex, content->chordSets.artistSetsByIndex);
     return content;
 }
@@ -486,7 +428,7 @@ void DataLibrary::loadBuiltInChordSets (std::unique_ptr<juce::InputStream> conte
     clear();
 
     const TableText tagText (contentTags.get()), tableText (chordSetTable.get()), exploreText (exploreTable.get());
-    ChordSetTableReader (*this).read (tagText, tableText, exploreText, {});
+    ChordSetTableReader (*this).read (tagText, tableText, exploreText);
 }
 
 ChordSetPtr DataLibrary::findChordSet (const juce::Uuid& uuid) const

@@ -4,7 +4,6 @@
 #include "theory/core/MusicTheoryConstants.h"
 #include "theory/core/NotesData.h"
 #include "theory/core/TableUuid.h"
-#include "theory/content/ParallelFor.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -40,10 +39,7 @@ int floorModulo (int value, int divisor) noexcept
     return remainder < 0 ? remainder + divisor : remainder;
 }
 
-int floorDivide (int value, int divisor) noexcept
-{
-    return (value - floorModulo (value, divisor)) / divisor;
-}
+int floorDivide (int value, int divisor) noexcept { return (value - floorModulo (value, divisor)) / divisor; }
 
 bool isNoteName (const juce::String& text)
 {
@@ -54,17 +50,14 @@ bool isNoteName (const juce::String& text)
 }
 } // namespace
 
-ScalesData::~ScalesData()
-{
-    clearSingletonInstance();
-}
+ScalesData::~ScalesData() { clearSingletonInstance(); }
 
 ScalesData& ScalesData::loadBuiltIn()
 {
     NotesData::loadBuiltIn();
     auto& library = *getInstance();
 
-    if (! library.isLoaded())
+    if (!library.isLoaded())
         library.loadScales (
             new juce::MemoryInputStream (QuorelData::scales_json, (size_t) QuorelData::scales_jsonSize, false));
 
@@ -135,27 +128,22 @@ void ScalesData::buildScales()
     const auto& notes = NotesData::loadBuiltIn().getNotes();
 
     scales.clear();
-    scales.resize (notes.size() * types.size());
+    scales.reserve (notes.size() * types.size());
 
-    // Making a scale only reads the note table and its type, and the scales are many, so they are made by a
-    // few threads at once; the maps are then filled in library order, as one pass would fill them.
-    Data::parallelFor (scales.size(),
-                       [&] (size_t begin, size_t end)
-                       {
-                           for (auto i = begin; i < end; ++i)
-                               scales[i] = std::make_shared<Scale> (notes[i / types.size()], types[i % types.size()]);
-                       },
-                       8);
-
-    for (const auto& scale : scales)
+    for (const auto& note : notes)
     {
-        scalesById[scale->getScaleId()] = scale;
-        scalesByName[scale->getName()] = scale;
-
-        if (scale->getRootNote()->isAccidental)
+        for (const auto& type : types)
         {
-            scalesByName[scale->getNameWithFlats()] = scale;
-            scalesByName[scale->getNameWithSharps()] = scale;
+            const auto scale = std::make_shared<Scale> (note, type);
+            scales.push_back (scale);
+            scalesById[scale->getScaleId()] = scale;
+            scalesByName[scale->getName()] = scale;
+
+            if (scale->getRootNote()->isAccidental)
+            {
+                scalesByName[scale->getNameWithFlats()] = scale;
+                scalesByName[scale->getNameWithSharps()] = scale;
+            }
         }
     }
 }
@@ -235,28 +223,29 @@ std::vector<ScalesData::ScalePtr> ScalesData::findScales (const juce::String& ro
         if (searchIsNoteName)
         {
             if (root.isAccidental)
-                candidates.addArray ({ root.getSharpName(), root.getFlatName() });
+                candidates.addArray ({root.getSharpName(), root.getFlatName()});
             else
                 candidates.add (root.name);
         }
         else if (root.isAccidental)
         {
             // The forms without a blank let "c#major" find "C#/Db Major scale".
-            candidates.addArray ({ scale->getNameWithSharps(), scale->getNameWithFlats(),
-                                   root.getSharpName() + type.getName(), root.getFlatName() + type.getName() });
+            candidates.addArray ({scale->getNameWithSharps(), scale->getNameWithFlats(),
+                                  root.getSharpName() + type.getName(), root.getFlatName() + type.getName()});
         }
         else
         {
-            candidates.addArray ({ scale->getName(), root.name + type.getName() });
+            candidates.addArray ({scale->getName(), root.name + type.getName()});
         }
 
-        const auto nameMatch = std::any_of (candidates.begin(), candidates.end(),
-                                            [&] (const juce::String& candidate)
-                                            { return candidate.containsIgnoreCase (search); });
+        const auto nameMatch =
+            std::any_of (candidates.begin(), candidates.end(),
+                         [&] (const juce::String& candidate) { return candidate.containsIgnoreCase (search); });
 
         const auto styleMatch = std::any_of (type.getStyles().begin(), type.getStyles().end(),
-                                             [&] (const juce::String& style)
-                                             { return style.trimCharactersAtStart (" ").startsWithIgnoreCase (search); });
+                                             [&] (const juce::String& style) {
+                                                 return style.trimCharactersAtStart (" ").startsWithIgnoreCase (search);
+                                             });
 
         if (styleMatch || nameMatch)
             result.push_back (scale);
@@ -264,7 +253,8 @@ std::vector<ScalesData::ScalePtr> ScalesData::findScales (const juce::String& ro
 
     if (search.startsWithIgnoreCase ("b"))
     {
-        const auto startsWithB = [] (const Scale& scale) { return scale.getRootNote()->name.startsWithIgnoreCase ("b"); };
+        const auto startsWithB = [] (const Scale& scale)
+        { return scale.getRootNote()->name.startsWithIgnoreCase ("b"); };
 
         std::stable_sort (result.begin(), result.end(),
                           [&] (const ScalePtr& a, const ScalePtr& b)
@@ -351,7 +341,7 @@ std::vector<ScalesData::NotePtr> ScalesData::getVoicingNotes (const std::vector<
         auto note = table.getNoteByPitchClass ((base + floorModulo (interval, 12)) % 12);
         if (note == nullptr)
             continue;
-        if (! keepDuplicates && std::find (result.begin(), result.end(), note) != result.end())
+        if (!keepDuplicates && std::find (result.begin(), result.end(), note) != result.end())
             continue;
         result.push_back (std::move (note));
     }
@@ -368,7 +358,7 @@ std::vector<ScalesData::NotePtr> ScalesData::getVoicingNotesInScale (const std::
         auto note = scale.getNoteForNumeral (romanNumerals[(size_t) ((degree - 1) % 7)]);
         if (note == nullptr)
             continue;
-        if (! keepDuplicates && std::find (result.begin(), result.end(), note) != result.end())
+        if (!keepDuplicates && std::find (result.begin(), result.end(), note) != result.end())
             continue;
         result.push_back (std::move (note));
     }
@@ -377,8 +367,8 @@ std::vector<ScalesData::NotePtr> ScalesData::getVoicingNotesInScale (const std::
 
 std::pair<int, int> ScalesData::getDegreeOfInterval (int semitones) noexcept
 {
-    static constexpr int degreeByPitchClass[12] { 1, 2, 2, 3, 3, 4, 5, 5, 6, 6, 7, 7 };
-    return { floorDivide (semitones, 12), degreeByPitchClass[floorModulo (semitones, 12)] };
+    static constexpr int degreeByPitchClass[12] {1, 2, 2, 3, 3, 4, 5, 5, 6, 6, 7, 7};
+    return {floorDivide (semitones, 12), degreeByPitchClass[floorModulo (semitones, 12)]};
 }
 
 } // namespace Quorel::Core::MusicTheory
