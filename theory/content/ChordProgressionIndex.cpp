@@ -1,6 +1,5 @@
 #include "theory/content/ChordProgressionIndex.h"
 
-#include "theory/content/DataLibrary.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/DoubleArrayBuilder.h"
 #include "theory/core/NotesData.h"
@@ -43,26 +42,42 @@ void appendNumber (std::string& text, int value)
 
 ChordProgressionIndex::ChordProgressionIndex (juce::StringArray numeralsToUse) : numerals (std::move (numeralsToUse)) {}
 
-void ChordProgressionIndex::build (const DataLibrary& libraryToUse)
+void ChordProgressionIndex::buildOnFirstQuery (const std::map<int, ChordSetPtr>& songSets,
+                                               const std::map<int, ChordSetPtr>& artistSets)
 {
-    library = &libraryToUse;
-    build (libraryToUse.songSetsByIndex, libraryToUse.artistSetsByIndex);
+    setsToCount = inIndexOrder (songSets, artistSets);
 }
 
-void ChordProgressionIndex::build (const std::map<int, ChordSetPtr>& songSets,
-                                   const std::map<int, ChordSetPtr>& artistSets)
+void ChordProgressionIndex::buildTries() const
 {
-    built = true;
+    // A build that throws leaves the flag unset, so the next query tries again.
+    std::call_once (triesBuilt,
+                    [this]
+                    {
+                        const auto keys = collectChordSetKeys (setsToCount);
 
-    const auto keys = collectChordSetKeys (inIndexOrder (songSets, artistSets));
+                        KeyCounts pitchCounts;
+                        addPitchKeys (keys.pitch, pitchCounts);
+                        buildTrie (pitchCounts, pitchTrie);
 
-    KeyCounts pitchCounts;
-    addPitchKeys (keys.pitch, pitchCounts);
-    buildTrie (pitchCounts, pitchTrie);
+                        KeyCounts numeralCounts;
+                        addNumeralKeys (keys.numeral, numeralCounts);
+                        buildTrie (numeralCounts, numeralTrie);
 
-    KeyCounts numeralCounts;
-    addNumeralKeys (keys.numeral, numeralCounts);
-    buildTrie (numeralCounts, numeralTrie);
+                        setsToCount = {};
+                    });
+}
+
+const ChordProgressionIndex::Trie& ChordProgressionIndex::getPitchTrie() const
+{
+    buildTries();
+    return pitchTrie;
+}
+
+const ChordProgressionIndex::Trie& ChordProgressionIndex::getNumeralTrie() const
+{
+    buildTries();
+    return numeralTrie;
 }
 
 std::string ChordProgressionIndex::pitchKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale)
@@ -474,7 +489,7 @@ ChordProgressionIndex::suggestByPitch (const ChordPtr& chord, const ScalePtr& sc
     auto& types = MusicTheory::ChordTypeData::loadBuiltIn();
     auto& notes = MusicTheory::NotesData::loadBuiltIn();
 
-    for (const auto& [pairKey, count] : findFollowers (pitchKeyOf (*chord, scale.get()), pitchTrie))
+    for (const auto& [pairKey, count] : findFollowers (pitchKeyOf (*chord, scale.get()), getPitchTrie()))
     {
         const auto [degree, typeName] = splitChordKey (secondChordKey (pairKey));
         const auto type = types.getChordTypeByName (juce::String (typeName));
@@ -503,7 +518,7 @@ ChordProgressionIndex::suggestByNumeral (const ChordPtr& chord, const ScalePtr& 
 
     auto& types = MusicTheory::ChordTypeData::loadBuiltIn();
 
-    for (const auto& [pairKey, count] : findFollowers (numeralKeyOf (*chord, scale.get()), numeralTrie))
+    for (const auto& [pairKey, count] : findFollowers (numeralKeyOf (*chord, scale.get()), getNumeralTrie()))
     {
         const auto [numeral, typeName] = splitChordKey (secondChordKey (pairKey));
         const auto type = types.getChordTypeByName (juce::String (typeName));

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,15 +22,15 @@ class Scale;
 
 namespace Quorel::Core::Data
 {
-class DataLibrary;
-
 /**
     Which chord tends to follow which, learnt once from the built-in progressions (song, artist and
     community sets). Every change of chord is counted under two keys: by semitones above the scale root
     ("0_maj-7_7") and by scale degree ("I_maj-V_7"), each also in all its rotations, so that a pattern learnt
     in one key or on one degree answers for all of them. Queries list the followers most frequent first.
 
-    Built on the message thread at the end of the content library's construction, read-only afterwards.
+    The content library hands over its sets when it is made; the tries are built from them on the first query
+    (about half of the library's cost, which a session that asks for no suggestion never pays) and are
+    read-only afterwards. Queries may come from any thread.
 */
 class ChordProgressionIndex
 {
@@ -40,19 +41,15 @@ public:
 
     explicit ChordProgressionIndex (juce::StringArray numeralsToUse);
 
-    /** Counts the progressions of the library's song and artist maps and builds both tries. */
-    void build (const DataLibrary& library);
-
-    /** Builds from explicit chord-set maps (by index), as build does from a library's. */
-    void build (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
+    /** Keeps the sets of the two maps (by index), songs first, and counts their progressions into both tries
+        on the first query. Called once, before any query. */
+    void buildOnFirstQuery (const std::map<int, ChordSetPtr>& songSets, const std::map<int, ChordSetPtr>& artistSets);
 
     /** Followers of a chord by semitones above the scale root; they need not lie in the scale. */
     std::vector<ChordPtr> suggestByPitch (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const;
 
     /** Followers of a chord by scale degree; only chords that lie in the scale. */
     std::vector<ChordPtr> suggestByNumeral (const ChordPtr& chord, const ScalePtr& scale, int maxCount) const;
-
-    bool isBuilt() const noexcept { return built; }
 
     /** "d_type": semitones of the root above the scale root, and the type name; empty without a scale or root. */
     static std::string pitchKeyOf (const MusicTheory::Chord& chord, const MusicTheory::Scale* scale);
@@ -73,8 +70,8 @@ public:
 
     std::vector<std::pair<std::string, int>> findFollowers (const std::string& chordKey, const Trie& trie) const;
 
-    const Trie& getPitchTrie() const noexcept { return pitchTrie; }
-    const Trie& getNumeralTrie() const noexcept { return numeralTrie; }
+    const Trie& getPitchTrie() const;
+    const Trie& getNumeralTrie() const;
 
 private:
     struct CollectedKeys
@@ -128,10 +125,13 @@ private:
     void addNumeralKeys (const std::vector<std::string>& keys, KeyCounts& counts) const;
     static void buildTrie (const KeyCounts& counts, Trie& trie);
 
-    Trie pitchTrie, numeralTrie;
+    /** Builds both tries from the kept sets the first time it is called. */
+    void buildTries() const;
+
     const juce::StringArray numerals;
-    bool built = false;
-    const DataLibrary* library = nullptr;
+    mutable std::once_flag triesBuilt;
+    mutable std::vector<ChordSetPtr> setsToCount;
+    mutable Trie pitchTrie, numeralTrie;
 };
 
 } // namespace Quorel::Core::Data

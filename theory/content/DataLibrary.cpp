@@ -355,7 +355,8 @@ DataLibrary::TableContentPtr DataLibrary::readTableContent (std::unique_ptr<juce
     sortByLowerCase (content->chordSets.genreFolders.names);
     sortByLowerCase (content->chordSets.artistFolders.names);
 
-    content->progressionIndex.build (content->chordSets.songSetsByIndex, content->chordSets.artistSetsByIndex);
+    content->progressionIndex.buildOnFirstQuery (content->chordSets.songSetsByIndex,
+                                                 content->chordSets.artistSetsByIndex);
     return content;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "theory/scales/ScaleAnalyser.h"
-#include "theory/scales/ScaleId.h"
 #include "theory/content/ChordPositionLibrary.h"
 #include "theory/content/ChordProgressionIndex.h"
 #include "theory/content/ChordSet.h"
 #include "theory/content/ChordSetFile.h"
 #include "theory/content/ContentTables.h"
 #include "theory/content/InstrumentTunings.h"
+#include "theory/scales/ScaleAnalyser.h"
+#include "theory/scales/ScaleId.h"
 
 #include <juce_core/juce_core.h>
 
@@ -68,8 +68,9 @@ struct BuiltInChordSets
 
     What the tables give (the chord sets, the guitar positions and the progression index) is the same for
     every library made from the embedded tables, and costly to build, so those libraries share it: it is built
-    by the first of them and released with the last. Each library holds its own copy of the containers, so
-    emptying or reloading one library's never touches another's; the sets themselves are immutable and shared.
+    by the first of them (the progression index's tries on its first query) and released with the last. Each
+    library holds its own copy of the containers, so emptying or reloading one library's never touches
+    another's; the sets themselves are immutable and shared.
 */
 class DataLibrary : public BuiltInChordSets
 {

@@ -1,6 +1,6 @@
+#include "theory/content/DataLibrary.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
-#include "theory/content/DataLibrary.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,5 +36,27 @@ void BM_DataLibrary_constructShared (benchmark::State& state)
 }
 
 BENCHMARK (BM_DataLibrary_constructShared)->Unit (benchmark::kMillisecond);
+
+// The progression index counts the built-in progressions on its first query, not when the library is made.
+void BM_DataLibrary_firstProgressionQuery (benchmark::State& state)
+{
+    const auto cMajor = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale");
+    const auto cMaj = MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj");
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto library = Data::DataLibrary::createWithBuiltInContent ({}, {});
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (library->progressionIndex.suggestByPitch (cMaj, cMajor, 20));
+
+        state.PauseTiming();
+        library.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK (BM_DataLibrary_firstProgressionQuery)->Unit (benchmark::kMillisecond);
 
 } // namespace
