@@ -29,8 +29,8 @@ namespace Quorel::Core::Data
     in one key or on one degree answers for all of them. Queries list the followers most frequent first.
 
     The content library hands over its sets when it is made; the tries are built from them on the first query
-    (about half of the library's cost, which a session that asks for no suggestion never pays) and are
-    read-only afterwards. Queries may come from any thread.
+    (the costliest part of the library, which a session that asks for no suggestion never pays) and are
+    read-only afterwards.
 */
 class ChordProgressionIndex
 {
