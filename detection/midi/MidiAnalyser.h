@@ -112,6 +112,7 @@ private:
     void writeNewChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     void growChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     std::shared_ptr<MusicTheory::Chord> getChordOfHeldNotes();
+
     /** A short MIDI message as the queue holds it; bytes past its size are 0. */
     struct QueuedEvent
     {

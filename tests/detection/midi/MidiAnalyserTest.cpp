@@ -664,6 +664,43 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     EXPECT_EQ (analysis->getClips().size(), 3u);
 }
 
+TEST_F (MidiFileAnalysisTest, LiveEventsDuringAFileAnalysisAreDroppedAndCounted)
+{
+    temporaryFolder.createDirectory();
+
+    // Plays a block the moment the file's first chord is announced, while the analysis holds the queue.
+    struct LiveInput : public MidiAnalyser::Observer
+    {
+        LiveInput (MidiAnalyser& a, juce::MidiBuffer b) : analyser (a), block (std::move (b)) {}
+
+        void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>&) override
+        {
+            if (!played)
+                analyser.processBlock (block);
+
+            played = true;
+        }
+
+        MidiAnalyser& analyser;
+        juce::MidiBuffer block;
+        bool played = false;
+    };
+
+    LiveInput live (analyser, makeBlock ({{0, 50}, {10, 53}}));
+    const Core::Sequencer::ScopedObserver<LiveInput, MidiAnalyser> liveRegistration (live, analyser);
+
+    ASSERT_TRUE (analyser.analyseFile (writeFile ({makeTrack ({{0, 60, 480}, {0, 64, 480}})})));
+    ASSERT_TRUE (live.played);
+    EXPECT_EQ (analyser.getNumDroppedEvents(), 2u);
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64}}));
+
+    // Nothing of the live block waits in the queue either.
+    ChordLog log;
+    const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, analyser);
+    analyser.timerCallback();
+    EXPECT_TRUE (log.names.empty());
+}
+
 TEST_F (MidiFileAnalysisTest, UnreadableFilesFailAndStopARunningRecording)
 {
     temporaryFolder.createDirectory();
