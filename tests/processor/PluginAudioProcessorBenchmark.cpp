@@ -1,5 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 #include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +32,9 @@ double residentBytes()
 // when an earlier benchmark had loaded the tables already.
 void BM_PluginAudioProcessor_construct (benchmark::State& state)
 {
-    const auto tablesLoaded = Quorel::Core::MusicTheory::ChordsData::getInstanceWithoutCreating() != nullptr;
+    using namespace Quorel::Core::MusicTheory;
+    const auto tablesLoaded =
+        ScalesData::getInstanceWithoutCreating() != nullptr || ChordsData::getInstanceWithoutCreating() != nullptr;
 
     for (auto _ : state)
     {
