@@ -29,7 +29,9 @@ public:
     static constexpr int frameSize = 4096;
     static constexpr int hopSize = 2048;
     static constexpr int inputChunkSize = 1024;
-    static constexpr int defaultCapacity = 1 << 20;
+
+    /** Input that waits for nextFrame: about 1.5 s at 44.1 kHz. */
+    static constexpr int defaultCapacity = 1 << 16;
 
     /** Ready for input at the analysis rate. The ring buffer holds capacity samples. */
     explicit AnalysisFrameSource (int capacity = defaultCapacity);
@@ -47,6 +49,9 @@ public:
     /** Samples written and not yet taken in by nextFrame. */
     int getNumPendingSamples() const noexcept { return input.getNumReady(); }
 
+    /** Room for write; exact on the producer side. */
+    int getFreeSpace() const noexcept { return input.getFreeSpace(); }
+
     /** Moves on to the next frame when the pending input completes it. Returns false, leaving the
         unfinished frame for later, when the input runs out first. Infinities and NaNs count as 0. */
     bool nextFrame() noexcept;
@@ -63,7 +68,7 @@ public:
 private:
     SampleRingBuffer input;
     LinearResampler resampler;
-    FrameSplitter splitter { frameSize, hopSize };
+    FrameSplitter splitter {frameSize, hopSize};
     SilenceDetector silenceDetector;
 
     std::vector<float> chunk;

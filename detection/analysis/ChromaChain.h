@@ -52,6 +52,9 @@ public:
     /** Input written and not yet taken in by a step. */
     int getNumPendingSamples() const noexcept { return source.getNumPendingSamples(); }
 
+    /** Room for write; exact on the producer side. */
+    int getFreeSpace() const noexcept { return source.getFreeSpace(); }
+
     /** One step: when the pending input completes the next frame, fills result with it and returns true;
         otherwise returns false and leaves result alone. */
     bool process (ChromaFrame& result);

@@ -5,9 +5,8 @@
 namespace Quorel::Core::Analysis
 {
 AnalysisEngine::AnalysisEngine (bool isLiveEngine) :
-    live (isLiveEngine),
-    resultSlots ((size_t) resultQueueSize),
-    scratch ((size_t) sampleQueueSize),
+    live (isLiveEngine), sampleQueue (isLiveEngine ? sampleQueueSize : 0), resultSlots ((size_t) resultQueueSize),
+    scratch ((size_t) takeInChunkSize), chain (isLiveEngine ? sampleQueueSize : fileBlockSize),
     decider ([this] (ChordPtr chord) { addToResults (std::move (chord)); })
 {
     active.store (true);
@@ -19,7 +18,7 @@ void AnalysisEngine::prepare (double sampleRate, int /*blockSize*/)
 {
     const std::scoped_lock guard (lock);
 
-    if (! active.load())
+    if (!active.load())
         return;
 
     requestReset();
@@ -43,7 +42,7 @@ bool AnalysisEngine::step()
 
     takeInSampleQueue();
 
-    if (! active.load() || ! chain.process (frame))
+    if (!active.load() || !chain.process (frame))
         return false;
 
     if (isSilentStep (frame.silent))
@@ -55,9 +54,12 @@ bool AnalysisEngine::step()
 
 void AnalysisEngine::takeInSampleQueue()
 {
+    // Only as much as the chain has room for: the rest waits in the sample queue, which is where the
+    // live input is dropped when the analysis falls behind.
     for (;;)
     {
-        const auto count = sampleQueue.read (scratch.data(), (int) scratch.size());
+        const auto room = std::min ((int) scratch.size(), chain.getFreeSpace());
+        const auto count = sampleQueue.read (scratch.data(), room);
 
         if (count == 0)
             return;
@@ -71,7 +73,7 @@ bool AnalysisEngine::isSilentStep (const Dsp::SilenceDetector::Flags& flags)
     const auto index = thresholdIndex.load();
     const auto silent = index < 0 || index >= numThresholds || flags[(size_t) index];
 
-    if (! live)
+    if (!live)
     {
         // Long quiet stretches make the file engine more sensitive; long sounding ones take it back, but
         // never past the threshold it started from: above it, held notes of an ordinary file would soon
@@ -116,7 +118,7 @@ void AnalysisEngine::reset (bool networkA, bool results, bool silenceState)
 {
     const std::scoped_lock guard (lock);
 
-    if (! active.load())
+    if (!active.load())
         return;
 
     decider.clearHistory();
@@ -189,7 +191,7 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
 AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReader& reader,
                                                           const std::function<bool()>& shouldStop)
 {
-    const auto mustStop = [this, &shouldStop] { return ! active.load() || (shouldStop && shouldStop()); };
+    const auto mustStop = [this, &shouldStop] { return !active.load() || (shouldStop && shouldStop()); };
 
     if (mustStop())
         return FileResult::stopped;
@@ -211,7 +213,7 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
                 if (mustStop())
                     return FileResult::stopped;
 
-                if (! reader.read (block.getArrayOfWritePointers(), numChannels, position, fileBlockSize))
+                if (!reader.read (block.getArrayOfWritePointers(), numChannels, position, fileBlockSize))
                     return FileResult::unreadable;
 
                 if (numChannels == 2)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "detection/audio/ChordDecider.h"
 #include "detection/analysis/ChromaChain.h"
 #include "detection/analysis/SampleRingBuffer.h"
+#include "detection/audio/ChordDecider.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -37,9 +37,14 @@ class AnalysisEngine
 public:
     using ChordPtr = std::shared_ptr<MusicTheory::Chord>;
 
+    /** Samples the live engine's queue holds. The file engine is never fed from the audio thread: its queue
+        holds a single sample. */
     static constexpr int sampleQueueSize = 65536;
     static constexpr int resultQueueSize = 1024;
     static constexpr int fileBlockSize = 1024;
+
+    /** Samples moved from the sample queue to the chain at a time. */
+    static constexpr int takeInChunkSize = 4096;
 
     /** Thresholds 0 to 6 are SilenceDetector's -10 to -130 dB; any other index makes every frame silent. */
     static constexpr int defaultThresholdIndex = 4;
@@ -73,11 +78,14 @@ public:
     void prepare (double sampleRate, int blockSize);
 
     /** Analysis thread: adds samples to the chain's input; infinities and NaNs count as 0. What does not fit
-        is dropped. Ignored while inactive. */
+        is dropped: the live engine's input holds a full sample queue, the file engine's one block of
+        fileBlockSize samples, so push a block and step until the input runs out before the next. Ignored
+        while inactive. */
     void pushSamples (const float* samples, int count);
 
-    /** Analysis thread: takes in the sample queue and analyses at most one frame. Returns true when a frame
-        was analysed, so that the caller steps again at once, and false when the input ran out. */
+    /** Analysis thread: takes in the sample queue, as far as the chain's input has room, and analyses at most
+        one frame. Returns true when a frame was analysed, so that the caller steps again at once, and false
+        when the input ran out. */
     bool step();
 
     /** Resets the chord history, and optionally the input (networkA), the pending and last emitted chords
@@ -133,14 +141,14 @@ private:
 
     const bool live;
 
-    std::atomic<int> thresholdIndex { defaultThresholdIndex };
-    std::atomic<int> userThresholdIndex { defaultThresholdIndex };
-    std::atomic<bool> active { false };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<int> thresholdIndex {defaultThresholdIndex};
+    std::atomic<int> userThresholdIndex {defaultThresholdIndex};
+    std::atomic<bool> active {false};
+    std::atomic<bool> resetRequested {false};
 
-    Dsp::SampleRingBuffer sampleQueue { sampleQueueSize };
+    Dsp::SampleRingBuffer sampleQueue;
 
-    juce::AbstractFifo resultFifo { resultQueueSize };
+    juce::AbstractFifo resultFifo {resultQueueSize};
     std::vector<ChordPtr> resultSlots;
 
     mutable std::recursive_mutex lock;

@@ -2,11 +2,11 @@
 
 #include "detection/DetectedChordClip.h"
 
-#include "sequencer/undo/ActionContext.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/ActionContext.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
@@ -18,9 +18,9 @@ namespace Quorel::Core::Analysis
 {
 namespace
 {
-// A channel message fits the message's inline storage; anything longer (system exclusive) would make
-// juce::MidiMessage allocate on the audio thread, and the analyser has no use for it.
+// Notes and controllers are all the analyser reads; longer messages (system exclusive) are not queued.
 constexpr int maxQueuedMessageSize = 3;
+constexpr std::uint8_t allNotesOffController = 123;
 
 constexpr Sequencer::ActionContext recordedEdit {};
 
@@ -29,8 +29,8 @@ bool isNoteOff (const juce::MidiMessage& message) noexcept { return message.isNo
 
 MidiAnalyser::MidiAnalyser (Sequencer::UndoManager* manager) : undoManager (manager)
 {
-    queue.resize (queueCapacity);
-    scratch.resize (initialScratchSize);
+    queue.resize ((size_t) queueCapacity);
+    scratch.reserve ((size_t) initialScratchSize);
     heldNoteList.reserve (128);
     chordCache.reserve (chordCacheLimit);
     startTimer (20);
@@ -49,31 +49,35 @@ void MidiAnalyser::processBlock (const juce::MidiBuffer& midi) noexcept
     auto expected = 0;
 
     // A file analysis owns the queue: its events must not be interleaved with live ones.
-    if (! processing.compare_exchange_strong (expected, 1, std::memory_order_acquire))
-        return;
+    const auto queueTaken = processing.compare_exchange_strong (expected, 1, std::memory_order_acquire);
+    std::uint64_t dropped = 0;
 
     for (const auto metadata : midi)
     {
         if (metadata.numBytes <= 0 || metadata.numBytes > maxQueuedMessageSize)
             continue;
 
-        if (! queueMessage (juce::MidiMessage (metadata.data, metadata.numBytes, (double) metadata.samplePosition)))
-            break;
+        if (!queueTaken || !queueEvent (metadata.data, metadata.numBytes, metadata.samplePosition))
+            ++dropped;
     }
 
-    processing.store (0, std::memory_order_release);
+    if (queueTaken)
+        processing.store (0, std::memory_order_release);
+
+    if (dropped > 0)
+        droppedEvents.fetch_add (dropped, std::memory_order_relaxed);
 }
 
-bool MidiAnalyser::queueMessage (const juce::MidiMessage& message) noexcept
+bool MidiAnalyser::queueEvent (const std::uint8_t* bytes, int size, int timestamp) noexcept
 {
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    fifo.prepareToWrite (1, start1, size1, start2, size2);
+    const auto scope = fifo.write (1);
 
-    if (size1 + size2 == 0)
+    if (scope.blockSize1 + scope.blockSize2 == 0)
         return false;
 
-    queue.getReference (size1 > 0 ? start1 : start2) = message;
-    fifo.finishedWrite (1);
+    queue[(size_t) (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = {
+        timestamp, (std::uint8_t) size, bytes[0], size > 1 ? bytes[1] : std::uint8_t {},
+        size > 2 ? bytes[2] : std::uint8_t {}};
     return true;
 }
 
@@ -144,34 +148,45 @@ void MidiAnalyser::drainEvents()
     {
         const auto reader = fifo.read (ready);
         auto index = 0;
-        reader.forEach ([this, &index] (int slot) { scratch[(size_t) index++] = queue.getReference (slot); });
+        reader.forEach ([this, &index] (int slot) { scratch[(size_t) index++] = queue[(size_t) slot]; });
     }
 
-    for (const auto& message : scratch)
+    for (const auto& event : scratch)
+        handleEvent (event);
+}
+
+void MidiAnalyser::handleEvent (const QueuedEvent& event)
+{
+    const auto kind = event.status & 0xf0;
+    const auto noteOrController = kind == 0x80 || kind == 0x90 || kind == 0xb0;
+
+    // Note numbers index 128-note sets. A data byte of 128 or more is not MIDI, and a note or
+    // controller message without both data bytes was cut short: either is skipped.
+    if (((event.data1 | event.data2) & 0x80) != 0 || (noteOrController && event.size < 3))
+        return;
+
+    const auto noteOn = kind == 0x90 && event.data2 != 0;
+    const auto noteOff = kind == 0x80 || (kind == 0x90 && event.data2 == 0);
+
+    if (noteOn)
+        heldNotes.set (event.data1);
+    else if (noteOff)
     {
-        const auto noteOn = message.isNoteOn();
-        const auto noteOff = ! noteOn && isNoteOff (message);
-
-        if (noteOn)
-            heldNotes.set ((size_t) message.getNoteNumber());
-        else if (noteOff)
-        {
-            if (heldNotes.any())
-                heldNotes.reset ((size_t) message.getNoteNumber());
-        }
-        else if (message.isAllNotesOff())
-            heldNotes.reset();
-
-        if (heldNotes.none())
-        {
-            newChordPending = true;
-            notifyChordDetected ({});
-        }
-        else if (noteOn)
-            handleNoteOn();
-        else if (noteOff)
-            notifyChordDetected (getChordOfHeldNotes());
+        if (heldNotes.any())
+            heldNotes.reset (event.data1);
     }
+    else if (kind == 0xb0 && event.data1 == allNotesOffController)
+        heldNotes.reset();
+
+    if (heldNotes.none())
+    {
+        newChordPending = true;
+        notifyChordDetected ({});
+    }
+    else if (noteOn)
+        handleNoteOn();
+    else if (noteOff)
+        notifyChordDetected (getChordOfHeldNotes());
 }
 
 void MidiAnalyser::clearPendingState()
@@ -185,8 +200,8 @@ void MidiAnalyser::clearPendingState()
 
 MidiAnalyser::NoteSetKey MidiAnalyser::keyOf (const NoteSet& notes) noexcept
 {
-    static const NoteSet lowWord { ~0ull };
-    return { (notes & lowWord).to_ullong(), (notes >> 64).to_ullong() };
+    static const NoteSet lowWord {~0ull};
+    return {(notes & lowWord).to_ullong(), (notes >> 64).to_ullong()};
 }
 
 std::shared_ptr<MusicTheory::Chord> MidiAnalyser::getChordOfHeldNotes()
@@ -198,7 +213,7 @@ std::shared_ptr<MusicTheory::Chord> MidiAnalyser::getChordOfHeldNotes()
 
     heldNoteList.clear();
 
-    for (auto [word, base] : { std::pair { key.low, 0 }, std::pair { key.high, 64 } })
+    for (auto [word, base] : {std::pair {key.low, 0}, std::pair {key.high, 64}})
         for (; word != 0; word &= word - 1)
             heldNoteList.push_back (base + std::countr_zero (word));
 
@@ -217,7 +232,7 @@ void MidiAnalyser::handleNoteOn()
     const auto chord = getChordOfHeldNotes();
     notifyChordDetected (chord);
 
-    if (! recording.load())
+    if (!recording.load())
         return;
 
     const auto target = arrangement.lock();
@@ -262,14 +277,13 @@ MidiAnalyser::Outcome MidiAnalyser::compareWithPrevious (const Sequencer::Track&
             keptPitchClasses.set ((size_t) (note % 12));
 
     for (auto note = 0; note < 128; ++note)
-        if (added.test ((size_t) note) && ! keptPitchClasses.test ((size_t) (note % 12)))
+        if (added.test ((size_t) note) && !keptPitchClasses.test ((size_t) (note % 12)))
             return Outcome::newChord;
 
     return Outcome::nothing;
 }
 
-void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target,
-                                  Sequencer::Track& masterTrack,
+void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack,
                                   const MusicTheory::Chord& chord)
 {
     newChordPending = false;
@@ -282,12 +296,11 @@ void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target,
     currentClipUid = clipUid;
 }
 
-void MidiAnalyser::growChord (Sequencer::Arrangement& target,
-                              Sequencer::Track& masterTrack,
+void MidiAnalyser::growChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack,
                               const MusicTheory::Chord& chord)
 {
     // Only the clip this chord started is grown: the last clip by start may be an older one.
-    if (currentClipUid == 0 || ! masterTrack.hasClip (currentClipUid))
+    if (currentClipUid == 0 || !masterTrack.hasClip (currentClipUid))
         return;
 
     const auto clip = target.getClip (currentClipUid);
@@ -306,11 +319,12 @@ void MidiAnalyser::notifyChordDetected (const std::shared_ptr<MusicTheory::Chord
         return;
     }
 
-    juce::MessageManager::callAsync ([weakThis = juce::WeakReference<MidiAnalyser> (this), chord]
-                                     {
-                                         if (auto* analyser = weakThis.get())
-                                             analyser->notifyChordDetected (chord);
-                                     });
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<MidiAnalyser> (this), chord]
+        {
+            if (auto* analyser = weakThis.get())
+                analyser->notifyChordDetected (chord);
+        });
 }
 
 //==============================================================================
@@ -318,7 +332,7 @@ bool MidiAnalyser::analyseFile (const juce::File& file)
 {
     auto expected = 0;
 
-    while (! processing.compare_exchange_weak (expected, 1, std::memory_order_acquire))
+    while (!processing.compare_exchange_weak (expected, 1, std::memory_order_acquire))
     {
         expected = 0;
         juce::Thread::yield();
@@ -338,17 +352,17 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
     timerCallback();
     clearPendingState();
 
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return false;
 
     juce::FileInputStream stream (file);
 
-    if (! stream.openedOk())
+    if (!stream.openedOk())
         return false;
 
     juce::MidiFile midiFile;
 
-    if (! midiFile.readFrom (stream, true) || midiFile.getNumTracks() == 0)
+    if (!midiFile.readFrom (stream, true) || midiFile.getNumTracks() == 0)
         return false;
 
     const juce::MidiMessageSequence* busiest = nullptr;
@@ -384,13 +398,15 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
     // A file larger than the queue is written in parts rather than cut short.
     const auto queueOrDrain = [this] (const juce::MidiMessage& message)
     {
-        if (message.getRawDataSize() > maxQueuedMessageSize)
+        const auto size = message.getRawDataSize();
+
+        if (size <= 0 || size > maxQueuedMessageSize)
             return;
 
         if (fifo.getFreeSpace() == 0)
             drainEvents();
 
-        queueMessage (message);
+        queueEvent (message.getRawData(), size, (int) message.getTimeStamp());
     };
 
     for (const auto& group : groups)

@@ -12,6 +12,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
         virtual void onChordDetected (const std::shared_ptr<MusicTheory::Chord>&) {}
     };
 
+    /** Slots of the event queue; one always stays free, so it holds one event fewer. */
     static constexpr int queueCapacity = 1 << 20;
     static constexpr int initialScratchSize = 4096;
     static constexpr double ticksPerQuarterNote = 960.0;
@@ -61,8 +63,12 @@ public:
 
     /** Audio thread: copies the block's short events into the queue. Never waits and never allocates;
         drops the block while a file analysis holds the queue, and drops events the full queue cannot take.
+        Both kinds of drop are counted.
     */
     void processBlock (const juce::MidiBuffer& midi) noexcept;
+
+    /** Any thread: events processBlock could not queue since construction. */
+    std::uint64_t getNumDroppedEvents() const noexcept { return droppedEvents.load (std::memory_order_relaxed); }
 
     /** Message thread: runs pending start and stop requests, then drains the queue. */
     void timerCallback() override;
@@ -106,7 +112,21 @@ private:
     void writeNewChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     void growChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     std::shared_ptr<MusicTheory::Chord> getChordOfHeldNotes();
-    bool queueMessage (const juce::MidiMessage& message) noexcept;
+
+    /** A short MIDI message as the queue holds it; bytes past its size are 0. */
+    struct QueuedEvent
+    {
+        std::int32_t timestamp = 0; // sample position within its block, or the tick of a file event
+        std::uint8_t size = 0;
+        std::uint8_t status = 0;
+        std::uint8_t data1 = 0;
+        std::uint8_t data2 = 0;
+    };
+
+    static_assert (std::is_trivially_copyable_v<QueuedEvent> && sizeof (QueuedEvent) == 8);
+
+    void handleEvent (const QueuedEvent& event);
+    bool queueEvent (const std::uint8_t* bytes, int size, int timestamp) noexcept;
     void beginTransaction (const char* name);
 
     using NoteSet = std::bitset<128>;
@@ -130,14 +150,15 @@ private:
 
     static NoteSetKey keyOf (const NoteSet& notes) noexcept;
 
-    juce::AbstractFifo fifo { queueCapacity };
-    juce::Array<juce::MidiMessage> queue;
-    std::vector<juce::MidiMessage> scratch;
-    std::atomic<int> processing { 0 };
-    std::atomic<float> chordLength { defaultChordLength };
-    std::atomic<bool> recording { false };
-    std::atomic<bool> startRequested { false };
-    std::atomic<bool> stopRequested { false };
+    juce::AbstractFifo fifo {queueCapacity};
+    std::vector<QueuedEvent> queue;
+    std::vector<QueuedEvent> scratch;
+    std::atomic<int> processing {0};
+    std::atomic<std::uint64_t> droppedEvents {0};
+    std::atomic<float> chordLength {defaultChordLength};
+    std::atomic<bool> recording {false};
+    std::atomic<bool> startRequested {false};
+    std::atomic<bool> stopRequested {false};
     NoteSet heldNotes;
     NoteSet previousNotes;
     std::vector<int> heldNoteList;

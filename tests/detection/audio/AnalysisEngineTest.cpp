@@ -1,5 +1,5 @@
-#include "tests/detection/audio/EngineTestSignals.h"
 #include "detection/audio/AnalysisEngine.h"
+#include "tests/detection/audio/EngineTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@ namespace
 {
 using Testing::feedLive;
 using Testing::namesOf;
-using Testing::synthesise;
 using Testing::SynthChord;
+using Testing::synthesise;
 
-const SynthChord cMajor { 0, { 0, 4, 7 } }, aMinor { 9, { 0, 3, 7 } }, fMajor { 5, { 0, 4, 7 } },
-    g7 { 7, { 0, 4, 7, 10 } }, dMinor7 { 2, { 0, 3, 7, 10 } };
+const SynthChord cMajor {0, {0, 4, 7}}, aMinor {9, {0, 3, 7}}, fMajor {5, {0, 4, 7}}, g7 {7, {0, 4, 7, 10}},
+    dMinor7 {2, {0, 3, 7, 10}};
 
-const std::vector<SynthChord> progression { cMajor, aMinor, fMajor, g7, dMinor7 };
+const std::vector<SynthChord> progression {cMajor, aMinor, fMajor, g7, dMinor7};
 constexpr const char* progressionNames = "C maj, A min, F maj, G 7, D min7";
 
 std::vector<float> silence (double seconds, double rate)
@@ -58,13 +58,13 @@ TEST_P (AnalysisEngineLiveTest, DetectsAProgressionFedThroughTheSampleQueue)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndBlocks, AnalysisEngineLiveTest,
-                          ::testing::Values (LiveCase { 44100.0, 512 }, LiveCase { 48000.0, 480 },
-                                             LiveCase { 48000.0, 64 }, LiveCase { 96000.0, 1024 }));
+                          ::testing::Values (LiveCase {44100.0, 512}, LiveCase {48000.0, 480}, LiveCase {48000.0, 64},
+                                             LiveCase {96000.0, 1024}));
 
 TEST (AnalysisEngineTest, NonFiniteSamplesAnalyseAsZeros)
 {
     constexpr double rate = 44100.0;
-    auto withZeros = synthesise ({ cMajor, aMinor }, 2.0, rate) + silence (1.0, rate);
+    auto withZeros = synthesise ({cMajor, aMinor}, 2.0, rate) + silence (1.0, rate);
     auto withNaNs = withZeros;
 
     for (size_t i = 0; i < withZeros.size(); i += 97)
@@ -127,7 +127,7 @@ TEST (AnalysisEngineTest, AHeldChordInAFileIsOneChordHoweverLong)
     // silence. Long sound must not raise the file engine's threshold that far: the chord would be cut into
     // pieces by silence that is not there, and written once per piece.
     constexpr double rate = 44100.0;
-    const auto tone = synthesise ({ cMajor }, 20.0, rate);
+    const auto tone = synthesise ({cMajor}, 20.0, rate);
     AnalysisEngine engine (false);
     engine.prepare (rate, -1);
 
@@ -147,7 +147,7 @@ TEST (AnalysisEngineTest, NineSilentFramesSinceTheLastResetEndTheChordEvenWithSo
 {
     // Sound and gaps are whole numbers of hops, so a gap of n + 1 hops holds exactly n all-silent frames.
     constexpr double rate = 44100.0, hop = 2048.0;
-    const auto chord = synthesise ({ cMajor }, 44 * hop / rate, rate);
+    const auto chord = synthesise ({cMajor}, 44 * hop / rate, rate);
     const auto gap = [] (int frames) { return silence ((frames + 1) * hop / rate, rate); };
 
     // Five silent frames, more of the same chord, then four: nine in all end the chord, which is emitted.
@@ -174,7 +174,7 @@ TEST (AnalysisEngineTest, NothingAccumulatesWhileSoundContinues)
     AnalysisEngine engine (true);
     engine.prepare (rate, 480);
 
-    const auto minute = synthesise ({ cMajor, aMinor, fMajor, g7 }, 15.0, rate);
+    const auto minute = synthesise ({cMajor, aMinor, fMajor, g7}, 15.0, rate);
 
     for (size_t start = 0; start < minute.size(); start += 480)
     {
@@ -200,6 +200,24 @@ TEST (AnalysisEngineTest, AFullSampleQueueDropsWhatDoesNotFit)
     // A step takes the whole queue in, so the audio thread finds room again.
     engine.step();
     EXPECT_EQ (engine.writeFromAudioThread (tooMany.data(), 10), 10);
+}
+
+TEST (AnalysisEngineTest, ABacklogLargerThanTheChainInputWaitsInTheSampleQueue)
+{
+    // Two full queues at 44.1 kHz, the second written while the first is still in the chain: every
+    // sample is analysed, one frame per hop.
+    AnalysisEngine engine (true);
+    const std::vector<float> queueFull (AnalysisEngine::sampleQueueSize, 0.1f);
+
+    ASSERT_EQ (engine.writeFromAudioThread (queueFull.data(), (int) queueFull.size()), AnalysisEngine::sampleQueueSize);
+    auto frames = engine.step() ? 1 : 0;
+    ASSERT_EQ (engine.writeFromAudioThread (queueFull.data(), (int) queueFull.size()), AnalysisEngine::sampleQueueSize);
+
+    while (engine.step())
+        ++frames;
+
+    EXPECT_EQ (frames, 2 * AnalysisEngine::sampleQueueSize / 2048);
+    EXPECT_EQ (engine.getNumPendingSamples(), 0);
 }
 
 TEST (AnalysisEngineTest, AnInactiveEngineAnalysesNothing)

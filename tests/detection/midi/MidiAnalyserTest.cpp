@@ -1,9 +1,9 @@
-#include "tests/detection/BrowseStandIn.h"
-#include "tests/detection/DetectionFixture.h"
-#include "detection/AutoDetectMode.h"
 #include "detection/midi/MidiAnalyser.h"
+#include "detection/AutoDetectMode.h"
 #include "processor/parameters/AllocationCounter.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "tests/detection/BrowseStandIn.h"
+#include "tests/detection/DetectionFixture.h"
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
 
@@ -66,13 +66,13 @@ protected:
     void press (std::initializer_list<int> keys)
     {
         for (auto key : keys)
-            play ({ { 0, key } });
+            play ({{0, key}});
     }
 
     void release (std::initializer_list<int> keys)
     {
         for (auto key : keys)
-            play ({ { 0, key, 0 } });
+            play ({{0, key, 0}});
     }
 
     void startRecording()
@@ -97,7 +97,7 @@ protected:
         return names;
     }
 
-    MidiAnalyser analyser { &undoManager };
+    MidiAnalyser analyser {&undoManager};
 };
 
 //==============================================================================
@@ -112,31 +112,30 @@ TEST_F (MidiAnalyserTest, HostPlayedProgressionBecomesChordClipsAndAKey)
     startRecording();
 
     // C major, rolled over two blocks; the timer runs between blocks as it does in a host.
-    block ({ { 100, 60 }, { 130, 64 } });
-    block ({ { 20, 67 } });
+    block ({{100, 60}, {130, 64}});
+    block ({{20, 67}});
     analyser.timerCallback();
 
     // Legato change to F major in one block: the releases come first on the same sample.
-    block ({ { 0, 60, 0 }, { 0, 64, 0 }, { 0, 67, 0 }, { 0, 65 }, { 0, 69 }, { 0, 72 } });
+    block ({{0, 60, 0}, {0, 64, 0}, {0, 67, 0}, {0, 65}, {0, 69}, {0, 72}});
     block ({});
     analyser.timerCallback();
 
     // G major after a pause, C major again.
-    block ({ { 200, 65, 0 }, { 210, 69, 0 }, { 220, 72, 0 } });
-    block ({ { 300, 67 }, { 300, 71 }, { 300, 74 } });
+    block ({{200, 65, 0}, {210, 69, 0}, {220, 72, 0}});
+    block ({{300, 67}, {300, 71}, {300, 74}});
     analyser.timerCallback();
-    block ({ { 10, 67, 0 }, { 10, 71, 0 }, { 10, 74, 0 }, { 480, 60 }, { 490, 64 }, { 500, 67 } });
+    block ({{10, 67, 0}, {10, 71, 0}, {10, 74, 0}, {480, 60}, {490, 64}, {500, 67}});
     analyser.timerCallback();
-    play ({ { 0, 60, 0 }, { 0, 64, 0 }, { 0, 67, 0 } });
+    play ({{0, 60, 0}, {0, 64, 0}, {0, 67, 0}});
 
     stopRecording();
 
     // A clip is named after the chord its first note formed; it then grows into the full chord.
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "C Unison", 0.0, 3840.0, { 60, 64, 67 } },
-                              PlacedClip { "F Unison", 3840.0, 3840.0, { 65, 69, 72 } },
-                              PlacedClip { "G Unison", 7680.0, 3840.0, { 67, 71, 74 } },
-                              PlacedClip { "C Unison", 11520.0, 3840.0, { 60, 64, 67 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}},
+                                                   PlacedClip {"C Unison", 11520.0, 3840.0, {60, 64, 67}}));
     EXPECT_THAT (chordNamesOnTrack(), ElementsAre ("C maj", "F maj", "G maj", "C maj"));
 
     EXPECT_EQ (browse.getSelectedScaleName(), "C Major scale");
@@ -158,14 +157,14 @@ TEST_F (MidiAnalyserTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced)
     startRecording();
 
     // The first clip alone already gives results: its notes were set before it was placed.
-    play ({ { 0, 57 }, { 0, 60 }, { 0, 64 } });
+    play ({{0, 57}, {0, 60}, {0, 64}});
     ASSERT_NE (browse.analyseResults, nullptr);
     ASSERT_FALSE (browse.analyseResults->empty());
     EXPECT_EQ (browse.analyseResults->front().getRecordedData()->chords.size(), 1u);
     EXPECT_FALSE (browse.analyseResults->front().getRecordedData()->chords.front()->isRest());
 
-    play ({ { 0, 57, 0 }, { 0, 60, 0 }, { 0, 64, 0 } });
-    play ({ { 0, 62 }, { 0, 65 }, { 0, 69 } });
+    play ({{0, 57, 0}, {0, 60, 0}, {0, 64, 0}});
+    play ({{0, 62}, {0, 65}, {0, 69}});
 
     const auto& chords = browse.analyseResults->front().getRecordedData()->chords;
     ASSERT_EQ (chords.size(), 2u);
@@ -189,23 +188,30 @@ TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
     };
 
     const std::vector<Case> cases {
-        { "notes added one by one grow one clip", { { 60, true }, { 64, true }, { 67, true } }, { { 60, 64, 67 } } },
-        { "the same triad after a full release starts a second clip",
-          { { 60, true }, { 64, true }, { 67, true }, { 60, false }, { 64, false }, { 67, false },
-            { 60, true }, { 64, true }, { 67, true } },
-          { { 60, 64, 67 }, { 60, 64, 67 } } },
-        { "a note moved to another octave is a new chord",
-          { { 60, true }, { 64, true }, { 67, true }, { 67, false }, { 79, true } },
-          { { 60, 64, 67 }, { 60, 64, 79 } } },
-        { "a note replaced by a new pitch class is a new chord",
-          { { 60, true }, { 64, true }, { 67, true }, { 67, false }, { 69, true } },
-          { { 60, 64, 67 }, { 60, 64, 69 } } },
-        { "a note replaced by a pitch class still held changes nothing",
-          { { 60, true }, { 64, true }, { 67, true }, { 67, false }, { 72, true } },
-          { { 60, 64, 67 } } },
-        { "a note pressed again after a partial release changes nothing",
-          { { 60, true }, { 64, true }, { 67, true }, { 64, false }, { 64, true } },
-          { { 60, 64, 67 } } },
+        {"notes added one by one grow one clip", {{60, true}, {64, true}, {67, true}}, {{60, 64, 67}}},
+        {"the same triad after a full release starts a second clip",
+         {{60, true},
+          {64, true},
+          {67, true},
+          {60, false},
+          {64, false},
+          {67, false},
+          {60, true},
+          {64, true},
+          {67, true}},
+         {{60, 64, 67}, {60, 64, 67}}},
+        {"a note moved to another octave is a new chord",
+         {{60, true}, {64, true}, {67, true}, {67, false}, {79, true}},
+         {{60, 64, 67}, {60, 64, 79}}},
+        {"a note replaced by a new pitch class is a new chord",
+         {{60, true}, {64, true}, {67, true}, {67, false}, {69, true}},
+         {{60, 64, 67}, {60, 64, 69}}},
+        {"a note replaced by a pitch class still held changes nothing",
+         {{60, true}, {64, true}, {67, true}, {67, false}, {72, true}},
+         {{60, 64, 67}}},
+        {"a note pressed again after a partial release changes nothing",
+         {{60, true}, {64, true}, {67, true}, {64, false}, {64, true}},
+         {{60, 64, 67}}},
     };
 
     for (const auto& c : cases)
@@ -219,7 +225,7 @@ TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
         startRecording();
 
         for (const auto& step : c.steps)
-            play ({ { 0, step.key, step.pressed ? 100 : 0 } });
+            play ({{0, step.key, step.pressed ? 100 : 0}});
 
         stopRecording();
 
@@ -244,9 +250,9 @@ TEST_F (MidiAnalyserTest, ObserversHearEveryChordChangeAndTheSilence)
     ChordLog log;
     const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, analyser);
 
-    press ({ 60, 64, 67 });
-    release ({ 67 });
-    release ({ 60, 64 });
+    press ({60, 64, 67});
+    release ({67});
+    release ({60, 64});
 
     // A controller while nothing is held tells of silence again.
     juce::MidiBuffer controller;
@@ -255,15 +261,14 @@ TEST_F (MidiAnalyserTest, ObserversHearEveryChordChangeAndTheSilence)
     analyser.timerCallback();
 
     // All notes off empties the held notes.
-    press ({ 62, 65 });
+    press ({62, 65});
     juce::MidiBuffer allOff;
     allOff.addEvent (juce::MidiMessage::allNotesOff (1), 0);
     analyser.processBlock (allOff);
     analyser.timerCallback();
 
-    EXPECT_THAT (log.names,
-                 ElementsAre ("C Unison", "C maj(no5)", "C maj", "C maj(no5)", "E Unison", "-",
-                              "-", "D Unison", "D min(no5)", "-"));
+    EXPECT_THAT (log.names, ElementsAre ("C Unison", "C maj(no5)", "C maj", "C maj(no5)", "E Unison", "-", "-",
+                                         "D Unison", "D min(no5)", "-"));
 
     // Without recording nothing was written.
     EXPECT_TRUE (analysis->getClips().empty());
@@ -274,59 +279,57 @@ TEST_F (MidiAnalyserTest, ChordsAfterAChordLengthChangeFollowTheTrackContent)
 {
     startRecording();
 
-    for (const auto root : { 60, 65, 67 })
+    for (const auto root : {60, 65, 67})
     {
-        play ({ { 0, root }, { 0, root + 4 }, { 0, root + 7 } });
-        play ({ { 0, root, 0 }, { 0, root + 4, 0 }, { 0, root + 7, 0 } });
+        play ({{0, root}, {0, root + 4}, {0, root + 7}});
+        play ({{0, root, 0}, {0, root + 4, 0}, {0, root + 7, 0}});
     }
 
     analyser.setChordLength (2.0f);
 
     // Played one note at a time: the chord starts a clip and then grows it.
-    press ({ 57, 60 });
-    press ({ 64 });
+    press ({57, 60});
+    press ({64});
 
     stopRecording();
 
     // Counting clips would place the new one at 3 x 1920 = 5760, inside the second clip, and growing
     // the last clip by start would then rewrite the third.
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "C Unison", 0.0, 3840.0, { 60, 64, 67 } },
-                              PlacedClip { "F Unison", 3840.0, 3840.0, { 65, 69, 72 } },
-                              PlacedClip { "G Unison", 7680.0, 3840.0, { 67, 71, 74 } },
-                              PlacedClip { "A Unison", 11520.0, 1920.0, { 57, 60, 64 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}},
+                                                   PlacedClip {"A Unison", 11520.0, 1920.0, {57, 60, 64}}));
 }
 
 TEST_F (MidiAnalyserTest, GrowingEditsOnlyTheClipTheChordStarted)
 {
     startRecording();
-    play ({ { 0, 60 } });
+    play ({{0, 60}});
 
     // The user moves another clip behind the one being recorded.
-    const auto other = makeChordClip (*analysis, { 50, 54 });
+    const auto other = makeChordClip (*analysis, {50, 54});
     analysisTrack()->attachClip (other->getUid(), 20000.0, 960.0, quiet);
 
-    play ({ { 0, 64 } });
+    play ({{0, 64}});
     stopRecording();
 
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "C Unison", 0.0, 3840.0, { 60, 64 } },
-                              PlacedClip { "clip", 20000.0, 960.0, { 50, 54 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64}},
+                                                   PlacedClip {"clip", 20000.0, 960.0, {50, 54}}));
 }
 
 //==============================================================================
 TEST_F (MidiAnalyserTest, EachRecordingIsOneUndoStepAndEndsItsScope)
 {
     startRecording();
-    play ({ { 0, 60 } });
-    play ({ { 0, 60, 0 } });
-    play ({ { 0, 62 } });
-    play ({ { 0, 62, 0 } });
+    play ({{0, 60}});
+    play ({{0, 60, 0}});
+    play ({{0, 62}});
+    play ({{0, 62, 0}});
 
     // Switching on again starts a fresh step.
     startRecording();
-    play ({ { 0, 64 } });
-    play ({ { 0, 64, 0 } });
+    play ({{0, 64}});
+    play ({{0, 64, 0}});
     stopRecording();
 
     EXPECT_EQ (analysisTrack()->getClipUids().size(), 3u);
@@ -344,7 +347,7 @@ TEST_F (MidiAnalyserTest, EachRecordingIsOneUndoStepAndEndsItsScope)
     analyser.timerCallback();
     EXPECT_FALSE (undoManager.getOpenTransaction().has_value());
 
-    analysis->createTrack ({ false, "later edit", {}, false }, {});
+    analysis->createTrack ({false, "later edit", {}, false}, {});
     EXPECT_NE (undoManager.getUndoDescription(), MidiAnalyser::recordingTransactionName);
     undoManager.undo();
     EXPECT_EQ (analysisTrack()->getClipUids().size(), 3u);
@@ -368,10 +371,10 @@ TEST_F (MidiAnalyserTest, FollowsTheDetectionSwitchesOfTheProcessor)
         bool recording;
     };
 
-    constexpr Case cases[] { { 1.0f, Switches::detectMidi, true },
-                             { 1.0f, Switches::detectAudio, false },
-                             { 0.0f, Switches::detectMidi, false },
-                             { 0.5f, Switches::detectMidi, false } };
+    constexpr Case cases[] {{1.0f, Switches::detectMidi, true},
+                            {1.0f, Switches::detectAudio, false},
+                            {0.0f, Switches::detectMidi, false},
+                            {0.5f, Switches::detectMidi, false}};
 
     Switches switches;
 
@@ -393,12 +396,12 @@ TEST_F (MidiAnalyserTest, WritesNothingWithoutATarget)
     startRecording();
 
     analyser.setArrangement ({});
-    press ({ 60 });
-    release ({ 60 });
+    press ({60});
+    release ({60});
 
-    auto bare = project.createArrangement ({ "", "bare", true, true }, quiet);
+    auto bare = project.createArrangement ({"", "bare", true, true}, quiet);
     analyser.setArrangement (bare);
-    press ({ 62 });
+    press ({62});
 
     EXPECT_TRUE (analysis->getClips().empty());
     EXPECT_TRUE (bare->getClips().empty());
@@ -412,7 +415,7 @@ TEST_F (MidiAnalyserTest, AudioThreadFeedDoesNotAllocate)
     const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, analyser);
 
     juce::MidiBuffer midi;
-    const juce::uint8 sysex[] { 0x7e, 0x7f, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a };
+    const juce::uint8 sysex[] {0x7e, 0x7f, 0x09, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a};
 
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     midi.addEvent (juce::MidiMessage::createSysExMessage (sysex, (int) sizeof (sysex)), 5);
@@ -423,15 +426,16 @@ TEST_F (MidiAnalyserTest, AudioThreadFeedDoesNotAllocate)
 
     long allocations = 0;
 
-    std::thread audioThread ([&]
-                             {
-                                 const ScopedAllocationCounter counter;
+    std::thread audioThread (
+        [&]
+        {
+            const ScopedAllocationCounter counter;
 
-                                 for (auto i = 0; i < 100; ++i)
-                                     analyser.processBlock (midi);
+            for (auto i = 0; i < 100; ++i)
+                analyser.processBlock (midi);
 
-                                 allocations = counter.getCount();
-                             });
+            allocations = counter.getCount();
+        });
     audioThread.join();
 
     EXPECT_EQ (allocations, 0);
@@ -443,7 +447,7 @@ TEST_F (MidiAnalyserTest, AudioThreadFeedDoesNotAllocate)
 
     // Copying a system-exclusive message would take heap memory, so the feed leaves it out: with
     // nothing held, any queued event would announce the silence again, as the controller does.
-    play ({ { 0, 64, 0 } });
+    play ({{0, 64, 0}});
     log.names.clear();
 
     juce::MidiBuffer sysexOnly, controllerOnly;
@@ -459,11 +463,97 @@ TEST_F (MidiAnalyserTest, AudioThreadFeedDoesNotAllocate)
     EXPECT_THAT (log.names, ElementsAre ("-"));
 }
 
+TEST_F (MidiAnalyserTest, AFullQueueDropsAndCountsTheEventsItCannotTake)
+{
+    struct Tally : public MidiAnalyser::Observer
+    {
+        void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>& chord) override
+        {
+            ++(chord != nullptr ? chords : silences);
+        }
+
+        int chords = 0, silences = 0;
+    };
+
+    Tally tally;
+    const Core::Sequencer::ScopedObserver<Tally, MidiAnalyser> registration (tally, analyser);
+
+    // Releases with nothing held each tell of silence, so the drain reports every event it saw.
+    constexpr int eventsPerBlock = 4096;
+    juce::MidiBuffer releases;
+
+    for (auto i = 0; i < eventsPerBlock; ++i)
+        releases.addEvent (juce::MidiMessage::noteOff (1, 60), i);
+
+    // One slot stays free: the last release of the last block finds the queue full.
+    for (auto queued = 0; queued < MidiAnalyser::queueCapacity; queued += eventsPerBlock)
+        analyser.processBlock (releases);
+
+    EXPECT_EQ (analyser.getNumDroppedEvents(), 1u);
+
+    block ({{0, 60}});
+    EXPECT_EQ (analyser.getNumDroppedEvents(), 2u);
+
+    analyser.timerCallback();
+    EXPECT_EQ (tally.silences, MidiAnalyser::queueCapacity - 1);
+    EXPECT_EQ (tally.chords, 0);
+
+    // Drained, the queue takes events again.
+    play ({{0, 62}});
+    EXPECT_EQ (tally.chords, 1);
+    EXPECT_EQ (analyser.getNumDroppedEvents(), 2u);
+}
+
+TEST_F (MidiAnalyserTest, EventsWithDataBytesOutOfRangeOrMissingAreSkipped)
+{
+    // A note number of 128 or more once reached the 128-note set, which threw and ended the process.
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::uint8> bytes;
+    };
+
+    const std::vector<Case> cases {
+        {"note-on of note 128", {0x90, 128, 100}},
+        {"note-on of note 255", {0x91, 255, 100}},
+        {"note-off of note 200", {0x80, 200, 0}},
+        {"note-on of velocity 128", {0x90, 62, 128}},
+        {"note-on cut short", {0x90, 64}},
+        {"release by velocity 0 of note 160", {0x90, 160, 0}},
+        {"all notes off on controller 251", {0xb0, 251, 0}},
+    };
+
+    ChordLog log;
+    const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, analyser);
+    startRecording();
+    press ({64});
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        log.names.clear();
+
+        juce::MidiBuffer midi;
+        midi.addEvent (c.bytes.data(), (int) c.bytes.size(), 0);
+        analyser.processBlock (midi);
+
+        EXPECT_NO_THROW (analyser.timerCallback());
+        EXPECT_TRUE (log.names.empty());
+    }
+
+    // E is still the only note held; the next note grows its clip.
+    log.names.clear();
+    press ({67});
+    stopRecording();
+    EXPECT_THAT (log.names, ElementsAre ("E min(no5)"));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"E Unison", 0.0, 3840.0, {64, 67}}));
+}
+
 TEST_F (MidiAnalyserTest, ChordsFoundOffTheMessageThreadArePostedAndDroppedOnceTheAnalyserIsGone)
 {
     ChordLog log;
     auto transient = std::make_unique<MidiAnalyser> (&undoManager);
-    const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({ 60, 63, 67 });
+    const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 63, 67});
 
     {
         const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, *transient);
@@ -531,26 +621,37 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     temporaryFolder.createDirectory();
 
     // Two equally busy tracks: the first wins. Its chords change on the beat, on the same tick.
-    const auto first = makeTrack ({ { 0, 60, 480 }, { 0, 64, 480 }, { 0, 67, 480 },
-                                    { 480, 65, 480 }, { 480, 69, 480 }, { 480, 72, 480 },
-                                    { 960, 67, 480 }, { 960, 71, 480 }, { 960, 74, 480 } });
-    const auto second = makeTrack ({ { 0, 50, 100 }, { 0, 53, 100 }, { 0, 57, 100 },
-                                     { 200, 40, 10 }, { 300, 41, 10 }, { 400, 42, 10 },
-                                     { 500, 43, 10 }, { 600, 44, 10 }, { 700, 45, 10 } });
-    const auto sparse = makeTrack ({ { 0, 30, 10 } });
+    const auto first = makeTrack ({{0, 60, 480},
+                                   {0, 64, 480},
+                                   {0, 67, 480},
+                                   {480, 65, 480},
+                                   {480, 69, 480},
+                                   {480, 72, 480},
+                                   {960, 67, 480},
+                                   {960, 71, 480},
+                                   {960, 74, 480}});
+    const auto second = makeTrack ({{0, 50, 100},
+                                    {0, 53, 100},
+                                    {0, 57, 100},
+                                    {200, 40, 10},
+                                    {300, 41, 10},
+                                    {400, 42, 10},
+                                    {500, 43, 10},
+                                    {600, 44, 10},
+                                    {700, 45, 10}});
+    const auto sparse = makeTrack ({{0, 30, 10}});
 
     // Clips already on the arrangement, on the track or not, are replaced.
-    const auto old = makeChordClip (*analysis, { 40, 44 });
+    const auto old = makeChordClip (*analysis, {40, 44});
     analysisTrack()->attachClip (old->getUid(), 0.0, 3840.0, quiet);
-    makeChordClip (*analysis, { 41 });
+    makeChordClip (*analysis, {41});
 
     startRecording();
-    ASSERT_TRUE (analyser.analyseFile (writeFile ({ sparse, first, second })));
+    ASSERT_TRUE (analyser.analyseFile (writeFile ({sparse, first, second})));
 
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "C Unison", 0.0, 3840.0, { 60, 64, 67 } },
-                              PlacedClip { "F Unison", 3840.0, 3840.0, { 65, 69, 72 } },
-                              PlacedClip { "G Unison", 7680.0, 3840.0, { 67, 71, 74 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}}));
     EXPECT_EQ (analysis->getClips().size(), 3u);
 
     // The file's clips are one undo step, and the analysis left recording off.
@@ -559,8 +660,45 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     EXPECT_FALSE (undoManager.getOpenTransaction().has_value());
 
     // Live notes afterwards are not recorded.
-    press ({ 62 });
+    press ({62});
     EXPECT_EQ (analysis->getClips().size(), 3u);
+}
+
+TEST_F (MidiFileAnalysisTest, LiveEventsDuringAFileAnalysisAreDroppedAndCounted)
+{
+    temporaryFolder.createDirectory();
+
+    // Plays a block the moment the file's first chord is announced, while the analysis holds the queue.
+    struct LiveInput : public MidiAnalyser::Observer
+    {
+        LiveInput (MidiAnalyser& a, juce::MidiBuffer b) : analyser (a), block (std::move (b)) {}
+
+        void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>&) override
+        {
+            if (!played)
+                analyser.processBlock (block);
+
+            played = true;
+        }
+
+        MidiAnalyser& analyser;
+        juce::MidiBuffer block;
+        bool played = false;
+    };
+
+    LiveInput live (analyser, makeBlock ({{0, 50}, {10, 53}}));
+    const Core::Sequencer::ScopedObserver<LiveInput, MidiAnalyser> liveRegistration (live, analyser);
+
+    ASSERT_TRUE (analyser.analyseFile (writeFile ({makeTrack ({{0, 60, 480}, {0, 64, 480}})})));
+    ASSERT_TRUE (live.played);
+    EXPECT_EQ (analyser.getNumDroppedEvents(), 2u);
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64}}));
+
+    // Nothing of the live block waits in the queue either.
+    ChordLog log;
+    const Core::Sequencer::ScopedObserver<ChordLog, MidiAnalyser> registration (log, analyser);
+    analyser.timerCallback();
+    EXPECT_TRUE (log.names.empty());
 }
 
 TEST_F (MidiFileAnalysisTest, UnreadableFilesFailAndStopARunningRecording)
@@ -570,14 +708,14 @@ TEST_F (MidiFileAnalysisTest, UnreadableFilesFailAndStopARunningRecording)
     const auto notMidi = temporaryFolder.getChildFile ("text.mid");
     notMidi.replaceWithText ("not a MIDI file");
 
-    const auto cases = { temporaryFolder.getChildFile ("missing.mid"), notMidi, writeFile ({}) };
+    const auto cases = {temporaryFolder.getChildFile ("missing.mid"), notMidi, writeFile ({})};
 
     for (const auto& file : cases)
     {
         SCOPED_TRACE (file.getFileName());
 
         startRecording();
-        play ({ { 0, 60 } });
+        play ({{0, 60}});
         const auto clipsBefore = analysis->getClips().size();
 
         EXPECT_FALSE (analyser.analyseFile (file));
@@ -587,9 +725,9 @@ TEST_F (MidiFileAnalysisTest, UnreadableFilesFailAndStopARunningRecording)
 
         // The held note was forgotten: pressing another one is a fresh chord, not recorded.
         analyser.timerCallback();
-        play ({ { 0, 64 } });
+        play ({{0, 64}});
         EXPECT_EQ (analysis->getClips().size(), clipsBefore);
-        play ({ { 0, 60, 0 }, { 0, 64, 0 } });
+        play ({{0, 60, 0}, {0, 64, 0}});
     }
 }
 
