@@ -5,7 +5,7 @@
 namespace Quorel::Core::Analysis
 {
 AnalysisEngine::AnalysisEngine (bool isLiveEngine) :
-    live (isLiveEngine), sampleQueue (isLiveEngine ? sampleQueueSize : 0), resultSlots ((size_t) resultQueueSize),
+    live (isLiveEngine), sampleQueue (sampleQueueSize), resultSlots ((size_t) resultQueueSize),
     scratch ((size_t) takeInChunkSize), chain (isLiveEngine ? sampleQueueSize : fileBlockSize),
     decider ([this] (ChordPtr chord) { addToResults (std::move (chord)); })
 {

@@ -37,8 +37,7 @@ class AnalysisEngine
 public:
     using ChordPtr = std::shared_ptr<MusicTheory::Chord>;
 
-    /** Samples the live engine's queue holds. The file engine is never fed from the audio thread: its queue
-        holds a single sample. */
+    /** Samples each engine's queue holds. */
     static constexpr int sampleQueueSize = 65536;
     static constexpr int resultQueueSize = 1024;
     static constexpr int fileBlockSize = 1024;
