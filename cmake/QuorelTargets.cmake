@@ -2,11 +2,21 @@
 
 set (QUOREL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers -Werror)
 
+# -DQUOREL_SANITIZE=thread builds our targets and the framework with that sanitizer; scripts/test
+# builds quorel_tests so in build-tsan/. -O1 follows the build type's -O3 and keeps stacks readable.
+set (QUOREL_SANITIZE "" CACHE STRING "Sanitizer for our targets and the framework, e.g. thread; empty for none")
+set (QUOREL_SANITIZE_FLAGS)
+if (QUOREL_SANITIZE)
+    set (QUOREL_SANITIZE_FLAGS -fsanitize=${QUOREL_SANITIZE} -O1 -g)
+    target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
+    target_link_options (quorel_juce INTERFACE -fsanitize=${QUOREL_SANITIZE})
+endif()
+
 # Applies the settings every target of ours shares: C++20, warnings as errors, the repository
 # root as include directory and hidden visibility (the plug-ins export only their entry points).
 function (quorel_configure_target target)
     target_compile_features (${target} PUBLIC cxx_std_20)
-    target_compile_options (${target} PRIVATE ${QUOREL_WARNINGS})
+    target_compile_options (${target} PRIVATE ${QUOREL_WARNINGS} ${QUOREL_SANITIZE_FLAGS})
     set_target_properties (${target} PROPERTIES
         POSITION_INDEPENDENT_CODE ON
         VISIBILITY_INLINES_HIDDEN ON
