@@ -2,12 +2,15 @@
 
 #include "sequencer/document/SerializedData.h"
 
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace Quorel::Core::Sequencer
 {
 
-/** Writes a document's binary archive in one pass over the tree.
+/** Writes a document's binary archive into a buffer sized by a first walk over the tree, which
+    also checks the nesting: one exact allocation instead of a buffer that grows.
 
     The archive holds little-endian numbers: a document is its entry count as 8 bytes, then per
     entry the key (its length as 8 bytes, then its bytes), the alternative index as 4 bytes and the
@@ -23,21 +26,32 @@ public:
     static bool append (std::string& out, const SerializedData& document);
 
 private:
-    explicit BinaryArchiveWriter (std::string& target) noexcept : out (target) {}
+    explicit BinaryArchiveWriter (char* start) noexcept : out (start) {}
 
-    bool writeDocument (const SerializedData& document);
-    bool writeValue (const SerializedData::Value& value);
+    /** The size of the document's archive, or nothing when it nests too deep. */
+    static std::optional<size_t> archiveSize (const SerializedData& document, int depth);
+    static std::optional<size_t> payloadSize (const SerializedData::Value& value, int depth);
 
-    template <typename T>
-    void putRaw (const T& value)
+    void writeDocument (const SerializedData& document) noexcept;
+    void writeValue (const SerializedData::Value& value) noexcept;
+
+    void putBytes (const void* data, size_t size) noexcept
     {
-        out.append (reinterpret_cast<const char*> (&value), sizeof (T));
+        if (size > 0)
+            std::memcpy (out, data, size);
+
+        out += size;
     }
 
-    void putCount (size_t count) { putRaw (static_cast<uint64_t> (count)); }
+    template <typename T>
+    void putRaw (const T& value) noexcept
+    {
+        putBytes (&value, sizeof (T));
+    }
 
-    std::string& out;
-    int depth = 0;
+    void putCount (size_t count) noexcept { putRaw (static_cast<uint64_t> (count)); }
+
+    char* out;
 };
 
 } // namespace Quorel::Core::Sequencer
