@@ -8,8 +8,7 @@
 #include <cereal/types/string.hpp>
 #include <cereal/types/vector.hpp>
 
-#include <cstring>
-#include <streambuf>
+#include <sstream>
 
 namespace Quorel::Core::Sequencer
 {
@@ -21,56 +20,6 @@ using Value = SerializedData::Value;
 /** Thrown for text nested too deep or an alternative that does not exist. */
 struct MalformedDocument
 {
-};
-
-/** Reads straight from a caller's buffer, so decoding makes no copy of its input. */
-class MemoryReadBuffer : public std::streambuf
-{
-public:
-    explicit MemoryReadBuffer (std::string_view bytes)
-    {
-        auto* start = const_cast<char*> (bytes.data());
-        setg (start, start, start + bytes.size());
-    }
-
-protected:
-    std::streamsize xsgetn (char* target, std::streamsize count) override
-    {
-        const auto taken = std::min (count, static_cast<std::streamsize> (egptr() - gptr()));
-
-        if (taken > 0)
-        {
-            std::memcpy (target, gptr(), static_cast<size_t> (taken));
-            setg (eback(), gptr() + taken, egptr());
-        }
-
-        return taken;
-    }
-};
-
-/** Appends whatever is written to a string. */
-class StringWriteBuffer : public std::streambuf
-{
-public:
-    explicit StringWriteBuffer (std::string& target) : out (target) {}
-
-protected:
-    std::streamsize xsputn (const char* data, std::streamsize count) override
-    {
-        out.append (data, static_cast<size_t> (count));
-        return count;
-    }
-
-    int_type overflow (int_type c) override
-    {
-        if (!traits_type::eq_int_type (c, traits_type::eof()))
-            out.push_back (traits_type::to_char_type (c));
-
-        return traits_type::not_eof (c);
-    }
-
-private:
-    std::string& out;
 };
 
 /** The payload of alternative 0: an empty object. */
@@ -337,17 +286,15 @@ std::optional<std::string> JsonArchive::write (const SerializedData& document)
     if (!nestsWithinLimit (document, 1))
         return std::nullopt;
 
-    std::string result;
+    std::ostringstream stream;
 
     {
-        StringWriteBuffer buffer (result);
-        std::ostream stream (&buffer);
         cereal::JSONOutputArchive archive (
             stream, cereal::JSONOutputArchive::Options (324, cereal::JSONOutputArchive::Options::IndentChar::space, 0));
         archive (DocumentWriter {document});
     }
 
-    return result;
+    return std::move (stream).str();
 }
 
 std::optional<SerializedData> JsonArchive::read (std::string_view text) noexcept
@@ -357,13 +304,12 @@ std::optional<SerializedData> JsonArchive::read (std::string_view text) noexcept
 
     try
     {
-        const auto prepared = JsonInputGuard::prepare (text, maxBrackets);
+        auto prepared = JsonInputGuard::prepare (text, maxBrackets);
 
         if (!prepared.has_value())
             return std::nullopt;
 
-        MemoryReadBuffer buffer (*prepared);
-        std::istream stream (&buffer);
+        std::istringstream stream (std::move (*prepared));
         cereal::JSONInputArchive archive (stream);
 
         SerializedData document;
