@@ -50,6 +50,15 @@ std::string toHex (std::string_view bytes)
     return hex;
 }
 
+/** The bytes of a count or an alternative index, as the archive holds them. */
+template <typename T>
+std::string bytesOf (T value)
+{
+    std::string bytes (sizeof (T), '\0');
+    std::memcpy (bytes.data(), &value, sizeof (T));
+    return bytes;
+}
+
 /** A binary form around hand-made archive bytes, with a correct digest. */
 std::string frame (const std::string& archive)
 {
@@ -582,16 +591,38 @@ TEST (SerializedDataTest, IdentifierTextIsReadSafely)
 
 TEST (SerializedDataTest, FirstOccurrenceOfARepeatedKeyWins)
 {
-    const auto archive = fromHex ("0200000000000000"
-                                  "0100000000000000"
-                                  "6b"
-                                  "04000000"
-                                  "01000000"
-                                  "0100000000000000"
-                                  "6b"
-                                  "04000000"
-                                  "02000000");
-    EXPECT_EQ (SerializedData::fromBinary (frame (archive)).get<int> ("k"), 1);
+    // An int entry as the archive holds it.
+    const auto entry = [] (const std::string& key, int value)
+    { return bytesOf<uint64_t> (key.size()) + key + bytesOf<int32_t> (4) + bytesOf<int32_t> (value); };
+
+    // Small documents and large ones find repeated keys in different ways.
+    for (const int numOthers : {0, 5, 100})
+    {
+        SCOPED_TRACE (numOthers);
+        std::string archive = bytesOf<uint64_t> (static_cast<uint64_t> (numOthers) + 3) + entry ("k", 1);
+
+        for (int i = 0; i < numOthers; ++i)
+            archive += entry ("other" + std::to_string (i), i);
+
+        archive += entry ("k", 2) + entry ("last", 3);
+
+        const auto read = SerializedData::fromBinary (frame (archive));
+        EXPECT_EQ (read.size(), static_cast<size_t> (numOthers) + 2);
+        EXPECT_EQ (read.get<int> ("k"), 1);
+        EXPECT_EQ (read.get<int> ("last"), 3);
+    }
+
+    // The JSON form keeps the first one too.
+    std::string json = "{\"value0\": [";
+
+    for (const auto& [key, value] : std::vector<std::pair<std::string, int>> {{"k", 1}, {"k", 2}, {"last", 3}})
+        json += std::string (json.back() == '[' ? "" : ", ") + "{\"key\": \"" + key
+                + "\", \"value\": {\"index\": 4, \"data\": " + std::to_string (value) + "}}";
+
+    const auto fromJson = SerializedData::fromJSON (json + "]}");
+    ASSERT_TRUE (fromJson.has_value());
+    EXPECT_EQ (fromJson->get<int> ("k"), 1);
+    EXPECT_EQ (fromJson->size(), 2u);
 }
 
 TEST (SerializedDataTest, UnreadableJsonGivesNoDocument)
@@ -983,15 +1014,6 @@ TEST (SerializedDataTest, EntriesKeepTheOrderTheyWereAddedIn)
         ASSERT_TRUE (json.has_value());
         EXPECT_EQ (keysOf (*json), expected);
     }
-}
-
-/** The bytes of a count or an alternative index, as the archive holds them. */
-template <typename T>
-std::string bytesOf (T value)
-{
-    std::string bytes (sizeof (T), '\0');
-    std::memcpy (bytes.data(), &value, sizeof (T));
-    return bytes;
 }
 
 TEST (SerializedDataTest, LargeListsAreWrittenAndReadAsSmallOnes)
