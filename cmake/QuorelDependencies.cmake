@@ -42,6 +42,11 @@ quorel_require_pkg (QUOREL_FONTCONFIG fontconfig libfontconfig1-dev)
 quorel_require_pkg (QUOREL_KISSFFT kissfft-float libkissfft-dev)
 quorel_require_pkg (QUOREL_SAMPLERATE samplerate libsamplerate0-dev)
 
+find_package (OpenSSL QUIET COMPONENTS Crypto)
+if (NOT OPENSSL_FOUND OR NOT TARGET OpenSSL::Crypto)
+    message (FATAL_ERROR "OpenSSL's libcrypto is missing: install the Debian package 'libssl-dev' (or run scripts/install-deps).")
+endif()
+
 quorel_require_header (cereal/cereal.hpp libcereal-dev)
 quorel_require_header (tsl/ordered_map.h libtsl-ordered-map-dev)
 quorel_require_header (pluginterfaces/vst2.x/aeffect.h fst-dev)

@@ -1,14 +1,17 @@
-// Feeds arbitrary bytes to the three decoders of the key/value document. They must never throw,
-// crash, read out of bounds or allocate what the input only claims to hold.
+// Feeds arbitrary bytes to the decoders of the key/value document. They must never throw, crash,
+// read out of bounds or allocate what the input only claims to hold.
 
 #include "sequencer/document/SerializedData.h"
+#include "sequencer/document/Sha256.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 using Quorel::Core::Sequencer::SerializedData;
+using Quorel::Core::Sequencer::Sha256;
 
 namespace
 {
@@ -36,7 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     try
     {
+        // As stored, and as an archive behind its own valid digest, which reaches the archive
+        // reader with every input (a stored binary form is not keyed, so a crafted one passes).
         checkRoundTrip (SerializedData::fromBinary (bytes));
+        checkRoundTrip (SerializedData::fromBinary (Sha256::hexDigest (data, size) + std::string (bytes)));
 
         if (auto json = SerializedData::fromJSON (bytes))
             checkRoundTrip (*json);

@@ -3,14 +3,10 @@
 #include <juce_core/juce_core.h>
 
 #include <array>
-#include <cstdint>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <tuple>
-#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -20,18 +16,16 @@ namespace Quorel::Core::Sequencer
 
 /** The key/value document in which every persistent object describes itself.
 
-    Values are a closed variant; the alternative index is part of both archive forms, so the order
-    of the alternatives must never change. The document travels in three forms: a binary form
-    (64 lowercase hex digits of the SHA-256 of a cereal binary archive, then the archive), the
-    Base64 text of that, and compact JSON.
+    Entries keep the order they were added in, in a vector searched from the front: documents hold
+    a few dozen keys at most. Values are a closed variant; the alternative index is part of both
+    archive forms, so the order of the alternatives must never change. The document travels in
+    three forms: a binary form (64 lowercase hex digits of the SHA-256 of the binary archive, then
+    the archive), the Base64 text of that, and compact JSON.
 
     The decoders never throw: stored sessions, presets and messages from other instances are
     untrusted, so every count is checked against the bytes left, nesting is capped and any failure
-    gives the empty document (or, for fromJSON, no document).
-
-    Large lists of documents are written, read and freed by a few threads, each its share of the
-    list, and freed on a thread of their own once dropped; the documents read from a binary form
-    share their memory, as those made in a BuildScope do.
+    gives the empty document (or, for fromJSON, no document). The writers refuse a document nested
+    deeper than the decoders accept.
 */
 class SerializedData
 {
@@ -54,54 +48,41 @@ public:
                                juce::Uuid,                  // 13
                                Bytes16>;                    // 14
 
-    using Entry = std::pair<const std::string, Value>;
+    /** An entry; its key must not be changed through an iterator. */
+    using Entry = std::pair<std::string, Value>;
 
-    /** 64-bit FNV-1a over the key's bytes. */
-    static constexpr size_t hashKey (std::string_view key) noexcept
-    {
-        uint64_t hash = 0xcbf29ce484222325ull;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
 
-        for (auto c : key)
-        {
-            hash ^= static_cast<unsigned char> (c);
-            hash *= 0x100000001b3ull;
-        }
-
-        return static_cast<size_t> (hash);
-    }
-
-    struct KeyHash
-    {
-        size_t operator() (std::string_view key) const noexcept { return hashKey (key); }
-    };
-
-    /** A key with its hash worked out once (at compile time for a constant), for the keys that
-        every note or clip writes.
-    */
+    /** A key named once as a constant, for the keys that every note or clip writes. */
     struct Key
     {
-        constexpr explicit Key (std::string_view keyText) noexcept : text (keyText), hash (hashKey (keyText)) {}
+        constexpr explicit Key (std::string_view keyText) noexcept : text (keyText) {}
 
         std::string_view text;
-        size_t hash;
     };
 
-    /** How deep documents may nest inside one another before a decoder gives up. */
+    /** How deep documents may nest, the outermost one counted: deeper ones are neither written
+        nor read.
+    */
     static constexpr int maxNestingDepth = 64;
 
     /** The length of the hex digest that starts the binary form. */
     static constexpr size_t digestLength = 64;
 
     SerializedData() noexcept = default;
-    SerializedData (const SerializedData&);
-    SerializedData (SerializedData&& other) noexcept : storage (other.storage) { other.storage = nullptr; }
-    SerializedData& operator= (const SerializedData&);
-    SerializedData& operator= (SerializedData&&) noexcept;
-    ~SerializedData();
+    SerializedData (const SerializedData&) = default;
+    SerializedData (SerializedData&& other) noexcept : entries (std::exchange (other.entries, {})) {}
+    SerializedData& operator= (const SerializedData& other);
+    SerializedData& operator= (SerializedData&& other) noexcept;
+    ~SerializedData() = default;
 
     /** Inserts the pair, or overwrites the value when the key is present. */
     void set (std::string_view key, Value value);
-    void set (const Key& key, Value value);
+    void set (const Key& key, Value value) { set (key.text, std::move (value)); }
+
+    /** A document of these entries in their order; of a repeated key the first one is kept. */
+    static SerializedData fromEntries (std::vector<Entry> entries);
 
     /** Inserts the pair unless the key is present; returns whether it did. */
     bool tryEmplace (std::string key, Value value);
@@ -110,7 +91,7 @@ public:
     Value& at (std::string_view key);
     const Value& at (std::string_view key) const;
 
-    bool contains (std::string_view key) const { return find (key) != nullptr; }
+    bool contains (std::string_view key) const noexcept { return find (key) != nullptr; }
 
     /** The value when the key is present and holds T, else the default; never an error. */
     template <typename T>
@@ -154,100 +135,27 @@ public:
     */
     SerializedData transformed (const std::function<void (SerializedData&)>& function) const;
 
-    size_t size() const noexcept;
-    bool empty() const noexcept { return size() == 0; }
-    void clear() noexcept;
+    size_t size() const noexcept { return entries.size(); }
+    bool empty() const noexcept { return entries.empty(); }
+    void clear() noexcept { entries.clear(); }
 
-    /** Makes room for this many entries, the way a hash map's reserve does: this can change the
-        order in which the entries are later visited and written.
-    */
-    void reserve (size_t numEntries);
+    /** Makes room for this many entries. */
+    void reserveCapacity (size_t numEntries) { entries.reserve (numEntries); }
 
-    /** Makes room for this many entries without any effect on the order of the entries. */
-    void reserveCapacity (size_t numEntries);
+    /** Visits the entries in the order they were added, which is that of both archive forms. */
+    const_iterator begin() const noexcept { return entries.begin(); }
+    const_iterator end() const noexcept { return entries.end(); }
+    iterator begin() noexcept { return entries.begin(); }
+    iterator end() noexcept { return entries.end(); }
 
-    //==============================================================================
-    /** The layout of the entries, declared here for the iterators; not for use elsewhere. */
-    struct Node;
-    struct Storage;
-
-    /** Visits the entries in the order of the binary and JSON forms. */
-    template <bool isConst>
-    class IteratorType
-    {
-    public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = Entry;
-        using difference_type = std::ptrdiff_t;
-        using pointer = std::conditional_t<isConst, const Entry*, Entry*>;
-        using reference = std::conditional_t<isConst, const Entry&, Entry&>;
-        using NodePointer = std::conditional_t<isConst, const Node*, Node*>;
-
-        IteratorType() noexcept = default;
-        IteratorType (NodePointer nodesToVisit, uint32_t first) noexcept : nodes (nodesToVisit), index (first) {}
-
-        template <bool otherIsConst, typename = std::enable_if_t<isConst && !otherIsConst>>
-        IteratorType (const IteratorType<otherIsConst>& other) noexcept : nodes (other.nodes), index (other.index)
-        {
-        }
-
-        reference operator*() const noexcept;
-        pointer operator->() const noexcept { return &operator*(); }
-        IteratorType& operator++() noexcept;
-
-        IteratorType operator++ (int) noexcept
-        {
-            auto previous = *this;
-            ++*this;
-            return previous;
-        }
-
-        bool operator== (const IteratorType& other) const noexcept { return index == other.index; }
-        bool operator!= (const IteratorType& other) const noexcept { return index != other.index; }
-
-    private:
-        template <bool>
-        friend class IteratorType;
-
-        NodePointer nodes = nullptr;
-        uint32_t index = endIndex;
-    };
-
-    using iterator = IteratorType<false>;
-    using const_iterator = IteratorType<true>;
-
-    const_iterator begin() const noexcept;
-    const_iterator end() const noexcept { return {}; }
-    iterator begin() noexcept;
-    iterator end() noexcept { return {}; }
-
+    /** Equal entries, whatever their order. */
     bool operator== (const SerializedData& other) const;
     bool operator!= (const SerializedData& other) const { return !operator== (other); }
 
     //==============================================================================
-    /** While one is open on a thread, the documents made on that thread take their storage from
-        large blocks shared with one another instead of a heap block each, which makes building
-        and freeing a large tree of documents cheaper. A block's memory comes back once every
-        document in it is gone, so open one only around building a tree that goes as a whole: a
-        document kept meanwhile holds on to its block. Scopes nest; one ends on the thread that
-        opened it.
+    /** The binary form: hex digest, then the archive; empty for a document nested deeper than
+        maxNestingDepth.
     */
-    class BuildScope
-    {
-    public:
-        BuildScope() noexcept;
-        ~BuildScope();
-        BuildScope (const BuildScope&) = delete;
-        BuildScope& operator= (const BuildScope&) = delete;
-    };
-
-    /** Large lists of documents are freed on a thread of their own once dropped; this waits
-        until every list handed over so far is gone.
-    */
-    static void finishFreeing();
-
-    //==============================================================================
-    /** The binary form: hex digest, then the archive. */
     std::string toBinary() const;
 
     /** Reads a binary form; empty for short input, a digest mismatch or an unreadable archive
@@ -255,7 +163,7 @@ public:
     */
     static SerializedData fromBinary (std::string_view bytes);
 
-    /** Compact JSON text. */
+    /** Compact JSON text; empty for a document nested deeper than maxNestingDepth. */
     std::string toJSON() const;
 
     /** Empty input gives an empty document; text that cannot be read gives no document. */
@@ -267,102 +175,8 @@ public:
     /** Reads JSON text, or else Base64 text of a binary form; empty when neither reads. */
     static SerializedData fromString (const juce::String& text);
 
-    /** Marks the end of the entry list; no document holds this many entries. */
-    static constexpr uint32_t endIndex = 0xffffffffu;
-
 private:
-    friend class ArchiveReader;
-    friend class ArchiveWriter;
-
-    bool tryEmplaceHashed (std::string&& key, size_t hash, Value&& value);
-    Value& insertAbsent (std::string&& key, size_t hash, Value&& value);
-    template <typename KeyText, typename... ValueArguments>
-    Node& placeUnlinked (KeyText&& key, size_t hash, ValueArguments&&... value);
-    void makeRoomForOneMore();
-    Node* placeAbsent (std::string_view key, size_t hash, uint32_t& linkAfter);
-    void linkPlaced (uint32_t after) noexcept;
-    void dropPlaced() noexcept;
-    void startReading (size_t numEntries);
-    Value* findHashed (std::string_view key, size_t hash) noexcept;
-    void reserveInitialBuckets();
-    void rehash (size_t bucketCount);
-    void relink (size_t bucketCount);
-    void growTo (size_t capacity);
-    void release() noexcept;
-    static void destroyNodes (Storage& storage) noexcept;
-    static void freeStorage (Storage* storage) noexcept;
-    static void prefetchAhead (const std::vector<SerializedData>& documents, size_t index) noexcept;
-
-    // The entries live in one block, in the order they were added. They are visited in the order
-    // of a chained hash map with prime bucket counts (each entry goes to the front of its bucket's
-    // run, a new run to the front of the list), since that is the order the stored binary forms
-    // have always had; the bucket counts follow the same growth policy.
-    Storage* storage = nullptr;
+    std::vector<Entry> entries;
 };
-
-//==============================================================================
-struct SerializedData::Node
-{
-    template <typename Key, typename... ValueArguments>
-    Node (uint32_t nextIndex, uint32_t bucketIndex, Key&& key, ValueArguments&&... value) :
-        entry (std::piecewise_construct,
-               std::forward_as_tuple (std::forward<Key> (key)),
-               std::forward_as_tuple (std::forward<ValueArguments> (value)...)),
-        next (nextIndex),
-        bucket (bucketIndex)
-    {
-    }
-
-    // The key's hash is not kept: only a change of bucket count needs it again.
-    Entry entry;
-    uint32_t next;
-    uint32_t bucket;
-};
-
-struct SerializedData::Storage
-{
-    uint32_t size = 0;
-    uint32_t capacity = 0;
-    uint32_t head = endIndex;
-
-    /** Where the block lies in the arena chunk it was cut from; 0 for a heap block of its own. */
-    uint32_t chunkOffset = 0;
-
-    /** The bucket state of the map whose visiting order the entries follow. */
-    size_t bucketCount = 1;
-    size_t nextResize = 0;
-
-    /** For larger documents: per bucket, the entry before the bucket's run (or beforeFirst). */
-    uint32_t* runBefore = nullptr;
-
-    Node* nodes() noexcept { return reinterpret_cast<Node*> (this + 1); }
-    const Node* nodes() const noexcept { return reinterpret_cast<const Node*> (this + 1); }
-};
-
-template <bool isConst>
-typename SerializedData::IteratorType<isConst>::reference
-SerializedData::IteratorType<isConst>::operator*() const noexcept
-{
-    return nodes[index].entry;
-}
-
-template <bool isConst>
-SerializedData::IteratorType<isConst>& SerializedData::IteratorType<isConst>::operator++() noexcept
-{
-    index = nodes[index].next;
-    return *this;
-}
-
-inline size_t SerializedData::size() const noexcept { return storage != nullptr ? storage->size : 0; }
-
-inline SerializedData::const_iterator SerializedData::begin() const noexcept
-{
-    return storage != nullptr ? const_iterator (storage->nodes(), storage->head) : const_iterator();
-}
-
-inline SerializedData::iterator SerializedData::begin() noexcept
-{
-    return storage != nullptr ? iterator (storage->nodes(), storage->head) : iterator();
-}
 
 } // namespace Quorel::Core::Sequencer

@@ -58,7 +58,7 @@ enum class Building
 // function must touch nothing but what belongs to its index. A failure in any thread is rethrown
 // here once all have stopped.
 template <typename Function>
-void forEachIndex (size_t count, size_t workPerIndex, Building building, Function&& function)
+void forEachIndex (size_t count, size_t workPerIndex, [[maybe_unused]] Building building, Function&& function)
 {
     constexpr size_t workPerBatch = 64;
     constexpr size_t workPerThread = 1024;
@@ -71,11 +71,6 @@ void forEachIndex (size_t count, size_t workPerIndex, Building building, Functio
 
     const auto work = [&]
     {
-        std::optional<SerializedData::BuildScope> scope;
-
-        if (building == Building::documents)
-            scope.emplace();
-
         for (;;)
         {
             const auto begin = nextBatch.fetch_add (batchSize);

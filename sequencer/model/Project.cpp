@@ -283,8 +283,6 @@ void Project::onPropertyChanged (const Properties&, const std::string& key, cons
 
 SerializedData Project::serialize() const
 {
-    // The whole document is written and dropped together, so its parts share storage chunks.
-    const SerializedData::BuildScope scope;
     SerializedData data;
     data.set (ModelKeys::type, std::string (ModelKeys::projectType));
     data.set (ModelKeys::properties, properties.serialize());

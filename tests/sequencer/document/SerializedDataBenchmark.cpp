@@ -1,5 +1,5 @@
-#include "sequencer/notes/Note.h"
 #include "sequencer/document/SerializedData.h"
+#include "sequencer/notes/Note.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,13 +8,13 @@ namespace Quorel::Core::Sequencer
 namespace
 {
 
-/** A long session's note list: 100,000 notes of five keys each. */
-SerializedData makeNoteDocument()
+/** A list of notes of five keys each, as a clip or a long session holds them. */
+SerializedData makeNoteDocument (unsigned int count)
 {
     std::vector<SerializedData> notes;
-    notes.reserve (100000);
+    notes.reserve (count);
 
-    for (unsigned int i = 0; i < 100000; ++i)
+    for (unsigned int i = 0; i < count; ++i)
         notes.push_back (Note (i + 1, 240.0 * i, 240.0, static_cast<std::uint8_t> (36 + i % 60), 100).serialize());
 
     SerializedData document;
@@ -22,15 +22,16 @@ SerializedData makeNoteDocument()
     return document;
 }
 
-const SerializedData& noteDocument()
+/** The long session's note list: 100,000 notes. */
+const SerializedData& longNoteDocument()
 {
-    static const auto document = makeNoteDocument();
+    static const auto document = makeNoteDocument (100000);
     return document;
 }
 
 void BM_SerializedData_toBinary (benchmark::State& state)
 {
-    const auto& document = noteDocument();
+    const auto document = makeNoteDocument (static_cast<unsigned int> (state.range (0)));
     size_t bytes = 0;
 
     for (auto _ : state)
@@ -45,7 +46,7 @@ void BM_SerializedData_toBinary (benchmark::State& state)
 
 void BM_SerializedData_fromBinary (benchmark::State& state)
 {
-    const auto binary = noteDocument().toBinary();
+    const auto binary = longNoteDocument().toBinary();
 
     for (auto _ : state)
     {
@@ -61,7 +62,9 @@ void BM_SerializedData_fromBinary (benchmark::State& state)
     state.SetBytesProcessed (static_cast<int64_t> (state.iterations()) * static_cast<int64_t> (binary.size()));
 }
 
-BENCHMARK (BM_SerializedData_toBinary)->Unit (benchmark::kMillisecond);
+// A clip's notes just below and at the size where lists used to be written differently, and a
+// long session's.
+BENCHMARK (BM_SerializedData_toBinary)->Arg (255)->Arg (256)->Arg (100000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_SerializedData_fromBinary)->Unit (benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "sequencer/document/SerializedData.h"
 #include "sequencer/document/Sha256.h"
 
+#include "processor/parameters/AllocationCounter.h"
+
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <gtest/gtest.h>
@@ -8,12 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <malloc.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -45,6 +48,15 @@ std::string toHex (std::string_view bytes)
     }
 
     return hex;
+}
+
+/** The bytes of a count or an alternative index, as the archive holds them. */
+template <typename T>
+std::string bytesOf (T value)
+{
+    std::string bytes (sizeof (T), '\0');
+    std::memcpy (bytes.data(), &value, sizeof (T));
+    return bytes;
 }
 
 /** A binary form around hand-made archive bytes, with a correct digest. */
@@ -332,8 +344,8 @@ TEST (SerializedDataTest, DamagedOrShortBinaryFormsGiveAnEmptyDocument)
 
 TEST (SerializedDataTest, LargeBinaryFormsAreCheckedLikeSmallOnes)
 {
-    // Past a megabyte the digest is computed while the archive is read; a mismatch must still
-    // give the empty document, wherever the damage is.
+    // A mismatch gives the empty document wherever the damage is, in the digest, at the start,
+    // the middle or the end of a multi-megabyte archive.
     std::vector<SerializedData> notes;
 
     for (int i = 0; i < 30000; ++i)
@@ -350,7 +362,6 @@ TEST (SerializedDataTest, LargeBinaryFormsAreCheckedLikeSmallOnes)
     const auto good = document.toBinary();
     ASSERT_GT (good.size(), size_t {1} << 20);
 
-    // Written while a second thread digests it: the digest must be that of the whole archive.
     EXPECT_EQ (
         good.substr (0, SerializedData::digestLength),
         Sha256::hexDigest (good.data() + SerializedData::digestLength, good.size() - SerializedData::digestLength));
@@ -366,12 +377,23 @@ TEST (SerializedDataTest, LargeBinaryFormsAreCheckedLikeSmallOnes)
     }
 }
 
+/** The most memory the process has held at once so far. */
+size_t peakResidentBytes()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return static_cast<size_t> (usage.ru_maxrss) * 1024;
+}
+
 TEST (SerializedDataTest, HostileArchivesBehindAValidDigestNeverThrowNorOverAllocate)
 {
     const std::string entryHeader = "0100000000000000"
                                     "0100000000000000"
                                     "76";
     const std::string huge = "ffffffffffffff7f";
+    const std::string nearTwoTo31 = "ffffff7f00000000";
+    constexpr long maxAllocationsOfARefusedCount = 8;
+    const auto peakBefore = peakResidentBytes();
 
     std::string deepDocument;
     for (int i = 0; i < 100000; ++i)
@@ -379,6 +401,11 @@ TEST (SerializedDataTest, HostileArchivesBehindAValidDigestNeverThrowNorOverAllo
 
     const std::pair<const char*, std::string> cases[] = {
         {"entry count beyond the data", fromHex (huge)},
+        {"entry count near 2^31", fromHex (nearTwoTo31 + entryHeader + "04000000" + "01000000")},
+        {"nested entry count near 2^31", fromHex (entryHeader + "08000000" + nearTwoTo31)},
+        {"document list near 2^31", fromHex (entryHeader + "09000000" + nearTwoTo31 + "0000000000000000")},
+        {"string length near 2^31", fromHex (entryHeader + "07000000" + nearTwoTo31 + "6162")},
+        {"byte list near 2^31", fromHex (entryHeader + "0b000000" + nearTwoTo31 + "0102")},
         {"key length beyond the data", fromHex ("0100000000000000" + huge)},
         {"string length beyond the data", fromHex (entryHeader + "07000000" + huge)},
         {"document list beyond the data", fromHex (entryHeader + "09000000" + huge)},
@@ -395,10 +422,122 @@ TEST (SerializedDataTest, HostileArchivesBehindAValidDigestNeverThrowNorOverAllo
     for (const auto& [name, archive] : cases)
     {
         SCOPED_TRACE (name);
+        const auto framed = frame (archive);
         SerializedData read;
-        EXPECT_NO_THROW (read = SerializedData::fromBinary (frame (archive)));
+        long allocations = 0;
+
+        {
+            const Testing::ScopedAllocationCounter counter;
+            EXPECT_NO_THROW (read = SerializedData::fromBinary (framed));
+            allocations = counter.getCount();
+        }
+
         EXPECT_TRUE (read.empty());
+
+        // Nothing is made for what the input only claims: a count beyond the bytes left stops
+        // the reading before anything is made for it.
+        if (std::string_view (name).find ("2^31") != std::string_view::npos)
+        {
+            EXPECT_LE (allocations, maxAllocationsOfARefusedCount);
+        }
+
+        EXPECT_LT (peakResidentBytes(), peakBefore + (size_t {64} << 20));
     }
+}
+
+/** A document nested this deep, the outermost counted, through nested documents and lists of
+    documents in turn.
+*/
+SerializedData nestedDocument (int depth)
+{
+    SerializedData document;
+    document.set ("leaf", SerializedData::Bytes16 {});
+
+    for (int level = 1; level < depth; ++level)
+    {
+        SerializedData parent;
+
+        if (level % 2 == 0)
+            parent.set ("child", std::move (document));
+        else
+            parent.set ("children", std::vector<SerializedData> {document, SerializedData()});
+
+        document = std::move (parent);
+    }
+
+    return document;
+}
+
+TEST (SerializedDataTest, WhatIsWrittenAtTheNestingLimitReadsAndNothingDeeperIsWrittenOrRead)
+{
+    constexpr auto limit = SerializedData::maxNestingDepth;
+    const auto atLimit = nestedDocument (limit);
+
+    EXPECT_EQ (SerializedData::fromBinary (atLimit.toBinary()), atLimit);
+    const auto json = SerializedData::fromJSON (atLimit.toJSON());
+    ASSERT_TRUE (json.has_value());
+    EXPECT_EQ (*json, atLimit);
+
+    // One level deeper is refused when written...
+    const auto tooDeep = nestedDocument (limit + 1);
+    EXPECT_TRUE (tooDeep.toBinary().empty());
+    EXPECT_TRUE (tooDeep.toJSON().empty());
+
+    // ...and when read: the document at the limit wrapped in one more.
+    const auto wrappedArchive = fromHex ("0100000000000000"
+                                         "0100000000000000"
+                                         "77"
+                                         "08000000")
+                                + archiveOf (atLimit);
+    EXPECT_TRUE (SerializedData::fromBinary (frame (wrappedArchive)).empty());
+
+    const auto text = atLimit.toJSON();
+    const auto entries = text.substr (text.find ('['), text.rfind (']') - text.find ('[') + 1);
+    const auto wrappedText = "{\"value0\": [{\"key\": \"w\", \"value\": {\"index\": 8, \"data\": " + entries + "}}]}";
+    ASSERT_TRUE (SerializedData::fromJSON ("{\"value0\": " + entries + "}").has_value());
+    EXPECT_FALSE (SerializedData::fromJSON (wrappedText).has_value());
+}
+
+TEST (SerializedDataTest, BinaryFormsSavedBeforeStillRead)
+{
+    // Saved by an earlier build, which wrote entries in another order than they were added: a
+    // uid and four notes.
+    const auto saved =
+        std::string ("fde6b9a9253ae60a97318f45e726d9514a810c0bac53a9b5d36e0707c66fc32c")
+        + fromHex ("0200000000000000030000000000000075696403000000090000000500000000"
+                   "0000006e6f74657309000000040000000000000005000000000000000a0000000000000074696d654c656e6774680600"
+                   "00000000000000007e400c000000000000006e6f746556656c6f636974790200000064090000000000000074696d6553"
+                   "74617274060000000000000000008e4007000000000000006e6f74654b6579020000003c030000000000000075696403"
+                   "0000000100000005000000000000000a0000000000000074696d654c656e677468060000000000000000007e400c0000"
+                   "00000000006e6f746556656c6f636974790200000064090000000000000074696d655374617274060000000000000000"
+                   "009e4007000000000000006e6f74654b6579020000003d03000000000000007569640300000002000000050000000000"
+                   "00000a0000000000000074696d654c656e677468060000000000000000007e400c000000000000006e6f746556656c6f"
+                   "636974790200000064090000000000000074696d65537461727406000000000000000080a64007000000000000006e6f"
+                   "74654b6579020000003e0300000000000000756964030000000300000005000000000000000a0000000000000074696d"
+                   "654c656e677468060000000000000000007e400c000000000000006e6f746556656c6f63697479020000006409000000"
+                   "0000000074696d65537461727406000000000000000000ae4007000000000000006e6f74654b6579020000003f030000"
+                   "00000000007569640300000004000000");
+
+    std::vector<SerializedData> notes;
+
+    for (unsigned int i = 0; i < 4; ++i)
+    {
+        SerializedData note;
+        note.set ("uid", i + 1);
+        note.set ("noteKey", static_cast<unsigned char> (60 + i));
+        note.set ("noteVelocity", static_cast<unsigned char> (100));
+        note.set ("timeStart", 960.0 * (i + 1));
+        note.set ("timeLength", 480.0);
+        notes.push_back (std::move (note));
+    }
+
+    SerializedData expected;
+    expected.set ("uid", 9u);
+    expected.set ("notes", std::move (notes));
+
+    const auto read = SerializedData::fromBinary (saved);
+    EXPECT_EQ (read, expected);
+    EXPECT_EQ (SerializedData::fromBinary (read.toBinary()), expected);
 }
 
 TEST (SerializedDataTest, EntriesBeforeABrokenOneAreKept)
@@ -452,16 +591,38 @@ TEST (SerializedDataTest, IdentifierTextIsReadSafely)
 
 TEST (SerializedDataTest, FirstOccurrenceOfARepeatedKeyWins)
 {
-    const auto archive = fromHex ("0200000000000000"
-                                  "0100000000000000"
-                                  "6b"
-                                  "04000000"
-                                  "01000000"
-                                  "0100000000000000"
-                                  "6b"
-                                  "04000000"
-                                  "02000000");
-    EXPECT_EQ (SerializedData::fromBinary (frame (archive)).get<int> ("k"), 1);
+    // An int entry as the archive holds it.
+    const auto entry = [] (const std::string& key, int value)
+    { return bytesOf<uint64_t> (key.size()) + key + bytesOf<int32_t> (4) + bytesOf<int32_t> (value); };
+
+    // Small documents and large ones find repeated keys in different ways.
+    for (const int numOthers : {0, 5, 100})
+    {
+        SCOPED_TRACE (numOthers);
+        std::string archive = bytesOf<uint64_t> (static_cast<uint64_t> (numOthers) + 3) + entry ("k", 1);
+
+        for (int i = 0; i < numOthers; ++i)
+            archive += entry ("other" + std::to_string (i), i);
+
+        archive += entry ("k", 2) + entry ("last", 3);
+
+        const auto read = SerializedData::fromBinary (frame (archive));
+        EXPECT_EQ (read.size(), static_cast<size_t> (numOthers) + 2);
+        EXPECT_EQ (read.get<int> ("k"), 1);
+        EXPECT_EQ (read.get<int> ("last"), 3);
+    }
+
+    // The JSON form keeps the first one too.
+    std::string json = "{\"value0\": [";
+
+    for (const auto& [key, value] : std::vector<std::pair<std::string, int>> {{"k", 1}, {"k", 2}, {"last", 3}})
+        json += std::string (json.back() == '[' ? "" : ", ") + "{\"key\": \"" + key
+                + "\", \"value\": {\"index\": 4, \"data\": " + std::to_string (value) + "}}";
+
+    const auto fromJson = SerializedData::fromJSON (json + "]}");
+    ASSERT_TRUE (fromJson.has_value());
+    EXPECT_EQ (fromJson->get<int> ("k"), 1);
+    EXPECT_EQ (fromJson->size(), 2u);
 }
 
 TEST (SerializedDataTest, UnreadableJsonGivesNoDocument)
@@ -645,80 +806,63 @@ bool isNote (const SerializedData& note, int i)
            && note.get<std::string> ("name") == std::string (40, static_cast<char> ('a' + i % 26));
 }
 
-TEST (SerializedDataTest, DocumentsMadeTogetherLiveOnApart)
+TEST (SerializedDataTest, DocumentsReadTogetherLiveOnApart)
 {
-    // Documents read together, or built in one scope, share their memory. Each must stay whole
-    // however it leaves the others, after they are gone and whichever thread lets it go last.
+    // Each document of a list read at once must stay whole however it leaves the others, after
+    // they are gone and whichever thread lets it go last.
     constexpr int count = 20000;
-    const auto binary = manyNotes (count).toBinary();
+    std::optional<SerializedData> document = SerializedData::fromBinary (manyNotes (count).toBinary());
 
-    for (const bool built : {false, true})
-    {
-        SCOPED_TRACE (built ? "built in a scope" : "read");
-        std::optional<SerializedData> document;
+    auto& notes = std::get<std::vector<SerializedData>> (document->at ("notes"));
+    ASSERT_EQ (notes.size(), size_t {count});
 
-        if (built)
-        {
-            const SerializedData::BuildScope outer;
-            const SerializedData::BuildScope nested;
-            document = manyNotes (count);
-        }
-        else
-        {
-            document = SerializedData::fromBinary (binary);
-        }
+    auto moved = std::move (notes[17]);
+    const auto copied = notes[count - 1];
+    auto grown = std::move (notes[5]);
 
-        auto& notes = std::get<std::vector<SerializedData>> (document->at ("notes"));
-        ASSERT_EQ (notes.size(), size_t {count});
+    for (int i = 0; i < 20; ++i)
+        grown.set ("extra" + std::to_string (i), i);
 
-        auto moved = std::move (notes[17]);
-        const auto copied = notes[count - 1];
-        auto grown = std::move (notes[5]);
+    std::vector<SerializedData> quarters[4];
 
-        for (int i = 0; i < 20; ++i)
-            grown.set ("extra" + std::to_string (i), i);
+    for (int i = 0; i < count; ++i)
+        if (!notes[static_cast<size_t> (i)].empty())
+            quarters[i % 4].push_back (std::move (notes[static_cast<size_t> (i)]));
 
-        std::vector<SerializedData> quarters[4];
+    // The parent goes first, then the rest, on four threads at once.
+    document.reset();
+    std::vector<std::thread> threads;
 
-        for (int i = 0; i < count; ++i)
-            if (!notes[static_cast<size_t> (i)].empty())
-                quarters[i % 4].push_back (std::move (notes[static_cast<size_t> (i)]));
+    for (auto& quarter : quarters)
+        threads.emplace_back (
+            [&quarter]
+            {
+                for (size_t i = 0; i < quarter.size(); i += 997)
+                    EXPECT_TRUE (isNote (quarter[i], static_cast<int> (quarter[i].get<unsigned int> ("uid"))));
 
-        // The parent goes first, then the rest, on four threads at once.
-        document.reset();
-        std::vector<std::thread> threads;
+                quarter.clear();
+            });
 
-        for (auto& quarter : quarters)
-            threads.emplace_back (
-                [&quarter]
-                {
-                    for (size_t i = 0; i < quarter.size(); i += 997)
-                        EXPECT_TRUE (isNote (quarter[i], static_cast<int> (quarter[i].get<unsigned int> ("uid"))));
+    for (auto& thread : threads)
+        thread.join();
 
-                    quarter.clear();
-                });
+    // What the others held may be handed out again before the kept ones are looked at.
+    const std::vector<std::string> filler (20000, std::string (200, 'z'));
+    const auto other = SerializedData::fromBinary (manyNotes (count, 1000000).toBinary());
 
-        for (auto& thread : threads)
-            thread.join();
+    EXPECT_TRUE (isNote (moved, 17));
+    EXPECT_TRUE (isNote (copied, count - 1));
+    EXPECT_TRUE (isNote (grown, 5));
+    EXPECT_EQ (grown.get<int> ("extra19", -1), 19);
 
-        // What the others held may be handed out again before the kept ones are looked at.
-        const std::vector<std::string> filler (20000, std::string (200, 'z'));
-        const auto other = SerializedData::fromBinary (manyNotes (count, 1000000).toBinary());
-
-        EXPECT_TRUE (isNote (moved, 17));
-        EXPECT_TRUE (isNote (copied, count - 1));
-        EXPECT_TRUE (isNote (grown, 5));
-        EXPECT_EQ (grown.get<int> ("extra19", -1), 19);
-
-        std::thread ([&moved] { moved = SerializedData(); }).join();
-        EXPECT_TRUE (moved.empty());
-    }
+    std::thread ([&moved] { moved = SerializedData(); }).join();
+    EXPECT_TRUE (moved.empty());
 }
 
-TEST (SerializedDataTest, DroppedLargeListsAreFreedWhole)
+TEST (SerializedDataTest, DroppedDocumentsLeaveNoMemoryInUse)
 {
-    // Large lists are freed on a thread of their own once dropped, lists inside them too, from
-    // however many threads they are dropped at once; once freeing is done, nothing is left.
+    // Nothing is kept aside once a document goes: not after trees dropped from several threads
+    // at once, nor after a long session's notes are read and dropped.
     const auto makeTree = []
     {
         std::vector<SerializedData> outer (300);
@@ -751,17 +895,32 @@ TEST (SerializedDataTest, DroppedLargeListsAreFreedWhole)
 
         for (auto& thread : threads)
             thread.join();
-
-        SerializedData::finishFreeing();
     };
 
-    dropTrees();
-    const auto inUse = mallinfo2().uordblks;
+    const auto session = manyNotes (100000).toBinary();
 
-    for (int round = 0; round < 3; ++round)
-        dropTrees();
+    const auto readAndDrop = [&]
+    {
+        const auto document = SerializedData::fromBinary (session);
+        ASSERT_EQ (std::get<std::vector<SerializedData>> (document.at ("notes")).size(), 100000u);
+    };
 
-    EXPECT_LT (mallinfo2().uordblks, inUse + (size_t {1} << 20));
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"trees dropped from several threads", dropTrees},
+        {"a session of 100,000 notes read and dropped", readAndDrop},
+    };
+
+    for (const auto& [name, dropDocuments] : cases)
+    {
+        SCOPED_TRACE (name);
+        dropDocuments();
+        const auto inUse = mallinfo2().uordblks;
+
+        for (int round = 0; round < 3; ++round)
+            dropDocuments();
+
+        EXPECT_LT (mallinfo2().uordblks, inUse + (size_t {1} << 20));
+    }
 }
 
 TEST (SerializedDataTest, TransformedVisitsEveryNestedDocument)
@@ -821,167 +980,53 @@ std::vector<std::string> keysOf (const SerializedData& document)
     return keys;
 }
 
-#if defined(__GLIBCXX__)
-/** The map whose visiting order the stored binary forms have always had, set up as documents
-    set up theirs: 11 buckets at the first entry, and reserve as the decoder calls it.
-*/
-class ReferenceDocument
+TEST (SerializedDataTest, EntriesKeepTheOrderTheyWereAddedIn)
 {
-public:
-    void set (const std::string& key, int value)
+    // The order of insertion is the order of the stored bytes, so a document read and saved
+    // again gives the same bytes, small or large.
+    for (size_t count : {size_t {3}, size_t {40}, size_t {500}})
     {
-        makeBuckets();
-        map.insert_or_assign (key, value);
+        SCOPED_TRACE (count);
+        const auto keys = makeKeys (count, 5);
+        SerializedData document;
+
+        for (size_t i = 0; i < keys.size(); ++i)
+            document.set (keys[i], static_cast<int> (i));
+
+        // Overwriting keeps the place; merging adds the new keys at the end.
+        document.set (keys[0], -1);
+        SerializedData extra;
+        extra.set ("zzz", 1);
+        extra.set (keys[1], 2);
+        document.merge (extra);
+
+        auto expected = keys;
+        expected.push_back ("zzz");
+        EXPECT_EQ (keysOf (document), expected);
+        EXPECT_EQ (keysOf (SerializedData (document)), expected);
+
+        const auto binary = document.toBinary();
+        const auto read = SerializedData::fromBinary (binary);
+        EXPECT_EQ (keysOf (read), expected);
+        EXPECT_EQ (read.toBinary(), binary);
+
+        const auto json = SerializedData::fromJSON (document.toJSON());
+        ASSERT_TRUE (json.has_value());
+        EXPECT_EQ (keysOf (*json), expected);
     }
-
-    void tryEmplace (const std::string& key, int value)
-    {
-        makeBuckets();
-        map.try_emplace (key, value);
-    }
-
-    void reserve (size_t count)
-    {
-        makeBuckets();
-        map.reserve (count);
-    }
-
-    void clear() { map.clear(); }
-
-    std::vector<std::string> keys() const
-    {
-        std::vector<std::string> result;
-
-        for (const auto& entry : map)
-            result.push_back (entry.first);
-
-        return result;
-    }
-
-private:
-    void makeBuckets()
-    {
-        if (map.bucket_count() < 8)
-        {
-            map.max_load_factor (1.0f);
-            map.rehash (8);
-        }
-    }
-
-    std::unordered_map<std::string, int, SerializedData::KeyHash> map;
-};
-
-TEST (SerializedDataTest, EntriesAreVisitedInTheOrderStoredFormsHaveAlwaysHad)
-{
-    // The order decides the bytes of every saved session, so it must not drift: building, reading
-    // (which reserves the entry count first), copying, clearing and adding to read documents.
-    for (size_t count : {0u, 1u, 2u, 3u, 5u, 7u, 8u, 11u, 12u, 13u, 16u, 17u, 23u, 24u, 40u, 97u, 98u, 300u, 2000u})
-    {
-        for (uint32_t seed : {1u, 7u})
-        {
-            SCOPED_TRACE (testing::Message() << count << " keys, seed " << seed);
-            const auto keys = makeKeys (count, seed);
-            auto extra = makeKeys (count / 2 + 3, seed + 100);
-
-            for (auto& key : extra)
-                key.insert (0, "x");
-
-            SerializedData built;
-            ReferenceDocument builtReference;
-
-            for (size_t i = 0; i < keys.size(); ++i)
-            {
-                built.set (keys[i], static_cast<int> (i));
-                builtReference.set (keys[i], static_cast<int> (i));
-            }
-
-            ASSERT_EQ (keysOf (built), builtReference.keys());
-
-            for (size_t i = 0; i < keys.size(); ++i)
-                ASSERT_EQ (built.get<int> (keys[i], -1), static_cast<int> (i));
-
-            // Overwriting keeps the order.
-            for (size_t i = 0; i < keys.size(); i += 2)
-                built.set (keys[i], -static_cast<int> (i));
-
-            EXPECT_EQ (keysOf (built), builtReference.keys());
-
-            for (auto reserved : {count, count / 3, size_t {0}})
-            {
-                SCOPED_TRACE (testing::Message() << "reserved " << reserved);
-                SerializedData read;
-                ReferenceDocument readReference;
-                read.reserve (reserved);
-                readReference.reserve (reserved);
-
-                for (size_t i = 0; i < keys.size(); ++i)
-                {
-                    read.tryEmplace (keys[i], static_cast<int> (i));
-                    readReference.tryEmplace (keys[i], static_cast<int> (i));
-                }
-
-                ASSERT_EQ (keysOf (read), readReference.keys());
-
-                auto copy = read;
-
-                for (const auto& key : extra)
-                {
-                    copy.set (key, 1);
-                    readReference.set (key, 1);
-                }
-
-                ASSERT_EQ (keysOf (copy), readReference.keys());
-                EXPECT_EQ (keysOf (read).size(), keys.size());
-
-                for (size_t i = 0; i < keys.size(); ++i)
-                    ASSERT_EQ (copy.get<int> (keys[i], -1), static_cast<int> (i));
-
-                copy.clear();
-                readReference.clear();
-
-                for (const auto& key : extra)
-                {
-                    copy.tryEmplace (key, 2);
-                    readReference.tryEmplace (key, 2);
-                }
-
-                ASSERT_EQ (keysOf (copy), readReference.keys());
-            }
-
-            const auto reread = SerializedData::fromBinary (built.toBinary());
-            ReferenceDocument rereadReference;
-            rereadReference.reserve (keys.size());
-
-            for (const auto& key : keysOf (built))
-                rereadReference.tryEmplace (key, 0);
-
-            EXPECT_EQ (keysOf (reread), rereadReference.keys());
-            EXPECT_EQ (reread, built);
-        }
-    }
-}
-#endif
-
-/** The bytes of a count or an alternative index, as the archive holds them. */
-template <typename T>
-std::string bytesOf (T value)
-{
-    std::string bytes (sizeof (T), '\0');
-    std::memcpy (bytes.data(), &value, sizeof (T));
-    return bytes;
 }
 
 TEST (SerializedDataTest, LargeListsAreWrittenAndReadAsSmallOnes)
 {
-    // A large list is written and read by a few threads, each its share of the documents; the
-    // bytes must be those of the documents one after another, and a broken document must end
-    // the reading where it would on one thread.
+    // The bytes of a large list are those of its documents one after another, and a broken
+    // document ends the reading with the entries before the list kept, wherever it lies.
     constexpr int count = 20000;
     const auto notes = std::get<std::vector<SerializedData>> (manyNotes (count).at ("notes"));
     SerializedData list;
     list.set ("notes", notes);
 
-    auto expected = bytesOf<uint64_t> (1) + bytesOf<uint64_t> (5) + "notes" + bytesOf<int32_t> (9) + bytesOf<uint64_t> (count);
+    auto expected =
+        bytesOf<uint64_t> (1) + bytesOf<uint64_t> (5) + "notes" + bytesOf<int32_t> (9) + bytesOf<uint64_t> (count);
 
     for (const auto& note : notes)
         expected += archiveOf (note);
@@ -989,23 +1034,13 @@ TEST (SerializedDataTest, LargeListsAreWrittenAndReadAsSmallOnes)
     ASSERT_GT (expected.size(), size_t {1} << 20);
     EXPECT_TRUE (archiveOf (list) == expected);
 
-    SerializedData document = list;
+    SerializedData document;
     document.set ("first", 1);
+    document.set ("second", 2);
+    document.set ("notes", notes);
     document.set ("last", std::string ("text"));
     const auto archive = archiveOf (document);
-
-    std::vector<std::string> keysBeforeList;
-
-    for (const auto& [key, value] : document)
-    {
-        if (key == "notes")
-            break;
-
-        keysBeforeList.push_back (key);
-    }
-
-    std::sort (keysBeforeList.begin(), keysBeforeList.end());
-    ASSERT_FALSE (keysBeforeList.empty());
+    const std::vector<std::string> keysBeforeList {"first", "second"};
 
     for (const auto broken : {0, 7777, count - 1})
     {
@@ -1018,9 +1053,7 @@ TEST (SerializedDataTest, LargeListsAreWrittenAndReadAsSmallOnes)
         ASSERT_NE (name, std::string::npos);
         damaged.replace (name - sizeof (uint64_t) - sizeof (int32_t), sizeof (int32_t), bytesOf<int32_t> (99));
 
-        auto keysRead = keysOf (SerializedData::fromBinary (frame (damaged)));
-        std::sort (keysRead.begin(), keysRead.end());
-        EXPECT_EQ (keysRead, keysBeforeList);
+        EXPECT_EQ (keysOf (SerializedData::fromBinary (frame (damaged))), keysBeforeList);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sequencer/document/Sha256.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -19,7 +21,7 @@ TEST (Sha256Test, KnownDigests)
                "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
-TEST (Sha256Test, AgreesWithThePortableDigestAtEveryTailLength)
+TEST (Sha256Test, AgreesWithTheFrameworkDigestAtEveryTailLength)
 {
     std::mt19937 random (7);
     std::string data (70000, '\0');
@@ -35,36 +37,7 @@ TEST (Sha256Test, AgreesWithThePortableDigestAtEveryTailLength)
     for (auto size : sizes)
     {
         SCOPED_TRACE (size);
-        EXPECT_EQ (Sha256::digest (data.data(), size), Sha256::portableDigest (data.data(), size));
-    }
-}
-
-TEST (Sha256Test, StreamInPiecesGivesTheSameDigest)
-{
-    if (!Sha256::usesShaInstructions())
-        GTEST_SKIP() << "the stream needs the SHA instructions";
-
-    std::mt19937 random (11);
-    std::string data (100000, '\0');
-    for (auto& c : data)
-        c = static_cast<char> (random());
-
-    for (size_t size : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 4096u, 99999u, 100000u})
-    {
-        for (size_t piece : {64u, 192u, 65536u})
-        {
-            SCOPED_TRACE (testing::Message() << size << " bytes in pieces of " << piece);
-            Sha256::Stream stream;
-            size_t added = 0;
-
-            while (size - added > piece)
-            {
-                stream.addBlocks (data.data() + added, piece);
-                added += piece;
-            }
-
-            EXPECT_EQ (stream.finish (data.data() + added, size - added), Sha256::portableDigest (data.data(), size));
-        }
+        EXPECT_EQ (Sha256::hexDigest (data.data(), size), juce::SHA256 (data.data(), size).toHexString().toStdString());
     }
 }
 
