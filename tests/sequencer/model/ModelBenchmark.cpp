@@ -4,35 +4,47 @@
 #include "theory/patterns/ExpressionSets.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace Quorel::Core::Sequencer
 {
 namespace
 {
 
-constexpr int numTracks = 64;
-constexpr int clipsPerTrack = 200;
-constexpr int notesPerClip = 8;
-
-// A large session: 64 tracks of 200 clips of 8 notes.
-struct LargeSession
+// Sizes of a session: tracks of clips of notes.
+struct SessionSize
 {
-    LargeSession()
+    int tracks;
+    int clipsPerTrack;
+    int notesPerClip;
+
+    int notes() const noexcept { return tracks * clipsPerTrack * notesPerClip; }
+};
+
+constexpr SessionSize large {64, 200, 8};
+constexpr SessionSize typical {16, 32, 8};
+
+struct Session
+{
+    explicit Session (SessionSize sizeToBuild = large) : size (sizeToBuild)
     {
         constexpr auto quiet = ActionContext::allClear();
         auto arrangement = project.createArrangement ({"", "arrange", true, true}, quiet);
 
-        for (int t = 0; t < numTracks; ++t)
+        for (int t = 0; t < size.tracks; ++t)
         {
             const auto track = arrangement->getTrack (
                 arrangement->createTrack ({t == 0, "Track " + std::to_string (t), {}, false}, quiet));
 
-            for (int c = 0; c < clipsPerTrack; ++c)
+            for (int c = 0; c < size.clipsPerTrack; ++c)
             {
                 const auto clipUid = arrangement->createNoteSequenceClip ("Clip", false, quiet);
                 auto& sequence = *arrangement->getClip (clipUid)->getNoteSequence();
 
-                for (int n = 0; n < notesPerClip; ++n)
+                for (int n = 0; n < size.notesPerClip; ++n)
                     sequence.createNote (
                         {(std::uint8_t) (48 + (n * 5 + c) % 36), (std::uint8_t) (64 + n), n * 240.0, 240.0}, quiet);
 
@@ -41,23 +53,44 @@ struct LargeSession
         }
     }
 
+    SessionSize size;
     UndoManager undoManager {30000, 30};
     Data::ExpressionSets expressionSets;
     Project project {undoManager, expressionSets};
 };
 
-void setCounters (benchmark::State& state, size_t bytes)
+void setCounters (benchmark::State& state, const Session& session, size_t bytes)
 {
     state.counters["bytes"] = (double) bytes;
-    state.counters["notes"] = (double) (numTracks * clipsPerTrack * notesPerClip);
+    state.counters["notes"] = (double) session.size.notes();
+}
+
+/** Heap bytes in use, in every arena. */
+double heapInUse()
+{
+    const auto info = mallinfo2();
+    return (double) (info.uordblks + info.hblkhd);
+}
+
+/** Resident bytes of the process. */
+double residentBytes()
+{
+    std::ifstream statm ("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
 // The session written to the binary document and read back into a fresh project, as saving and
-// restoring the plug-in state does.
-void BM_Project_roundTrip (benchmark::State& state)
+// restoring the plug-in state does. What the process keeps once the restored sessions are gone is
+// reported as the growth of the resident set over the whole run, and of the heap in use, which
+// tells live blocks from freed memory the allocator holds on to.
+void roundTrip (benchmark::State& state, SessionSize size)
 {
-    LargeSession session;
+    Session session (size);
     size_t bytes = 0;
+    const auto heapBefore = heapInUse();
+    const auto residentBefore = residentBytes();
 
     for (auto _ : state)
     {
@@ -76,15 +109,22 @@ void BM_Project_roundTrip (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    setCounters (state, bytes);
+    constexpr double megabyte = 1024.0 * 1024.0;
+    state.counters["kept_after_drop_mb"] = (residentBytes() - residentBefore) / megabyte;
+    state.counters["heap_kept_after_drop_mb"] = (heapInUse() - heapBefore) / megabyte;
+    setCounters (state, session, bytes);
 }
 
+void BM_Project_roundTrip (benchmark::State& state) { roundTrip (state, large); }
+void BM_Project_roundTripTypical (benchmark::State& state) { roundTrip (state, typical); }
+
 BENCHMARK (BM_Project_roundTrip)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Project_roundTripTypical)->Unit (benchmark::kMillisecond);
 
 // The round trip's four steps apart; each includes freeing what it made but the restored project.
 void BM_Project_serialize (benchmark::State& state)
 {
-    LargeSession session;
+    Session session;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (session.project.serialize().size());
@@ -92,30 +132,30 @@ void BM_Project_serialize (benchmark::State& state)
 
 void BM_Project_toBinary (benchmark::State& state)
 {
-    LargeSession session;
+    Session session;
     const auto document = session.project.serialize();
     size_t bytes = 0;
 
     for (auto _ : state)
         bytes = document.toBinary().size();
 
-    setCounters (state, bytes);
+    setCounters (state, session, bytes);
 }
 
 void BM_Project_fromBinary (benchmark::State& state)
 {
-    LargeSession session;
+    Session session;
     const auto binary = session.project.serialize().toBinary();
 
     for (auto _ : state)
         benchmark::DoNotOptimize (SerializedData::fromBinary (binary).size());
 
-    setCounters (state, binary.size());
+    setCounters (state, session, binary.size());
 }
 
 void BM_Project_deserialize (benchmark::State& state)
 {
-    LargeSession session;
+    Session session;
     const auto document = session.project.serialize();
 
     for (auto _ : state)
