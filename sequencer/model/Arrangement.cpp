@@ -1,5 +1,8 @@
 #include "sequencer/model/Arrangement.h"
 
+#include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
 #include "sequencer/model/actions/ArrangementAddClipAction.h"
 #include "sequencer/model/actions/ArrangementAddSceneAction.h"
 #include "sequencer/model/actions/ArrangementAddTrackAction.h"
@@ -8,18 +11,11 @@
 #include "sequencer/model/actions/ArrangementRemoveSceneAction.h"
 #include "sequencer/model/actions/ArrangementRemoveTrackAction.h"
 #include "sequencer/model/actions/ArrangementReorderTrackAction.h"
-#include "sequencer/document/LinkSteps.h"
-#include "sequencer/model/ModelKeys.h"
-#include "sequencer/model/Project.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "theory/core/Chord.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <future>
-#include <thread>
 
 namespace Quorel::Core::Sequencer
 {
@@ -44,85 +40,6 @@ using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
-/** Whether the work of forEachIndex builds documents that go as a whole (then each thread's
-    share their storage chunks) or objects that may keep documents of their own.
-*/
-enum class Building
-{
-    documents,
-    objects
-};
-
-// Runs the function for every index below count, each index being about workPerIndex units of
-// work (a clip's, say). Large amounts are shared out to a few threads in small batches; the
-// function must touch nothing but what belongs to its index. A failure in any thread is rethrown
-// here once all have stopped.
-template <typename Function>
-void forEachIndex (size_t count, size_t workPerIndex, Building building, Function&& function)
-{
-    constexpr size_t workPerBatch = 64;
-    constexpr size_t workPerThread = 1024;
-    constexpr size_t maxThreads = 8;
-
-    workPerIndex = std::max<size_t> (1, workPerIndex);
-    const auto batchSize = std::max<size_t> (1, workPerBatch / workPerIndex);
-
-    std::atomic<size_t> nextBatch {0};
-
-    const auto work = [&]
-    {
-        std::optional<SerializedData::BuildScope> scope;
-
-        if (building == Building::documents)
-            scope.emplace();
-
-        for (;;)
-        {
-            const auto begin = nextBatch.fetch_add (batchSize);
-
-            if (begin >= count)
-                return;
-
-            for (auto i = begin; i < std::min (begin + batchSize, count); ++i)
-                function (i);
-        }
-    };
-
-    const auto numThreads = std::min ({maxThreads, count * workPerIndex / workPerThread,
-                                       (size_t) std::max (1u, std::thread::hardware_concurrency())});
-
-    std::vector<std::future<void>> helpers;
-    std::exception_ptr failure;
-
-    try
-    {
-        for (size_t i = 1; i < numThreads; ++i)
-            helpers.push_back (std::async (std::launch::async, work));
-
-        work();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-        nextBatch = count;
-    }
-
-    for (auto& helper : helpers)
-    {
-        try
-        {
-            helper.get();
-        }
-        catch (...)
-        {
-            if (failure == nullptr)
-                failure = std::current_exception();
-        }
-    }
-
-    if (failure != nullptr)
-        std::rethrow_exception (failure);
-}
 } // namespace
 
 //==============================================================================
@@ -153,7 +70,7 @@ void Arrangement::releaseClips()
 {
     // In creation order: each sequence then leaves the project's observer list from its front, where
     // a clip destroyed last-created-first would have to search the whole list.
-    while (! clips.empty())
+    while (!clips.empty())
         clips.erase (clips.begin());
 }
 
@@ -187,7 +104,7 @@ Arrangement::TrackList Arrangement::getNonMasterTracks() const
     TrackList result;
 
     for (const auto& track : tracks)
-        if (! track->isMaster())
+        if (!track->isMaster())
             result.push_back (track);
 
     return result;
@@ -529,14 +446,14 @@ void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
             std::any_of (tracks.begin(), tracks.end(),
                          [&] (const auto& track) { return track->getUid() != 0 && track->hasClip (entry.first); });
 
-        if (! onTrack && ! project.getClipClipboard().contains (getUid(), entry.first))
+        if (!onTrack && !project.getClipClipboard().contains (getUid(), entry.first))
             orphaned.push_back (entry.first);
     }
 
     for (auto clipUid : orphaned)
         deleteClip (clipUid, ctx);
 
-    if (! orphaned.empty())
+    if (!orphaned.empty())
         cleanupEmptyScenes (ctx);
 }
 
@@ -814,26 +731,21 @@ SerializedData Arrangement::serialize() const
     data.set (ModelKeys::uid, getUid());
     data.set (ModelKeys::properties, properties.serialize());
 
-    // Tracks first: they are the larger documents, so the batches even out.
-    std::vector<const Serializable*> sources;
-    sources.reserve (tracks.size() + clips.size());
-
-    for (const auto& track : tracks)
-        sources.push_back (track.get());
+    std::vector<SerializedData> clipDocuments;
+    clipDocuments.reserve (clips.size());
 
     for (const auto& entry : clips)
-        sources.push_back (entry.second.get());
+        clipDocuments.push_back (entry.second->serialize());
 
-    // Each object writes only its own document, so they may be written side by side.
-    std::vector<SerializedData> documents (sources.size());
-    forEachIndex (sources.size(), 1, Building::documents,
-                  [&] (size_t i) { documents[i] = sources[i]->serialize(); });
+    data.set (ModelKeys::clips, std::move (clipDocuments));
 
-    const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
-    data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
-                                                            std::make_move_iterator (documents.end())));
-    documents.erase (firstClip, documents.end());
-    data.set (ModelKeys::tracks, std::move (documents));
+    std::vector<SerializedData> trackDocuments;
+    trackDocuments.reserve (tracks.size());
+
+    for (const auto& track : tracks)
+        trackDocuments.push_back (track->serialize());
+
+    data.set (ModelKeys::tracks, std::move (trackDocuments));
     serializeScenes (data);
     return data;
 }
@@ -863,7 +775,7 @@ void Arrangement::serializeScenes (SerializedData& data) const
 
 std::function<void()> Arrangement::deserialize (const SerializedData& data)
 {
-    if (! data.contains (ModelKeys::uid))
+    if (!data.contains (ModelKeys::uid))
         return [] {};
 
     setId (data.get<unsigned int> (ModelKeys::uid, 0u));
@@ -898,31 +810,12 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         return [] {};
 
     steps.reserve (documents->size() * (attachGlobals ? 2 : 1));
+    clipRegistrations.reserve (clipRegistrations.size() + documents->size());
 
-    // A clip is read from its document alone, touching nothing but itself, so the clips are read
-    // side by side; they join the project and this arrangement here, in document order. The first
-    // is read on this thread, so that whatever the libraries load once is loaded here.
-    const auto count = documents->size();
-    clipRegistrations.reserve (clipRegistrations.size() + count);
-    std::vector<std::shared_ptr<Clip>> readClips (count);
-    std::vector<std::function<void()>> clipSteps (count);
-
-    const auto readClip = [&] (size_t i)
+    for (const auto& document : *documents)
     {
-        const auto& document = (*documents)[i];
-        readClips[i] = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
-        clipSteps[i] = readClips[i]->deserializeApart (document, Clip::readNotes (document));
-    };
-
-    if (count > 0)
-        readClip (0);
-
-    forEachIndex (count - std::min<size_t> (count, 1), 1, Building::objects, [&] (size_t i) { readClip (i + 1); });
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto clip = std::move (readClips[i]);
-        auto step = std::move (clipSteps[i]);
+        auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
+        auto step = clip->deserialize (document);
         const auto clipUid = clip->getUid();
 
         // A clip without uid cannot be placed, and a second clip under a uid would never be reached:
@@ -933,7 +826,6 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         if (clipUid == 0 || (!goesLast && clips.find (clipUid) != clips.end()))
             continue;
 
-        clip->observeProject();
         clips.emplace_hint (goesLast ? clips.end() : clips.lower_bound (clipUid), clipUid, clip);
         registerOnClip (clip);
 
@@ -964,35 +856,18 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
     if (documents == nullptr)
         return [] {};
 
-    const auto count = documents->size();
-    steps.reserve (count);
+    steps.reserve (documents->size());
 
-    // A track reads itself and looks up the clips it places, which are all read by now, so the
-    // tracks are read side by side, weighed by their placements.
-    size_t placements = 0;
-
-    for (const auto& document : *documents)
-        if (const auto* attached = document.getOptional<std::vector<SerializedData>> (ModelKeys::attachedClips))
-            placements += attached->size();
-
-    std::vector<std::shared_ptr<Track>> readTracks (count);
-    std::vector<std::function<void()>> trackSteps (count);
-
-    forEachIndex (count, placements / std::max<size_t> (1, count), Building::objects,
-                  [&] (size_t i)
-                  {
-                      readTracks[i] = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {},
-                                                               ActionContext::allClear());
-                      trackSteps[i] = readTracks[i]->deserialize ((*documents)[i]);
-                  });
-
+    // A track looks up the clips it places, which are all read by now.
     unsigned int largestUid = 0;
 
-    for (size_t i = 0; i < count; ++i)
+    for (const auto& document : *documents)
     {
-        largestUid = std::max (largestUid, readTracks[i]->getUid());
-        tracks.push_back (readTracks[i]);
-        steps.push_back (keepingAlive (std::move (readTracks[i]), std::move (trackSteps[i])));
+        auto track = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {}, ActionContext::allClear());
+        auto step = track->deserialize (document);
+        largestUid = std::max (largestUid, track->getUid());
+        tracks.push_back (track);
+        steps.push_back (keepingAlive (std::move (track), std::move (step)));
     }
 
     if (largestUid >= nextTrackUid)

@@ -244,7 +244,7 @@ void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Tran
     if (transform->isGlobal())
         globalTransformUids.insert (uid);
 
-    if (! transform->isInitialised())
+    if (!transform->isInitialised())
         transform->initialise();
 
     if (ctx.notify)
@@ -283,8 +283,6 @@ void Project::onPropertyChanged (const Properties&, const std::string& key, cons
 
 SerializedData Project::serialize() const
 {
-    // The whole document is written and dropped together, so its parts share storage chunks.
-    const SerializedData::BuildScope scope;
     SerializedData data;
     data.set (ModelKeys::type, std::string (ModelKeys::projectType));
     data.set (ModelKeys::properties, properties.serialize());
@@ -315,8 +313,7 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     globalTransformUids.clear();
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    auto propertiesStep =
-        properties.deserialize (SerializedData::orEmpty (propertiesDocument));
+    auto propertiesStep = properties.deserialize (SerializedData::orEmpty (propertiesDocument));
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 
@@ -376,7 +373,7 @@ std::function<void()> Project::deserializeTransforms (const SerializedData& data
                 step();
 
         for (const auto& transform : loaded)
-            if (! transform->isInitialised())
+            if (!transform->isInitialised())
                 transform->initialise();
     };
 }

@@ -1,9 +1,11 @@
 #include "sequencer/notes/NoteSequence.h"
 
-#include "sequencer/model/Arrangement.h"
-#include "sequencer/notes/Chord.h"
 #include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/ProjectObserver.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/notes/actions/NoteAddAction.h"
 #include "sequencer/notes/actions/NoteChangeDeltaAction.h"
 #include "sequencer/notes/actions/NoteRemoveAction.h"
@@ -13,8 +15,6 @@
 #include "sequencer/notes/actions/NoteSequenceChordDestructiveDeltaAction.h"
 #include "sequencer/notes/actions/NoteSetLengthAction.h"
 #include "sequencer/notes/actions/NoteSetVelocityAction.h"
-#include "sequencer/model/Project.h"
-#include "sequencer/model/ProjectObserver.h"
 #include "sequencer/notes/actions/TransformAddAction.h"
 #include "sequencer/notes/actions/TransformRemoveAction.h"
 #include "sequencer/undo/ScopedTransaction.h"
@@ -167,19 +167,13 @@ bool isContainedStrictly (const Note& note, double position)
 
 //==============================================================================
 NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options) :
-    NoteSequence (owner, manager, options, NotObservingProject {})
-{
-    observeProject();
-}
-
-NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options, NotObservingProject) :
     Undoable (&manager), undoManager (manager), arrangement (owner), properties (&manager)
 {
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
 
     // The built-in library never changes once loaded, so the default is looked up once, by the
-    // first sequence made. Sequences keep a copy of its id, not a share of the scale: loading
-    // builds many at once on several threads.
+    // first sequence made. Sequences keep a copy of its id, not a share of the scale, so that
+    // nothing of the library is left to free at exit.
     static const auto builtInDefault = []
     {
         const auto scale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
@@ -196,6 +190,7 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
 
     properties.set<bool> (ModelKeys::detached, options.detached, ActionContext::allClear());
     properties.set<bool> (ModelKeys::isChord, options.isChord, ActionContext::notifyOnly());
+    observeProject();
 }
 
 NoteSequence::~NoteSequence()
@@ -281,9 +276,12 @@ SerializedData NoteSequence::serialize() const
     return data;
 }
 
-NoteSequence::NoteList NoteSequence::readNotes (const SerializedData& data)
+namespace
 {
-    NoteList result;
+/** The notes a sequence document holds, in stored order. */
+NoteSequence::NoteList readStoredNotes (const SerializedData& data)
+{
+    NoteSequence::NoteList result;
 
     if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
     {
@@ -299,13 +297,9 @@ NoteSequence::NoteList NoteSequence::readNotes (const SerializedData& data)
 
     return result;
 }
+} // namespace
 
 std::function<void()> NoteSequence::deserialize (const SerializedData& data)
-{
-    return deserialize (data, readNotes (data));
-}
-
-std::function<void()> NoteSequence::deserialize (const SerializedData& data, NoteList&& readNotes)
 {
     notes.clear();
     replaceTransforms (ActionContext::allClear(), {});
@@ -314,6 +308,8 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+
+    auto readNotes = readStoredNotes (data);
 
     for (const auto& note : readNotes)
         nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
@@ -384,7 +380,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
         // The loaded properties are announced next: the transforms were just applied with the
         // loaded "isChord", so its announcement needs no second pass.
         announcingLoadedProperties = true;
-        const auto announced = juce::ScopeGuard { [this] { announcingLoadedProperties = false; } };
+        const auto announced = juce::ScopeGuard {[this] { announcingLoadedProperties = false; }};
         linkSteps();
         loaded.reset();
     };
@@ -1135,7 +1131,7 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
 void NoteSequence::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                       const std::optional<std::any>& oldValue)
 {
-    if (key == ModelKeys::isChord && ! (announcingLoadedProperties && ! oldValue.has_value()))
+    if (key == ModelKeys::isChord && !(announcingLoadedProperties && !oldValue.has_value()))
     {
         chord.emplace();
         slaveChord.emplace();
