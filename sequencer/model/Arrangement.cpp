@@ -14,6 +14,8 @@
 #include "sequencer/undo/ScopedTransaction.h"
 #include "theory/core/Chord.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -217,6 +219,8 @@ bool Arrangement::hasNoMasterTransform (unsigned int, unsigned int clipUid) cons
 
 void Arrangement::refreshClips()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& entry : ClipMap (clips))
     {
         if (auto* sequence = entry.second->getNoteSequence())
@@ -257,21 +261,29 @@ unsigned int Arrangement::createTrackWith (const TrackOptions& options, unsigned
 unsigned int Arrangement::createTrackAfter (const TrackOptions& options, unsigned int afterUid,
                                             const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackWith (options, afterUid, false, ctx);
 }
 
 unsigned int Arrangement::createTrackAtBegin (const TrackOptions& options, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackWith (options, 0, true, ctx);
 }
 
 unsigned int Arrangement::createTrack (const TrackOptions& options, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackAfter (options, 0, ctx);
 }
 
 void Arrangement::deleteTrack (unsigned int trackUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::deleteTrack");
 
     const auto track = getTrack (trackUid);
@@ -288,6 +300,8 @@ void Arrangement::deleteTrack (unsigned int trackUid, const ActionContext& ctx)
 
 void Arrangement::reorderTrack (const std::shared_ptr<Track>& track, unsigned int afterUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || track->isMaster() || getTrack (track->getUid()) != track)
         return;
 
@@ -309,6 +323,8 @@ void Arrangement::reorderTrack (const std::shared_ptr<Track>& track, unsigned in
 unsigned int Arrangement::createClip (const ClipOptions& clipOptions, const NoteSequence::Options& sequenceOptions,
                                       const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto clipUid = nextClipUid++;
 
     auto clip = std::make_shared<Clip> (clipUid, *this, getUndoManager(), clipOptions);
@@ -321,11 +337,15 @@ unsigned int Arrangement::createClip (const ClipOptions& clipOptions, const Note
 
 unsigned int Arrangement::createNoteSequenceClip (const std::string& name, bool isChord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createClip ({Clip::noteSequenceContent, name}, {false, isChord}, ctx);
 }
 
 unsigned int Arrangement::createChordClip (const std::shared_ptr<MusicTheory::Chord>& chord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (chord == nullptr)
         return 0;
 
@@ -357,6 +377,8 @@ void Arrangement::copyTransforms (NoteSequence& source, NoteSequence& target, co
 
 unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr || clip->getContentType() != Clip::noteSequenceContent || clip->getNoteSequence() == nullptr)
         return 0;
 
@@ -417,6 +439,8 @@ unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const Act
 
 void Arrangement::deleteClip (unsigned int clipUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::deleteClip");
 
     const auto clip = getClip (clipUid);
@@ -436,6 +460,8 @@ void Arrangement::deleteClip (unsigned int clipUid, const ActionContext& ctx)
 
 void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::cleanupUnusedClips");
 
     std::vector<unsigned int> orphaned;
@@ -459,6 +485,8 @@ void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
 
 void Arrangement::setShouldApplyGlobalMotionTransform (bool shouldApply)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (shouldApply == shouldApplyGlobalMotionTransform())
         return;
 
@@ -489,6 +517,8 @@ void Arrangement::setShouldApplyGlobalMotionTransform (bool shouldApply)
 //==============================================================================
 unsigned int Arrangement::createScene (double start, double length, const juce::String& name, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto sceneUid = nextSceneUid++;
     auto scene = std::make_shared<Scene> (Scene {sceneUid, start, length, name, this});
     performAction (std::make_unique<ArrangementAddSceneAction> (ctx, *this, std::move (scene)),
@@ -498,11 +528,15 @@ unsigned int Arrangement::createScene (double start, double length, const juce::
 
 void Arrangement::setBoundScene (unsigned int sceneUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     properties.set (ModelKeys::boundScene, getScene (sceneUid) != nullptr ? sceneUid : 0u, ctx);
 }
 
 void Arrangement::cleanupEmptyScenes (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::cleanupEmptyScenes");
 
     const auto master = getMasterTrack();
@@ -558,6 +592,8 @@ void Arrangement::unregisterFromAllClips()
 
 void Arrangement::addClip (const ActionContext& ctx, const std::shared_ptr<Clip>& clip)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr)
         return;
 
@@ -572,6 +608,8 @@ void Arrangement::addClip (const ActionContext& ctx, const std::shared_ptr<Clip>
 
 void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Clip>& clip)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr)
         return;
 
@@ -587,6 +625,8 @@ void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Cl
 
 void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || std::find (tracks.begin(), tracks.end(), track) != tracks.end())
         return;
 
@@ -613,6 +653,8 @@ void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid
 
 void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || std::find (tracks.begin(), tracks.end(), track) != tracks.end())
         return;
 
@@ -628,6 +670,8 @@ void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_p
 
 void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto it = std::find (tracks.begin(), tracks.end(), track);
 
     if (track == nullptr || it == tracks.end())
@@ -642,6 +686,8 @@ void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<T
 
 void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (scene == nullptr)
         return;
 
@@ -655,6 +701,8 @@ void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scen
 
 void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (scene == nullptr)
         return;
 
@@ -668,6 +716,8 @@ void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<S
 
 void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, double start)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -682,6 +732,8 @@ void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, do
 
 void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, double length)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -696,6 +748,8 @@ void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, 
 
 void Arrangement::renameScene (const ActionContext& ctx, unsigned int sceneUid, const juce::String& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -775,6 +829,8 @@ void Arrangement::serializeScenes (SerializedData& data) const
 
 std::function<void()> Arrangement::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!data.contains (ModelKeys::uid))
         return [] {};
 
@@ -803,6 +859,8 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
 
 std::function<void()> Arrangement::deserializeClips (const SerializedData& data, bool attachGlobals)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::function<void()>> steps;
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::clips);
 
@@ -850,6 +908,8 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
 std::function<void()> Arrangement::deserializeTracks (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::function<void()>> steps;
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::tracks);
 
@@ -878,6 +938,8 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
 
 std::function<void()> Arrangement::deserializeScenes (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::scenes);
 
     if (documents == nullptr)

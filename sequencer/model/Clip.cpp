@@ -5,6 +5,8 @@
 #include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Track.h"
 
+#include <juce_events/juce_events.h>
+
 namespace Quorel::Core::Sequencer
 {
 
@@ -33,6 +35,8 @@ void Clip::observeSequence()
 
 void Clip::setNoteSequenceContent (UndoManager* undoManager, const NoteSequence::Options& options)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     switch (contentType)
     {
         case noteSequenceContent:
@@ -92,11 +96,15 @@ void Clip::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocit
 
 bool Clip::delayContent (double amount, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return amount > 0.0 && shiftDetachedContent (amount, ctx);
 }
 
 bool Clip::shiftDetachedContent (double amount, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* sequence = getNoteSequence();
 
     if (amount == 0.0 || sequence == nullptr || sequence->getNotes().empty() || !sequence->isDetached())
@@ -108,6 +116,8 @@ bool Clip::shiftDetachedContent (double amount, const ActionContext& ctx)
 
 void Clip::notifyContentChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Clip::Observer> ([this] (Clip::Observer* observer) { observer->onClipContentChanged (*this); });
 }
 
@@ -144,6 +154,8 @@ SerializedData Clip::serialize() const
 
 std::function<void()> Clip::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!data.contains (ModelKeys::uid))
         return [] {};
 

@@ -35,7 +35,8 @@ struct ClipOptions
     The arrangement owns its clips and gives each a uid; tracks place clips by uid and keep the
     position, length and content offset themselves. A clip tells its observers (the tracks that
     hold it, the arrangement, the pages) about changes of its properties and its content, and
-    renders its content as MIDI for the track that holds it. Message thread only.
+    renders its content as MIDI for the track that holds it. It belongs to the message thread:
+    debug builds assert it at every edit, notification and reading.
 */
 class Clip : private Utilities::NonCopyable,
              public UidOwner<unsigned int>,

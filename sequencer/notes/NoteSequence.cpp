@@ -23,6 +23,8 @@
 #include "theory/scales/Scale.h"
 #include "theory/scales/ScalesData.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -301,6 +303,8 @@ NoteSequence::NoteList readStoredNotes (const SerializedData& data)
 
 std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notes.clear();
     replaceTransforms (ActionContext::allClear(), {});
 
@@ -451,6 +455,8 @@ NoteSequence::NoteList NoteSequence::resolve (const NoteList& given) const
 
 std::shared_ptr<Note> NoteSequence::createNote (const NoteData& data, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createNoteFrom (data, ctx, true);
 }
 
@@ -488,6 +494,8 @@ std::shared_ptr<Note> NoteSequence::createNoteFrom (const NoteData& data, const 
 
 NoteSequence::NoteList NoteSequence::copySelection (const NoteList& sourceNotes, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     NoteList copies;
     copies.reserve (sourceNotes.size());
 
@@ -502,12 +510,16 @@ NoteSequence::NoteList NoteSequence::copySelection (const NoteList& sourceNotes,
 
 void NoteSequence::deleteSelection (const NoteList& notesToDelete, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (std::make_unique<NoteRemoveAction> (ctx, *this, resolve (notesToDelete)),
                    "NoteSequence::deleteSelection");
 }
 
 void NoteSequence::deleteNotes (const std::vector<TransformedNote>& shownNotes, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isChordDestructive())
     {
         auto scope = openScopeFor (undoManager, ctx, "NoteSequence::NoteSequenceChordDestructiveDeleteAction");
@@ -523,6 +535,8 @@ void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes, 
                                 std::int8_t velocityDelta, double startDelta, double lengthDelta,
                                 const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isChord())
         startDelta = lengthDelta = 0.0;
 
@@ -540,6 +554,8 @@ void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes, 
 void NoteSequence::changeDelta (const NoteList& notesToChange, std::int8_t keyDelta, std::int8_t velocityDelta,
                                 double startDelta, double lengthDelta, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto held = resolve (notesToChange);
     const auto limitedKeyDelta = limitKeyDelta (held, keyDelta);
 
@@ -550,6 +566,8 @@ void NoteSequence::changeDelta (const NoteList& notesToChange, std::int8_t keyDe
 
 void NoteSequence::setVelocity (const NoteList& notesToChange, std::uint8_t velocity, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (
         std::make_unique<NoteSetVelocityAction> (ctx, *this, resolve (notesToChange), limitVelocity (velocity)),
         "NoteSequence::setVelocity");
@@ -557,6 +575,8 @@ void NoteSequence::setVelocity (const NoteList& notesToChange, std::uint8_t velo
 
 std::uint32_t NoteSequence::splitNote (std::uint32_t uid, double position, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto note = getNote (uid);
 
     if (position < 0.0 || note == nullptr)
@@ -594,6 +614,8 @@ NoteSequence::NoteList NoteSequence::findNotesContaining (std::uint8_t key, doub
 
 void NoteSequence::clearRange (double start, double length, std::uint8_t key, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto scope = openScopeFor (undoManager, ctx, "NoteSequence::deleteSelection");
     const auto end = start + length;
 
@@ -620,6 +642,8 @@ void NoteSequence::copyNotesFrom (const NoteSequence& source, double sourceStart
                                   std::optional<double> sourceEnd, std::optional<double> targetEnd,
                                   const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (&source == this)
         return;
 
@@ -650,6 +674,8 @@ void NoteSequence::copyNotesFrom (const NoteSequence& source, double sourceStart
 
 void NoteSequence::setChord (const std::vector<std::uint8_t>& keys, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto velocity = getDefaultNoteVelocity();
     std::set<std::uint8_t> seen;
     NoteList chordNotes;
@@ -663,11 +689,15 @@ void NoteSequence::setChord (const std::vector<std::uint8_t>& keys, const Action
 
 void NoteSequence::setChord (const Chord& chordValue, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setChord (chordValue.getMidiNotes(), ctx);
 }
 
 void NoteSequence::setFromChord (const MusicTheory::Chord& theoryChord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::uint8_t> keys;
 
     for (auto midiNote : theoryChord.getMidiNotes())
@@ -690,6 +720,8 @@ std::uint8_t NoteSequence::getDefaultNoteVelocity() const
 
 void NoteSequence::addNoteSelection (const ActionContext& ctx, const NoteList& notesToAdd)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& note : notesToAdd)
         notes.emplace (note->getId(), note);
 
@@ -698,6 +730,8 @@ void NoteSequence::addNoteSelection (const ActionContext& ctx, const NoteList& n
 
 void NoteSequence::removeNoteSelection (const ActionContext& ctx, const NoteList& notesToRemove)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& note : notesToRemove)
         notes.erase (note->getId());
 
@@ -706,12 +740,16 @@ void NoteSequence::removeNoteSelection (const ActionContext& ctx, const NoteList
 
 void NoteSequence::replaceNotes (const ActionContext& ctx, const NoteList& newNotes)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notes.clear();
     addNoteSelection (ctx, newNotes);
 }
 
 void NoteSequence::restoreNotes (const ActionContext& ctx, const std::vector<Note>& snapshot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     NoteMap restored;
 
     for (const auto& values : snapshot)
@@ -746,11 +784,15 @@ void NoteSequence::recomputeAndNotify (const ActionContext& ctx, bool transforms
 
 void NoteSequence::notifyNoteSequenceChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Observer> ([this] (Observer* observer) { observer->onNoteSequenceChanged (*this); });
 }
 
 void NoteSequence::notifyTransformsChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Observer> ([this] (Observer* observer) { observer->onTransformsChanged (*this); });
 }
 
@@ -769,6 +811,8 @@ bool NoteSequence::isTransformAttached (std::uint32_t uid) const
 
 void NoteSequence::attachTransform (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid))
         performAction (std::make_unique<TransformAddAction> (ctx, *this, getAttachedTransforms(), transform, false),
                        "NoteSequence::attachTransform");
@@ -776,6 +820,8 @@ void NoteSequence::attachTransform (std::uint32_t uid, const ActionContext& ctx)
 
 void NoteSequence::attachTransformToBegin (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid); transform != nullptr && !isTransformAttached (uid))
         performAction (std::make_unique<TransformAddAction> (ctx, *this, getAttachedTransforms(), transform, true),
                        "NoteSequence::attachTransformToBegin");
@@ -783,6 +829,8 @@ void NoteSequence::attachTransformToBegin (std::uint32_t uid, const ActionContex
 
 void NoteSequence::detachTransform (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid); transform != nullptr && isTransformAttached (uid))
         performAction (std::make_unique<TransformRemoveAction> (ctx, *this, getAttachedTransforms(), uid),
                        "NoteSequence::detachTransform");
@@ -790,6 +838,8 @@ void NoteSequence::detachTransform (std::uint32_t uid, const ActionContext& ctx)
 
 void NoteSequence::removeTransforms (const ActionContext& ctx, bool quiet)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::optional<ScopedTransaction> scope;
 
     if (ctx.newTransaction)
@@ -813,6 +863,8 @@ void NoteSequence::removeTransforms (const ActionContext& ctx, bool quiet)
 
 void NoteSequence::attachGlobalTransforms (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!arrangement.shouldApplyGlobalMotionTransform())
         return;
 
@@ -830,6 +882,8 @@ void NoteSequence::attachGlobalTransforms (const ActionContext& ctx)
 
 void NoteSequence::detachGlobalTransforms (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto stepContext = ctx;
 
     for (auto uid : getProject().getGlobalTransformUids())
@@ -844,6 +898,8 @@ void NoteSequence::detachGlobalTransforms (const ActionContext& ctx)
 
 void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform, bool atBegin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (transform == nullptr || isTransformAttached (transform->getUid()))
         return;
 
@@ -867,6 +923,8 @@ void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr
 
 void NoteSequence::replaceTransforms (const ActionContext& ctx, const std::list<std::shared_ptr<Transform>>& transforms)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (auto uid : attachedTransformUids)
         if (auto transform = findTransform (uid))
             transform->changeAttachmentCount (-1);
@@ -948,6 +1006,8 @@ double NoteSequence::getMaxTransformResolution() const
 
 bool NoteSequence::reapplyTransforms()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto previousNotes = copyOf (transformedNotes);
     const auto previousChord = chord;
 
@@ -1145,6 +1205,8 @@ void NoteSequence::onPropertyChanged (const Properties&, const std::string& key,
 
 void NoteSequence::setScale (const MusicTheory::ScaleId& scaleId, bool followProject)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (followProject)
     {
         ownScale.reset();

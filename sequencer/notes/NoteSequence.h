@@ -47,7 +47,8 @@ class ProjectObserver;
 
     Every public edit records undoable actions under "NoteSequence::..." transaction names. The
     actions call back into the inner note and transform operations, which recompute and notify as
-    the action's context asks. Message thread only.
+    the action's context asks. The sequence belongs to the message thread: debug builds assert it
+    at every edit, notification and reading.
 */
 class NoteSequence : private Utilities::NonCopyable,
                      public Undoable,
