@@ -81,42 +81,74 @@ double residentBytes()
     return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
-// The session written to the binary document and read back into a fresh project, as saving and
-// restoring the plug-in state does. What the process keeps once the restored sessions are gone is
-// reported as the growth of the resident set over the whole run, and of the heap in use, which
-// tells live blocks from freed memory the allocator holds on to.
-void roundTrip (benchmark::State& state, SessionSize size)
+/** The process's memory at one moment. */
+struct MemoryUse
 {
-    Session session (size);
-    size_t bytes = 0;
-    const auto heapBefore = heapInUse();
-    const auto residentBefore = residentBytes();
+    double resident = residentBytes();
+    double heap = heapInUse();
+};
 
-    for (auto _ : state)
+/** The memory in use before the first read: taken once what building a session loads for good
+    (the scale and pattern libraries) is loaded.
+*/
+MemoryUse beforeFirstRead()
+{
     {
-        const auto binary = session.project.serialize().toBinary();
-        bytes = binary.size();
-
-        auto restoredHistory = std::make_unique<UndoManager> (30000, 30);
-        auto restored = std::make_unique<Project> (*restoredHistory, session.expressionSets);
-        restored->deserialize (SerializedData::fromBinary (binary))();
-        benchmark::DoNotOptimize (restored->getArrangements().size());
-
-        // The restored session would live on; taking it down is not part of the round trip.
-        state.PauseTiming();
-        restored.reset();
-        restoredHistory.reset();
-        state.ResumeTiming();
+        const Session loadingTheLibraries ({1, 1, 1});
     }
 
-    constexpr double megabyte = 1024.0 * 1024.0;
-    state.counters["kept_after_drop_mb"] = (residentBytes() - residentBefore) / megabyte;
-    state.counters["heap_kept_after_drop_mb"] = (heapInUse() - heapBefore) / megabyte;
-    setCounters (state, session, bytes);
+    return {};
 }
 
-void BM_Project_roundTrip (benchmark::State& state) { roundTrip (state, large); }
-void BM_Project_roundTripTypical (benchmark::State& state) { roundTrip (state, typical); }
+// The session written to the binary document and read back into a fresh project, as saving and
+// restoring the plug-in state does. The framework calls the function more than once; what the
+// process keeps is measured from before the first read to after the last call has dropped
+// everything: the growth of the heap in use (live blocks, whatever caches hold), and of the
+// resident set, which also counts the freed memory that the allocator keeps for reuse.
+void roundTrip (benchmark::State& state, SessionSize size, const MemoryUse& before)
+{
+    size_t bytes = 0;
+
+    {
+        Session session (size);
+
+        for (auto _ : state)
+        {
+            const auto binary = session.project.serialize().toBinary();
+            bytes = binary.size();
+
+            auto restoredHistory = std::make_unique<UndoManager> (30000, 30);
+            auto restored = std::make_unique<Project> (*restoredHistory, session.expressionSets);
+            restored->deserialize (SerializedData::fromBinary (binary))();
+            benchmark::DoNotOptimize (restored->getArrangements().size());
+
+            // The restored session would live on; taking it down is not part of the round trip.
+            state.PauseTiming();
+            restored.reset();
+            restoredHistory.reset();
+            state.ResumeTiming();
+        }
+    }
+
+    const MemoryUse after;
+    constexpr double megabyte = 1024.0 * 1024.0;
+    state.counters["kept_after_drop_mb"] = (after.heap - before.heap) / megabyte;
+    state.counters["rss_kept_after_drop_mb"] = (after.resident - before.resident) / megabyte;
+    state.counters["bytes"] = (double) bytes;
+    state.counters["notes"] = (double) size.notes();
+}
+
+void BM_Project_roundTrip (benchmark::State& state)
+{
+    static const auto before = beforeFirstRead();
+    roundTrip (state, large, before);
+}
+
+void BM_Project_roundTripTypical (benchmark::State& state)
+{
+    static const auto before = beforeFirstRead();
+    roundTrip (state, typical, before);
+}
 
 BENCHMARK (BM_Project_roundTrip)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Project_roundTripTypical)->Unit (benchmark::kMillisecond);
