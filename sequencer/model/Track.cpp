@@ -118,7 +118,8 @@ void Track::setClipStart (unsigned int clipUid, double start, const ActionContex
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (hasClip (clipUid))
-        performAction (std::make_unique<TrackMoveClipAction> (ctx, *this, clipUid, start), "Track::setClipStart");
+        performAction (std::make_unique<TrackMoveClipAction> (ctx, *this, clipUid, getClipStart (clipUid), start),
+                       "Track::setClipStart");
 }
 
 void Track::setClipLength (unsigned int clipUid, double length, const ActionContext& ctx)
@@ -131,7 +132,8 @@ void Track::setClipLength (unsigned int clipUid, double length, const ActionCont
     if (length <= 0.0)
         performAction (std::make_unique<TrackRemoveClipAction> (ctx, *this, clipUid), "Track::setClipLength");
     else
-        performAction (std::make_unique<TrackResizeClipAction> (ctx, *this, clipUid, length), "Track::setClipLength");
+        performAction (std::make_unique<TrackResizeClipAction> (ctx, *this, clipUid, getClipLength (clipUid), length),
+                       "Track::setClipLength");
 }
 
 void Track::setClipContentOffset (unsigned int clipUid, double newStart, const ActionContext& ctx)
