@@ -1,5 +1,8 @@
 #include "sequencer/model/Arrangement.h"
 
+#include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
 #include "sequencer/model/actions/ArrangementAddClipAction.h"
 #include "sequencer/model/actions/ArrangementAddSceneAction.h"
 #include "sequencer/model/actions/ArrangementAddTrackAction.h"
@@ -8,18 +11,13 @@
 #include "sequencer/model/actions/ArrangementRemoveSceneAction.h"
 #include "sequencer/model/actions/ArrangementRemoveTrackAction.h"
 #include "sequencer/model/actions/ArrangementReorderTrackAction.h"
-#include "sequencer/document/LinkSteps.h"
-#include "sequencer/model/ModelKeys.h"
-#include "sequencer/model/Project.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "theory/core/Chord.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <future>
-#include <thread>
 
 namespace Quorel::Core::Sequencer
 {
@@ -44,80 +42,6 @@ using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
-/** Whether the work of forEachIndex builds documents that go as a whole (then each thread's
-    share their storage chunks) or objects that may keep documents of their own.
-*/
-enum class Building
-{
-    documents,
-    objects
-};
-
-// Runs the function for every index below count, each index being about workPerIndex units of
-// work (a clip's, say). Large amounts are shared out to a few threads in small batches; the
-// function must touch nothing but what belongs to its index. A failure in any thread is rethrown
-// here once all have stopped.
-template <typename Function>
-void forEachIndex (size_t count, size_t workPerIndex, [[maybe_unused]] Building building, Function&& function)
-{
-    constexpr size_t workPerBatch = 64;
-    constexpr size_t workPerThread = 1024;
-    constexpr size_t maxThreads = 8;
-
-    workPerIndex = std::max<size_t> (1, workPerIndex);
-    const auto batchSize = std::max<size_t> (1, workPerBatch / workPerIndex);
-
-    std::atomic<size_t> nextBatch {0};
-
-    const auto work = [&]
-    {
-        for (;;)
-        {
-            const auto begin = nextBatch.fetch_add (batchSize);
-
-            if (begin >= count)
-                return;
-
-            for (auto i = begin; i < std::min (begin + batchSize, count); ++i)
-                function (i);
-        }
-    };
-
-    const auto numThreads = std::min ({maxThreads, count * workPerIndex / workPerThread,
-                                       (size_t) std::max (1u, std::thread::hardware_concurrency())});
-
-    std::vector<std::future<void>> helpers;
-    std::exception_ptr failure;
-
-    try
-    {
-        for (size_t i = 1; i < numThreads; ++i)
-            helpers.push_back (std::async (std::launch::async, work));
-
-        work();
-    }
-    catch (...)
-    {
-        failure = std::current_exception();
-        nextBatch = count;
-    }
-
-    for (auto& helper : helpers)
-    {
-        try
-        {
-            helper.get();
-        }
-        catch (...)
-        {
-            if (failure == nullptr)
-                failure = std::current_exception();
-        }
-    }
-
-    if (failure != nullptr)
-        std::rethrow_exception (failure);
-}
 } // namespace
 
 //==============================================================================
@@ -148,7 +72,7 @@ void Arrangement::releaseClips()
 {
     // In creation order: each sequence then leaves the project's observer list from its front, where
     // a clip destroyed last-created-first would have to search the whole list.
-    while (! clips.empty())
+    while (!clips.empty())
         clips.erase (clips.begin());
 }
 
@@ -182,7 +106,7 @@ Arrangement::TrackList Arrangement::getNonMasterTracks() const
     TrackList result;
 
     for (const auto& track : tracks)
-        if (! track->isMaster())
+        if (!track->isMaster())
             result.push_back (track);
 
     return result;
@@ -295,6 +219,8 @@ bool Arrangement::hasNoMasterTransform (unsigned int, unsigned int clipUid) cons
 
 void Arrangement::refreshClips()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& entry : ClipMap (clips))
     {
         if (auto* sequence = entry.second->getNoteSequence())
@@ -335,21 +261,29 @@ unsigned int Arrangement::createTrackWith (const TrackOptions& options, unsigned
 unsigned int Arrangement::createTrackAfter (const TrackOptions& options, unsigned int afterUid,
                                             const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackWith (options, afterUid, false, ctx);
 }
 
 unsigned int Arrangement::createTrackAtBegin (const TrackOptions& options, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackWith (options, 0, true, ctx);
 }
 
 unsigned int Arrangement::createTrack (const TrackOptions& options, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createTrackAfter (options, 0, ctx);
 }
 
 void Arrangement::deleteTrack (unsigned int trackUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::deleteTrack");
 
     const auto track = getTrack (trackUid);
@@ -366,6 +300,8 @@ void Arrangement::deleteTrack (unsigned int trackUid, const ActionContext& ctx)
 
 void Arrangement::reorderTrack (const std::shared_ptr<Track>& track, unsigned int afterUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || track->isMaster() || getTrack (track->getUid()) != track)
         return;
 
@@ -387,6 +323,8 @@ void Arrangement::reorderTrack (const std::shared_ptr<Track>& track, unsigned in
 unsigned int Arrangement::createClip (const ClipOptions& clipOptions, const NoteSequence::Options& sequenceOptions,
                                       const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto clipUid = nextClipUid++;
 
     auto clip = std::make_shared<Clip> (clipUid, *this, getUndoManager(), clipOptions);
@@ -399,11 +337,15 @@ unsigned int Arrangement::createClip (const ClipOptions& clipOptions, const Note
 
 unsigned int Arrangement::createNoteSequenceClip (const std::string& name, bool isChord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createClip ({Clip::noteSequenceContent, name}, {false, isChord}, ctx);
 }
 
 unsigned int Arrangement::createChordClip (const std::shared_ptr<MusicTheory::Chord>& chord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (chord == nullptr)
         return 0;
 
@@ -435,6 +377,8 @@ void Arrangement::copyTransforms (NoteSequence& source, NoteSequence& target, co
 
 unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr || clip->getContentType() != Clip::noteSequenceContent || clip->getNoteSequence() == nullptr)
         return 0;
 
@@ -495,6 +439,8 @@ unsigned int Arrangement::copyClip (const std::shared_ptr<Clip>& clip, const Act
 
 void Arrangement::deleteClip (unsigned int clipUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::deleteClip");
 
     const auto clip = getClip (clipUid);
@@ -514,6 +460,8 @@ void Arrangement::deleteClip (unsigned int clipUid, const ActionContext& ctx)
 
 void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::cleanupUnusedClips");
 
     std::vector<unsigned int> orphaned;
@@ -524,19 +472,21 @@ void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
             std::any_of (tracks.begin(), tracks.end(),
                          [&] (const auto& track) { return track->getUid() != 0 && track->hasClip (entry.first); });
 
-        if (! onTrack && ! project.getClipClipboard().contains (getUid(), entry.first))
+        if (!onTrack && !project.getClipClipboard().contains (getUid(), entry.first))
             orphaned.push_back (entry.first);
     }
 
     for (auto clipUid : orphaned)
         deleteClip (clipUid, ctx);
 
-    if (! orphaned.empty())
+    if (!orphaned.empty())
         cleanupEmptyScenes (ctx);
 }
 
 void Arrangement::setShouldApplyGlobalMotionTransform (bool shouldApply)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (shouldApply == shouldApplyGlobalMotionTransform())
         return;
 
@@ -567,6 +517,8 @@ void Arrangement::setShouldApplyGlobalMotionTransform (bool shouldApply)
 //==============================================================================
 unsigned int Arrangement::createScene (double start, double length, const juce::String& name, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto sceneUid = nextSceneUid++;
     auto scene = std::make_shared<Scene> (Scene {sceneUid, start, length, name, this});
     performAction (std::make_unique<ArrangementAddSceneAction> (ctx, *this, std::move (scene)),
@@ -576,11 +528,15 @@ unsigned int Arrangement::createScene (double start, double length, const juce::
 
 void Arrangement::setBoundScene (unsigned int sceneUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     properties.set (ModelKeys::boundScene, getScene (sceneUid) != nullptr ? sceneUid : 0u, ctx);
 }
 
 void Arrangement::cleanupEmptyScenes (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const ScopedTransaction scope (getUndoManager(), "Arrangement::cleanupEmptyScenes");
 
     const auto master = getMasterTrack();
@@ -636,6 +592,8 @@ void Arrangement::unregisterFromAllClips()
 
 void Arrangement::addClip (const ActionContext& ctx, const std::shared_ptr<Clip>& clip)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr)
         return;
 
@@ -650,6 +608,8 @@ void Arrangement::addClip (const ActionContext& ctx, const std::shared_ptr<Clip>
 
 void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Clip>& clip)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (clip == nullptr)
         return;
 
@@ -665,6 +625,8 @@ void Arrangement::removeClip (const ActionContext& ctx, const std::shared_ptr<Cl
 
 void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || std::find (tracks.begin(), tracks.end(), track) != tracks.end())
         return;
 
@@ -691,6 +653,8 @@ void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid
 
 void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (track == nullptr || std::find (tracks.begin(), tracks.end(), track) != tracks.end())
         return;
 
@@ -706,6 +670,8 @@ void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_p
 
 void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<Track>& track)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto it = std::find (tracks.begin(), tracks.end(), track);
 
     if (track == nullptr || it == tracks.end())
@@ -720,6 +686,8 @@ void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<T
 
 void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (scene == nullptr)
         return;
 
@@ -733,6 +701,8 @@ void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scen
 
 void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (scene == nullptr)
         return;
 
@@ -746,6 +716,8 @@ void Arrangement::removeScene (const ActionContext& ctx, const std::shared_ptr<S
 
 void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, double start)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -760,6 +732,8 @@ void Arrangement::moveScene (const ActionContext& ctx, unsigned int sceneUid, do
 
 void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, double length)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -774,6 +748,8 @@ void Arrangement::resizeScene (const ActionContext& ctx, unsigned int sceneUid, 
 
 void Arrangement::renameScene (const ActionContext& ctx, unsigned int sceneUid, const juce::String& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto scene = getScene (sceneUid);
 
     if (scene == nullptr)
@@ -809,26 +785,21 @@ SerializedData Arrangement::serialize() const
     data.set (ModelKeys::uid, getUid());
     data.set (ModelKeys::properties, properties.serialize());
 
-    // Tracks first: they are the larger documents, so the batches even out.
-    std::vector<const Serializable*> sources;
-    sources.reserve (tracks.size() + clips.size());
-
-    for (const auto& track : tracks)
-        sources.push_back (track.get());
+    std::vector<SerializedData> clipDocuments;
+    clipDocuments.reserve (clips.size());
 
     for (const auto& entry : clips)
-        sources.push_back (entry.second.get());
+        clipDocuments.push_back (entry.second->serialize());
 
-    // Each object writes only its own document, so they may be written side by side.
-    std::vector<SerializedData> documents (sources.size());
-    forEachIndex (sources.size(), 1, Building::documents,
-                  [&] (size_t i) { documents[i] = sources[i]->serialize(); });
+    data.set (ModelKeys::clips, std::move (clipDocuments));
 
-    const auto firstClip = documents.begin() + (std::ptrdiff_t) tracks.size();
-    data.set (ModelKeys::clips, std::vector<SerializedData> (std::make_move_iterator (firstClip),
-                                                            std::make_move_iterator (documents.end())));
-    documents.erase (firstClip, documents.end());
-    data.set (ModelKeys::tracks, std::move (documents));
+    std::vector<SerializedData> trackDocuments;
+    trackDocuments.reserve (tracks.size());
+
+    for (const auto& track : tracks)
+        trackDocuments.push_back (track->serialize());
+
+    data.set (ModelKeys::tracks, std::move (trackDocuments));
     serializeScenes (data);
     return data;
 }
@@ -858,7 +829,9 @@ void Arrangement::serializeScenes (SerializedData& data) const
 
 std::function<void()> Arrangement::deserialize (const SerializedData& data)
 {
-    if (! data.contains (ModelKeys::uid))
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!data.contains (ModelKeys::uid))
         return [] {};
 
     setId (data.get<unsigned int> (ModelKeys::uid, 0u));
@@ -886,6 +859,8 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
 
 std::function<void()> Arrangement::deserializeClips (const SerializedData& data, bool attachGlobals)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::function<void()>> steps;
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::clips);
 
@@ -893,31 +868,12 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         return [] {};
 
     steps.reserve (documents->size() * (attachGlobals ? 2 : 1));
+    clipRegistrations.reserve (clipRegistrations.size() + documents->size());
 
-    // A clip is read from its document alone, touching nothing but itself, so the clips are read
-    // side by side; they join the project and this arrangement here, in document order. The first
-    // is read on this thread, so that whatever the libraries load once is loaded here.
-    const auto count = documents->size();
-    clipRegistrations.reserve (clipRegistrations.size() + count);
-    std::vector<std::shared_ptr<Clip>> readClips (count);
-    std::vector<std::function<void()>> clipSteps (count);
-
-    const auto readClip = [&] (size_t i)
+    for (const auto& document : *documents)
     {
-        const auto& document = (*documents)[i];
-        readClips[i] = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
-        clipSteps[i] = readClips[i]->deserializeApart (document, Clip::readNotes (document));
-    };
-
-    if (count > 0)
-        readClip (0);
-
-    forEachIndex (count - std::min<size_t> (count, 1), 1, Building::objects, [&] (size_t i) { readClip (i + 1); });
-
-    for (size_t i = 0; i < count; ++i)
-    {
-        auto clip = std::move (readClips[i]);
-        auto step = std::move (clipSteps[i]);
+        auto clip = std::make_shared<Clip> (0u, *this, getUndoManager(), ClipOptions {Clip::noContent, {}});
+        auto step = clip->deserialize (document);
         const auto clipUid = clip->getUid();
 
         // A clip without uid cannot be placed, and a second clip under a uid would never be reached:
@@ -928,7 +884,6 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
         if (clipUid == 0 || (!goesLast && clips.find (clipUid) != clips.end()))
             continue;
 
-        clip->observeProject();
         clips.emplace_hint (goesLast ? clips.end() : clips.lower_bound (clipUid), clipUid, clip);
         registerOnClip (clip);
 
@@ -953,41 +908,26 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
 
 std::function<void()> Arrangement::deserializeTracks (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::function<void()>> steps;
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::tracks);
 
     if (documents == nullptr)
         return [] {};
 
-    const auto count = documents->size();
-    steps.reserve (count);
+    steps.reserve (documents->size());
 
-    // A track reads itself and looks up the clips it places, which are all read by now, so the
-    // tracks are read side by side, weighed by their placements.
-    size_t placements = 0;
-
-    for (const auto& document : *documents)
-        if (const auto* attached = document.getOptional<std::vector<SerializedData>> (ModelKeys::attachedClips))
-            placements += attached->size();
-
-    std::vector<std::shared_ptr<Track>> readTracks (count);
-    std::vector<std::function<void()>> trackSteps (count);
-
-    forEachIndex (count, placements / std::max<size_t> (1, count), Building::objects,
-                  [&] (size_t i)
-                  {
-                      readTracks[i] = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {},
-                                                               ActionContext::allClear());
-                      trackSteps[i] = readTracks[i]->deserialize ((*documents)[i]);
-                  });
-
+    // A track looks up the clips it places, which are all read by now.
     unsigned int largestUid = 0;
 
-    for (size_t i = 0; i < count; ++i)
+    for (const auto& document : *documents)
     {
-        largestUid = std::max (largestUid, readTracks[i]->getUid());
-        tracks.push_back (readTracks[i]);
-        steps.push_back (keepingAlive (std::move (readTracks[i]), std::move (trackSteps[i])));
+        auto track = std::make_shared<Track> (0u, *this, getUndoManager(), TrackOptions {}, ActionContext::allClear());
+        auto step = track->deserialize (document);
+        largestUid = std::max (largestUid, track->getUid());
+        tracks.push_back (track);
+        steps.push_back (keepingAlive (std::move (track), std::move (step)));
     }
 
     if (largestUid >= nextTrackUid)
@@ -998,6 +938,8 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
 
 std::function<void()> Arrangement::deserializeScenes (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto* documents = data.getOptional<std::vector<SerializedData>> (ModelKeys::scenes);
 
     if (documents == nullptr)

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "sequencer/model/Clip.h"
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
-#include "sequencer/notes/NoteSequence.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/model/Scene.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
-#include "sequencer/model/Track.h"
 #include "sequencer/UidOwner.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Scene.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/Undoable.h"
 
 #include <any>
@@ -51,7 +51,8 @@ struct ArrangementOptions
 
     The project owns every arrangement. The arrangement owns its clips, tracks and scenes and hands
     out their uids from three counters that only grow. Every edit is an undoable action under an
-    "Arrangement::..." transaction name. Message thread only.
+    "Arrangement::..." transaction name. It belongs to the message thread: debug builds assert it
+    at every edit and at reading.
 */
 class Arrangement : public Serializable,
                     public ISubject,

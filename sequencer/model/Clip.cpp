@@ -1,9 +1,11 @@
 #include "sequencer/model/Clip.h"
 
-#include "sequencer/model/Arrangement.h"
 #include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Track.h"
+
+#include <juce_events/juce_events.h>
 
 namespace Quorel::Core::Sequencer
 {
@@ -33,6 +35,8 @@ void Clip::observeSequence()
 
 void Clip::setNoteSequenceContent (UndoManager* undoManager, const NoteSequence::Options& options)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     switch (contentType)
     {
         case noteSequenceContent:
@@ -86,20 +90,24 @@ void Clip::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocit
 
     const auto windowStart = track->getClipContentOffset (getUid()) + offsetInClip;
 
-    if (! noteSequence->getTransformedNotes().empty())
+    if (!noteSequence->getTransformedNotes().empty())
         noteSequence->addToMidiSequence (sequence, length, false, windowStart, velocity);
 }
 
 bool Clip::delayContent (double amount, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return amount > 0.0 && shiftDetachedContent (amount, ctx);
 }
 
 bool Clip::shiftDetachedContent (double amount, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* sequence = getNoteSequence();
 
-    if (amount == 0.0 || sequence == nullptr || sequence->getNotes().empty() || ! sequence->isDetached())
+    if (amount == 0.0 || sequence == nullptr || sequence->getNotes().empty() || !sequence->isDetached())
         return false;
 
     sequence->changeDelta (sequence->getSortedNotes(), 0, 0, amount, 0.0, ctx);
@@ -108,6 +116,8 @@ bool Clip::shiftDetachedContent (double amount, const ActionContext& ctx)
 
 void Clip::notifyContentChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Clip::Observer> ([this] (Clip::Observer* observer) { observer->onClipContentChanged (*this); });
 }
 
@@ -142,33 +152,11 @@ SerializedData Clip::serialize() const
     return data;
 }
 
-NoteSequence::NoteList Clip::readNotes (const SerializedData& data)
-{
-    const auto* contentTypeName = data.getOptional<std::string> (ModelKeys::clipContentType);
-    const auto* contentDocument = data.getOptional<SerializedData> (ModelKeys::clipContent);
-
-    if (contentTypeName == nullptr || *contentTypeName != ModelKeys::noteSequenceContent || contentDocument == nullptr)
-        return {};
-
-    return NoteSequence::readNotes (*contentDocument);
-}
-
 std::function<void()> Clip::deserialize (const SerializedData& data)
 {
-    auto step = deserializeApart (data, readNotes (data));
-    observeProject();
-    return step;
-}
+    JUCE_ASSERT_MESSAGE_THREAD
 
-void Clip::observeProject()
-{
-    if (auto* sequence = getNoteSequence())
-        sequence->observeProject();
-}
-
-std::function<void()> Clip::deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes)
-{
-    if (! data.contains (ModelKeys::uid))
+    if (!data.contains (ModelKeys::uid))
         return [] {};
 
     setId (data.get<unsigned int> (ModelKeys::uid, 0u));
@@ -184,17 +172,15 @@ std::function<void()> Clip::deserializeApart (const SerializedData& data, NoteSe
         contentType = noteSequenceContent;
         releaseContent();
         auto& sequence = content.emplace<NoteSequence> (arrangement, *arrangement.getUndoManager(),
-                                                        NoteSequence::Options {false, false},
-                                                        NoteSequence::NotObservingProject {});
-        linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument), std::move (readNotes)));
+                                                        NoteSequence::Options {false, false});
+        linkSteps.push_back (sequence.deserialize (SerializedData::orEmpty (contentDocument)));
     }
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
 
     // The property step runs too, as for tracks and arrangements, so the clip's observers hear the
     // loaded properties once the whole tree exists.
-    linkSteps.push_back (
-        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+    linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     // Reading told the content nothing, so the clip may observe it from here on.
     observeSequence();

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
-#include "sequencer/notes/NoteSequence.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
 #include "sequencer/UidOwner.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -35,7 +35,8 @@ struct ClipOptions
     The arrangement owns its clips and gives each a uid; tracks place clips by uid and keep the
     position, length and content offset themselves. A clip tells its observers (the tracks that
     hold it, the arrangement, the pages) about changes of its properties and its content, and
-    renders its content as MIDI for the track that holds it. Message thread only.
+    renders its content as MIDI for the track that holds it. It belongs to the message thread:
+    debug builds assert it at every edit, notification and reading.
 */
 class Clip : private Utilities::NonCopyable,
              public UidOwner<unsigned int>,
@@ -116,21 +117,6 @@ public:
         type leaves the content as it was.
     */
     std::function<void()> deserialize (const SerializedData& data) override;
-
-    /** As deserialize, with the content's notes already read by readNotes (they are moved out),
-        for clips read side by side on helper threads: a clip read so touches nothing but itself
-        and reads the project, and its content does not observe the project until observeProject()
-        is called, on the message thread, before the step runs.
-    */
-    std::function<void()> deserializeApart (const SerializedData& data, NoteSequence::NoteList&& readNotes);
-
-    /** Lets a content read by deserializeApart follow the project. */
-    void observeProject();
-
-    /** The notes of a clip document's note-sequence content (none for other content); a pure
-        function of the document, so it may run on any thread.
-    */
-    static NoteSequence::NoteList readNotes (const SerializedData& data);
 
 private:
     struct EmptyKind

@@ -8,6 +8,8 @@
 #include "sequencer/notes/ScopedGlobalChange.h"
 #include "sequencer/undo/ScopedTransaction.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -46,6 +48,8 @@ Project::~Project() = default;
 //==============================================================================
 std::shared_ptr<Arrangement> Project::createArrangement (const ArrangementOptions& options, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto uid = nextArrangementUid++;
     auto arrangement = std::make_shared<Arrangement> (*this, uid, *getUndoManager(), options);
     performAction (std::make_unique<ProjectAddArrangementAction> (ctx, *this, arrangement),
@@ -83,6 +87,8 @@ std::weak_ptr<Transform> Project::getTransform (unsigned int uid) const
 
 unsigned int Project::createTransform (unsigned int sourceUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto source = getTransform (sourceUid).lock();
 
     if (source == nullptr)
@@ -105,6 +111,8 @@ unsigned int Project::createTransform (unsigned int sourceUid, const ActionConte
 
 void Project::performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (std::make_unique<ProjectAddTransformAction> (ctx, *this, std::move (transform)),
                    "Project::createTransform");
 }
@@ -149,6 +157,8 @@ unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& for
 
 void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto transform = getTransform (uid).lock();
 
     if (transform == nullptr)
@@ -195,6 +205,8 @@ MusicTheory::ScaleId Project::getScaleId() const
 
 void Project::setScaleId (const MusicTheory::ScaleId& scaleId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     properties.set (ModelKeys::scaleId, scaleIdToText (scaleId), ActionContext {});
 }
 
@@ -210,6 +222,8 @@ void Project::setTransportState (double bpm, unsigned int numerator, unsigned in
 //==============================================================================
 void Project::addArrangement (const ActionContext& ctx, const std::shared_ptr<Arrangement>& arrangement)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (arrangement == nullptr)
         return;
 
@@ -222,6 +236,8 @@ void Project::addArrangement (const ActionContext& ctx, const std::shared_ptr<Ar
 
 void Project::removeArrangement (const ActionContext& ctx, const std::shared_ptr<Arrangement>& arrangement)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (arrangement == nullptr)
         return;
 
@@ -235,6 +251,8 @@ void Project::removeArrangement (const ActionContext& ctx, const std::shared_ptr
 
 void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (transform == nullptr)
         return;
 
@@ -244,7 +262,7 @@ void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Tran
     if (transform->isGlobal())
         globalTransformUids.insert (uid);
 
-    if (! transform->isInitialised())
+    if (!transform->isInitialised())
         transform->initialise();
 
     if (ctx.notify)
@@ -253,6 +271,8 @@ void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Tran
 
 void Project::removeTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (transform == nullptr)
         return;
 
@@ -307,14 +327,15 @@ SerializedData Project::serialize() const
 
 std::function<void()> Project::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     clipboard.clear();
     transforms.clear();
     arrangements.clear();
     globalTransformUids.clear();
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    auto propertiesStep =
-        properties.deserialize (SerializedData::orEmpty (propertiesDocument));
+    auto propertiesStep = properties.deserialize (SerializedData::orEmpty (propertiesDocument));
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 
@@ -374,7 +395,7 @@ std::function<void()> Project::deserializeTransforms (const SerializedData& data
                 step();
 
         for (const auto& transform : loaded)
-            if (! transform->isInitialised())
+            if (!transform->isInitialised())
                 transform->initialise();
     };
 }

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "sequencer/NonCopyable.h"
+#include "sequencer/document/Serializable.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ClipClipboard.h"
-#include "sequencer/observers/ISubject.h"
-#include "sequencer/NonCopyable.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
 #include "sequencer/notes/Transform.h"
-#include "sequencer/undo/Undoable.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/ScopedTransaction.h"
+#include "sequencer/undo/Undoable.h"
 #include "theory/scales/ScaleId.h"
 
 #include <any>
@@ -38,8 +38,9 @@ class UndoManager;
     grow, and keeps the set of global transforms, the clip clipboard, the project scale, the default
     velocity of new notes, and the tempo and time signature the transforms read.
 
-    Model edits run on the message thread. The audio callback touches the project only through
-    setTransportState, three separate atomic stores.
+    The project belongs to the message thread: debug builds assert it at every edit and at reading.
+    The audio callback touches the project only through setTransportState, three separate atomic
+    stores.
 */
 class Project : private Utilities::NonCopyable,
                 public Serializable,

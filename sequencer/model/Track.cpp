@@ -8,6 +8,8 @@
 #include "sequencer/model/actions/TrackResizeClipAction.h"
 #include "sequencer/model/actions/TrackSetContentOffsetAction.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -90,11 +92,15 @@ std::string Track::getName() const { return properties.get<std::string> (ModelKe
 //==============================================================================
 void Track::attachClip (unsigned int clipUid, double start, double length, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (std::make_unique<TrackAddClipAction> (ctx, *this, clipUid, start, length, 0.0), "Track::attachClip");
 }
 
 void Track::attachClip (unsigned int clipUid, const ClipSpan& span, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (
         std::make_unique<TrackAddClipAction> (ctx, *this, clipUid, span.start, span.length, span.contentOffset),
         "Track::attachClip");
@@ -102,32 +108,42 @@ void Track::attachClip (unsigned int clipUid, const ClipSpan& span, const Action
 
 void Track::detachClip (unsigned int clipUid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (std::make_unique<TrackRemoveClipAction> (ctx, *this, clipUid), "Track::detachClip");
 }
 
 void Track::setClipStart (unsigned int clipUid, double start, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (hasClip (clipUid))
-        performAction (std::make_unique<TrackMoveClipAction> (ctx, *this, clipUid, start), "Track::setClipStart");
+        performAction (std::make_unique<TrackMoveClipAction> (ctx, *this, clipUid, getClipStart (clipUid), start),
+                       "Track::setClipStart");
 }
 
 void Track::setClipLength (unsigned int clipUid, double length, const ActionContext& ctx)
 {
-    if (! hasClip (clipUid))
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (!hasClip (clipUid))
         return;
 
     if (length <= 0.0)
         performAction (std::make_unique<TrackRemoveClipAction> (ctx, *this, clipUid), "Track::setClipLength");
     else
-        performAction (std::make_unique<TrackResizeClipAction> (ctx, *this, clipUid, length), "Track::setClipLength");
+        performAction (std::make_unique<TrackResizeClipAction> (ctx, *this, clipUid, getClipLength (clipUid), length),
+                       "Track::setClipLength");
 }
 
 void Track::setClipContentOffset (unsigned int clipUid, double newStart, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto clip = arrangement.getClip (clipUid);
     const auto meta = getClipMeta (clipUid);
 
-    if (clip == nullptr || ! meta.has_value())
+    if (clip == nullptr || !meta.has_value())
         return;
 
     const auto start = meta->timeInterval.start;
@@ -142,7 +158,7 @@ void Track::setClipContentOffset (unsigned int clipUid, double newStart, const A
 
     const auto* sequence = clip->getNoteSequence();
 
-    if (! hasClip (clipUid) || sequence == nullptr || ! sequence->isDetached())
+    if (!hasClip (clipUid) || sequence == nullptr || !sequence->isDetached())
         return;
 
     // The offset follows the caller's recording choice, so an unrecorded trim never leaves an undo
@@ -159,6 +175,8 @@ void Track::setClipContentOffset (unsigned int clipUid, double newStart, const A
 //==============================================================================
 void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto clip = arrangement.getClip (clipUid);
 
     if (clip == nullptr)
@@ -177,6 +195,8 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
 
 void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& sequence = *clip.getNoteSequence();
 
     if (isMaster())
@@ -194,7 +214,9 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
 {
-    if (arrangement.getClip (clipUid) == nullptr || ! hasClip (clipUid))
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (arrangement.getClip (clipUid) == nullptr || !hasClip (clipUid))
         return;
 
     clipMeta.erase (clipUid);
@@ -206,6 +228,8 @@ void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
 
 void Track::moveClip (const ActionContext& ctx, unsigned int clipUid, double start)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto it = clipMeta.find (clipUid);
 
     if (it == clipMeta.end())
@@ -219,6 +243,8 @@ void Track::moveClip (const ActionContext& ctx, unsigned int clipUid, double sta
 
 void Track::resizeClip (const ActionContext& ctx, unsigned int clipUid, double length)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto it = clipMeta.find (clipUid);
 
     if (it == clipMeta.end())
@@ -232,6 +258,8 @@ void Track::resizeClip (const ActionContext& ctx, unsigned int clipUid, double l
 
 double Track::setContentOffset (const ActionContext& ctx, unsigned int clipUid, double offset)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto clip = arrangement.getClip (clipUid);
     auto it = clipMeta.find (clipUid);
 
@@ -392,7 +420,7 @@ void Track::observeClip (const std::shared_ptr<Clip>& clip)
 {
     auto [it, inserted] = observedClips.try_emplace (clip->getUid(), clip);
 
-    if (! inserted)
+    if (!inserted)
     {
         if (it->second.lock() == clip)
             return;
@@ -472,10 +500,12 @@ SerializedData Track::serialize() const
 
 std::function<void()> Track::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     stopObservingAllClips();
     clipMeta.clear();
 
-    if (! data.contains (ModelKeys::uid))
+    if (!data.contains (ModelKeys::uid))
         return [] {};
 
     setId (data.get<unsigned int> (ModelKeys::uid, 0u));
@@ -483,8 +513,7 @@ std::function<void()> Track::deserialize (const SerializedData& data)
     std::vector<std::function<void()>> linkSteps;
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
-    linkSteps.push_back (
-        properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+    linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
 
     defaultTransformFactoryDocument.reset();
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sequencer/model/Clip.h"
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
-#include "sequencer/notes/TimeInterval.h"
 #include "sequencer/UidOwner.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/TimeInterval.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/Undoable.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -45,7 +45,8 @@ struct TrackOptions
     to the track's observers.
 
     Single-clip edits neither prevent overlaps nor clamp nor snap; callers keep lanes free of
-    overlaps. Message thread only.
+    overlaps. The track belongs to the message thread: debug builds assert it at every edit and at
+    reading.
 */
 class Track : private Utilities::NonCopyable,
               public UidOwner<unsigned int>,

@@ -1,9 +1,11 @@
 #include "sequencer/notes/NoteSequence.h"
 
-#include "sequencer/model/Arrangement.h"
-#include "sequencer/notes/Chord.h"
 #include "sequencer/document/LinkSteps.h"
+#include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/ProjectObserver.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/notes/actions/NoteAddAction.h"
 #include "sequencer/notes/actions/NoteChangeDeltaAction.h"
 #include "sequencer/notes/actions/NoteRemoveAction.h"
@@ -13,8 +15,6 @@
 #include "sequencer/notes/actions/NoteSequenceChordDestructiveDeltaAction.h"
 #include "sequencer/notes/actions/NoteSetLengthAction.h"
 #include "sequencer/notes/actions/NoteSetVelocityAction.h"
-#include "sequencer/model/Project.h"
-#include "sequencer/model/ProjectObserver.h"
 #include "sequencer/notes/actions/TransformAddAction.h"
 #include "sequencer/notes/actions/TransformRemoveAction.h"
 #include "sequencer/undo/ScopedTransaction.h"
@@ -22,6 +22,8 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/Scale.h"
 #include "theory/scales/ScalesData.h"
+
+#include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cmath>
@@ -167,19 +169,13 @@ bool isContainedStrictly (const Note& note, double position)
 
 //==============================================================================
 NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options) :
-    NoteSequence (owner, manager, options, NotObservingProject {})
-{
-    observeProject();
-}
-
-NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options, NotObservingProject) :
     Undoable (&manager), undoManager (manager), arrangement (owner), properties (&manager)
 {
     propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
 
     // The built-in library never changes once loaded, so the default is looked up once, by the
-    // first sequence made. Sequences keep a copy of its id, not a share of the scale: loading
-    // builds many at once on several threads.
+    // first sequence made. Sequences keep a copy of its id, not a share of the scale, so that
+    // nothing of the library is left to free at exit.
     static const auto builtInDefault = []
     {
         const auto scale = MusicTheory::ScalesData::loadBuiltIn().getScaleByName (juce::String (defaultScaleName));
@@ -196,6 +192,7 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
 
     properties.set<bool> (ModelKeys::detached, options.detached, ActionContext::allClear());
     properties.set<bool> (ModelKeys::isChord, options.isChord, ActionContext::notifyOnly());
+    observeProject();
 }
 
 NoteSequence::~NoteSequence()
@@ -281,9 +278,12 @@ SerializedData NoteSequence::serialize() const
     return data;
 }
 
-NoteSequence::NoteList NoteSequence::readNotes (const SerializedData& data)
+namespace
 {
-    NoteList result;
+/** The notes a sequence document holds, in stored order. */
+NoteSequence::NoteList readStoredNotes (const SerializedData& data)
+{
+    NoteSequence::NoteList result;
 
     if (const auto* noteDocuments = data.getOptional<std::vector<SerializedData>> (notesKey))
     {
@@ -299,14 +299,12 @@ NoteSequence::NoteList NoteSequence::readNotes (const SerializedData& data)
 
     return result;
 }
+} // namespace
 
 std::function<void()> NoteSequence::deserialize (const SerializedData& data)
 {
-    return deserialize (data, readNotes (data));
-}
+    JUCE_ASSERT_MESSAGE_THREAD
 
-std::function<void()> NoteSequence::deserialize (const SerializedData& data, NoteList&& readNotes)
-{
     notes.clear();
     replaceTransforms (ActionContext::allClear(), {});
 
@@ -314,6 +312,8 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     linkSteps.push_back (properties.deserialize (SerializedData::orEmpty (propertiesDocument)));
+
+    auto readNotes = readStoredNotes (data);
 
     for (const auto& note : readNotes)
         nextNoteUid = std::max (nextNoteUid, note->getId() + 1);
@@ -384,7 +384,7 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data, Not
         // The loaded properties are announced next: the transforms were just applied with the
         // loaded "isChord", so its announcement needs no second pass.
         announcingLoadedProperties = true;
-        const auto announced = juce::ScopeGuard { [this] { announcingLoadedProperties = false; } };
+        const auto announced = juce::ScopeGuard {[this] { announcingLoadedProperties = false; }};
         linkSteps();
         loaded.reset();
     };
@@ -455,6 +455,8 @@ NoteSequence::NoteList NoteSequence::resolve (const NoteList& given) const
 
 std::shared_ptr<Note> NoteSequence::createNote (const NoteData& data, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return createNoteFrom (data, ctx, true);
 }
 
@@ -492,6 +494,8 @@ std::shared_ptr<Note> NoteSequence::createNoteFrom (const NoteData& data, const 
 
 NoteSequence::NoteList NoteSequence::copySelection (const NoteList& sourceNotes, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     NoteList copies;
     copies.reserve (sourceNotes.size());
 
@@ -506,12 +510,16 @@ NoteSequence::NoteList NoteSequence::copySelection (const NoteList& sourceNotes,
 
 void NoteSequence::deleteSelection (const NoteList& notesToDelete, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (std::make_unique<NoteRemoveAction> (ctx, *this, resolve (notesToDelete)),
                    "NoteSequence::deleteSelection");
 }
 
 void NoteSequence::deleteNotes (const std::vector<TransformedNote>& shownNotes, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isChordDestructive())
     {
         auto scope = openScopeFor (undoManager, ctx, "NoteSequence::NoteSequenceChordDestructiveDeleteAction");
@@ -527,6 +535,8 @@ void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes, 
                                 std::int8_t velocityDelta, double startDelta, double lengthDelta,
                                 const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (isChord())
         startDelta = lengthDelta = 0.0;
 
@@ -544,6 +554,8 @@ void NoteSequence::changeDelta (const std::vector<TransformedNote>& shownNotes, 
 void NoteSequence::changeDelta (const NoteList& notesToChange, std::int8_t keyDelta, std::int8_t velocityDelta,
                                 double startDelta, double lengthDelta, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto held = resolve (notesToChange);
     const auto limitedKeyDelta = limitKeyDelta (held, keyDelta);
 
@@ -554,6 +566,8 @@ void NoteSequence::changeDelta (const NoteList& notesToChange, std::int8_t keyDe
 
 void NoteSequence::setVelocity (const NoteList& notesToChange, std::uint8_t velocity, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     performAction (
         std::make_unique<NoteSetVelocityAction> (ctx, *this, resolve (notesToChange), limitVelocity (velocity)),
         "NoteSequence::setVelocity");
@@ -561,6 +575,8 @@ void NoteSequence::setVelocity (const NoteList& notesToChange, std::uint8_t velo
 
 std::uint32_t NoteSequence::splitNote (std::uint32_t uid, double position, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto note = getNote (uid);
 
     if (position < 0.0 || note == nullptr)
@@ -598,6 +614,8 @@ NoteSequence::NoteList NoteSequence::findNotesContaining (std::uint8_t key, doub
 
 void NoteSequence::clearRange (double start, double length, std::uint8_t key, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto scope = openScopeFor (undoManager, ctx, "NoteSequence::deleteSelection");
     const auto end = start + length;
 
@@ -624,6 +642,8 @@ void NoteSequence::copyNotesFrom (const NoteSequence& source, double sourceStart
                                   std::optional<double> sourceEnd, std::optional<double> targetEnd,
                                   const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (&source == this)
         return;
 
@@ -654,6 +674,8 @@ void NoteSequence::copyNotesFrom (const NoteSequence& source, double sourceStart
 
 void NoteSequence::setChord (const std::vector<std::uint8_t>& keys, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto velocity = getDefaultNoteVelocity();
     std::set<std::uint8_t> seen;
     NoteList chordNotes;
@@ -667,11 +689,15 @@ void NoteSequence::setChord (const std::vector<std::uint8_t>& keys, const Action
 
 void NoteSequence::setChord (const Chord& chordValue, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setChord (chordValue.getMidiNotes(), ctx);
 }
 
 void NoteSequence::setFromChord (const MusicTheory::Chord& theoryChord, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::vector<std::uint8_t> keys;
 
     for (auto midiNote : theoryChord.getMidiNotes())
@@ -694,6 +720,8 @@ std::uint8_t NoteSequence::getDefaultNoteVelocity() const
 
 void NoteSequence::addNoteSelection (const ActionContext& ctx, const NoteList& notesToAdd)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& note : notesToAdd)
         notes.emplace (note->getId(), note);
 
@@ -702,6 +730,8 @@ void NoteSequence::addNoteSelection (const ActionContext& ctx, const NoteList& n
 
 void NoteSequence::removeNoteSelection (const ActionContext& ctx, const NoteList& notesToRemove)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& note : notesToRemove)
         notes.erase (note->getId());
 
@@ -710,12 +740,16 @@ void NoteSequence::removeNoteSelection (const ActionContext& ctx, const NoteList
 
 void NoteSequence::replaceNotes (const ActionContext& ctx, const NoteList& newNotes)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notes.clear();
     addNoteSelection (ctx, newNotes);
 }
 
 void NoteSequence::restoreNotes (const ActionContext& ctx, const std::vector<Note>& snapshot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     NoteMap restored;
 
     for (const auto& values : snapshot)
@@ -750,11 +784,15 @@ void NoteSequence::recomputeAndNotify (const ActionContext& ctx, bool transforms
 
 void NoteSequence::notifyNoteSequenceChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Observer> ([this] (Observer* observer) { observer->onNoteSequenceChanged (*this); });
 }
 
 void NoteSequence::notifyTransformsChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     notifyObservers<Observer> ([this] (Observer* observer) { observer->onTransformsChanged (*this); });
 }
 
@@ -773,6 +811,8 @@ bool NoteSequence::isTransformAttached (std::uint32_t uid) const
 
 void NoteSequence::attachTransform (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid))
         performAction (std::make_unique<TransformAddAction> (ctx, *this, getAttachedTransforms(), transform, false),
                        "NoteSequence::attachTransform");
@@ -780,6 +820,8 @@ void NoteSequence::attachTransform (std::uint32_t uid, const ActionContext& ctx)
 
 void NoteSequence::attachTransformToBegin (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid); transform != nullptr && !isTransformAttached (uid))
         performAction (std::make_unique<TransformAddAction> (ctx, *this, getAttachedTransforms(), transform, true),
                        "NoteSequence::attachTransformToBegin");
@@ -787,6 +829,8 @@ void NoteSequence::attachTransformToBegin (std::uint32_t uid, const ActionContex
 
 void NoteSequence::detachTransform (std::uint32_t uid, const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto transform = findTransform (uid); transform != nullptr && isTransformAttached (uid))
         performAction (std::make_unique<TransformRemoveAction> (ctx, *this, getAttachedTransforms(), uid),
                        "NoteSequence::detachTransform");
@@ -794,6 +838,8 @@ void NoteSequence::detachTransform (std::uint32_t uid, const ActionContext& ctx)
 
 void NoteSequence::removeTransforms (const ActionContext& ctx, bool quiet)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     std::optional<ScopedTransaction> scope;
 
     if (ctx.newTransaction)
@@ -817,6 +863,8 @@ void NoteSequence::removeTransforms (const ActionContext& ctx, bool quiet)
 
 void NoteSequence::attachGlobalTransforms (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (!arrangement.shouldApplyGlobalMotionTransform())
         return;
 
@@ -834,6 +882,8 @@ void NoteSequence::attachGlobalTransforms (const ActionContext& ctx)
 
 void NoteSequence::detachGlobalTransforms (const ActionContext& ctx)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto stepContext = ctx;
 
     for (auto uid : getProject().getGlobalTransformUids())
@@ -848,6 +898,8 @@ void NoteSequence::detachGlobalTransforms (const ActionContext& ctx)
 
 void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform, bool atBegin)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (transform == nullptr || isTransformAttached (transform->getUid()))
         return;
 
@@ -871,6 +923,8 @@ void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr
 
 void NoteSequence::replaceTransforms (const ActionContext& ctx, const std::list<std::shared_ptr<Transform>>& transforms)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (auto uid : attachedTransformUids)
         if (auto transform = findTransform (uid))
             transform->changeAttachmentCount (-1);
@@ -952,6 +1006,8 @@ double NoteSequence::getMaxTransformResolution() const
 
 bool NoteSequence::reapplyTransforms()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto previousNotes = copyOf (transformedNotes);
     const auto previousChord = chord;
 
@@ -1135,7 +1191,7 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
 void NoteSequence::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                       const std::optional<std::any>& oldValue)
 {
-    if (key == ModelKeys::isChord && ! (announcingLoadedProperties && ! oldValue.has_value()))
+    if (key == ModelKeys::isChord && !(announcingLoadedProperties && !oldValue.has_value()))
     {
         chord.emplace();
         slaveChord.emplace();
@@ -1149,6 +1205,8 @@ void NoteSequence::onPropertyChanged (const Properties&, const std::string& key,
 
 void NoteSequence::setScale (const MusicTheory::ScaleId& scaleId, bool followProject)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (followProject)
     {
         ownScale.reset();

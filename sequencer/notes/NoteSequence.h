@@ -1,14 +1,14 @@
 #pragma once
 
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
+#include "sequencer/document/Serializable.h"
 #include "sequencer/notes/Note.h"
 #include "sequencer/notes/NoteData.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
 #include "sequencer/notes/Transform.h"
 #include "sequencer/notes/TransformedNote.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/Undoable.h"
 #include "theory/scales/ScaleId.h"
 
@@ -47,8 +47,8 @@ class ProjectObserver;
 
     Every public edit records undoable actions under "NoteSequence::..." transaction names. The
     actions call back into the inner note and transform operations, which recompute and notify as
-    the action's context asks. Message thread only, but for a loading clip building and reading
-    its sequence on a helper thread before the sequence observes the project.
+    the action's context asks. The sequence belongs to the message thread: debug builds assert it
+    at every edit, notification and reading.
 */
 class NoteSequence : private Utilities::NonCopyable,
                      public Undoable,
@@ -98,19 +98,7 @@ public:
     using ChordValue = std::optional<std::shared_ptr<Chord>>;
 
     NoteSequence (Arrangement& arrangement, UndoManager& undoManager, const Options& options);
-
-    /** Builds a sequence that stays out of the project's observers until observeProject(), so that
-        a loading clip may build it on a helper thread.
-    */
-    struct NotObservingProject
-    {
-    };
-
-    NoteSequence (Arrangement& arrangement, UndoManager& undoManager, const Options& options, NotObservingProject);
     ~NoteSequence() override;
-
-    /** Follows the project's scale from now on, unless the sequence does already. */
-    void observeProject();
 
     //==============================================================================
     bool isChord() const;
@@ -150,16 +138,6 @@ public:
 
     SerializedData serialize() const override;
     std::function<void()> deserialize (const SerializedData& data) override;
-
-    /** As deserialize, with the notes already read from this document by readNotes (they are
-        moved out of the list).
-    */
-    std::function<void()> deserialize (const SerializedData& data, NoteList&& readNotes);
-
-    /** The notes a sequence document holds, in stored order; a pure function of the document, so
-        it may run on any thread.
-    */
-    static NoteList readNotes (const SerializedData& data);
 
     //==============================================================================
     // Note queries
@@ -338,6 +316,9 @@ public:
     static bool isMasterKind (const Transform& transform);
 
 private:
+    /** Follows the project's scale from now on, unless the sequence does already. */
+    void observeProject();
+
     friend class NoteSequenceChordDestructiveAction;
 
     std::shared_ptr<Note> makeNote (const NoteData& data);

@@ -2,6 +2,8 @@
 
 #include "sequencer/properties/PropertiesSetAction.h"
 
+#include <juce_events/juce_events.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -40,11 +42,15 @@ bool Properties::contains (const std::string& key) const { return values.find (k
 
 void Properties::set (const std::string& key, std::any value, const ActionContext& context)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     setAny (key, std::move (value), context);
 }
 
 void Properties::setIfChanged (const std::string& key, std::vector<unsigned char> bytes, const ActionContext& context)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (const auto* current = getOptional<std::vector<unsigned char>> (key); current != nullptr && *current == bytes)
         return;
 
@@ -53,8 +59,10 @@ void Properties::setIfChanged (const std::string& key, std::vector<unsigned char
 
 void Properties::setAny (const std::string& key, std::any value, const ActionContext& context)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // An edit that is not recorded is applied at once, as the history would apply it.
-    if (! context.undoable)
+    if (!context.undoable)
     {
         rawSet (context, key, std::move (value));
         return;
@@ -108,6 +116,8 @@ SerializedData Properties::serialize() const
 
 std::function<void()> Properties::deserialize (const SerializedData& data)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     for (const auto& [key, value] : data)
         values.insert_or_assign (key, fromDocumentValue (value));
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sequencer/undo/ActionContext.h"
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
 #include "sequencer/document/Serializable.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/undo/ActionContext.h"
 #include "sequencer/undo/Undoable.h"
 
 #include <any>
@@ -24,6 +24,8 @@ namespace Quorel::Core::Sequencer
     Stored keys come from files and from other instances, so a typed read of a key that holds
     another type gives the caller's default (or nullptr) instead of throwing, and a typed set over
     such a key replaces the value.
+
+    Setting and reading belong to the message thread, which debug builds assert.
 */
 class Properties : public Serializable, public ISubject, public Undoable, private Utilities::NonCopyable
 {

@@ -1,5 +1,7 @@
 #include "sequencer/undo/UndoManager.h"
 
+#include <juce_events/juce_events.h>
+
 namespace Quorel::Core::Sequencer
 {
 
@@ -23,6 +25,8 @@ UndoManager::~UndoManager() = default;
 
 bool UndoManager::performAction (std::unique_ptr<SequencerAction> action, const juce::String& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (action == nullptr)
         return false;
 
@@ -51,6 +55,8 @@ bool UndoManager::performAction (std::unique_ptr<SequencerAction> action, const 
 
 int UndoManager::openScope (const std::string& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (openTransaction.has_value())
         return 0;
 
@@ -61,6 +67,8 @@ int UndoManager::openScope (const std::string& name)
 
 void UndoManager::closeScope (int id)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (id != 0 && openTransaction.has_value() && openTransaction->id == id)
         openTransaction.reset();
 }

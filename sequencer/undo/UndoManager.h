@@ -18,7 +18,8 @@ class ScopedTransaction;
 
     Every model edit reaches it through performAction. While a ScopedTransaction is open, all
     recorded edits land in one transaction named after the scope; while a ScopedSuspend lives,
-    edits are applied without being recorded.
+    edits are applied without being recorded. Edits and scopes belong to the message thread,
+    which debug builds assert.
 */
 class UndoManager : public juce::UndoManager, private Utilities::NonCopyable
 {

@@ -1,25 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <memory>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-class Clip;
 
 /** Adds a clip to the arrangement's pool; undo removes it. */
-class ArrangementAddClipAction : public ArrangementAction
-{
-public:
-    ArrangementAddClipAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Clip> clipToAdd);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Clip> clip;
-};
+using ArrangementAddClipAction = ObjectAction<Arrangement, Clip, &Arrangement::addClip, &Arrangement::removeClip>;
 
 } // namespace Quorel::Core::Sequencer

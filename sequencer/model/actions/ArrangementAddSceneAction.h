@@ -1,25 +1,13 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <memory>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Scene.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-struct Scene;
 
 /** Adds a scene; undo removes it. */
-class ArrangementAddSceneAction : public ArrangementAction
-{
-public:
-    ArrangementAddSceneAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Scene> sceneToAdd);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Scene> scene;
-};
+using ArrangementAddSceneAction = ObjectAction<Arrangement, Scene, &Arrangement::addScene, &Arrangement::removeScene>;
 
 } // namespace Quorel::Core::Sequencer

@@ -1,25 +1,13 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <memory>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-class Track;
 
 /** Inserts a track at the front of the list; undo removes it. */
-class ArrangementAddTrackAtBeginAction : public ArrangementAction
-{
-public:
-    ArrangementAddTrackAtBeginAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Track> trackToAdd);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Track> track;
-};
+using ArrangementAddTrackAtBeginAction =
+    ObjectAction<Arrangement, Track, &Arrangement::addTrackToBegin, &Arrangement::removeTrack>;
 
 } // namespace Quorel::Core::Sequencer

@@ -1,25 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <memory>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-class Clip;
 
 /** Removes a clip from the pool and keeps it, so undo puts back the same clip. */
-class ArrangementRemoveClipAction : public ArrangementAction
-{
-public:
-    ArrangementRemoveClipAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Clip> clipToRemove);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Clip> clip;
-};
+using ArrangementRemoveClipAction = ObjectAction<Arrangement, Clip, &Arrangement::removeClip, &Arrangement::addClip>;
 
 } // namespace Quorel::Core::Sequencer

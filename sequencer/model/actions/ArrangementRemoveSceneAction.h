@@ -1,25 +1,14 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <memory>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Scene.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-struct Scene;
 
 /** Removes a scene and keeps it, so undo puts back the same scene. */
-class ArrangementRemoveSceneAction : public ArrangementAction
-{
-public:
-    ArrangementRemoveSceneAction (const ActionContext& ctx, Arrangement& target, std::shared_ptr<Scene> sceneToRemove);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Scene> scene;
-};
+using ArrangementRemoveSceneAction =
+    ObjectAction<Arrangement, Scene, &Arrangement::removeScene, &Arrangement::addScene>;
 
 } // namespace Quorel::Core::Sequencer

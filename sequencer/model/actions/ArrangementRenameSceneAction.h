@@ -1,26 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/ArrangementAction.h"
-
-#include <juce_core/juce_core.h>
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/undo/ValueAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
 
 /** Renames a scene; undo restores the old name. */
-class ArrangementRenameSceneAction : public ArrangementAction
-{
-public:
-    ArrangementRenameSceneAction (const ActionContext& ctx, Arrangement& target, unsigned int uid,
-                                  const juce::String& oldNameValue, const juce::String& newNameValue);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    unsigned int sceneUid;
-    juce::String oldName, newName;
-};
+using ArrangementRenameSceneAction = ValueAction<Arrangement, juce::String, &Arrangement::renameScene>;
 
 } // namespace Quorel::Core::Sequencer

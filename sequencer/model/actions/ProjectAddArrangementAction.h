@@ -1,26 +1,13 @@
 #pragma once
 
-#include "sequencer/model/actions/ProjectAction.h"
-
-#include <memory>
+#include "sequencer/model/Project.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Arrangement;
-class Project;
 
 /** Adds an arrangement to the project; undo removes it. */
-class ProjectAddArrangementAction : public ProjectAction
-{
-public:
-    ProjectAddArrangementAction (const ActionContext& ctx, Project& target,
-                                 std::shared_ptr<Arrangement> arrangementToAdd);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Arrangement> arrangement;
-};
+using ProjectAddArrangementAction =
+    ObjectAction<Project, Arrangement, &Project::addArrangement, &Project::removeArrangement>;
 
 } // namespace Quorel::Core::Sequencer

@@ -1,25 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/ProjectAction.h"
-
-#include <memory>
+#include "sequencer/model/Project.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Project;
-class Transform;
 
 /** Adds a transform to the project; undo removes it. */
-class ProjectAddTransformAction : public ProjectAction
-{
-public:
-    ProjectAddTransformAction (const ActionContext& ctx, Project& target, std::shared_ptr<Transform> transformToAdd);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Transform> transform;
-};
+using ProjectAddTransformAction = ObjectAction<Project, Transform, &Project::addTransform, &Project::removeTransform>;
 
 } // namespace Quorel::Core::Sequencer

@@ -1,26 +1,13 @@
 #pragma once
 
-#include "sequencer/model/actions/ProjectAction.h"
-
-#include <memory>
+#include "sequencer/model/Project.h"
+#include "sequencer/undo/ObjectAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Project;
-class Transform;
 
 /** Removes a transform from the project and keeps it, so undo puts back the same transform. */
-class ProjectRemoveTransformAction : public ProjectAction
-{
-public:
-    ProjectRemoveTransformAction (const ActionContext& ctx, Project& target,
-                                  std::shared_ptr<Transform> transformToRemove);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::shared_ptr<Transform> transform;
-};
+using ProjectRemoveTransformAction =
+    ObjectAction<Project, Transform, &Project::removeTransform, &Project::addTransform>;
 
 } // namespace Quorel::Core::Sequencer

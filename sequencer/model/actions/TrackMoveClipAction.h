@@ -1,23 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/TrackAction.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/ValueAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Track;
 
 /** Moves a placed clip; undo restores the start recorded when the action was made. */
-class TrackMoveClipAction : public TrackAction
-{
-public:
-    TrackMoveClipAction (const ActionContext& ctx, Track& target, unsigned int uid, double newStartValue);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    unsigned int clipUid;
-    double oldStart, newStart;
-};
+using TrackMoveClipAction = ValueAction<Track, double, &Track::moveClip>;
 
 } // namespace Quorel::Core::Sequencer

@@ -1,23 +1,12 @@
 #pragma once
 
-#include "sequencer/model/actions/TrackAction.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/ValueAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Track;
 
 /** Resizes a placed clip; undo restores the length recorded when the action was made. */
-class TrackResizeClipAction : public TrackAction
-{
-public:
-    TrackResizeClipAction (const ActionContext& ctx, Track& target, unsigned int uid, double newLengthValue);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    unsigned int clipUid;
-    double oldLength, newLength;
-};
+using TrackResizeClipAction = ValueAction<Track, double, &Track::resizeClip>;
 
 } // namespace Quorel::Core::Sequencer

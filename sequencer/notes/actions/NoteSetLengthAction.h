@@ -1,24 +1,12 @@
 #pragma once
 
-#include "sequencer/notes/actions/NoteChangeAction.h"
+#include "sequencer/notes/Note.h"
+#include "sequencer/notes/actions/NoteFieldAction.h"
 
 namespace Quorel::Core::Sequencer
 {
 
-/** Sets one length on notes of a sequence. The notes are looked up by uid on every perform, so a
-    redo reaches the notes the sequence holds after an undo.
-*/
-class NoteSetLengthAction : public NoteChangeAction
-{
-public:
-    NoteSetLengthAction (const ActionContext& ctx, NoteSequence& target, NoteSequence::NoteList notesToChange,
-                         double newLength);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    double length;
-};
+/** Sets one length on notes of a sequence. */
+using NoteSetLengthAction = NoteFieldAction<double, &Note::length>;
 
 } // namespace Quorel::Core::Sequencer

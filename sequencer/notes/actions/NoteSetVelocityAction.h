@@ -1,26 +1,14 @@
 #pragma once
 
-#include "sequencer/notes/actions/NoteChangeAction.h"
+#include "sequencer/notes/Note.h"
+#include "sequencer/notes/actions/NoteFieldAction.h"
 
 #include <cstdint>
 
 namespace Quorel::Core::Sequencer
 {
 
-/** Sets one velocity on notes of a sequence. The notes are looked up by uid on every perform, so a
-    redo reaches the notes the sequence holds after an undo.
-*/
-class NoteSetVelocityAction : public NoteChangeAction
-{
-public:
-    NoteSetVelocityAction (const ActionContext& ctx, NoteSequence& target, NoteSequence::NoteList notesToChange,
-                           std::uint8_t newVelocity);
-
-    bool perform() override;
-    bool undo() override;
-
-private:
-    std::uint8_t velocity;
-};
+/** Sets one velocity on notes of a sequence. */
+using NoteSetVelocityAction = NoteFieldAction<std::uint8_t, &Note::velocity>;
 
 } // namespace Quorel::Core::Sequencer

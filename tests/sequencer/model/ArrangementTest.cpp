@@ -498,8 +498,8 @@ TEST_F (ArrangementTest, DocumentRoundTripsTracksClipsScenesAndRaisesCounters)
     EXPECT_EQ (keysOf (*copy->getClip (chord->getUid())->getNoteSequence()), (std::vector<int> {60, 64}));
 }
 
-// Large arrangements are written and read on several threads; the document must be the one a
-// single thread writes, object by object and in order, and what is read must be wired as usual.
+// A large arrangement holds every object's own document, in order, and what is read from it is
+// placed and wired like the original.
 TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
 {
     for (int t = 0; t < 40; ++t)
@@ -531,7 +531,7 @@ TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
     for (const auto& track : arrangement->getTracks())
         EXPECT_TRUE ((*tracks)[i++] == track->serialize()) << "track " << track->getUid();
 
-    // Clips are read side by side, each reading the project's scale.
+    // Every clip read takes up the project's scale.
     const auto dMajor = MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("D Major scale");
     project.setScaleId (dMajor->getScaleId());
 
