@@ -54,14 +54,6 @@ public:
     using iterator = std::vector<Entry>::iterator;
     using const_iterator = std::vector<Entry>::const_iterator;
 
-    /** A key named once as a constant, for the keys that every note or clip writes. */
-    struct Key
-    {
-        constexpr explicit Key (std::string_view keyText) noexcept : text (keyText) {}
-
-        std::string_view text;
-    };
-
     /** How deep documents may nest, the outermost one counted: deeper ones are neither written
         nor read.
     */
@@ -79,7 +71,6 @@ public:
 
     /** Inserts the pair, or overwrites the value when the key is present. */
     void set (std::string_view key, Value value);
-    void set (const Key& key, Value value) { set (key.text, std::move (value)); }
 
     /** A document of these entries in their order; of a repeated key the first one is kept. */
     static SerializedData fromEntries (std::vector<Entry> entries);

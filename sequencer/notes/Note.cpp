@@ -6,13 +6,6 @@ namespace Quorel::Core::Sequencer
 {
 namespace
 {
-// Written for every note, so hashed once.
-constexpr SerializedData::Key uidKey {NoteKeys::uid};
-constexpr SerializedData::Key noteKeyKey {NoteKeys::noteKey};
-constexpr SerializedData::Key noteVelocityKey {NoteKeys::noteVelocity};
-constexpr SerializedData::Key timeStartKey {NoteKeys::timeStart};
-constexpr SerializedData::Key timeLengthKey {NoteKeys::timeLength};
-
 template <typename T>
 T get (const SerializedData::Value& value)
 {
@@ -34,11 +27,11 @@ SerializedData Note::serialize() const
     // first): the order of insertion decides the order of the stored bytes.
     SerializedData data;
     data.reserveCapacity (5);
-    data.set (uidKey, getId());
-    data.set (noteKeyKey, static_cast<unsigned char> (key));
-    data.set (noteVelocityKey, static_cast<unsigned char> (velocity));
-    data.set (timeLengthKey, length);
-    data.set (timeStartKey, start);
+    data.set (NoteKeys::uid, getId());
+    data.set (NoteKeys::noteKey, static_cast<unsigned char> (key));
+    data.set (NoteKeys::noteVelocity, static_cast<unsigned char> (velocity));
+    data.set (NoteKeys::timeLength, length);
+    data.set (NoteKeys::timeStart, start);
     return data;
 }
 

@@ -4,7 +4,8 @@ namespace Quorel::Core::Sequencer
 {
 namespace
 {
-thread_local bool globalChangeActive = false;
+// The model belongs to the message thread.
+bool globalChangeActive = false;
 }
 
 ScopedGlobalChange::ScopedGlobalChange (bool isGlobalChange) noexcept : previous (globalChangeActive)
