@@ -41,3 +41,19 @@ inline int maxAlphaIn (const juce::Image& image, juce::Rectangle<int> area)
 }
 
 } // namespace Quorel::UI::Style::Testing
+
+namespace Quorel::UI::Style::Testing
+{
+
+/** A synthetic mouse event on the component, at a position in its coordinates, with the press
+    that started it at another. */
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
+                                 juce::Point<float> downPosition = {}, bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &component, &component, now, downPosition, now, 1, dragged);
+}
+
+} // namespace Quorel::UI::Style::Testing
