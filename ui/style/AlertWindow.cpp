@@ -122,8 +122,9 @@ void AlertWindow::addTextEditor (const juce::String& name, const juce::String& i
     field->setText (initialContents, true);
     field->moveCaretToEnd();
 
+    // Centred across; the layout puts it in its row below the message at once.
+    field->setTopLeftPosition ((width - field->getWidth()) / 2, field->getY());
     layOut();
-    field->setTopLeftPosition ((getWidth() - field->getWidth()) / 2, getHeight() / 2 - field->getHeight() / 2 + 40);
 }
 
 juce::String AlertWindow::getTextEditorContents (const juce::String& name) const

@@ -55,8 +55,9 @@ public:
     /** The button of that text, or null. */
     juce::TextButton* getButton (const juce::String& buttonText) const;
 
-    /** Adds one of the program's text fields below the message; the on-screen label is kept but
-        not drawn. The field selects all when focused and lets Escape and Return reach the buttons. */
+    /** Adds one of the program's text fields (344 x 24, centred) in the next row below the
+        message; the on-screen label is kept but not drawn. The field selects all when focused and
+        lets Escape and Return reach the buttons. */
     void addTextEditor (const juce::String& name, const juce::String& initialContents,
                         const juce::String& onScreenLabel = {});
     juce::String getTextEditorContents (const juce::String& name) const;

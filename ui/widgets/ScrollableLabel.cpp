@@ -6,7 +6,6 @@ namespace Quorel::UI::Components
 ScrollableLabel::ScrollableLabel (const juce::String& text) : juce::Label ({}, {})
 {
     setText (text, juce::dontSendNotification);
-    onTextChange = [this] { resized(); };
 }
 
 void ScrollableLabel::textWasChanged()

@@ -115,6 +115,23 @@ TEST_F (AlertWindowTest, EscapeAndReturnInAFieldReachTheButtons)
     EXPECT_FALSE (field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
 }
 
+TEST_F (AlertWindowTest, PaintsARoundedPanelWithTheWarningIconAndASeparator)
+{
+    AlertWindow window (&owner, "New Session", "Start a new session?", juce::MessageBoxIconType::InfoIcon);
+    juce::Image image (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        window.paint (g);
+    }
+
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded corner";
+    EXPECT_EQ (image.getPixelAt (100, 40).getARGB(), 0xff262626u);
+    EXPECT_EQ (image.getPixelAt (200, 50).getARGB(), 0xffefb465u) << "the icon, whatever the icon type";
+    EXPECT_EQ (image.getPixelAt (180, 50).getARGB(), 0xff262626u) << "the icon is 44 high and centred";
+    EXPECT_GT (image.getPixelAt (100, 68).getBrightness(), image.getPixelAt (100, 72).getBrightness()) << "separator";
+    EXPECT_EQ (image.getPixelAt (5, 68).getARGB(), 0xff262626u) << "the separator keeps the edge gap";
+}
+
 TEST_F (AlertWindowTest, WithoutAnOwnerItIsNotAttached)
 {
     AlertWindow window (nullptr, "Title", "Message", juce::MessageBoxIconType::NoIcon);
