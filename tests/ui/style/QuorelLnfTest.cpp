@@ -254,6 +254,39 @@ TEST_F (QuorelLnfTest, WindowBorderOfZeroSizeDrawsNothing)
     EXPECT_EQ (alphaAt (framed, 20, 20), 0) << "the inner area is left alone";
 }
 
+TEST_F (QuorelLnfTest, LassoIsADashedOutlineInItsOutlineColour)
+{
+    juce::Component lasso;
+    lasso.setBounds (0, 0, 40, 30);
+    lasso.setColour (juce::LassoComponent<int>::lassoOutlineColourId, juce::Colour (0xffff0000));
+    const auto image = render (40, 30, [&] (juce::Graphics& g) { lnf.drawLasso (g, lasso); });
+
+    // Top edge from the left: 3 on, 2 off, starting with a dash.
+    EXPECT_EQ (image.getPixelAt (1, 0).getARGB(), 0xffff0000u);
+    EXPECT_EQ (alphaAt (image, 4, 0), 0);
+    EXPECT_EQ (image.getPixelAt (6, 0).getARGB(), 0xffff0000u);
+    EXPECT_GT (alphaAt (image, 39, 1), 0) << "right edge";
+    EXPECT_GT (alphaAt (image, 38, 29), 0) << "bottom edge, drawn from the right, starts with a dash";
+    EXPECT_EQ (alphaAt (image, 36, 29), 0);
+    EXPECT_EQ (alphaAt (image, 20, 15), 0) << "no fill";
+}
+
+TEST_F (QuorelLnfTest, CallOutBoxIsFilledAndOutlinedWithoutShadow)
+{
+    juce::Component content;
+    content.setSize (10, 10);
+    juce::CallOutBox box (content, {0, 0, 10, 10}, nullptr);
+    juce::Path path;
+    path.addRoundedRectangle (4.0f, 4.0f, 32.0f, 32.0f, 12.0f);
+    juce::Image cached;
+    const auto image =
+        render (40, 40, [&] (juce::Graphics& g) { lnf.drawCallOutBoxBackground (box, g, path, cached); });
+
+    EXPECT_EQ (image.getPixelAt (20, 20).getARGB(), 0xff262626u);
+    EXPECT_EQ (alphaAt (image, 1, 20), 0) << "no shadow outside the path";
+    EXPECT_GT (image.getPixelAt (4, 20).getBrightness(), image.getPixelAt (20, 20).getBrightness()) << "light outline";
+}
+
 TEST (QuorelLnfDefaultTest, ClosingOneEditorKeepsTheOthersLookAsTheDefault)
 {
     auto& fallback = juce::Desktop::getInstance().getDefaultLookAndFeel();
