@@ -55,6 +55,7 @@ QuorelLnf::QuorelLnf (juce::Component* ownerComponent) :
 
 QuorelLnf::~QuorelLnf()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto& list = installedDefaults();
     list.erase (std::remove (list.begin(), list.end(), this), list.end());
 
@@ -67,6 +68,7 @@ QuorelLnf::~QuorelLnf()
 
 void QuorelLnf::makeProcessDefault()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     setDefaultSansSerifTypeface (getInterMediumTypeface().withPointHeight (12.0f).getTypefacePtr());
 
     auto& list = installedDefaults();
