@@ -29,18 +29,18 @@ AlertWindow::LookAndFeel::LookAndFeel (juce::Component* ownerComponent) : Style:
     setColour (juce::TextButton::textColourOffId, Colours::textPrimary);
 }
 
-void AlertWindow::LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
-                                                     bool)
+void AlertWindow::LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
+                                                     bool isHighlighted, bool)
 {
     const auto h = (float) button.getHeight();
-    g.setColour (Colours::whiteAt (button.isMouseOver() ? 0.45f : 0.25f));
+    g.setColour (Colours::whiteAt (isHighlighted ? 0.45f : 0.25f));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) button.getWidth() - 1.0f),
                             juce::jmax (0.0f, h - 1.0f), h / 2.0f, 1.0f);
 }
 
-void AlertWindow::LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void AlertWindow::LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool)
 {
-    g.setColour (Colours::whiteAt (button.isMouseOver() ? 0.45f : 0.25f));
+    g.setColour (Colours::whiteAt (isHighlighted ? 0.45f : 0.25f));
     g.setFont (Style::getInterRegularTypeface().withPointHeight (15.0f));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }

@@ -73,6 +73,18 @@ TEST_F (AlertWindowTest, ButtonsRunFromTheRightInTheOrderAdded)
         EXPECT_EQ (button->getY(), height - 22 - 12);
     }
 
+    // Pill outlines, brighter under the mouse.
+    auto outlineAlpha = [] (juce::Button& button)
+    {
+        juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+        juce::Graphics g (image);
+        button.paintEntireComponent (g, true);
+        return image.getPixelAt (button.getWidth() / 2, 0).getAlpha();
+    };
+    EXPECT_NEAR (outlineAlpha (*ok), 0x40, 3);
+    ok->setState (juce::Button::buttonOver);
+    EXPECT_NEAR (outlineAlpha (*ok), 0x73, 3);
+
     window.addButton (juce::String ("A much longer label for the third button"), 2);
     auto* third = window.getButton ("A much longer label for the third button");
     EXPECT_GT (third->getWidth(), 104);
