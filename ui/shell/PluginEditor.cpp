@@ -5,14 +5,15 @@
 namespace Quorel::Plugin
 {
 
-PluginEditor::PluginEditor (PluginAudioProcessor& processorToUse)
-    : juce::AudioProcessorEditor (processorToUse),
-      processor (processorToUse)
+PluginEditor::PluginEditor (PluginAudioProcessor& processorToUse) :
+    juce::AudioProcessorEditor (processorToUse), processor (processorToUse)
 {
+    lookAndFeel.makeProcessDefault();
+    setLookAndFeel (&lookAndFeel);
     setSize (defaultWidth, defaultHeight);
 }
 
-PluginEditor::~PluginEditor() = default;
+PluginEditor::~PluginEditor() { setLookAndFeel (nullptr); }
 
 void PluginEditor::paint (juce::Graphics& g)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/QuorelLnf.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace Quorel::Plugin
@@ -21,6 +23,7 @@ public:
 
 private:
     PluginAudioProcessor& processor;
+    Quorel::UI::Style::QuorelLnf lookAndFeel {this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditor)
 };

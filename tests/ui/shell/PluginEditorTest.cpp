@@ -1,5 +1,5 @@
-#include "processor/PluginAudioProcessor.h"
 #include "ui/shell/PluginEditor.h"
+#include "processor/PluginAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,24 @@ TEST (PluginEditorTest, OpensOnAProcessorAtItsDefaultSize)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), PluginEditor::defaultWidth);
     EXPECT_EQ (editor->getHeight(), PluginEditor::defaultHeight);
+}
+
+TEST (PluginEditorTest, TwoOpenEditorsKeepTheProgramsLookWhenOneCloses)
+{
+    PluginAudioProcessor first (Edition::midi(), [] (PluginAudioProcessor& owner) { return new PluginEditor (owner); });
+    PluginAudioProcessor second (Edition::midi(),
+                                 [] (PluginAudioProcessor& owner) { return new PluginEditor (owner); });
+    std::unique_ptr<juce::AudioProcessorEditor> firstEditor (first.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> secondEditor (second.createEditor());
+
+    auto* secondLook = &secondEditor->getLookAndFeel();
+    EXPECT_NE (dynamic_cast<Quorel::UI::Style::QuorelLnf*> (secondLook), nullptr);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), secondLook);
+
+    secondEditor.reset();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &firstEditor->getLookAndFeel());
+    firstEditor.reset();
+    EXPECT_EQ (dynamic_cast<Quorel::UI::Style::QuorelLnf*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,230 @@
+#include "WidgetGallery.h"
+
+#include "ui/style/Artwork.h"
+#include "ui/style/Fonts.h"
+#include "ui/style/StyleConstants.h"
+#include "ui/style/TooltipTexts.h"
+
+namespace Quorel::UI::Testing
+{
+namespace Colours = Style::Colours;
+using namespace Components;
+
+namespace
+{
+/** Draws menu items and tooltips straight through their look-and-feel methods. */
+class Painted : public juce::Component
+{
+public:
+    explicit Painted (std::function<void (juce::Graphics&, juce::Rectangle<int>)> drawFunction) :
+        draw (std::move (drawFunction))
+    {
+    }
+    void paint (juce::Graphics& g) override { draw (g, getLocalBounds()); }
+
+private:
+    std::function<void (juce::Graphics&, juce::Rectangle<int>)> draw;
+};
+
+std::unique_ptr<juce::TextButton> textButton (const juce::String& name, const juce::String& text)
+{
+    auto button = std::make_unique<juce::TextButton> (name);
+    button->setButtonText (text);
+    return button;
+}
+
+IconImages radioIcons()
+{
+    return {24, 24, Style::Artwork::radioSelected().rescaled (48, 48),
+            Style::Artwork::radioUnselected().rescaled (48, 48)};
+}
+} // namespace
+
+template <typename ComponentType>
+ComponentType& WidgetGallery::add (std::unique_ptr<ComponentType> component, juce::Rectangle<int> bounds,
+                                   juce::Button::ButtonState state, bool on)
+{
+    auto& result = *component;
+    component->setBounds (bounds);
+    addAndMakeVisible (*component);
+
+    if constexpr (std::is_base_of_v<juce::Button, ComponentType>)
+    {
+        if (on)
+            component->setToggleState (true, juce::dontSendNotification);
+
+        buttonStates.push_back ({component.get(), state});
+    }
+
+    widgets.push_back (std::move (component));
+    return result;
+}
+
+void WidgetGallery::caption (const juce::String& text, int x, int y) { captions.push_back ({text, {x, y}}); }
+
+WidgetGallery::WidgetGallery()
+{
+    setLookAndFeel (&lookAndFeel);
+    setSize (width, height);
+    const auto down = juce::Button::buttonDown;
+    const auto over = juce::Button::buttonOver;
+    const auto normal = juce::Button::buttonNormal;
+
+    // Text buttons of the look-and-feel.
+    caption ("Text buttons: plain, hovered, sidebar, sidebar down, suggest pattern", 10, 8);
+    add (textButton ({}, "Apply"), {10, 24, 120, 30});
+    add (textButton ({}, "Apply"), {140, 24, 120, 30}, over);
+    add (textButton (Style::StyleIds::sidebarTextButton, "Arpeggio"), {270, 22, 159, 32});
+    add (textButton (Style::StyleIds::sidebarTextButton, "Arpeggio"), {440, 22, 159, 32}, down);
+    add (textButton (Style::StyleIds::suggestPatternButton, "Pattern"), {610, 22, 120, 32});
+
+    // Radio toggles and combo boxes.
+    caption ("Radio toggles off, on, single; settings and plain combo boxes", 10, 66);
+    for (auto [text, on, x] :
+         {std::tuple ("Major/Minor", false, 10), std::tuple ("Major/Minor", true, 170), std::tuple ("Loop", true, 330)})
+    {
+        auto toggle = std::make_unique<juce::ToggleButton> (text);
+        toggle->getProperties().set (Style::StyleIds::radioToggle, true);
+        toggle->setToggleState (on, juce::dontSendNotification);
+        add (std::move (toggle), {x, 82, 150, 24});
+    }
+    for (auto [settings, x] : {std::pair (true, 480), std::pair (false, 620)})
+    {
+        auto box = std::make_unique<juce::ComboBox>();
+        box->getProperties().set (Style::StyleIds::settingsComboBox, settings);
+        box->addItem ("44.1 kHz", 1);
+        box->setSelectedId (1, juce::dontSendNotification);
+        add (std::move (box), {x, 82, 128, 24});
+    }
+
+    // Buttons and toggles.
+    caption ("Icon button, pressed; icon toggle off, on; close, pressed; help normal, hovered, pressed; pill, pressed",
+             10, 118);
+    add (std::make_unique<IconButton> (radioIcons()), {10, 134, 32, 32});
+    add (std::make_unique<IconButton> (radioIcons()), {50, 134, 32, 32}, down);
+    add (std::make_unique<IconToggle> (radioIcons()), {90, 134, 32, 32});
+    add (std::make_unique<IconToggle> (radioIcons()), {130, 134, 32, 32}, normal, true);
+    add (std::make_unique<CloseButton>(), {170, 134, 28, 28});
+    add (std::make_unique<CloseButton>(), {205, 134, 28, 28}, down);
+    add (std::make_unique<HelpButton> ("Export Audio"), {245, 134, 150, 32});
+    add (std::make_unique<HelpButton> ("Export Audio"), {405, 134, 150, 32}, over);
+    add (std::make_unique<HelpButton> ("Export Audio"), {565, 134, 150, 32}, down);
+    add (std::make_unique<TextPillButton> ("Rename"), {725, 138, 80, 24});
+    add (std::make_unique<TextPillButton> ("Rename"), {810, 138, 80, 24}, down);
+
+    caption ("Hearts off, on, hovered off, hovered on; circle toggles on, off, disabled on", 10, 178);
+    add (std::make_unique<FavouritesToggle>(), {10, 194, 28, 28});
+    add (std::make_unique<FavouritesToggle>(), {45, 194, 28, 28}, normal, true);
+    add (std::make_unique<FavouritesToggle>(), {80, 194, 28, 28}, over);
+    add (std::make_unique<FavouritesToggle>(), {115, 194, 28, 28}, over, true);
+    for (auto [on, enabled, x] :
+         {std::tuple (true, true, 170), std::tuple (false, true, 210), std::tuple (true, false, 250)})
+    {
+        auto& toggle = add (std::make_unique<CircleToggle> (unboundParameters, juce::String()), {});
+        toggle.setToggleState (on, juce::dontSendNotification);
+        toggle.setEnabled (enabled);
+        toggle.setBoundsWithPadding ({x, 198, 20, 20}, 4);
+    }
+
+    // Scrolling and text.
+    caption ("Viewport with handles; scrolled label; text fields empty and filled", 10, 238);
+    viewedContent.setSize (600, 500);
+    auto viewport = std::make_unique<ViewportWithScrollbar> (true, true);
+    viewport->setScrollbarsAutoHide (false);
+    viewport->setViewedComponent (&viewedContent, false);
+    auto& shownViewport = add (std::move (viewport), {10, 254, 240, 150});
+    shownViewport.setViewPosition (120, 100);
+
+    auto label = std::make_unique<ScrollableLabel> ("Cmaj7(#11) over G, second inversion");
+    label->setFont (Style::getInterMediumTypeface().withPointHeight (12.0f));
+    label->setColour (juce::Label::textColourId, Colours::textPrimary);
+    add (std::move (label), {270, 254, 160, 20});
+    add (std::make_unique<Components::TextEditor> ("empty", "Search presets"), {270, 284, 200, 24});
+    auto& filled = add (std::make_unique<Components::TextEditor> ("filled", "Search presets"), {270, 318, 200, 24});
+    filled.setText ("Warm Pad", false);
+
+    // Menu items and tooltips, drawn through their looks.
+    caption ("Menu: plain, highlighted, ticked with sub-menu, inactive; tooltips", 490, 238);
+    add (std::make_unique<Painted> (
+             [this] (juce::Graphics& g, juce::Rectangle<int> area)
+             {
+                 lookAndFeel.drawPopupMenuBackground (g, area.getWidth(), area.getHeight());
+                 auto row = area.reduced (4).withHeight (44);
+                 lookAndFeel.drawPopupMenuItem (g, row, false, true, false, false, false, "Circle of Fifths", {},
+                                                nullptr, nullptr);
+                 lookAndFeel.drawPopupMenuItem (g, row.translated (0, 44), false, true, true, false, false, "Explore",
+                                                {}, nullptr, nullptr);
+                 lookAndFeel.drawPopupMenuItem (g, row.translated (0, 88), false, true, false, true, true, "Modulation",
+                                                {}, nullptr, nullptr);
+                 lookAndFeel.drawPopupMenuItem (g, row.translated (0, 132), false, false, false, false, false, "Sketch",
+                                                {}, nullptr, nullptr);
+             }),
+         {490, 254, 254, 184});
+
+    for (auto [tip, y] : {std::pair (Style::Tooltips::Header::undoPrefix + "Add Clip", 254),
+                          std::pair (juce::String ("Scale Notes : C D E F G A B"), 310)})
+    {
+        const auto box = tooltipLook.getTooltipBounds (tip, {0, 0}, {0, 0, 1000, 1000});
+        add (std::make_unique<Painted> ([this, tip = tip] (juce::Graphics& g, juce::Rectangle<int> area)
+                                        { tooltipLook.drawTooltip (g, tip, area.getWidth(), area.getHeight()); }),
+             box.withPosition (754, y));
+    }
+
+    // An alert window with a text field inside its holder.
+    caption ("Alert window; cursors and warning icon", 10, 414);
+    alertHolder.setBounds (10, 430, 440, 260);
+    addAndMakeVisible (alertHolder);
+    alert = std::make_unique<AlertWindow> (nullptr, "Rename Track",
+                                           "Enter a new name for the track:", juce::MessageBoxIconType::QuestionIcon);
+    alert->addTextEditor ("trackName", "Bass");
+    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    alertHolder.addAndMakeVisible (*alert);
+    alert->setTopLeftPosition (5, 0);
+
+    // Adding a button to a parent resets its state from the real mouse; set the shown ones last.
+    for (auto [button, state] : buttonStates)
+        button->setState (state);
+}
+
+WidgetGallery::~WidgetGallery()
+{
+    alert.reset();
+    widgets.clear();
+    setLookAndFeel (nullptr);
+}
+
+void WidgetGallery::paint (juce::Graphics& g)
+{
+    g.fillAll (Colours::windowBackground);
+    g.setFont (Style::getInterRegularTypeface().withPointHeight (11.0f));
+    g.setColour (Colours::textSecondary);
+
+    for (const auto& [text, position] : captions)
+        g.drawText (text, position.x, position.y, width - position.x, 14, juce::Justification::centredLeft, false);
+
+    // Cursor glyphs at the size they show (their scale is 1.25), then the warning icon.
+    int x = 470;
+
+    for (const auto& image :
+         {Style::Artwork::cutCursor(), Style::Artwork::muteCursor(), Style::Artwork::eraseCursor(),
+          Style::Artwork::pencilCursor(), Style::Artwork::glueCursor(), Style::Artwork::warningIcon()})
+    {
+        const bool isCursor = image.getWidth() != 76;
+        const int w = isCursor ? (int) ((float) image.getWidth() / 1.25f) : image.getWidth();
+        const int h = isCursor ? (int) ((float) image.getHeight() / 1.25f) : image.getHeight();
+        g.setOpacity (1.0f);
+        g.drawImage (image, x, 470, w, h, 0, 0, image.getWidth(), image.getHeight());
+        x += w + 8;
+    }
+}
+
+juce::Image WidgetGallery::renderImage()
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    paintEntireComponent (g, true);
+    return image;
+}
+
+} // namespace Quorel::UI::Testing

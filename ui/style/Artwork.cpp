@@ -1,0 +1,197 @@
+#include "ui/style/Artwork.h"
+
+#include "QuorelData.h"
+
+#include <functional>
+
+namespace Quorel::UI::Style
+{
+namespace
+{
+const auto white = juce::Colours::white;
+
+/** Returns the cached image of that id, drawing it first when the cache has let it go. */
+juce::Image cachedImage (juce::int64 id, int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    auto image = juce::ImageCache::getFromHashCode (id);
+
+    if (image.isValid())
+        return image;
+
+    image = juce::Image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        draw (g);
+    }
+    juce::ImageCache::addImageToCache (image, id);
+    return image;
+}
+
+std::unique_ptr<juce::Drawable> parseSvg (const char* data, int size)
+{
+    auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
+    jassert (drawable != nullptr);
+    return drawable;
+}
+
+// Ids in the image cache; far from the hash codes of embedded files.
+constexpr juce::int64 cacheIdBase = 0x51524c0000000000LL;
+} // namespace
+
+juce::Image Artwork::radioSelected()
+{
+    return cachedImage (cacheIdBase + 1, 24, 24,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.drawEllipse (4.5f, 4.5f, 15.0f, 15.0f, 1.5f);
+                            g.fillEllipse (8.0f, 8.0f, 8.0f, 8.0f);
+                        });
+}
+
+juce::Image Artwork::radioUnselected()
+{
+    return cachedImage (cacheIdBase + 2, 24, 24,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.drawEllipse (4.5f, 4.5f, 15.0f, 15.0f, 1.5f);
+                        });
+}
+
+juce::Image Artwork::sidebarButtonFace()
+{
+    return cachedImage (cacheIdBase + 3, 159, 32,
+                        [] (juce::Graphics& g)
+                        {
+                            const juce::Rectangle<float> pill (0.5f, 0.5f, 158.0f, 31.0f);
+                            g.setColour (juce::Colour (0xff2a2a2a));
+                            g.fillRoundedRectangle (pill, 15.5f);
+                            g.setColour (white.withAlpha (0.2f));
+                            g.drawRoundedRectangle (pill, 15.5f, 1.0f);
+                        });
+}
+
+juce::Image Artwork::warningIcon()
+{
+    return cachedImage (cacheIdBase + 4, 76, 61,
+                        [] (juce::Graphics& g)
+                        {
+                            juce::Path triangle;
+                            triangle.addTriangle (38.0f, 2.0f, 74.0f, 59.0f, 2.0f, 59.0f);
+                            g.setColour (juce::Colour (0xffefb465));
+                            g.fillPath (juce::Path (triangle).createPathWithRoundedCorners (5.0f));
+                            g.setColour (juce::Colour (0xff262626));
+                            g.fillRoundedRectangle (35.0f, 19.0f, 6.0f, 24.0f, 3.0f);
+                            g.fillEllipse (35.0f, 47.0f, 6.0f, 6.0f);
+                        });
+}
+
+juce::Image Artwork::closeCross()
+{
+    return cachedImage (cacheIdBase + 5, 21, 22,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.drawLine (3.0f, 3.5f, 18.0f, 18.5f, 2.5f);
+                            g.drawLine (18.0f, 3.5f, 3.0f, 18.5f, 2.5f);
+                        });
+}
+
+juce::Image Artwork::cutCursor()
+{
+    return cachedImage (cacheIdBase + 6, 65, 64,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.drawLine (20.0f, 8.0f, 44.0f, 40.0f, 3.0f);
+                            g.drawLine (44.0f, 8.0f, 20.0f, 40.0f, 3.0f);
+                            g.drawEllipse (12.0f, 40.0f, 14.0f, 14.0f, 3.0f);
+                            g.drawEllipse (38.0f, 40.0f, 14.0f, 14.0f, 3.0f);
+                        });
+}
+
+juce::Image Artwork::muteCursor()
+{
+    return cachedImage (
+        cacheIdBase + 7, 60, 60,
+        [] (juce::Graphics& g)
+        {
+            juce::Path m;
+            m.startNewSubPath (14.0f, 44.0f);
+            m.lineTo (14.0f, 16.0f);
+            m.lineTo (30.0f, 34.0f);
+            m.lineTo (46.0f, 16.0f);
+            m.lineTo (46.0f, 44.0f);
+            g.setColour (white);
+            g.strokePath (m, juce::PathStrokeType (4.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::square));
+        });
+}
+
+juce::Image Artwork::eraseCursor()
+{
+    return cachedImage (cacheIdBase + 8, 89, 88,
+                        [] (juce::Graphics& g)
+                        {
+                            juce::Path body;
+                            body.addRoundedRectangle (-12.0f, -7.0f, 24.0f, 14.0f, 2.0f);
+                            body.applyTransform (juce::AffineTransform::rotation (-0.7f).translated (34.0f, 32.0f));
+                            g.setColour (white);
+                            g.strokePath (body, juce::PathStrokeType (2.5f));
+                            g.drawLine (22.0f, 42.0f, 50.0f, 42.0f, 2.0f);
+                        });
+}
+
+juce::Image Artwork::pencilCursor()
+{
+    return cachedImage (cacheIdBase + 9, 65, 64,
+                        [] (juce::Graphics& g)
+                        {
+                            juce::Path pencil;
+                            pencil.startNewSubPath (16.0f, 34.0f);
+                            pencil.lineTo (19.0f, 25.0f);
+                            pencil.lineTo (38.0f, 6.0f);
+                            pencil.lineTo (44.0f, 12.0f);
+                            pencil.lineTo (25.0f, 31.0f);
+                            pencil.closeSubPath();
+                            g.setColour (white);
+                            g.strokePath (pencil, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved));
+                        });
+}
+
+juce::Image Artwork::glueCursor()
+{
+    return cachedImage (cacheIdBase + 10, 65, 64,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.fillRect (14.0f, 33.0f, 4.0f, 4.0f); // the drop at the hot spot
+                            juce::Path bottle;
+                            bottle.addRoundedRectangle (22.0f, 14.0f, 14.0f, 20.0f, 3.0f);
+                            bottle.addTriangle (25.0f, 14.0f, 33.0f, 14.0f, 29.0f, 6.0f);
+                            bottle.applyTransform (juce::AffineTransform::rotation (0.6f, 29.0f, 24.0f));
+                            g.strokePath (bottle, juce::PathStrokeType (2.5f));
+                        });
+}
+
+std::unique_ptr<juce::Drawable> Artwork::menuTick()
+{
+    return parseSvg (QuorelData::menu_tick_svg, QuorelData::menu_tick_svgSize);
+}
+
+std::unique_ptr<juce::Drawable> Artwork::menuSubMenuArrow()
+{
+    return parseSvg (QuorelData::menu_submenu_arrow_svg, QuorelData::menu_submenu_arrow_svgSize);
+}
+
+std::unique_ptr<juce::Drawable> Artwork::heartOutline()
+{
+    return parseSvg (QuorelData::heart_outline_svg, QuorelData::heart_outline_svgSize);
+}
+
+std::unique_ptr<juce::Drawable> Artwork::heartFilled()
+{
+    return parseSvg (QuorelData::heart_filled_svg, QuorelData::heart_filled_svgSize);
+}
+
+} // namespace Quorel::UI::Style
