@@ -6,7 +6,15 @@ set (QUOREL_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-m
 # builds quorel_tests so in build-tsan/. -O1 follows the build type's -O3 and keeps stacks readable.
 set (QUOREL_SANITIZE "" CACHE STRING "Sanitizer for our targets and the framework, e.g. thread; empty for none")
 set (QUOREL_SANITIZE_FLAGS)
-if (QUOREL_SANITIZE)
+if (QUOREL_BUILD_FUZZERS)
+    # Every library is instrumented for libFuzzer's coverage and checked by AddressSanitizer and
+    # UBSan; warnings are the main build's business.
+    set (QUOREL_WARNINGS -w)
+    set (QUOREL_SANITIZE_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+        "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-ignorelist.txt" -O1 -g)
+    target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
+    target_link_options (quorel_juce INTERFACE -fsanitize=address,undefined)
+elseif (QUOREL_SANITIZE)
     set (QUOREL_SANITIZE_FLAGS -fsanitize=${QUOREL_SANITIZE} -O1 -g)
     target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
     target_link_options (quorel_juce INTERFACE -fsanitize=${QUOREL_SANITIZE})

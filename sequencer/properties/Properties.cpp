@@ -126,8 +126,9 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
         // A copy, since an observer may change the map while being told.
         const std::vector<std::pair<std::string, std::any>> current (values.begin(), values.end());
 
-        for (const auto& [key, value] : current)
-            notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyChanged (*this, key, value, std::nullopt); });
+        for (const auto& entry : current)
+            notifyObservers<Observer> ([&] (Observer* o)
+                                       { o->onPropertyChanged (*this, entry.first, entry.second, std::nullopt); });
     };
 }
 
