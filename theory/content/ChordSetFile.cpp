@@ -17,10 +17,16 @@ void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile
         if (!file.existsAsFile())
             continue;
 
-        auto root = juce::XmlDocument::parse (file);
+        auto root = readChordSetXmlFile (file);
 
-        if (root != nullptr && root->hasTagName (ChordSetXmlNames::chordSet))
+        if (root == nullptr)
+            continue;
+
+        if (root->hasTagName (ChordSetXmlNames::chordSet))
             files.push_back ({file, std::move (root)});
+        else
+            juce::Logger::writeToLog ("Skipped " + file.getFullPathName() + ": its root element is "
+                                      + root->getTagName() + ", not " + ChordSetXmlNames::chordSet);
     }
 }
 } // namespace
@@ -126,7 +132,7 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName)
     if (!file.existsAsFile() || newName.trim().isEmpty())
         return false;
 
-    auto root = juce::XmlDocument::parse (file);
+    auto root = readChordSetXmlFile (file);
 
     if (!isValidChordSetXml (root.get()))
         return false;

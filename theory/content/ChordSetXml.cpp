@@ -1,5 +1,7 @@
 #include "theory/content/ChordSetXml.h"
 
+#include "theory/content/SafeXmlReader.h"
+
 #include "theory/core/Chord.h"
 #include "theory/core/TableUuid.h"
 
@@ -65,13 +67,23 @@ bool isValidChordSetXml (const juce::XmlElement* root)
     return numChords > 0;
 }
 
+std::unique_ptr<juce::XmlElement> readChordSetXmlFile (const juce::File& file)
+{
+    auto result = SafeXmlReader::readFile (file);
+
+    if (result.root == nullptr)
+        juce::Logger::writeToLog ("Skipped chord-set file " + file.getFullPathName() + ": " + result.error);
+
+    return std::move (result.root);
+}
+
 bool isChordSetXml (const juce::File& file)
 {
     if (!file.existsAsFile())
         return false;
 
-    const auto root = juce::XmlDocument::parse (file);
-    return root != nullptr && isValidChordSetXml (root.get());
+    const auto root = readChordSetXmlFile (file);
+    return isValidChordSetXml (root.get());
 }
 
 std::unique_ptr<juce::XmlElement> createChordSetXml (const ConstChordSetPtr& set)
