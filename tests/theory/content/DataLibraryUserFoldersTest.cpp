@@ -348,4 +348,21 @@ TEST_F (UserFolders, WatcherSeesNewFilesAndIgnoresAMissingFolder)
     EXPECT_EQ (watcher.useTimeSlice(), 1000);
 }
 
+TEST_F (UserFolders, WatcherAndScanEndOnSymbolicLinkLoops)
+{
+    // Two links back up the tree: followed blindly, the walk doubles at every level.
+    write (user.getChildFile ("A/Set.xml"), chordSetText (juce::Uuid().toDashedString()));
+    ASSERT_TRUE (user.getChildFile ("A").createSymbolicLink (user.getChildFile ("A/up"), true));
+    ASSERT_TRUE (user.createSymbolicLink (user.getChildFile ("A/top"), true));
+
+    UserChordSetsWatcher watcher (user, [] {});
+    EXPECT_FALSE (watcher.hasChanged());
+
+    write (user.getChildFile ("A/Other.xml"), chordSetText (juce::Uuid().toDashedString()));
+    EXPECT_TRUE (watcher.hasChanged());
+
+    const auto library = load();
+    EXPECT_EQ (library->userSets.size(), 2u);
+}
+
 } // namespace
