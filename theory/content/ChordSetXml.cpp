@@ -139,9 +139,10 @@ std::unique_ptr<juce::XmlElement> convertLegacyChordSetXml (const juce::XmlEleme
         {
             auto* chord = root->createNewChildElement (ChordSetXmlNames::chord);
 
+            // A legacy interval can be any int; in 64 bits, adding middle C cannot overflow.
             for (const auto interval : MusicTheory::readIntervalsElement (*intervals))
                 chord->createNewChildElement (ChordSetXmlNames::note)
-                    ->setAttribute (ChordSetXmlNames::midi, interval + 60);
+                    ->setAttribute (ChordSetXmlNames::midi, juce::String ((juce::int64) interval + 60));
         }
     }
 

@@ -145,6 +145,15 @@ TEST (ChordSetXml, LegacyIntervalsConvertToNotesWithAFreshIdentity)
     EXPECT_EQ (converted->getChildElement (1)->getChildElement (1)->getIntAttribute ("MIDI"), 60);
 
     EXPECT_FALSE (hasLegacyChordContent (*parse ("<CHORDSET version=\"7\" uuid=\"x\"><PROGRESSION/></CHORDSET>")));
+
+    // Intervals at the ends of int: adding middle C overflowed.
+    const auto extreme =
+        parse ("<CHORDSET><VOICINGS><INTERVALS note0=\"2147483647\" note1=\"-2147483648\"/></VOICINGS></CHORDSET>");
+    const auto extremeConverted = convertLegacyChordSetXml (*extreme);
+    const auto* notes = extremeConverted->getChildElement (0);
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getChildElement (0)->getStringAttribute ("MIDI"), "2147483707");
+    EXPECT_EQ (notes->getChildElement (1)->getStringAttribute ("MIDI"), "-2147483588");
 }
 
 TEST (ChordSetXml, WrittenFilesReadBackEqual)
