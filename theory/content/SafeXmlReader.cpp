@@ -201,6 +201,8 @@ private:
     std::unordered_set<std::string> names;
     std::unique_ptr<juce::XmlElement> root;
     juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (TreeBuilder)
 };
 
 SafeXmlReader::Result SafeXmlReader::readFile (const juce::File& file)
