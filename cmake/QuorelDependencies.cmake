@@ -41,6 +41,7 @@ quorel_require_pkg (QUOREL_FREETYPE freetype2 libfreetype-dev)
 quorel_require_pkg (QUOREL_FONTCONFIG fontconfig libfontconfig1-dev)
 quorel_require_pkg (QUOREL_KISSFFT kissfft-float libkissfft-dev)
 quorel_require_pkg (QUOREL_SAMPLERATE samplerate libsamplerate0-dev)
+quorel_require_pkg (QUOREL_EXPAT expat libexpat1-dev)
 
 find_package (OpenSSL QUIET COMPONENTS Crypto)
 if (NOT OPENSSL_FOUND OR NOT TARGET OpenSSL::Crypto)

@@ -8,6 +8,35 @@ namespace Quorel::Core::Data
 {
 namespace
 {
+bool isXmlCharacter (juce::juce_wchar c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+           || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+juce::String withXmlCharactersOnly (const juce::String& text)
+{
+    juce::String result;
+
+    for (auto c = text.getCharPointer(); !c.isEmpty();)
+        if (const auto character = c.getAndAdvance(); isXmlCharacter (character))
+            result += juce::String::charToString (character);
+
+    return result;
+}
+
+// The writer escapes a control character as a character reference, which XML does not allow, so the file
+// would not read back; such characters (typed or pasted into a name) are left out instead.
+void removeNonXmlCharacters (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        element.setAttribute (juce::Identifier (element.getAttributeName (i)),
+                              withXmlCharactersOnly (element.getAttributeValue (i)));
+
+    for (auto* child : element.getChildIterator())
+        removeNonXmlCharacters (*child);
+}
+
 void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile>& files)
 {
     for (const auto& entry : juce::RangedDirectoryIterator (directory, false, "*.xml", juce::File::findFiles))
@@ -17,10 +46,16 @@ void collectChordSetFiles (const juce::File& directory, std::vector<ChordSetFile
         if (!file.existsAsFile())
             continue;
 
-        auto root = juce::XmlDocument::parse (file);
+        auto root = readChordSetXmlFile (file);
 
-        if (root != nullptr && root->hasTagName (ChordSetXmlNames::chordSet))
+        if (root == nullptr)
+            continue;
+
+        if (root->hasTagName (ChordSetXmlNames::chordSet))
             files.push_back ({file, std::move (root)});
+        else
+            juce::Logger::writeToLog ("Skipped " + file.getFullPathName() + ": its root element is "
+                                      + root->getTagName() + ", not " + ChordSetXmlNames::chordSet);
     }
 }
 } // namespace
@@ -126,7 +161,7 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName)
     if (!file.existsAsFile() || newName.trim().isEmpty())
         return false;
 
-    auto root = juce::XmlDocument::parse (file);
+    auto root = readChordSetXmlFile (file);
 
     if (!isValidChordSetXml (root.get()))
         return false;
@@ -161,6 +196,11 @@ bool deleteChordSetFilesInFolder (const juce::File& folder)
     return allDeleted;
 }
 
-bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file) { return root.writeTo (file); }
+bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file)
+{
+    juce::XmlElement written (root);
+    removeNonXmlCharacters (written);
+    return written.writeTo (file);
+}
 
 } // namespace Quorel::Core::Data

@@ -39,7 +39,8 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName);
 /** Deletes every "*.xml" file directly in a folder; false when it is not a directory or a deletion failed. */
 bool deleteChordSetFilesInFolder (const juce::File& folder);
 
-/** Writes a chord-set document with the framework's default format (UTF-8 declaration, CR LF). */
+/** Writes a chord-set document with the framework's default format (UTF-8 declaration, CR LF), leaving out
+    the characters that XML cannot hold (control characters other than tab and line ends). */
 bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file);
 
 } // namespace Quorel::Core::Data

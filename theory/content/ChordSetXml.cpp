@@ -1,5 +1,7 @@
 #include "theory/content/ChordSetXml.h"
 
+#include "theory/content/SafeXmlReader.h"
+
 #include "theory/core/Chord.h"
 #include "theory/core/TableUuid.h"
 
@@ -65,13 +67,23 @@ bool isValidChordSetXml (const juce::XmlElement* root)
     return numChords > 0;
 }
 
+std::unique_ptr<juce::XmlElement> readChordSetXmlFile (const juce::File& file)
+{
+    auto result = SafeXmlReader::readFile (file);
+
+    if (result.root == nullptr)
+        juce::Logger::writeToLog ("Skipped chord-set file " + file.getFullPathName() + ": " + result.error);
+
+    return std::move (result.root);
+}
+
 bool isChordSetXml (const juce::File& file)
 {
     if (!file.existsAsFile())
         return false;
 
-    const auto root = juce::XmlDocument::parse (file);
-    return root != nullptr && isValidChordSetXml (root.get());
+    const auto root = readChordSetXmlFile (file);
+    return isValidChordSetXml (root.get());
 }
 
 std::unique_ptr<juce::XmlElement> createChordSetXml (const ConstChordSetPtr& set)
@@ -127,9 +139,10 @@ std::unique_ptr<juce::XmlElement> convertLegacyChordSetXml (const juce::XmlEleme
         {
             auto* chord = root->createNewChildElement (ChordSetXmlNames::chord);
 
+            // A legacy interval can be any int; in 64 bits, adding middle C cannot overflow.
             for (const auto interval : MusicTheory::readIntervalsElement (*intervals))
                 chord->createNewChildElement (ChordSetXmlNames::note)
-                    ->setAttribute (ChordSetXmlNames::midi, interval + 60);
+                    ->setAttribute (ChordSetXmlNames::midi, juce::String ((juce::int64) interval + 60));
         }
     }
 

@@ -35,7 +35,10 @@ bool isCurrentChordSetVersion (const juce::String& version);
     0..127 ("060", "+60" and "60.0" fail). */
 bool isValidChordSetXml (const juce::XmlElement* root);
 
-/** Parses a file and applies isValidChordSetXml; unreadable or foreign files give false. */
+/** Reads a file with SafeXmlReader; a file that is refused is logged with the reason and gives nothing. */
+std::unique_ptr<juce::XmlElement> readChordSetXmlFile (const juce::File& file);
+
+/** Reads a file and applies isValidChordSetXml; unreadable or foreign files give false. */
 bool isChordSetXml (const juce::File& file);
 
 /** The current form of a set (version 2); chords without notes in MIDI range are left out, and the name is

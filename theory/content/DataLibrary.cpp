@@ -676,7 +676,7 @@ std::optional<juce::Uuid> DataLibrary::copyChordSetFile (const juce::File& sourc
     if (!source.existsAsFile())
         return std::nullopt;
 
-    auto root = juce::XmlDocument::parse (source);
+    auto root = readChordSetXmlFile (source);
 
     if (!isValidChordSetXml (root.get()))
         return std::nullopt;

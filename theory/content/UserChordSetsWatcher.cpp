@@ -14,13 +14,17 @@ UserChordSetsWatcher::Summary UserChordSetsWatcher::summarise() const
 {
     Summary summary;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles))
+    // Linked folders are counted but not entered: a link back up the tree, which an unpacked archive can
+    // bring, would make the walk endless.
+    constexpr auto links = juce::File::FollowSymlinks::no;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*.xml", juce::File::findFiles, links))
     {
         ++summary.numFiles;
         summary.timeSum += entry.getModificationTime().toMilliseconds();
     }
 
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories))
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findDirectories, links))
         summary.timeSum += entry.getModificationTime().toMilliseconds();
 
     return summary;

@@ -1,12 +1,18 @@
 #include "theory/content/ChordSetXml.h"
 
+#include "theory/content/ChordSetFile.h"
+#include "theory/content/SafeXmlReader.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace Quorel::Core::Data;
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text) { return juce::XmlDocument::parse (text); }
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+{
+    return Quorel::Core::Data::SafeXmlReader::readMemory (text.toRawUTF8(), text.getNumBytesAsUTF8()).root;
+}
 
 juce::String chordSet (const juce::String& version, const juce::String& midi, const juce::String& tag = "CHORDSET")
 {
@@ -139,6 +145,64 @@ TEST (ChordSetXml, LegacyIntervalsConvertToNotesWithAFreshIdentity)
     EXPECT_EQ (converted->getChildElement (1)->getChildElement (1)->getIntAttribute ("MIDI"), 60);
 
     EXPECT_FALSE (hasLegacyChordContent (*parse ("<CHORDSET version=\"7\" uuid=\"x\"><PROGRESSION/></CHORDSET>")));
+
+    // Intervals at the ends of int: adding middle C overflowed.
+    const auto extreme =
+        parse ("<CHORDSET><VOICINGS><INTERVALS note0=\"2147483647\" note1=\"-2147483648\"/></VOICINGS></CHORDSET>");
+    const auto extremeConverted = convertLegacyChordSetXml (*extreme);
+    const auto* notes = extremeConverted->getChildElement (0);
+    ASSERT_NE (notes, nullptr);
+    EXPECT_EQ (notes->getChildElement (0)->getStringAttribute ("MIDI"), "2147483707");
+    EXPECT_EQ (notes->getChildElement (1)->getStringAttribute ("MIDI"), "-2147483588");
+}
+
+TEST (ChordSetXml, WrittenFilesReadBackEqual)
+{
+    struct Case
+    {
+        const char* name; // UTF-8
+        const char* fileName;
+        std::vector<std::vector<int>> chords;
+        const char* nameReadBack; // UTF-8; nullptr when no name is written
+    };
+
+    const Case cases[] {
+        {"Ballads", "Ballads.xml", {{0, 4, 7}}, nullptr},
+        {"Soir d'\xc3\xa9t\xc3\xa9", "Soir.xml", {{0, 3, 7}, {-12, 5, 9}}, "Soir d'\xc3\xa9t\xc3\xa9"},
+        {"\xe5\x92\x8c\xe9\x9f\xb3 \xf0\x9f\x8e\xb9",
+         "Keys.xml",
+         {{-48, 67}},
+         "\xe5\x92\x8c\xe9\x9f\xb3 \xf0\x9f\x8e\xb9"},
+        {"<Tom & \"Jerry\">", "TJ.xml", {{0}, {1}, {2}}, "<Tom & \"Jerry\">"},
+        {"Two\nlines\tand a tab", "Lines.xml", {{0, 7}}, "Two\nlines\tand a tab"},
+        // A control character pasted into a name cannot be written as XML: it is left out.
+        {"Bell\x07 and escape\x1b", "Bell.xml", {{0, 4}}, "Bell and escape"},
+    };
+
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("xmlroundtrip-" + juce::Uuid().toString());
+    ASSERT_TRUE (folder.createDirectory());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.fileName);
+        const auto file = folder.getChildFile (c.fileName);
+        const auto written = createChordSetXml (makeSet (juce::String::fromUTF8 (c.name), c.fileName, c.chords));
+        ASSERT_TRUE (writeChordSetFile (*written, file));
+
+        const auto [readBack, error] = SafeXmlReader::readFile (file);
+        ASSERT_NE (readBack, nullptr) << error;
+        EXPECT_TRUE (isValidChordSetXml (readBack.get()));
+        EXPECT_EQ (readBack->hasAttribute ("name"), c.nameReadBack != nullptr);
+        EXPECT_EQ (readBack->getStringAttribute ("name"), juce::String::fromUTF8 (c.nameReadBack));
+
+        written->setAttribute ("name", readBack->getStringAttribute ("name"));
+        if (c.nameReadBack == nullptr)
+            written->removeAttribute ("name");
+        EXPECT_TRUE (readBack->isEquivalentTo (written.get(), false)) << readBack->toString();
+    }
+
+    folder.deleteRecursively();
 }
 
 } // namespace

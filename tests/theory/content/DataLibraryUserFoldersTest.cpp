@@ -1,8 +1,8 @@
 #include "theory/content/DataLibrary.h"
 
-#include "theory/core/ChordsData.h"
 #include "theory/content/ChordSetXml.h"
 #include "theory/content/UserChordSetsWatcher.h"
+#include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +159,86 @@ TEST_F (UserFolders, FilesOfAnUnknownFormatAreLeftAlone)
     EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Zed"}));
 }
 
+/** Collects what is logged while it lives. */
+class LogCapture : public juce::Logger
+{
+public:
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+
+    bool mentions (const juce::String& text) const
+    {
+        for (const auto& line : lines)
+            if (line.contains (text))
+                return true;
+        return false;
+    }
+
+    juce::StringArray lines;
+
+private:
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::Logger* const previous;
+};
+
+TEST_F (UserFolders, UnreadableFilesAreLoggedAndSkippedAndTheRestLoads)
+{
+    struct BadFile
+    {
+        const char* name;
+        std::string bytes;
+    };
+
+    const BadFile badFiles[] {
+        {"Truncated.xml", "<a>\xe2"},
+        {"Foreign.xml", "<PRESET version=\"2\"/>"},
+        {"Empty.xml", ""},
+        {"Nested.xml",
+         []
+         {
+             std::string text;
+             for (int i = 0; i < 100000; ++i)
+                 text += "<CHORDSET>";
+             return text;
+         }()},
+        {"Large.xml",
+         (chordSetText (juce::Uuid().toDashedString()) + juce::String::repeatedString (" ", 3 << 20)).toStdString()},
+    };
+
+    const auto folder = user.getChildFile ("Mixed");
+    write (folder.getChildFile ("Good.xml"), chordSetText (uuidA));
+
+    // The framework's parser never returned from this one; it is a chord set all the same.
+    write (folder.getChildFile ("Instruction.xml"), "<CHORDSET version=\"2\" uuid=\"" + juce::Uuid().toDashedString()
+                                                        + "\"><CHORD>x<?p?>y<NOTE MIDI=\"62\"/></CHORD></CHORDSET>");
+
+    // replaceWithData deletes the file when given no bytes.
+    for (const auto& bad : badFiles)
+        ASSERT_TRUE (bad.bytes.empty()
+                         ? folder.getChildFile (bad.name).create().wasOk()
+                         : folder.getChildFile (bad.name).replaceWithData (bad.bytes.data(), bad.bytes.size()));
+
+    const LogCapture log;
+    const auto library = load();
+
+    EXPECT_EQ (namesOf (library->userSets), (std::vector<juce::String> {"Good", "Instruction"}));
+    EXPECT_EQ (library->userSets[1]->voicings[0]->intervals, (std::vector<int> {2}));
+
+    for (const auto& bad : badFiles)
+    {
+        SCOPED_TRACE (bad.name);
+        const auto file = folder.getChildFile (bad.name);
+        EXPECT_TRUE (log.mentions (file.getFullPathName())) << log.lines.joinIntoString ("\n");
+        EXPECT_FALSE (isChordSetXml (file));
+        EXPECT_FALSE (library->copyChordSetFile (file, folder.getChildFile ("Copy.xml"), {}, true, false));
+
+        juce::MemoryBlock content;
+        ASSERT_TRUE (file.loadFileAsData (content));
+        EXPECT_EQ (content.toString().toStdString(), bad.bytes) << "a skipped file is left as it was";
+    }
+}
+
 TEST_F (UserFolders, ReaderKeepsNotesFromMidiTwelveAndSkipsEmptyChords)
 {
     const auto set = [] (const juce::String& chords)
@@ -266,6 +346,23 @@ TEST_F (UserFolders, WatcherSeesNewFilesAndIgnoresAMissingFolder)
     user.deleteRecursively();
     EXPECT_FALSE (watcher.hasChanged());
     EXPECT_EQ (watcher.useTimeSlice(), 1000);
+}
+
+TEST_F (UserFolders, WatcherAndScanEndOnSymbolicLinkLoops)
+{
+    // Two links back up the tree: followed blindly, the walk doubles at every level.
+    write (user.getChildFile ("A/Set.xml"), chordSetText (juce::Uuid().toDashedString()));
+    ASSERT_TRUE (user.getChildFile ("A").createSymbolicLink (user.getChildFile ("A/up"), true));
+    ASSERT_TRUE (user.createSymbolicLink (user.getChildFile ("A/top"), true));
+
+    UserChordSetsWatcher watcher (user, [] {});
+    EXPECT_FALSE (watcher.hasChanged());
+
+    write (user.getChildFile ("A/Other.xml"), chordSetText (juce::Uuid().toDashedString()));
+    EXPECT_TRUE (watcher.hasChanged());
+
+    const auto library = load();
+    EXPECT_EQ (library->userSets.size(), 2u);
 }
 
 } // namespace

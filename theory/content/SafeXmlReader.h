@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace Quorel::Core::Data
+{
+/**
+    Reads XML that comes from outside the program (chord-set files someone sent, files dropped into a folder)
+    into the framework's element trees, with expat doing the parsing.
+
+    The input must be well-formed UTF-8 XML (the encoding a document declares is not honoured), at most
+    maxBytes long, nested at most maxDepth elements deep, with at most maxAttributes attributes and
+    maxNames distinct element and attribute names, and without a document type declaration, so no entity
+    can expand. Anything else gives no element and a one-line error. Text that is only white space is left
+    out, as the framework's own parser does; comments and processing instructions are skipped.
+*/
+class SafeXmlReader
+{
+public:
+    /** Far above any chord set: one of a thousand chords takes some 200 kB. */
+    static constexpr size_t maxBytes = 2 * 1024 * 1024;
+    static constexpr int maxDepth = 32;
+    static constexpr int maxAttributes = 256;
+
+    /** Every name is kept in the framework's process-wide string pool, so a document may not bring many. */
+    static constexpr int maxNames = 1024;
+
+    struct Result
+    {
+        /** Nothing when the input was refused. */
+        std::unique_ptr<juce::XmlElement> root;
+        /** Why the input was refused; empty when root is set. */
+        juce::String error;
+    };
+
+    static Result readFile (const juce::File& file);
+    static Result readMemory (const void* data, size_t numBytes);
+
+    /** True for well-formed UTF-8: no stray or missing continuation bytes, overlong forms, surrogates or
+        values above U+10FFFF. */
+    static bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
+
+private:
+    class TreeBuilder;
+};
+
+} // namespace Quorel::Core::Data
