@@ -1,5 +1,7 @@
 #include "ui/style/AlertWindow.h"
 
+#include "tests/ui/style/StyleTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,16 +11,7 @@ namespace Quorel::UI::Components
 namespace
 {
 
-struct Owner : juce::Component
-{
-    Owner()
-    {
-        setSize (1292, 545);
-        main.setBounds (getLocalBounds());
-        addAndMakeVisible (main);
-    }
-    juce::Component main;
-};
+using Quorel::UI::Style::Testing::Owner;
 
 int expectedFirstRow (const AlertWindow& window) { return (int) (80.0f + window.getTextHeight()) + 18; }
 

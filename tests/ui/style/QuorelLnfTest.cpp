@@ -17,17 +17,7 @@ using Testing::alphaAt;
 using Testing::maxAlphaIn;
 using Testing::render;
 
-/** An editor-like owner whose first child is the main component. */
-struct Owner : juce::Component
-{
-    Owner()
-    {
-        setSize (1292, 545);
-        main.setBounds (getLocalBounds());
-        addAndMakeVisible (main);
-    }
-    juce::Component main;
-};
+using Quorel::UI::Style::Testing::Owner;
 
 class QuorelLnfTest : public ::testing::Test
 {

@@ -25,6 +25,19 @@ juce::Image render (int width, int height, Draw&& draw)
     return image;
 }
 
+/** An editor-like owner whose first child is the main component. */
+struct Owner : juce::Component
+{
+    Owner()
+    {
+        setSize (1292, 545);
+        main.setBounds (getLocalBounds());
+        addAndMakeVisible (main);
+    }
+
+    juce::Component main;
+};
+
 inline int alphaAt (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getAlpha(); }
 
 /** Largest alpha inside the rectangle. */
