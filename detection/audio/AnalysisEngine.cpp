@@ -1,6 +1,7 @@
 #include "detection/audio/AnalysisEngine.h"
 
 #include "detection/audio/AudioFileChunkCheck.h"
+#include "detection/audio/Mpg123AudioFormat.h"
 
 #include <algorithm>
 #include <limits>
@@ -187,8 +188,13 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
         return FileResult::unreadable;
     }
 
+    // The framework's own MP3 decoder writes past its arrays on damaged files; libmpg123 reads them.
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new Mpg123AudioFormat(), false);
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
