@@ -4,11 +4,11 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "theory/content/DataLibrary.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/ChordsData.h"
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
-#include "theory/content/DataLibrary.h"
 
 #include <cstring>
 
@@ -35,7 +35,7 @@ constexpr const char* failedToLoadMessage =
 
 int choiceIndex (const Core::Parameters::ParameterManager& parameters, const juce::String& id)
 {
-    return static_cast<int> (parameters.getValue (id));
+    return Core::Parameters::ParameterManager::toInt (parameters.getValue (id));
 }
 } // namespace
 
@@ -53,15 +53,14 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
-PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse)
-    : juce::AudioProcessor (makeBusesProperties (editionToUse)),
-      edition (editionToUse),
-      editorFactory (std::move (editorFactoryToUse)),
-      dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
-      project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
-      preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
-      // The application factory is set only by the standalone application's entry point.
-      standalone (juce::JUCEApplicationBase::createInstance != nullptr)
+PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse) :
+    juce::AudioProcessor (makeBusesProperties (editionToUse)), edition (editionToUse),
+    editorFactory (std::move (editorFactoryToUse)),
+    dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
+    project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
+    preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
+    // The application factory is set only by the standalone application's entry point.
+    standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
     showAlert = [] (const juce::String& title, const juce::String& message)
     { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
@@ -81,11 +80,11 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     getStateInformation (defaultSnapshot);
 
-    arrangementAutoDetect = std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange],
-                                                                       this, &undoManager);
+    arrangementAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
     arrangementAutoDetect->setAttachOnly (true);
-    analysisAutoDetect = std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::analyse],
-                                                                    this, &undoManager);
+    analysisAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::analyse], this, &undoManager);
     analysisAutoDetect->setEnabled (true);
     analysisAutoDetect->setAttachOnly (true);
 
@@ -123,7 +122,7 @@ void PluginAudioProcessor::registerParameters()
     // also runs once after construction and after a restore; those calls change no source.
     own.recModes.onChange = [this] (float value)
     {
-        const int mode = static_cast<int> (value);
+        const int mode = Core::Parameters::ParameterManager::toInt (value);
         const int previous = lastRecordingMode.exchange (mode);
         if (previous >= 0 && previous != mode)
             parameterManager.setValue (detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true);
@@ -153,11 +152,13 @@ void PluginAudioProcessor::applyStoredPreferences()
     if (static_cast<bool> (preferences.getValue (Ids::showTooltips, false)))
         setInt (Ids::showTooltips, 1);
 
-    for (const auto index : { ParamSet::defaultVelocity, ParamSet::bindOctave })
+    for (const auto index : {ParamSet::defaultVelocity, ParamSet::bindOctave})
     {
         const auto& record = playbackParamSet.getParam (index);
         const auto stored = preferences.getValue (juce::Identifier (record.id), record.defaultValue);
-        setInt (record.id, static_cast<int> (stored));
+        // The preferences file is anyone's to edit: its number may be NaN, or beyond any int.
+        setInt (record.id, Core::Parameters::ParameterManager::toInt (Core::Parameters::ParameterManager::boundedValue (
+                               record, static_cast<double> (stored))));
     }
 }
 
@@ -214,14 +215,11 @@ void PluginAudioProcessor::unbindFixedArrangements()
     fixedArrangements = {};
 }
 
-float PluginAudioProcessor::DetectionSwitches::getDetectRecValue() const
-{
-    return parameters.getValue (detectRecId);
-}
+float PluginAudioProcessor::DetectionSwitches::getDetectRecValue() const { return parameters.getValue (detectRecId); }
 
 int PluginAudioProcessor::DetectionSwitches::getRecordingModeIndex() const
 {
-    return static_cast<int> (parameters.getValue (recModesId));
+    return Core::Parameters::ParameterManager::toInt (parameters.getValue (recModesId));
 }
 
 void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results,
@@ -292,7 +290,7 @@ struct CreateViewRow
 std::optional<CreateViewRow> createViewRow (int createMode, int modulationMode)
 {
     constexpr int modulation = 1, extendedChords = 3, sketch = 4;
-    constexpr CreateViewRow modulationRows[] = { { 5, 3 }, { 8, 2 }, { 10, 7 }, { 17, 4 }, { 21, 4 } };
+    constexpr CreateViewRow modulationRows[] = {{5, 3}, {8, 2}, {10, 7}, {17, 4}, {21, 4}};
 
     if (createMode == modulation)
     {
@@ -301,9 +299,9 @@ std::optional<CreateViewRow> createViewRow (int createMode, int modulationMode)
         return std::nullopt;
     }
     if (createMode == extendedChords)
-        return CreateViewRow { 26, 5 };
+        return CreateViewRow {26, 5};
     if (createMode == sketch)
-        return CreateViewRow { 31, 7 };
+        return CreateViewRow {31, 7};
     return std::nullopt;
 }
 } // namespace
@@ -323,7 +321,7 @@ int PluginAudioProcessor::getCreateViewIndex (int zone) const
         return -1;
     const auto row = createViewRow (choiceIndex (parameterManager, Ids::createMode),
                                     choiceIndex (parameterManager, Ids::createModMode));
-    if (! row)
+    if (!row)
         return -1;
     // Unsigned, so that a zone below the base is out of range too.
     const auto offset = static_cast<unsigned int> (zone - row->base);
@@ -391,7 +389,7 @@ void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid)
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     const juce::ScopedTryLock prepare (prepareLock);
-    if (! prepare.isLocked())
+    if (!prepare.isLocked())
         return;
 
     const int channels = juce::jmax (getMainBusNumInputChannels(), getMainBusNumOutputChannels());
@@ -411,7 +409,7 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     { return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo(); };
 
     const auto input = layouts.getMainInputChannelSet();
-    const bool inputAccepted = isMonoOrStereo (input) || (! edition.isAudioEdition() && input.isDisabled());
+    const bool inputAccepted = isMonoOrStereo (input) || (!edition.isAudioEdition() && input.isDisabled());
     return inputAccepted && isMonoOrStereo (layouts.getMainOutputChannelSet());
 }
 
@@ -424,7 +422,7 @@ float PluginAudioProcessor::peakOf (const juce::AudioBuffer<float>& buffer, int 
 
 void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
-    if (! buffer.hasBeenCleared())
+    if (!buffer.hasBeenCleared())
         buffer.clear();
     midi.clear();
 }
@@ -464,13 +462,13 @@ void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& 
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedTryLock state (stateLock);
-    if (! state.isLocked())
+    if (!state.isLocked())
     {
         silenceRefusedBlock (buffer, midi);
         return;
     }
     const juce::ScopedTryLock prepare (prepareLock);
-    if (! prepare.isLocked())
+    if (!prepare.isLocked())
     {
         silenceRefusedBlock (buffer, midi);
         return;
@@ -485,7 +483,7 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
     }
 
-    if (buffer.getNumChannels() > 0 && ! isNonRealtime())
+    if (buffer.getNumChannels() > 0 && !isNonRealtime())
         mixInputForAnalysis (buffer);
 
     const juce::ScopedNoDenormals noDenormals;
@@ -493,7 +491,7 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     parameterManager.processPendingChanges();
 
-    if (! edition.passesAudioThrough())
+    if (!edition.passesAudioThrough())
         buffer.clear();
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
@@ -509,11 +507,12 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
     {
         juce::WeakReference<PluginAudioProcessor> weakThis (this);
-        juce::MessageManager::callAsync ([weakThis]
-                                         {
-                                             if (auto* processor = weakThis.get())
-                                                 processor->undoManager.clearUndoHistory();
-                                         });
+        juce::MessageManager::callAsync (
+            [weakThis]
+            {
+                if (auto* processor = weakThis.get())
+                    processor->undoManager.clearUndoHistory();
+            });
     }
 }
 
@@ -531,7 +530,8 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         return;
 
     juce::MemoryBlock tree;
-    parameterManager.writeState (tree, [this] (juce::ValueTree& state)
+    parameterManager.writeState (tree,
+                                 [this] (juce::ValueTree& state)
                                  {
                                      state.setProperty (onboardingProperty, onboardingShown, nullptr);
                                      writeSequencerState (state);
@@ -559,11 +559,12 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
     chordSetListViewMode = -1;
 
     juce::WeakReference<PluginAudioProcessor> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis, state, wasResetting = resetting]
-                                     {
-                                         if (auto* processor = weakThis.get())
-                                             processor->deserialize (state, wasResetting);
-                                     });
+    juce::MessageManager::callAsync (
+        [weakThis, state, wasResetting = resetting]
+        {
+            if (auto* processor = weakThis.get())
+                processor->deserialize (state, wasResetting);
+        });
 }
 
 void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
@@ -584,7 +585,7 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 
             const auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
-                failed = ! restoreProject (sequencer);
+                failed = !restoreProject (sequencer);
         }
     }
 
@@ -595,8 +596,9 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 
 bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
 {
-    const auto document = Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
-    const bool loaded = ! document.empty();
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
+    const bool loaded = !document.empty();
 
     if (loaded)
     {
@@ -612,9 +614,10 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
         // so they are created anew.
         found = {};
         for (const auto& [uid, arrangement] : project->getArrangements())
-            for (const auto slot : { FixedArrangements::arrange, FixedArrangements::chordSet,
-                                     FixedArrangements::scaleChordSet, FixedArrangements::analyse })
-                if (arrangement->getIdentifier() == FixedArrangements::descriptions[static_cast<size_t> (slot)].identifier)
+            for (const auto slot : {FixedArrangements::arrange, FixedArrangements::chordSet,
+                                    FixedArrangements::scaleChordSet, FixedArrangements::analyse})
+                if (arrangement->getIdentifier()
+                    == FixedArrangements::descriptions[static_cast<size_t> (slot)].identifier)
                     found[slot] = arrangement;
 
         if (found[FixedArrangements::analyse] != nullptr)

@@ -1,6 +1,10 @@
 #include "detection/audio/AnalysisEngine.h"
 
+#include "detection/audio/AudioFileChunkCheck.h"
+#include "detection/audio/Mpg123AudioFormat.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace Quorel::Core::Analysis
 {
@@ -177,8 +181,20 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
 {
     reset (true, true, true);
 
+    // Checked before any reader sees the file: they allocate metadata at the size its header claims.
+    if (!AudioFileChunkCheck::isAcceptable (file))
+    {
+        juce::Logger::writeToLog (file.getFullPathName() + ": a chunk claims more than the file holds; not analysed");
+        return FileResult::unreadable;
+    }
+
+    // The framework's own MP3 decoder writes past its arrays on damaged files; libmpg123 reads them.
     juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+    formats.registerFormat (new Mpg123AudioFormat(), false);
 
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
@@ -200,6 +216,7 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
     prepare (reader.sampleRate, -1);
 
     const auto numChannels = (int) reader.numChannels;
+    const auto length = playableLength (reader);
 
     try
     {
@@ -208,13 +225,14 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
             juce::AudioBuffer<float> block (numChannels, fileBlockSize);
 
             // The block that starts exactly at the end is read too; the reader fills it with silence.
-            for (juce::int64 position = 0; position <= reader.lengthInSamples; position += fileBlockSize)
+            for (juce::int64 position = 0; position <= length; position += fileBlockSize)
             {
                 if (mustStop())
                     return FileResult::stopped;
 
+                // A read that fails ends the file there, as its end would.
                 if (!reader.read (block.getArrayOfWritePointers(), numChannels, position, fileBlockSize))
-                    return FileResult::unreadable;
+                    break;
 
                 if (numChannels == 2)
                 {
@@ -238,6 +256,32 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
 
     flushPending();
     return FileResult::finished;
+}
+
+juce::int64 AnalysisEngine::playableLength (const juce::AudioFormatReader& reader) noexcept
+{
+    const auto claimed = juce::jmax<juce::int64> (0, reader.lengthInSamples);
+
+    if (reader.input == nullptr || reader.numChannels == 0)
+        return claimed;
+
+    const auto bytes = reader.input->getTotalLength();
+    if (bytes < 0)
+        return claimed;
+
+    // The framework's WAV and AIFF readers take the length from the header, whatever the file holds.
+    const auto name = reader.getFormatName();
+    if (name == "WAV file" || name == "AIFF file")
+    {
+        const auto bytesPerFrame =
+            (juce::int64) reader.numChannels * juce::jmax<juce::int64> (1, (reader.bitsPerSample + 7) / 8);
+        return juce::jmin (claimed, bytes / bytesPerFrame);
+    }
+
+    if (bytes > std::numeric_limits<juce::int64>::max() / maxSamplesPerCompressedByte)
+        return claimed;
+
+    return juce::jmin (claimed, bytes * maxSamplesPerCompressedByte);
 }
 
 int AnalysisEngine::getNumStoredVectors() const

@@ -42,6 +42,10 @@ public:
     static constexpr int resultQueueSize = 1024;
     static constexpr int fileBlockSize = 1024;
 
+    /** More sample frames than a compressed file of a given size can decode to: constant FLAC frames
+        of silence come to a few thousand per byte. */
+    static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
+
     /** Samples moved from the sample queue to the chain at a time. */
     static constexpr int takeInChunkSize = 4096;
 
@@ -105,8 +109,13 @@ public:
         deactivated, reading stops at once. */
     FileResult analyseFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
-    /** The same for an open reader. */
+    /** The same for an open reader. The length its header claims is held to what the reader's input can
+        hold (see playableLength), and a read that fails ends the file. */
     FileResult analyseReader (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop = {});
+
+    /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the
+        bytes per frame for WAV and AIFF, maxSamplesPerCompressedByte per byte for other formats. */
+    static juce::int64 playableLength (const juce::AudioFormatReader& reader) noexcept;
 
     /** Audio thread: copies mono samples into the sample queue without locking or allocating; returns how
         many found room (the rest are dropped). */

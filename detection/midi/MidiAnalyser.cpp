@@ -11,8 +11,9 @@
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
 
+#include <algorithm>
 #include <bit>
-#include <map>
+#include <limits>
 
 namespace Quorel::Core::Analysis
 {
@@ -24,7 +25,6 @@ constexpr std::uint8_t allNotesOffController = 123;
 
 constexpr Sequencer::ActionContext recordedEdit {};
 
-bool isNoteOff (const juce::MidiMessage& message) noexcept { return message.isNoteOff (true); }
 } // namespace
 
 MidiAnalyser::MidiAnalyser (Sequencer::UndoManager* manager) : undoManager (manager)
@@ -343,6 +343,50 @@ bool MidiAnalyser::analyseFile (const juce::File& file)
     return analysed;
 }
 
+std::vector<MidiAnalyser::FileEvent> MidiAnalyser::eventsOf (const juce::MidiMessageSequence& track)
+{
+    std::vector<FileEvent> events;
+    events.reserve ((size_t) track.getNumEvents());
+
+    // Note-ons still waiting for their note-off, by channel and note.
+    std::bitset<16 * 128> open;
+
+    for (const auto* holder : track)
+    {
+        const auto& message = holder->message;
+        const auto size = message.getRawDataSize();
+        const auto* bytes = message.getRawData();
+        const auto tick = (std::int64_t) std::max (0.0, message.getTimeStamp());
+
+        FileEvent event {tick, size, {}};
+
+        if (size > 0 && size <= maxQueuedMessageSize)
+        {
+            // A data byte of 128 or more is not MIDI; the framework's reader passes such bytes on.
+            if (bytes[0] < 0x80 || (size > 1 && bytes[1] >= 0x80) || (size > 2 && bytes[2] >= 0x80))
+                continue;
+
+            std::copy (bytes, bytes + size, event.bytes);
+        }
+
+        if (event.isNoteOn() || event.isNoteOff())
+        {
+            const auto key = (size_t) ((event.bytes[0] & 0x0f) * 128 + event.bytes[1]);
+
+            // A note-on while the same note still sounds is ended by a note-off at the same moment,
+            // as the framework would match it.
+            if (event.isNoteOn() && open.test (key))
+                events.push_back ({tick, 3, {(std::uint8_t) (0x80 | (event.bytes[0] & 0x0f)), event.bytes[1], 0}});
+
+            open.set (key, event.isNoteOn());
+        }
+
+        events.push_back (event);
+    }
+
+    return events;
+}
+
 bool MidiAnalyser::processMidiFile (const juce::File& file)
 {
     if (recording.load())
@@ -360,19 +404,32 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
     if (!stream.openedOk())
         return false;
 
+    // Every event of a file becomes an object of its own; a file that can hold millions of them is no
+    // chord progression. Read with a limit, as a device file has no size.
+    juce::MemoryBlock data;
+    stream.readIntoMemoryBlock (data, (ssize_t) maxFileSize + 1);
+
+    if ((juce::int64) data.getSize() > maxFileSize)
+    {
+        juce::Logger::writeToLog (file.getFullPathName() + ": too large for a MIDI file; not analysed");
+        return false;
+    }
+
+    // Note-offs are matched here rather than by the framework, whose matching takes quadratic time.
+    juce::MemoryInputStream bytes (data, false);
     juce::MidiFile midiFile;
 
-    if (!midiFile.readFrom (stream, true) || midiFile.getNumTracks() == 0)
+    if (!midiFile.readFrom (bytes, false) || midiFile.getNumTracks() == 0)
         return false;
 
-    const juce::MidiMessageSequence* busiest = nullptr;
+    std::vector<FileEvent> busiest;
 
     for (auto index = 0; index < midiFile.getNumTracks(); ++index)
         if (const auto* track = midiFile.getTrack (index))
-            if (busiest == nullptr || track->getNumEvents() > busiest->getNumEvents())
-                busiest = track;
+            if (auto events = eventsOf (*track); events.size() > busiest.size())
+                busiest = std::move (events);
 
-    if (busiest == nullptr || busiest->getNumEvents() == 0)
+    if (busiest.empty())
         return false;
 
     if (const auto target = arrangement.lock())
@@ -386,39 +443,36 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
             target->deleteClip (uid, recordedEdit);
     }
 
-    // Events of one tick, in file order; the groups in ascending tick order.
-    std::map<int, std::vector<const juce::MidiMessage*>> groups;
-
-    for (const auto* holder : *busiest)
-        groups[(int) holder->message.getTimeStamp()].push_back (&holder->message);
-
     beginTransaction (fileTransactionName);
     recording.store (true);
 
     // A file larger than the queue is written in parts rather than cut short.
-    const auto queueOrDrain = [this] (const juce::MidiMessage& message)
+    const auto queueOrDrain = [this] (const FileEvent& event)
     {
-        const auto size = message.getRawDataSize();
-
-        if (size <= 0 || size > maxQueuedMessageSize)
-            return;
-
         if (fifo.getFreeSpace() == 0)
             drainEvents();
 
-        queueEvent (message.getRawData(), size, (int) message.getTimeStamp());
+        queueEvent (event.bytes, event.size,
+                    (int) std::min<std::int64_t> (event.tick, std::numeric_limits<int>::max()));
     };
 
-    for (const auto& group : groups)
+    // The track is in time order; the events of one tick keep their file order.
+    for (size_t first = 0; first < busiest.size();)
     {
-        // Releases first, so a chord that changes on a beat is not merged with the one before it.
-        for (const auto* message : group.second)
-            if (isNoteOff (*message))
-                queueOrDrain (*message);
+        auto last = first;
+        while (last < busiest.size() && busiest[last].tick == busiest[first].tick)
+            ++last;
 
-        for (const auto* message : group.second)
-            if (message->isNoteOn())
-                queueOrDrain (*message);
+        // Releases first, so a chord that changes on a beat is not merged with the one before it.
+        for (auto i = first; i < last; ++i)
+            if (busiest[i].isNoteOff())
+                queueOrDrain (busiest[i]);
+
+        for (auto i = first; i < last; ++i)
+            if (busiest[i].isNoteOn())
+                queueOrDrain (busiest[i]);
+
+        first = last;
     }
 
     drainEvents();

@@ -57,6 +57,9 @@ public:
     static constexpr const char* recordingTransactionName = "MidiAnalyser::setRecordingState";
     static constexpr const char* fileTransactionName = "MidiAnalyser::processMidiFile";
 
+    /** Larger files are not analysed. */
+    static constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+
     /** Reserves the queue and scratch storage and starts the 20 ms timer. */
     explicit MidiAnalyser (Sequencer::UndoManager* undoManager);
     ~MidiAnalyser() override;
@@ -124,6 +127,25 @@ private:
     };
 
     static_assert (std::is_trivially_copyable_v<QueuedEvent> && sizeof (QueuedEvent) == 8);
+
+    /** An event of a MIDI file; longer messages keep only their size, as they are never queued. */
+    struct FileEvent
+    {
+        std::int64_t tick = 0;
+        int size = 0;
+        std::uint8_t bytes[3] {};
+
+        bool isShort() const noexcept { return size == 3; }
+        bool isNoteOn() const noexcept { return isShort() && (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0; }
+        bool isNoteOff() const noexcept
+        {
+            return isShort() && ((bytes[0] & 0xf0) == 0x80 || ((bytes[0] & 0xf0) == 0x90 && bytes[2] == 0));
+        }
+    };
+
+    /** The track's events whose bytes are MIDI, with a note-off added before a note-on of a note that
+        still sounds. */
+    static std::vector<FileEvent> eventsOf (const juce::MidiMessageSequence& track);
 
     void handleEvent (const QueuedEvent& event);
     bool queueEvent (const std::uint8_t* bytes, int size, int timestamp) noexcept;

@@ -14,10 +14,7 @@ ComboBoxAttachment::ComboBoxAttachment (std::shared_ptr<IAttachment> attachmentT
     comboBox.addListener (this);
 }
 
-ComboBoxAttachment::~ComboBoxAttachment()
-{
-    comboBox.removeListener (this);
-}
+ComboBoxAttachment::~ComboBoxAttachment() { comboBox.removeListener (this); }
 
 void ComboBoxAttachment::comboBoxChanged (juce::ComboBox*)
 {
@@ -37,7 +34,8 @@ void ComboBoxAttachment::comboBoxChanged (juce::ComboBox*)
 void ComboBoxAttachment::onAttachmentParameterChanged (IAttachment&, float value, bool)
 {
     if (value >= 0.0f)
-        comboBox.setSelectedItemIndex (static_cast<int> (value), juce::dontSendNotification);
+        comboBox.setSelectedItemIndex (Quorel::Core::Parameters::ParameterManager::toInt (value),
+                                       juce::dontSendNotification);
 }
 
 void ComboBoxAttachment::onAttachmentParameterBigValueChanged (IAttachment&,

@@ -1,11 +1,14 @@
 #include "processor/parameters/GlobalParamSet.h"
 
+#include "processor/parameters/ParameterManager.h"
+
 namespace Quorel::Parameters
 {
 namespace
 {
 
 using Core::Parameters::ParamData;
+using Core::Parameters::ParameterManager;
 
 ParamData& define (ParamData& record, const char* id, const char* name, ParamData::Type type, float defaultValue)
 {
@@ -31,7 +34,8 @@ void defineSwitch (ParamData& record, const char* id, const char* name)
     record.valueToAny = [] (float value) { return std::any (value != 0.0f); };
 }
 
-void defineChoice (ParamData& record, const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
+void defineChoice (ParamData& record, const char* id, const char* name, const juce::StringArray& choices,
+                   int defaultIndex)
 {
     define (record, id, name, ParamData::Type::Choice, static_cast<float> (defaultIndex));
     record.choices = choices;
@@ -42,30 +46,18 @@ void defineChoice (ParamData& record, const char* id, const char* name, const ju
 
 const juce::StringArray& GlobalParamSet::getNoteValueNames()
 {
-    static const juce::StringArray names { "1/1",  "1/1d",  "1/1t",  "1/2",  "1/2d",  "1/2t",
-                                           "1/4",  "1/4d",  "1/4t",  "1/8",  "1/8d",  "1/8t",
-                                           "1/16", "1/16d", "1/16t", "1/32", "1/32d", "1/32t" };
+    static const juce::StringArray names {"1/1", "1/1d", "1/1t", "1/2",  "1/2d",  "1/2t",  "1/4",  "1/4d",  "1/4t",
+                                          "1/8", "1/8d", "1/8t", "1/16", "1/16d", "1/16t", "1/32", "1/32d", "1/32t"};
     return names;
 }
 
 const juce::StringArray& GlobalParamSet::getVoicingModeNames()
 {
-    static const juce::StringArray names { "None",
-                                           "Dynamic",
-                                           "Dynamic +1 Oct",
-                                           "Dynamic +2 Oct",
-                                           "Grouping C1-B2",
-                                           "Grouping C2-B3",
-                                           "Grouping C3-B4",
-                                           "Open 1 Voicing",
-                                           "Open 2 Voicing",
-                                           "Guitar Voicing",
-                                           "Drop 2 Voicing",
-                                           "Drop 3 Voicing",
-                                           "Drop 4 Voicing",
-                                           "Drop 2 & 3 Voicing",
-                                           "Extracted",
-                                           "Open 3 Voicing" };
+    static const juce::StringArray names {
+        "None",           "Dynamic",        "Dynamic +1 Oct", "Dynamic +2 Oct",     "Grouping C1-B2",
+        "Grouping C2-B3", "Grouping C3-B4", "Open 1 Voicing", "Open 2 Voicing",     "Guitar Voicing",
+        "Drop 2 Voicing", "Drop 3 Voicing", "Drop 4 Voicing", "Drop 2 & 3 Voicing", "Extracted",
+        "Open 3 Voicing"};
     return names;
 }
 
@@ -76,11 +68,11 @@ GlobalParamSet::GlobalParamSet() : ParamSet (numParameters)
 
     defineChoice (paramAt (motionArpTiming), "global_motion_arp_timing", "Timing", getNoteValueNames(), 9);
     defineChoice (paramAt (motionExpressionTiming), "global_motion_expression_timing", "Resolution",
-                  { "x0.5", "x0.75", "x1", "x1.5", "x2" }, 2);
+                  {"x0.5", "x0.75", "x1", "x1.5", "x2"}, 2);
 
     defineSwitch (paramAt (humanizePower), "global_humanize_power", "Global Humanize Power");
     defineChoice (paramAt (humanizeType), "global_humanize_type", "Global Humanize Type",
-                  { "Off", "Velocity", "Timing", "Both", "Swing", "Quantize" }, 4);
+                  {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, 4);
     defineChoice (paramAt (humanizeTiming), "global_humanize_timing", "Global Humanize Timing", getNoteValueNames(), 8);
 
     auto& amount = define (paramAt (humanizeAmount), "global_humanize_amount", "Global Humanize Amount",
@@ -89,12 +81,12 @@ GlobalParamSet::GlobalParamSet() : ParamSet (numParameters)
     amount.range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.01f);
     // Whole percent, cut off; the small bias keeps 0.29 from reading as 28 after float rounding.
     amount.valueToText = [] (float value, int, const ParamData&)
-    { return juce::String (static_cast<int> (value * 100.0f + 1.0e-3f)) + "%"; };
+    { return juce::String (ParameterManager::toInt (value * 100.0f + 1.0e-3f)) + "%"; };
 
     defineSwitch (paramAt (keysLockPower), "global_keys_lock_power", "Global Keys Lock Power");
     defineChoice (paramAt (keysLockType), "global_keys_lock_type", "Global Keys Lock Type",
-                  { "Scale Notes Mapped", "Scale Notes Only", "Scale White Keys", "Chord Notes", "Chord Extensions",
-                    "Chord Scales" },
+                  {"Scale Notes Mapped", "Scale Notes Only", "Scale White Keys", "Chord Notes", "Chord Extensions",
+                   "Chord Scales"},
                   0);
 
     defineSwitch (paramAt (voiceGroupingPower), "global_voice_grouping_power", "Global Voice Grouping Power");

@@ -1,5 +1,11 @@
 #include "processor/parameters/ParameterManager.h"
 
+#include "processor/preferences/UntrustedValueTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace Quorel::Core::Parameters
 {
 
@@ -25,14 +31,12 @@ struct ParameterManager::Entry
     juce::Array<Listener*> listeners;
     Walk* walks = nullptr;
 
-    std::atomic<bool> queuedForAudioThread { false };
-    std::atomic<bool> queuedForCallback { false };
+    std::atomic<bool> queuedForAudioThread {false};
+    std::atomic<bool> queuedForCallback {false};
 };
 
 //==============================================================================
-ParameterManager::EntryQueue::EntryQueue (int capacity) : fifo (capacity), slots (static_cast<size_t> (capacity))
-{
-}
+ParameterManager::EntryQueue::EntryQueue (int capacity) : fifo (capacity), slots (static_cast<size_t> (capacity)) {}
 
 void ParameterManager::EntryQueue::setCapacity (int capacity)
 {
@@ -60,9 +64,7 @@ ParameterManager::Entry* ParameterManager::EntryQueue::pop() noexcept
 }
 
 //==============================================================================
-ParameterManager::ParameterManager() : changedOffAudioThread (queueSize), changedOnAudioThread (queueSize)
-{
-}
+ParameterManager::ParameterManager() : changedOffAudioThread (queueSize), changedOnAudioThread (queueSize) {}
 
 ParameterManager::~ParameterManager()
 {
@@ -71,7 +73,7 @@ ParameterManager::~ParameterManager()
         valueTreeState->state.removeListener (this);
 
         for (const auto& [id, entry] : entries)
-            if (! entry->hidden)
+            if (!entry->hidden)
                 valueTreeState->removeParameterListener (id, this);
     }
 
@@ -113,7 +115,7 @@ void ParameterManager::createParameters (juce::Array<ParamData>& list, juce::Aud
 
     for (const auto& [id, entry] : entries)
     {
-        if (! entry->hidden)
+        if (!entry->hidden)
             continue;
 
         juce::ValueTree child (hiddenParamType);
@@ -153,8 +155,10 @@ void ParameterManager::addParam (ParamData record)
                 parameter = std::make_unique<juce::AudioParameterBool> (
                     parameterId, record.name, record.defaultValue != 0.0f,
                     juce::AudioParameterBoolAttributes()
-                        .withStringFromValueFunction ([shared] (bool v, int length) { return shared->boolToText (v, length); })
-                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToBool (t); })
+                        .withStringFromValueFunction ([shared] (bool v, int length)
+                                                      { return shared->boolToText (v, length); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t)
+                                                      { return shared->textToBool (t); })
                         .withCategory (category)
                         .withMeta (record.isMeta)
                         .withAutomatable (record.isAutomatable)
@@ -166,8 +170,10 @@ void ParameterManager::addParam (ParamData record)
                     parameterId, record.name, static_cast<int> (record.range.start),
                     static_cast<int> (record.range.end), static_cast<int> (record.defaultValue),
                     juce::AudioParameterIntAttributes()
-                        .withStringFromValueFunction ([shared] (int v, int length) { return shared->intToText (v, length, *shared); })
-                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToInt (t, *shared); })
+                        .withStringFromValueFunction ([shared] (int v, int length)
+                                                      { return shared->intToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t)
+                                                      { return shared->textToInt (t, *shared); })
                         .withCategory (category)
                         .withMeta (record.isMeta)
                         .withAutomatable (record.isAutomatable)
@@ -178,8 +184,10 @@ void ParameterManager::addParam (ParamData record)
                 parameter = std::make_unique<juce::AudioParameterChoice> (
                     parameterId, record.name, record.choices, static_cast<int> (record.defaultValue),
                     juce::AudioParameterChoiceAttributes()
-                        .withStringFromValueFunction ([shared] (int v, int length) { return shared->intToText (v, length, *shared); })
-                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToInt (t, *shared); })
+                        .withStringFromValueFunction ([shared] (int v, int length)
+                                                      { return shared->intToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t)
+                                                      { return shared->textToInt (t, *shared); })
                         .withCategory (category)
                         .withMeta (record.isMeta)
                         .withAutomatable (record.isAutomatable)
@@ -193,8 +201,10 @@ void ParameterManager::addParam (ParamData record)
                 parameter = std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
                     parameterId, record.name, record.range, record.defaultValue,
                     juce::AudioProcessorValueTreeStateParameterAttributes()
-                        .withStringFromValueFunction ([shared] (float v, int length) { return shared->valueToText (v, length, *shared); })
-                        .withValueFromStringFunction ([shared] (const juce::String& t) { return shared->textToValue (t); })
+                        .withStringFromValueFunction ([shared] (float v, int length)
+                                                      { return shared->valueToText (v, length, *shared); })
+                        .withValueFromStringFunction ([shared] (const juce::String& t)
+                                                      { return shared->textToValue (t); })
                         .withCategory (category)
                         .withMeta (record.isMeta)
                         .withAutomatable (record.isAutomatable)
@@ -209,7 +219,7 @@ void ParameterManager::addParam (ParamData record)
     if (entry == nullptr)
     {
         entry = std::make_unique<Entry> (record);
-        entry->hidden = ! record.isHostParameter;
+        entry->hidden = !record.isHostParameter;
     }
 
     queueForCallback (*entry);
@@ -256,11 +266,40 @@ void ParameterManager::setValue (const juce::String& id, const AttachmentValue& 
         value);
 }
 
-void ParameterManager::setParameterValue (const juce::String& id, float value, bool notifyHost)
+float ParameterManager::boundedValue (const ParamData& record, double value) noexcept
+{
+    if (!std::isfinite (value))
+        return record.defaultValue;
+
+    const auto& range = record.range;
+    const auto hasOwnRange = record.type != ParamData::Type::Float || range.start != 0.0f || range.end != 1.0f
+                             || range.interval != 0.0f || range.skew != 1.0f;
+
+    if (!hasOwnRange)
+        return static_cast<float> (std::clamp (value, -static_cast<double> (std::numeric_limits<float>::max()),
+                                               static_cast<double> (std::numeric_limits<float>::max())));
+
+    return static_cast<float> (std::clamp (value, static_cast<double> (juce::jmin (range.start, range.end)),
+                                           static_cast<double> (juce::jmax (range.start, range.end))));
+}
+
+int ParameterManager::toInt (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+
+    constexpr auto lowest = static_cast<double> (std::numeric_limits<int>::min());
+    constexpr auto highest = static_cast<double> (std::numeric_limits<int>::max());
+    return static_cast<int> (std::clamp (value, lowest, highest));
+}
+
+void ParameterManager::setParameterValue (const juce::String& id, float unboundedValue, bool notifyHost)
 {
     auto* entry = find (id);
     if (entry == nullptr)
         return;
+
+    const auto value = boundedValue (entry->record, unboundedValue);
 
     if (entry->hidden)
     {
@@ -280,7 +319,7 @@ void ParameterManager::setParameterValue (const juce::String& id, float value, b
     const auto reportsSilentChanges =
         dynamic_cast<juce::AudioProcessorValueTreeState::Parameter*> (entry->hostParameter) != nullptr;
 
-    if (notifyHost || ! reportsSilentChanges)
+    if (notifyHost || !reportsSilentChanges)
         entry->hostParameter->setValueNotifyingHost (normalised);
     else
         entry->hostParameter->setValue (normalised);
@@ -353,7 +392,7 @@ void ParameterManager::announce (Entry& entry, float value)
 
         struct ScopedWalk
         {
-            explicit ScopedWalk (Entry& e) : owner (e), walk { 0, e.walks } { owner.walks = &walk; }
+            explicit ScopedWalk (Entry& e) : owner (e), walk {0, e.walks} { owner.walks = &walk; }
             ~ScopedWalk() { owner.walks = walk.outer; }
             Entry& owner;
             Entry::Walk walk;
@@ -427,20 +466,19 @@ bool ParameterManager::loadState (const void* data, int sizeInBytes)
     if (valueTreeState == nullptr || data == nullptr || sizeInBytes <= 0)
         return false;
 
-    const auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-    if (! tree.isValid() || ! tree.hasType (valueTreeState->state.getType()))
+    auto tree = UntrustedValueTree::read (data, static_cast<size_t> (sizeInBytes), "Plug-in state");
+    if (!tree.isValid() || !tree.hasType (valueTreeState->state.getType()))
         return false;
 
+    boundRestoredValues (tree);
     valueTreeState->replaceState (tree);
     return true;
 }
 
-void ParameterManager::writeState (juce::MemoryBlock& destination)
-{
-    writeState (destination, {});
-}
+void ParameterManager::writeState (juce::MemoryBlock& destination) { writeState (destination, {}); }
 
-void ParameterManager::writeState (juce::MemoryBlock& destination, const std::function<void (juce::ValueTree&)>& amendCopy)
+void ParameterManager::writeState (juce::MemoryBlock& destination,
+                                   const std::function<void (juce::ValueTree&)>& amendCopy)
 {
     destination.reset();
 
@@ -461,11 +499,11 @@ void ParameterManager::storeHiddenValues (juce::ValueTree& tree) const
 {
     for (const auto& [id, entry] : entries)
     {
-        if (! entry->hidden)
+        if (!entry->hidden)
             continue;
 
         auto child = tree.getChildWithProperty (hiddenParamNameProperty, id);
-        if (! child.isValid())
+        if (!child.isValid())
         {
             child = juce::ValueTree (hiddenParamType);
             child.setProperty (hiddenParamNameProperty, id, nullptr);
@@ -473,6 +511,28 @@ void ParameterManager::storeHiddenValues (juce::ValueTree& tree) const
         }
 
         child.setProperty (hiddenParamValueProperty, valueOf (*entry), nullptr);
+    }
+}
+
+void ParameterManager::boundRestoredValues (juce::ValueTree& tree) const
+{
+    // The host parameters' children are read by the value-tree state itself, which passes a NaN on.
+    static const juce::Identifier hostParamType ("PARAM"), hostIdProperty ("id"), hostValueProperty ("value");
+
+    for (auto child : tree)
+    {
+        const auto isHost = child.hasType (hostParamType);
+        if (!isHost && !child.hasType (hiddenParamType))
+            continue;
+
+        const auto& valueProperty = isHost ? hostValueProperty : juce::Identifier (hiddenParamValueProperty);
+        const auto* entry =
+            find (child.getProperty (isHost ? hostIdProperty : juce::Identifier (hiddenParamNameProperty)).toString());
+
+        if (entry != nullptr && child.hasProperty (valueProperty))
+            child.setProperty (valueProperty,
+                               boundedValue (entry->record, static_cast<double> (child.getProperty (valueProperty))),
+                               nullptr);
     }
 }
 
@@ -488,7 +548,7 @@ void ParameterManager::valueTreeRedirected (juce::ValueTree& newTree)
     // cost the values that follow it.
     for (const auto& child : newTree)
     {
-        if (! child.hasType (hiddenParamType))
+        if (!child.hasType (hiddenParamType))
             continue;
 
         const auto id = child.getProperty (hiddenParamNameProperty).toString();
@@ -496,9 +556,10 @@ void ParameterManager::valueTreeRedirected (juce::ValueTree& newTree)
         if (entry == nullptr)
             continue;
 
-        const auto value = child.hasProperty (hiddenParamValueProperty)
-                               ? static_cast<float> (child.getProperty (hiddenParamValueProperty))
-                               : entry->record.defaultValue;
+        const auto value =
+            child.hasProperty (hiddenParamValueProperty)
+                ? boundedValue (entry->record, static_cast<double> (child.getProperty (hiddenParamValueProperty)))
+                : entry->record.defaultValue;
         setParameterValue (id, value, true);
     }
 }

@@ -50,8 +50,18 @@ public:
     void setValue (const juce::String& id, const AttachmentValue& value, bool notifyHost);
 
     /** Host values are snapped and normalised through the parameter's range; hidden values are
-        stored as given. Unregistered ids are ignored. */
+        stored as given once bounded (boundedValue). Unregistered ids are ignored. */
     void setParameterValue (const juce::String& id, float value, bool notifyHost);
+
+    /** A value the record can hold, whatever was stored or typed: one that is not finite gives the
+        record's default, and a switch, int or choice, or a float with a range of its own, is held to
+        the range. A float record left with the default range (0 to 1, no step) keeps any finite
+        value: such records carry view state (the arranger zoom goes up to 4) that the editor bounds. */
+    static float boundedValue (const ParamData& record, double value) noexcept;
+
+    /** The value cut to an int, as switch, int and choice values are read: NaN gives 0 and values
+        beyond the int range the nearest end. */
+    static int toInt (double value) noexcept;
 
     /** The registered record (label stripped), or a default record for an unregistered id. */
     const ParamData& getParamData (const juce::String& id) const;
@@ -122,6 +132,7 @@ private:
     void queueForAudioThread (Entry& entry);
     void queueForCallback (Entry& entry);
     void storeHiddenValues (juce::ValueTree& tree) const;
+    void boundRestoredValues (juce::ValueTree& tree) const;
     bool isAudioThread() const noexcept;
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> hostParameters;
@@ -131,7 +142,7 @@ private:
     EntryQueue changedOnAudioThread;
     juce::SpinLock offAudioThreadWriterLock;
     std::map<juce::String, std::unique_ptr<Entry>> entries;
-    std::atomic<juce::Thread::ThreadID> audioThreadId { nullptr };
+    std::atomic<juce::Thread::ThreadID> audioThreadId {nullptr};
     ParamData defaultRecord;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)

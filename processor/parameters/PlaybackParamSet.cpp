@@ -1,11 +1,14 @@
 #include "processor/parameters/PlaybackParamSet.h"
 
+#include "processor/parameters/ParameterManager.h"
+
 namespace Quorel::Playback
 {
 namespace
 {
 
 using Core::Parameters::ParamData;
+using Core::Parameters::ParameterManager;
 
 ParamData& define (ParamData& record, const juce::String& id, const char* name, ParamData::Type type,
                    float defaultValue)
@@ -30,7 +33,7 @@ void defineChoice (ParamData& record, const juce::String& id, const char* name, 
     record.range = juce::NormalisableRange<float> (0.0f, static_cast<float> (choices.size() - 1), 1.0f);
 }
 
-const juce::StringArray offOn { "Off", "On" };
+const juce::StringArray offOn {"Off", "On"};
 
 } // namespace
 
@@ -38,16 +41,16 @@ const juce::StringArray& ParamSet::getBindZoneNames()
 {
     static const juce::StringArray names = []
     {
-        juce::StringArray zones { "None",
-                                  "ChordSelection",
-                                  "ChordSet",
-                                  "ScaleSet",
-                                  "MainTrack",
-                                  "CreateProgMain",
-                                  "CreateProgModulationPath",
-                                  "CreateProgDestinationScale",
-                                  "CreateSecScaleModulationPath",
-                                  "CreateSecScaleDestinationScale" };
+        juce::StringArray zones {"None",
+                                 "ChordSelection",
+                                 "ChordSet",
+                                 "ScaleSet",
+                                 "MainTrack",
+                                 "CreateProgMain",
+                                 "CreateProgModulationPath",
+                                 "CreateProgDestinationScale",
+                                 "CreateSecScaleModulationPath",
+                                 "CreateSecScaleDestinationScale"};
 
         const auto addNumbered = [&zones] (const char* prefix, int count)
         {
@@ -83,14 +86,15 @@ void ParamSet::defineGlobalPlaybackParameters()
     const juce::String prefix ("globalPlayback_");
 
     juce::StringArray durations;
-    for (const auto* count : { "1/2", "1", "2", "3", "4", "5", "6", "7", "8", "16" })
+    for (const auto* count : {"1/2", "1", "2", "3", "4", "5", "6", "7", "8", "16"})
         durations.add (juce::String (count) + " Beats");
     defineChoice (paramAt (chordDuration), prefix + "chordDuration", "Chord Preview Duration", durations, 4);
 
     auto& velocity = define (paramAt (defaultVelocity), prefix + "defaultVelocity", "Default Velocity",
                              ParamData::Type::Float, 110.0f);
     velocity.range = juce::NormalisableRange<float> (10.0f, 127.0f, 1.0f);
-    velocity.valueToText = [] (float value, int, const ParamData&) { return juce::String (static_cast<int> (value)); };
+    velocity.valueToText = [] (float value, int, const ParamData&)
+    { return juce::String (ParameterManager::toInt (value)); };
 
     defineSwitch (paramAt (syncToDaw), prefix + "syncToDaw", "Sync To Daw", offOn, true);
 }
@@ -101,8 +105,8 @@ void ParamSet::defineMidiInputParameters()
 
     defineSwitch (paramAt (playQuantize), prefix + "play_quantize", "Play Quantize", offOn, false);
     defineSwitch (paramAt (playQuantizeTo), prefix + "play_quantize_to", "Play Quantize To",
-                  { "NextBeat", "ChordDuration" }, false);
-    defineSwitch (paramAt (retrigger), prefix + "retrigger", "Perform Mode", { "Follow", "Retrigger" }, true);
+                  {"NextBeat", "ChordDuration"}, false);
+    defineSwitch (paramAt (retrigger), prefix + "retrigger", "Perform Mode", {"Follow", "Retrigger"}, true);
     defineSwitch (paramAt (latch), prefix + "latch", "Latch", offOn, false);
     defineSwitch (paramAt (chordsOnly), prefix + "chordsOnly", "Motion on Bound Chords Only", offOn, false);
 }
@@ -112,7 +116,7 @@ void ParamSet::defineBindParameters()
     const juce::String prefix ("bind_");
 
     defineChoice (paramAt (bindZone), prefix + "zone", "Bind Zone", getBindZoneNames(), 0);
-    defineChoice (paramAt (bindMode), prefix + "mode", "Active Bind Keys", { "White", "Black", "All", "True Scale" }, 0);
+    defineChoice (paramAt (bindMode), prefix + "mode", "Active Bind Keys", {"White", "Black", "All", "True Scale"}, 0);
 
     auto& octave = define (paramAt (bindOctave), prefix + "octave", "Bind Octave", ParamData::Type::Int, 2.0f);
     octave.range = juce::NormalisableRange<float> (0.0f, 7.0f, 1.0f);

@@ -1,5 +1,6 @@
 #include "processor/parameters/ProcessorParameters.h"
 
+#include "processor/parameters/ParameterManager.h"
 #include "processor/preferences/Preferences.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@ namespace
 {
 
 using Core::Parameters::ParamData;
+using Core::Parameters::ParameterManager;
 using Type = ParamData::Type;
 
 ParamData makeRecord (const char* id, const char* name, Type type, float defaultValue, bool host = false)
@@ -46,7 +48,7 @@ ParamData makeFloat (const char* id, const char* name, juce::NormalisableRange<f
 ParamData makePreferenceSwitch (Preferences& preferences, const char* id, const char* name, bool fallback)
 {
     auto record = makeSwitch (id, name, static_cast<bool> (preferences.getValue (id, fallback)));
-    record.choices = { "Off", "On" };
+    record.choices = {"Off", "On"};
     return record;
 }
 
@@ -62,9 +64,9 @@ float nearestThreshold (float value)
 
 juce::NormalisableRange<float> makeSensitivityRange()
 {
-    return { -72.0f, 12.0f, [] (float, float, float position) { return -72.0f + 84.0f * position; },
-             [] (float, float, float value) { return (value + 72.0f) / 84.0f; },
-             [] (float, float, float value) { return nearestThreshold (value); } };
+    return {-72.0f, 12.0f, [] (float, float, float position) { return -72.0f + 84.0f * position; },
+            [] (float, float, float value) { return (value + 72.0f) / 84.0f; },
+            [] (float, float, float value) { return nearestThreshold (value); }};
 }
 
 juce::String gridSizeText (float value)
@@ -82,67 +84,69 @@ ProcessorParameters::ProcessorParameters (Preferences& preferences) :
     power (makeSwitch (ParameterIds::power, "Power", true)),
     hostBypass (makeSwitch (ParameterIds::hostBypass, "Host Bypass", false, true)),
     autoSync (makeSwitch (ParameterIds::autoSync, "Auto Syhc", true)),
-    bpm (makeFloat (ParameterIds::bpm, "Bpm", { 20.0f, 999.0f, 0.01f }, 120.0f)),
-    timeSigNum (makeFloat (ParameterIds::timeSigNum, "Time Signature Numerator", { 1.0f, 16.0f, 1.0f }, 4.0f)),
-    timeSigDen (makeChoice (ParameterIds::timeSigDen, "Time Signature Denominator", { "1", "2", "4", "8", "16" }, 2)),
-    gridSize (makeFloat (ParameterIds::gridSize, "Grid Size", { -4.0f, 0.0f, 1.0f }, 0.0f)),
+    bpm (makeFloat (ParameterIds::bpm, "Bpm", {20.0f, 999.0f, 0.01f}, 120.0f)),
+    timeSigNum (makeFloat (ParameterIds::timeSigNum, "Time Signature Numerator", {1.0f, 16.0f, 1.0f}, 4.0f)),
+    timeSigDen (makeChoice (ParameterIds::timeSigDen, "Time Signature Denominator", {"1", "2", "4", "8", "16"}, 2)),
+    gridSize (makeFloat (ParameterIds::gridSize, "Grid Size", {-4.0f, 0.0f, 1.0f}, 0.0f)),
     metronomeEnabled (makeSwitch (ParameterIds::metronomeEnabled, "Metronome", false)),
-    mainTabs (makeChoice (ParameterIds::mainTabs, "Main Tabs", { "Browse", "Create", "Arrange" }, 0)),
-    keyFretMode (makeChoice (ParameterIds::keyFretMode, "Key Fret Mode", { "Collapsed", "Keyboard", "Fretboard" }, 1)),
+    mainTabs (makeChoice (ParameterIds::mainTabs, "Main Tabs", {"Browse", "Create", "Arrange"}, 0)),
+    keyFretMode (makeChoice (ParameterIds::keyFretMode, "Key Fret Mode", {"Collapsed", "Keyboard", "Fretboard"}, 1)),
     createMode (makeChoice (ParameterIds::createMode, "Create Mode",
-                            { "Circle of Fifths", "Modulation", "Explore", "Extended Chords", "Sketch" }, 0)),
+                            {"Circle of Fifths", "Modulation", "Explore", "Extended Chords", "Sketch"}, 0)),
     createModMode (makeChoice (ParameterIds::createModMode, "Create Modulation Mode",
-                               { "Progression", "Secondary Scales", "Modal Interchange", "Mediants", "Neo-Riemannian" },
+                               {"Progression", "Secondary Scales", "Modal Interchange", "Mediants", "Neo-Riemannian"},
                                0)),
-    arrangeEditMode (makeChoice (ParameterIds::arrangeEditMode, "Arrange Edit Mode", { "Midi Editor", "Mixer" }, 1)),
+    arrangeEditMode (makeChoice (ParameterIds::arrangeEditMode, "Arrange Edit Mode", {"Midi Editor", "Mixer"}, 1)),
     recModeComponent (makeSwitch (ParameterIds::recModeComponent, "Rec Component Open", false)),
     suggestOpen (makeSwitch (ParameterIds::suggestOpen, "Suggest Component Open", false)),
-    recModes (makeChoice (ParameterIds::recModes, "Recording Modes", { "Detect MIDI", "Detect Audio" }, 0)),
+    recModes (makeChoice (ParameterIds::recModes, "Recording Modes", {"Detect MIDI", "Detect Audio"}, 0)),
     detectRec (makeSwitch (ParameterIds::detectRec, "Detect Rec", false)),
     captureMidi (makeSwitch (ParameterIds::captureMidi, "Capture MIDI", false)),
-    sectionATrackType (makeSwitch (ParameterIds::sectionATrackType, "Section A Track Type (Chord set or Analyse)", true)),
+    sectionATrackType (
+        makeSwitch (ParameterIds::sectionATrackType, "Section A Track Type (Chord set or Analyse)", true)),
     detectSensitivity (makeFloat (ParameterIds::detectSensitivity, "Threshold", makeSensitivityRange(), -36.0f)),
     secScaleVoicing (makeChoice (ParameterIds::secScaleVoicing, "Secondary Scale Voicing",
-                                 { "Triad", "7th", "9th", "11th", "13th" }, 0)),
+                                 {"Triad", "7th", "9th", "11th", "13th"}, 0)),
     modIntVoicing (makeChoice (ParameterIds::modIntVoicing, "Modal Interchange Voicing",
-                               { "Triad", "7th", "9th", "11th", "13th" }, 0)),
-    co5Sound (makeChoice (ParameterIds::co5Sound, "Circle Of Fifths Sound", { "Off", "On" }, 1)),
+                               {"Triad", "7th", "9th", "11th", "13th"}, 0)),
+    co5Sound (makeChoice (ParameterIds::co5Sound, "Circle Of Fifths Sound", {"Off", "On"}, 1)),
     exploreScaleLock (makeSwitch (ParameterIds::exploreScaleLock, "Explore Scale Lock", false)),
     exploreDynamicScaleLock (makeSwitch (ParameterIds::exploreDynamicScaleLock, "Explore Dynamic Scale Lock", true)),
-    chordSetSemis (makeFloat (ParameterIds::chordSetSemis, "Chord Set Semitones", { -24.0f, 24.0f, 1.0f }, 0.0f)),
-    neoRiemannianSelectOnClick (makeSwitch (ParameterIds::neoRiemannianSelectOnClick, "Neo-Riemannian Select On Click",
-                                            false)),
-    neoRiemannianMinimizeMovement (makeSwitch (ParameterIds::neoRiemannianMinimizeMovement,
-                                               "Neo-Riemannian Minimize Movement", true)),
+    chordSetSemis (makeFloat (ParameterIds::chordSetSemis, "Chord Set Semitones", {-24.0f, 24.0f, 1.0f}, 0.0f)),
+    neoRiemannianSelectOnClick (
+        makeSwitch (ParameterIds::neoRiemannianSelectOnClick, "Neo-Riemannian Select On Click", false)),
+    neoRiemannianMinimizeMovement (
+        makeSwitch (ParameterIds::neoRiemannianMinimizeMovement, "Neo-Riemannian Minimize Movement", true)),
     chordSetLock (makeSwitch (ParameterIds::chordSetLock, "Chord Set Lock", false)),
-    foldKeys (makeChoice (ParameterIds::foldKeys, "Fold Keys", { "Chromatic", "Scale Notes", "Chord Notes" }, 0)),
+    foldKeys (makeChoice (ParameterIds::foldKeys, "Fold Keys", {"Chromatic", "Scale Notes", "Chord Notes"}, 0)),
     midiNotePreview (makeSwitch (ParameterIds::midiNotePreview, "Midi Note Preview", true)),
-    noteEditMode (makeChoice (ParameterIds::noteEditMode, "Note Edit Mode", { "Notes", "Velocity" }, 0)),
+    noteEditMode (makeChoice (ParameterIds::noteEditMode, "Note Edit Mode", {"Notes", "Velocity"}, 0)),
     selectedSettingsTab (makeRecord (ParameterIds::selectedSettingsTab, "Selected Settings Tab", Type::Int, 0.0f)),
     showTooltips (makePreferenceSwitch (preferences, ParameterIds::showTooltips, "Show Tooltips", false)),
-    showBassInversion (makePreferenceSwitch (preferences, ParameterIds::showBassInversion, "Show Bass Inversion", true)),
+    showBassInversion (
+        makePreferenceSwitch (preferences, ParameterIds::showBassInversion, "Show Bass Inversion", true)),
     defaultInstrumentNoSound (makePreferenceSwitch (preferences, ParameterIds::defaultInstrumentNoSound,
                                                     "Set Default Instrument To No Sound", false)),
     disableExternalMidiOutput (makePreferenceSwitch (preferences, ParameterIds::disableExternalMidiOutput,
                                                      "Disable External MIDI Output", false)),
     displayChordNotes (makeSwitch (ParameterIds::displayChordNotes, "Display Chord Notes", true)),
     arrangeMainZoom (makeFloat (ParameterIds::arrangeMainZoom, "Arrange Main Zoom", {}, 1.0f)),
-    arrangeMainScrollX (makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", { 0.0f, 2000.0f }, 0.0f)),
-    arrangeEditorMixerY (makeFloat (ParameterIds::arrangeEditorMixerY, "Arrange Editor Mixer Y", { 0.0f, 2000.0f },
-                                    272.0f)),
+    arrangeMainScrollX (makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", {0.0f, 2000.0f}, 0.0f)),
+    arrangeEditorMixerY (
+        makeFloat (ParameterIds::arrangeEditorMixerY, "Arrange Editor Mixer Y", {0.0f, 2000.0f}, 272.0f)),
     arrangeSelectedTrack (makeRecord (ParameterIds::arrangeSelectedTrack, "Arrange Selected Track", Type::Int, 0.0f)),
-    browseScaleComponentY (makeFloat (ParameterIds::browseScaleComponentY, "Browse Scale Component Y",
-                                      { 0.0f, 2000.0f }, 294.0f))
+    browseScaleComponentY (
+        makeFloat (ParameterIds::browseScaleComponentY, "Browse Scale Component Y", {0.0f, 2000.0f}, 294.0f))
 {
     // Of all published parameters only the global motion switch is offered for automation.
     hostBypass.isAutomatable = false;
 
-    displayChordNotes.choices = { "Off", "On" };
+    displayChordNotes.choices = {"Off", "On"};
     arrangeSelectedTrack.range = juce::NormalisableRange<float> (0.0f, 4294967296.0f, 1.0f);
 
     bpm.valueToText = [] (float value, int, const ParamData& record) { return juce::String (value, 2) + record.label; };
     timeSigNum.valueToText = [] (float value, int, const ParamData& record)
-    { return juce::String (static_cast<int> (value)) + record.label; };
+    { return juce::String (ParameterManager::toInt (value)) + record.label; };
     gridSize.valueToText = [] (float value, int, const ParamData&) { return gridSizeText (value); };
 
     detectSensitivity.label = "dB";
@@ -151,74 +155,72 @@ ProcessorParameters::ProcessorParameters (Preferences& preferences) :
 
     chordSetSemis.valueToText = [] (float value, int, const ParamData&)
     {
-        const auto semitones = static_cast<int> (value);
+        const auto semitones = ParameterManager::toInt (value);
         return (semitones > 0 ? "+" : "") + juce::String (semitones);
     };
 }
 
 juce::Array<ProcessorParameters::ParamData> ProcessorParameters::getLeadingRecords() const
 {
-    return { power, hostBypass, autoSync };
+    return {power, hostBypass, autoSync};
 }
 
 juce::Array<ProcessorParameters::ParamData> ProcessorParameters::getPageRecords() const
 {
-    return { bpm,
-             timeSigNum,
-             timeSigDen,
-             gridSize,
-             metronomeEnabled,
-             mainTabs,
-             keyFretMode,
-             createMode,
-             createModMode,
-             arrangeEditMode,
-             recModeComponent,
-             suggestOpen,
-             recModes,
-             detectRec,
-             captureMidi,
-             sectionATrackType,
-             detectSensitivity,
-             secScaleVoicing,
-             modIntVoicing,
-             co5Sound,
-             exploreScaleLock,
-             exploreDynamicScaleLock,
-             chordSetSemis,
-             neoRiemannianSelectOnClick,
-             neoRiemannianMinimizeMovement,
-             chordSetLock,
-             foldKeys,
-             midiNotePreview,
-             noteEditMode,
-             selectedSettingsTab,
-             showTooltips,
-             showBassInversion,
-             defaultInstrumentNoSound,
-             disableExternalMidiOutput,
-             displayChordNotes };
+    return {bpm,
+            timeSigNum,
+            timeSigDen,
+            gridSize,
+            metronomeEnabled,
+            mainTabs,
+            keyFretMode,
+            createMode,
+            createModMode,
+            arrangeEditMode,
+            recModeComponent,
+            suggestOpen,
+            recModes,
+            detectRec,
+            captureMidi,
+            sectionATrackType,
+            detectSensitivity,
+            secScaleVoicing,
+            modIntVoicing,
+            co5Sound,
+            exploreScaleLock,
+            exploreDynamicScaleLock,
+            chordSetSemis,
+            neoRiemannianSelectOnClick,
+            neoRiemannianMinimizeMovement,
+            chordSetLock,
+            foldKeys,
+            midiNotePreview,
+            noteEditMode,
+            selectedSettingsTab,
+            showTooltips,
+            showBassInversion,
+            defaultInstrumentNoSound,
+            disableExternalMidiOutput,
+            displayChordNotes};
 }
 
 juce::Array<ProcessorParameters::ParamData> ProcessorParameters::getLayoutRecords() const
 {
-    return { arrangeMainZoom, arrangeMainScrollX, arrangeEditorMixerY, arrangeSelectedTrack, browseScaleComponentY };
+    return {arrangeMainZoom, arrangeMainScrollX, arrangeEditorMixerY, arrangeSelectedTrack, browseScaleComponentY};
 }
 
 juce::Array<ProcessorParameters::ParamData> ProcessorParameters::getPreferenceBackedRecords() const
 {
-    return { showTooltips, defaultInstrumentNoSound, disableExternalMidiOutput };
+    return {showTooltips, defaultInstrumentNoSound, disableExternalMidiOutput};
 }
 
-juce::Array<ProcessorParameters::ParamData>
-ProcessorParameters::makeParameterList (const Core::Parameters::ParamSet& globalSet,
-                                        const Core::Parameters::ParamSet& playbackSet,
-                                        const Core::Parameters::ParamSet& suggestSet,
-                                        const juce::Array<ParamData>& allScalesFilterRecords) const
+juce::Array<ProcessorParameters::ParamData> ProcessorParameters::makeParameterList (
+    const Core::Parameters::ParamSet& globalSet, const Core::Parameters::ParamSet& playbackSet,
+    const Core::Parameters::ParamSet& suggestSet, const juce::Array<ParamData>& allScalesFilterRecords) const
 {
     auto list = getLeadingRecords();
 
-    for (const auto* set : { &globalSet, &playbackSet, &suggestSet })
+    for (const auto* set : {&globalSet, &playbackSet, &suggestSet})
         for (const auto& record : set->getParams())
             list.add (record);
 

@@ -4,6 +4,7 @@ namespace
 {
 
 using Quorel::Core::Parameters::ParamData;
+using Quorel::Core::Parameters::ParameterManager;
 
 /** The record's range for a slider; each conversion works on a copy of the float range with the
     slider's current ends. */
@@ -47,7 +48,7 @@ void installTexts (juce::Slider& slider, const std::shared_ptr<const ParamData>&
             slider.valueFromTextFunction = [record] (const juce::String& text)
             { return static_cast<double> (record->textToInt (text, *record)); };
             slider.textFromValueFunction = [record] (double value)
-            { return record->intToText (static_cast<int> (value), 0, *record); };
+            { return record->intToText (ParameterManager::toInt (value), 0, *record); };
             break;
 
         case ParamData::Type::Bool:
@@ -86,10 +87,7 @@ SliderAttachment::SliderAttachment (std::shared_ptr<IAttachment> attachmentToUse
     slider.addListener (this);
 }
 
-SliderAttachment::~SliderAttachment()
-{
-    slider.removeListener (this);
-}
+SliderAttachment::~SliderAttachment() { slider.removeListener (this); }
 
 void SliderAttachment::sliderValueChanged (juce::Slider*)
 {
@@ -100,15 +98,9 @@ void SliderAttachment::sliderValueChanged (juce::Slider*)
     attachment->setValue (static_cast<float> (slider.getValue()), true, true);
 }
 
-void SliderAttachment::sliderDragStarted (juce::Slider*)
-{
-    attachment->beginGesture();
-}
+void SliderAttachment::sliderDragStarted (juce::Slider*) { attachment->beginGesture(); }
 
-void SliderAttachment::sliderDragEnded (juce::Slider*)
-{
-    attachment->endGesture();
-}
+void SliderAttachment::sliderDragEnded (juce::Slider*) { attachment->endGesture(); }
 
 void SliderAttachment::onAttachmentParameterChanged (IAttachment&, float value, bool)
 {

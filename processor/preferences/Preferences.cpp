@@ -1,7 +1,9 @@
 #include "processor/preferences/Preferences.h"
 
+#include "processor/preferences/UntrustedValueTree.h"
+
 #if JUCE_LINUX || JUCE_BSD
- #include <sys/stat.h>
+#include <sys/stat.h>
 #endif
 
 namespace Quorel
@@ -28,41 +30,34 @@ Preferences::~Preferences()
 
 int64_t Preferences::readFileStamp (const juce::File& f)
 {
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // The framework reads whole seconds here, and two instances can write within one second.
     // Every save also makes a new file (rename), so the inode tells versions apart as well.
     struct stat info;
-    if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISREG (info.st_mode))
         return 0;
 
     uint64_t stamp = 14695981039346656037ull;
-    for (const auto part : { static_cast<uint64_t> (info.st_ino), static_cast<uint64_t> (info.st_dev),
-                             static_cast<uint64_t> (info.st_mtim.tv_sec), static_cast<uint64_t> (info.st_mtim.tv_nsec),
-                             static_cast<uint64_t> (info.st_size) })
+    for (const auto part : {static_cast<uint64_t> (info.st_ino), static_cast<uint64_t> (info.st_dev),
+                            static_cast<uint64_t> (info.st_mtim.tv_sec), static_cast<uint64_t> (info.st_mtim.tv_nsec),
+                            static_cast<uint64_t> (info.st_size)})
     {
         stamp ^= part;
         stamp *= 1099511628211ull;
     }
     return stamp == 0 ? 1 : static_cast<int64_t> (stamp);
-   #else
+#else
     return f.existsAsFile() ? juce::jmax<int64_t> (1, f.getLastModificationTime().toMilliseconds()) : 0;
-   #endif
+#endif
 }
 
 juce::ValueTree Preferences::readTree() const
 {
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return {};
-
-    auto loaded = juce::ValueTree::readFromStream (stream);
+    auto loaded = UntrustedValueTree::readFile (file, maxFileSize);
     return loaded.hasType (type) ? loaded : juce::ValueTree();
 }
 
-bool Preferences::createFile()
-{
-    return file.create().wasOk() && file.existsAsFile();
-}
+bool Preferences::createFile() { return file.create().wasOk() && file.existsAsFile(); }
 
 void Preferences::load()
 {
@@ -83,10 +78,10 @@ void Preferences::load()
 
 bool Preferences::save()
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return false;
 
-    if (! file.hasWriteAccess())
+    if (!file.hasWriteAccess())
         file.setReadOnly (false);
 
     const juce::ScopedReadLock readLock (lock);
@@ -99,7 +94,7 @@ bool Preferences::save()
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream stream (temporary.getFile(), 16384);
-        if (! stream.openedOk())
+        if (!stream.openedOk())
             return false;
 
         stream.write (data.getData(), data.getDataSize());
@@ -113,7 +108,7 @@ bool Preferences::save()
     if (temporary.getFile().getSize() != static_cast<juce::int64> (data.getDataSize()))
         return false;
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return false;
 
     rememberedStamp = readFileStamp (file);
@@ -179,7 +174,7 @@ juce::var Preferences::getValue (const juce::Identifier& key, const juce::var& d
 {
     const juce::ScopedWriteLock writeLock (lock);
 
-    if (! tree.hasProperty (key))
+    if (!tree.hasProperty (key))
         tree.setProperty (key, defaultValue, nullptr);
 
     return tree.getProperty (key);

@@ -24,6 +24,9 @@ public:
     static constexpr int pollIntervalMs = 500;
     static constexpr int firstPollDelayMs = 1000;
 
+    /** A larger file is not read: it cannot be one this class wrote. */
+    static constexpr juce::int64 maxFileSize = 16 * 1024 * 1024;
+
     /** Loads the file (creating it when missing) and, given a thread, polls it there. */
     Preferences (juce::File file, juce::TimeSliceThread* fileWatcherThread);
     ~Preferences() override;
@@ -74,14 +77,14 @@ private:
     /** Saves now, or at the end of the open batch. */
     void saveChange();
 
-    const juce::Identifier type { treeType };
+    const juce::Identifier type {treeType};
     mutable juce::ReadWriteLock lock;
     const juce::File file;
-    std::atomic<int64_t> rememberedStamp { 0 };
+    std::atomic<int64_t> rememberedStamp {0};
     juce::ValueTree tree;
     juce::TimeSliceThread* const thread;
-    std::atomic<int> openBatches { 0 };
-    std::atomic<bool> changedInBatch { false };
+    std::atomic<int> openBatches {0};
+    std::atomic<bool> changedInBatch {false};
 
     JUCE_DECLARE_NON_COPYABLE (Preferences)
 };

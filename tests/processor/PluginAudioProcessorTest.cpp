@@ -3,16 +3,17 @@
 #include "processor/parameters/AllocationCounter.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
-#include "theory/scales/Scale.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/NotesData.h"
+#include "theory/scales/Scale.h"
 #include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <thread>
 
@@ -22,10 +23,7 @@ namespace
 {
 
 // Restores run posted to the message thread; wait a bounded time for them.
-void deliverPostedCalls()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
+void deliverPostedCalls() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
 void restore (PluginAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
@@ -92,10 +90,7 @@ struct EditionCase
     bool passesAudio;
 };
 
-void PrintTo (const EditionCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
+void PrintTo (const EditionCase& c, std::ostream* os) { *os << c.name; }
 
 class PluginAudioProcessorEditionTest : public ::testing::TestWithParam<EditionCase>
 {
@@ -188,12 +183,12 @@ TEST_P (PluginAudioProcessorEditionTest, AcceptsMonoOrStereoAndADisabledInputOnl
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::quadraphonic())));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::create5point1(), Set::stereo())));
     EXPECT_FALSE (processor.checkBusesLayoutSupported (layout (Set::stereo(), Set::disabled())));
-    EXPECT_EQ (processor.checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())), ! c.passesAudio);
+    EXPECT_EQ (processor.checkBusesLayoutSupported (layout (Set::disabled(), Set::stereo())), !c.passesAudio);
 }
 
 INSTANTIATE_TEST_SUITE_P (Editions, PluginAudioProcessorEditionTest,
-                          ::testing::Values (EditionCase { Edition::midi(), "Quorel Dizadada", "Sidechain", false },
-                                             EditionCase { Edition::audio(), "Quorel Dizadada Audio", "Input", true }));
+                          ::testing::Values (EditionCase {Edition::midi(), "Quorel Dizadada", "Sidechain", false},
+                                             EditionCase {Edition::audio(), "Quorel Dizadada Audio", "Input", true}));
 
 //==============================================================================
 TEST (PluginAudioProcessorConstruction, LeavesTheModelReadyWithoutUndoHistory)
@@ -267,7 +262,7 @@ TEST (PluginAudioProcessorConstruction, ASecondProcessorFindsTheTablesLoaded)
 
 TEST (PluginAudioProcessorConstruction, AppliesTheStoredTooltipPreference)
 {
-    for (const bool stored : { false, true })
+    for (const bool stored : {false, true})
     {
         SCOPED_TRACE (stored);
         {
@@ -287,7 +282,7 @@ TEST (PluginAudioProcessorAccess, ComputedQueriesFollowTheirParameters)
     const auto set = [&] (const char* id, int value)
     { parameters.setValue (id, Core::Parameters::AttachmentValue (value), false); };
 
-    for (const auto& [index, beats] : { std::pair { 0, 0.5 }, { 4, 4.0 }, { 9, 16.0 } })
+    for (const auto& [index, beats] : {std::pair {0, 0.5}, {4, 4.0}, {9, 16.0}})
     {
         set ("globalPlayback_chordDuration", index);
         EXPECT_EQ (processor.getChordPreviewDurationBeats(), beats) << index;
@@ -298,8 +293,8 @@ TEST (PluginAudioProcessorAccess, ComputedQueriesFollowTheirParameters)
         int mainTab, createMode, modulationMode, index, slot;
     };
     constexpr ViewCase slots[] = {
-        { 0, 1, 2, 0, -1 }, { 1, 1, 2, 0, 10 }, { 1, 2, 0, 0, -1 }, { 1, 1, 0, 2, 7 },
-        { 1, 3, 4, 1, 27 }, { 1, 4, 0, 6, 37 }, { 1, 0, 0, 0, -1 },
+        {0, 1, 2, 0, -1}, {1, 1, 2, 0, 10}, {1, 2, 0, 0, -1}, {1, 1, 0, 2, 7},
+        {1, 3, 4, 1, 27}, {1, 4, 0, 6, 37}, {1, 0, 0, 0, -1},
     };
     for (const auto& c : slots)
     {
@@ -310,7 +305,7 @@ TEST (PluginAudioProcessorAccess, ComputedQueriesFollowTheirParameters)
     }
 
     constexpr ViewCase indexes[] = {
-        { 1, 1, 1, 9, 1 }, { 1, 1, 1, 10, -1 }, { 1, 1, 1, 7, -1 }, { 1, 4, 0, 37, 6 }, { 1, 4, 0, 38, -1 }, { 0, 4, 0, 37, -1 },
+        {1, 1, 1, 9, 1}, {1, 1, 1, 10, -1}, {1, 1, 1, 7, -1}, {1, 4, 0, 37, 6}, {1, 4, 0, 38, -1}, {0, 4, 0, 37, -1},
     };
     for (const auto& c : indexes)
     {
@@ -350,16 +345,17 @@ TEST (PluginAudioProcessorAudio, ARefusedBlockIsSilentAndDropsMidiWithoutWaiting
 
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
-    std::atomic<bool> locked { false }, release { false };
+    std::atomic<bool> locked {false}, release {false};
 
-    std::thread restore ([&]
-                         {
-                             const juce::ScopedLock lock (processor.getStateLock());
-                             locked = true;
-                             while (! release)
-                                 std::this_thread::yield();
-                         });
-    while (! locked)
+    std::thread restore (
+        [&]
+        {
+            const juce::ScopedLock lock (processor.getStateLock());
+            locked = true;
+            while (!release)
+                std::this_thread::yield();
+        });
+    while (!locked)
         std::this_thread::yield();
 
     buffer.applyGain (0.0f);
@@ -405,7 +401,7 @@ TEST (PluginAudioProcessorAudio, AllNotesOffReachesTheBlockOnEveryChannel)
 
 TEST (PluginAudioProcessorAudio, ProcessingDoesNotAllocate)
 {
-    for (const auto edition : { Edition::midi(), Edition::audio() })
+    for (const auto edition : {Edition::midi(), Edition::audio()})
     {
         PluginAudioProcessor processor (edition);
         processor.prepareToPlay (48000.0, 512);
@@ -472,6 +468,76 @@ TEST (PluginAudioProcessorState, IgnoresDataWithoutTheHeader)
     EXPECT_EQ (processor.getChordSetListViewMode(), 0);
 }
 
+TEST (PluginAudioProcessorState, RestoredValuesAreBoundedBeforeTheCallbacksCastThem)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
+
+    // "rec_modes" is cast to an int in its callback and by the detection switches.
+    const Case cases[] = {
+        {"rec_modes", nan, 0.0f},
+        {"rec_modes", 1.0e20, 1.0f},
+        {"rec_modes", -std::numeric_limits<double>::infinity(), 0.0f},
+        {"main_tabs", 3.0e9, 2.0f},
+        {"chord_set_semis", -1.0e20, -24.0f},
+        {"time_sig_num", nan, 4.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.stored.toString());
+
+        PluginAudioProcessor processor (Edition::midi());
+        HostPlayer host (processor);
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+
+        auto state = juce::ValueTree::readFromData (static_cast<const char*> (blob.getData())
+                                                        + PluginAudioProcessor::stateHeaderSize,
+                                                    blob.getSize() - PluginAudioProcessor::stateHeaderSize);
+        state.getChildWithProperty ("param_name", c.id).setProperty ("param_val", c.stored, nullptr);
+        juce::MemoryOutputStream changed;
+        changed.write (PluginAudioProcessor::stateHeader, PluginAudioProcessor::stateHeaderSize);
+        state.writeToStream (changed);
+
+        restore (processor, changed.getMemoryBlock());
+        juce::MidiBuffer none;
+        host.block (none);
+
+        EXPECT_FLOAT_EQ (processor.getParameterManager().getValue (c.id), c.expected);
+        EXPECT_FALSE (processor.getMidiAnalyser().isRecording());
+    }
+}
+
+TEST (PluginAudioProcessorState, AStateThatClaimsMoreThanItHoldsIsIgnored)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    processor.getParameterManager().setValue ("chord_set_semis", Core::Parameters::AttachmentValue (5), false);
+    juce::MemoryBlock before;
+    processor.getStateInformation (before);
+
+    // A binary property of 2 GB in a blob of a few bytes.
+    juce::MemoryOutputStream blob;
+    blob.write (PluginAudioProcessor::stateHeader, PluginAudioProcessor::stateHeaderSize);
+    blob.writeString ("quorel3_state");
+    blob.writeCompressedInt (1);
+    blob.writeString ("p");
+    for (const int byte : {4, 0xff, 0xff, 0xff, 0x7f, 8})
+        blob.writeByte (static_cast<char> (byte));
+
+    restore (processor, blob.getMemoryBlock());
+
+    juce::MemoryBlock after;
+    processor.getStateInformation (after);
+    EXPECT_EQ (before, after);
+}
+
 TEST (PluginAudioProcessorState, AnUnreadableProjectAlertsAndKeepsTheCurrentOne)
 {
     PluginAudioProcessor processor (Edition::midi());
@@ -514,23 +580,24 @@ TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFind
     HostPlayer host (processor);
     processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
 
-    host.play ({ 60, 64, 67 });
-    host.play ({ 57, 60, 65 });
-    host.play ({ 59, 62, 67 });
-    host.play ({ 60, 64, 67 });
+    host.play ({60, 64, 67});
+    host.play ({57, 60, 65});
+    host.play ({59, 62, 67});
+    host.play ({60, 64, 67});
     deliverPostedCalls();
 
-    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "C maj", "F maj", "G maj", "C maj" }));
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> {"C maj", "F maj", "G maj", "C maj"}));
 
     const auto results = processor.getLastAnalyseResults();
     ASSERT_NE (results, nullptr);
     ASSERT_FALSE (results->empty());
-    EXPECT_TRUE (results->front().getScale()->getName().startsWith ("C Major")) << results->front().getScale()->getName();
+    EXPECT_TRUE (results->front().getScale()->getName().startsWith ("C Major"))
+        << results->front().getScale()->getName();
     EXPECT_EQ (processor.getProject()->getScaleId(), results->front().getScale()->getScaleId());
 
     // Nothing is recorded once detection recording is off again.
     processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
-    host.play ({ 62, 65, 69 });
+    host.play ({62, 65, 69});
     EXPECT_EQ (host.chordNamesOnAnalyseTrack().size(), 4u);
 }
 
@@ -600,8 +667,8 @@ TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestor
         PluginAudioProcessor recorder (Edition::midi());
         HostPlayer host (recorder);
         recorder.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
-        host.play ({ 57, 60, 64 });
-        host.play ({ 62, 65, 69 });
+        host.play ({57, 60, 64});
+        host.play ({62, 65, 69});
         recorder.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
         juce::MidiBuffer none;
         host.block (none);
@@ -611,16 +678,16 @@ TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestor
     PluginAudioProcessor processor (Edition::midi());
     restore (processor, blob);
     HostPlayer host (processor);
-    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "A min", "D min" }));
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> {"A min", "D min"}));
     EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
     EXPECT_EQ (processor.getAnalyseArrangement().lock()->getIdentifier(), "analyse");
 
     // The analysis binds to the restored arrangement: new chords land after the restored ones and
     // key detection follows them.
     processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
-    host.play ({ 64, 68, 71 });
+    host.play ({64, 68, 71});
     deliverPostedCalls();
-    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> { "A min", "D min", "E maj" }));
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> {"A min", "D min", "E maj"}));
     ASSERT_NE (processor.getLastAnalyseResults(), nullptr);
     EXPECT_TRUE (processor.getArrangementAutoDetect()->isWatchingTrack());
     EXPECT_TRUE (processor.getAnalysisAutoDetect()->isWatchingTrack());

@@ -1,7 +1,9 @@
-#include "tests/detection/audio/EngineTestSignals.h"
 #include "detection/audio/AnalysisEngine.h"
+#include "tests/detection/audio/EngineTestSignals.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace Quorel::Core::Analysis
 {
@@ -9,14 +11,11 @@ namespace
 {
 using FileResult = AnalysisEngine::FileResult;
 using Testing::namesOf;
-using Testing::synthesise;
 using Testing::SynthChord;
+using Testing::synthesise;
 using Testing::writeAudioFile;
 
-const std::vector<SynthChord> progression { { 0, { 0, 4, 7 } },
-                                            { 9, { 0, 3, 7 } },
-                                            { 5, { 0, 4, 7 } },
-                                            { 7, { 0, 4, 7, 10 } } };
+const std::vector<SynthChord> progression {{0, {0, 4, 7}}, {9, {0, 3, 7}}, {5, {0, 4, 7}}, {7, {0, 4, 7, 10}}};
 constexpr const char* progressionNames = "C maj, A min, F maj, G 7";
 
 class AnalysisEngineFileTest : public ::testing::Test
@@ -40,7 +39,7 @@ protected:
     }
 
     juce::File folder;
-    AnalysisEngine engine { false };
+    AnalysisEngine engine {false};
 };
 
 TEST_F (AnalysisEngineFileTest, ReadsEachBasicFormat)
@@ -48,10 +47,10 @@ TEST_F (AnalysisEngineFileTest, ReadsEachBasicFormat)
     constexpr double rate = 44100.0;
     const auto samples = synthesise (progression, 2.0, rate);
 
-    for (const auto* extension : { ".wav", ".aiff", ".flac", ".ogg" })
+    for (const auto* extension : {".wav", ".aiff", ".flac", ".ogg"})
     {
         SCOPED_TRACE (extension);
-        const auto file = write (juce::String ("progression") + extension, { samples }, rate);
+        const auto file = write (juce::String ("progression") + extension, {samples}, rate);
 
         EXPECT_EQ (engine.analyseFile (file), FileResult::finished);
         EXPECT_EQ (namesOf (engine.takeResults()), progressionNames);
@@ -65,7 +64,7 @@ TEST_F (AnalysisEngineFileTest, ReadsMp3)
     juce::MemoryBlock data;
     for (int frame = 0; frame < 200; ++frame)
     {
-        const unsigned char header[] { 0xff, 0xfb, 0x90, 0x00 };
+        const unsigned char header[] {0xff, 0xfb, 0x90, 0x00};
         data.append (header, sizeof (header));
         data.append (std::vector<char> (417 - sizeof (header), 0).data(), 417 - sizeof (header));
     }
@@ -80,11 +79,11 @@ TEST_F (AnalysisEngineFileTest, ReadsMp3)
 TEST_F (AnalysisEngineFileTest, RatesBelowHalfTheAnalysisRateAndAboveIt)
 {
     // At 8 and 16 kHz one block of 1,024 samples completes more than one frame.
-    for (const auto rate : { 8000.0, 16000.0, 48000.0, 96000.0 })
+    for (const auto rate : {8000.0, 16000.0, 48000.0, 96000.0})
     {
         SCOPED_TRACE (rate);
         const auto name = "progression-" + juce::String ((int) rate) + ".wav";
-        const auto file = write (name, { synthesise (progression, 2.0, rate) }, rate);
+        const auto file = write (name, {synthesise (progression, 2.0, rate)}, rate);
 
         EXPECT_EQ (engine.analyseFile (file), FileResult::finished);
         EXPECT_EQ (namesOf (engine.takeResults()), progressionNames);
@@ -100,15 +99,15 @@ TEST_F (AnalysisEngineFileTest, AStereoFileIsAnalysedFromTheMeanOfItsChannels)
         sample = -sample;
 
     // Opposite channels cancel out: nothing to hear. One silent channel halves the level: all there.
-    EXPECT_EQ (engine.analyseFile (write ("cancelling.wav", { samples, inverted }, rate)), FileResult::finished);
+    EXPECT_EQ (engine.analyseFile (write ("cancelling.wav", {samples, inverted}, rate)), FileResult::finished);
     EXPECT_TRUE (engine.takeResults().empty());
 
-    EXPECT_EQ (engine.analyseFile (write ("left.wav", { samples, std::vector<float> (samples.size()) }, rate)),
+    EXPECT_EQ (engine.analyseFile (write ("left.wav", {samples, std::vector<float> (samples.size())}, rate)),
                FileResult::finished);
     EXPECT_EQ (namesOf (engine.takeResults()), progressionNames);
 
     // Files of more than two channels are not analysed.
-    EXPECT_EQ (engine.analyseFile (write ("three.wav", { samples, samples, samples }, rate)), FileResult::finished);
+    EXPECT_EQ (engine.analyseFile (write ("three.wav", {samples, samples, samples}, rate)), FileResult::finished);
     EXPECT_TRUE (engine.takeResults().empty());
 }
 
@@ -126,7 +125,7 @@ TEST_F (AnalysisEngineFileTest, FilesThatNoFormatReadsAreReported)
 TEST_F (AnalysisEngineFileTest, ReadingStopsAtTheNextBlockWhenAskedOrDeactivated)
 {
     constexpr double rate = 44100.0;
-    const auto file = write ("long.wav", { synthesise (progression, 2.0, rate) }, rate);
+    const auto file = write ("long.wav", {synthesise (progression, 2.0, rate)}, rate);
 
     int asked = 0;
     EXPECT_EQ (engine.analyseFile (file, [&asked] { return ++asked > 60; }), FileResult::stopped);
@@ -150,6 +149,148 @@ TEST_F (AnalysisEngineFileTest, ReadingStopsAtTheNextBlockWhenAskedOrDeactivated
     engine.setActive (true);
     EXPECT_EQ (engine.analyseFile (file, [] { return false; }), FileResult::finished);
     EXPECT_EQ (namesOf (engine.takeResults()), progressionNames);
+}
+
+/** A RIFF or AIFF file byte by byte, so that a test can make any chunk lie about its size. */
+struct ChunkFile
+{
+    explicit ChunkFile (bool riffFile) : riff (riffFile) {}
+
+    ChunkFile& chunk (const char* id, std::uint32_t claimedSize, const juce::MemoryBlock& data = {})
+    {
+        juce::MemoryOutputStream out (body, true);
+        out.write (id, 4);
+        riff ? out.writeInt ((int) claimedSize) : out.writeIntBigEndian ((int) claimedSize);
+        out << data;
+        return *this;
+    }
+
+    /** A format chunk for 16-bit mono at 44.1 kHz. */
+    ChunkFile& format()
+    {
+        juce::MemoryOutputStream fmt;
+        if (riff)
+        {
+            fmt.writeShort (1);
+            fmt.writeShort (1);
+            fmt.writeInt (44100);
+            fmt.writeInt (88200);
+            fmt.writeShort (2);
+            fmt.writeShort (16);
+            return chunk ("fmt ", 16, fmt.getMemoryBlock());
+        }
+
+        // COMM: channels, frames, bits, then the rate as an 80-bit float (44,100 Hz).
+        fmt.writeShortBigEndian (1);
+        fmt.writeIntBigEndian (0);
+        fmt.writeShortBigEndian (16);
+        for (const int byte : {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0})
+            fmt.writeByte ((char) byte);
+        return chunk ("COMM", 18, fmt.getMemoryBlock());
+    }
+
+    juce::File writeTo (const juce::File& file) const
+    {
+        juce::MemoryOutputStream whole;
+        whole.write (riff ? "RIFF" : "FORM", 4);
+        const auto size = (int) body.getSize() + 4;
+        riff ? whole.writeInt (size) : whole.writeIntBigEndian (size);
+        whole.write (riff ? "WAVE" : "AIFF", 4);
+        whole << body;
+        EXPECT_TRUE (file.replaceWithData (whole.getData(), whole.getDataSize()));
+        return file;
+    }
+
+    bool riff;
+    juce::MemoryBlock body;
+};
+
+juce::MemoryBlock zeros (size_t size) { return juce::MemoryBlock (size, true); }
+
+TEST_F (AnalysisEngineFileTest, AFileClaimingHoursOfSoundIsReadOnlyAsFarAsItsBytesGo)
+{
+    // 52 bytes whose sound chunk claims about 4 GB: 74 hours of 16-bit mono at 44.1 kHz. The framework's
+    // readers take the claim as the length.
+    const auto wav = ChunkFile (true).format().chunk ("data", 0xfffffff0u, zeros (8));
+    const auto aiff = ChunkFile (false).format().chunk ("SSND", 0xfffffff0u, zeros (16));
+
+    for (const auto* file : {&wav, &aiff})
+    {
+        SCOPED_TRACE (file->riff ? "wav" : "aiff");
+        const auto written = file->writeTo (folder.getChildFile (file->riff ? "claim.wav" : "claim.aiff"));
+
+        int blocks = 0;
+        EXPECT_EQ (engine.analyseFile (written, [&blocks] { return ++blocks > 100; }), FileResult::finished);
+        EXPECT_LE (blocks, 2);
+        EXPECT_TRUE (engine.takeResults().empty());
+    }
+}
+
+TEST_F (AnalysisEngineFileTest, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeAnyReaderSeesThem)
+{
+    juce::MemoryOutputStream label;
+    label.write ("labl", 4);
+    label.writeInt (0x7ffffff0);
+    label.writeInt (1);
+    juce::MemoryOutputStream list;
+    list.write ("adtl", 4);
+    list << label.getMemoryBlock();
+
+    struct Case
+    {
+        const char* name;
+        ChunkFile file;
+    };
+
+    // The framework's readers allocate each of these at the size claimed.
+    Case cases[] = {
+        {"bext", ChunkFile (true)},      {"cue ", ChunkFile (true)},  {"smpl", ChunkFile (true)},
+        {"LIST item", ChunkFile (true)}, {"INST", ChunkFile (false)},
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.file.format();
+        if (juce::String (c.name) == "LIST item")
+            c.file.chunk ("LIST", (std::uint32_t) list.getDataSize(), list.getMemoryBlock());
+        else
+            c.file.chunk (c.name, 0xf0000000u, zeros (4));
+        c.file.chunk (c.file.riff ? "data" : "SSND", 16, zeros (16));
+
+        const auto written = c.file.writeTo (folder.getChildFile (c.file.riff ? "lying.wav" : "lying.aiff"));
+        EXPECT_EQ (engine.analyseFile (written), FileResult::unreadable);
+    }
+}
+
+TEST_F (AnalysisEngineFileTest, ARecordingCutShortIsAnalysedAsFarAsItGoes)
+{
+    constexpr double rate = 44100.0;
+    const auto file = write ("cut.wav", {synthesise (progression, 2.0, rate)}, rate);
+
+    // Half the file: its sound chunk still claims all of it.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.setSize (bytes.getSize() / 2);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    EXPECT_EQ (engine.analyseFile (file), FileResult::finished);
+    EXPECT_TRUE (namesOf (engine.takeResults()).startsWith ("C maj, A min"));
+}
+
+TEST_F (AnalysisEngineFileTest, AShortChordFollowedBySilenceIsStillEmitted)
+{
+    constexpr double rate = 44100.0;
+    auto samples = synthesise ({{0, {0, 4, 7}}}, 0.5, rate);
+    samples.resize (samples.size() + (size_t) (2.0 * rate), 0.0f);
+
+    EXPECT_EQ (engine.analyseFile (write ("short.wav", {samples}, rate)), FileResult::finished);
+    EXPECT_EQ (namesOf (engine.takeResults()), "C maj");
+
+    AnalysisEngine live {true};
+    live.prepare (rate, 512);
+    Testing::feedLive (live, samples, 512);
+    EXPECT_EQ (namesOf (live.takeResults()), "C maj");
 }
 
 } // namespace

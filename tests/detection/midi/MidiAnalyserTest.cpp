@@ -731,5 +731,67 @@ TEST_F (MidiFileAnalysisTest, UnreadableFilesFailAndStopARunningRecording)
     }
 }
 
+TEST_F (MidiFileAnalysisTest, EventsOfAFileWithDataBytesOutOfRangeAreSkipped)
+{
+    temporaryFolder.createDirectory();
+
+    // Written byte by byte: the framework's writer and reader pass such bytes on as they are.
+    const std::vector<std::uint8_t> events {
+        0x00, 0x90, 0x3c, 0x5a, // C4
+        0x00, 0x90, 0xc8, 0x5a, // a note number of 200
+        0x00, 0x90, 0x40, 0x5a, // E4
+        0x00, 0x90, 0x43, 0xff, // G4 with a velocity of 255
+        0x00, 0xb0, 0xfb, 0x00, // a controller number of 251
+        0x00, 0x90, 0x43, 0x5a, // G4
+        0x83, 0x60, 0x80, 0x3c, 0x40, 0x00, 0x80, 0x40, 0x40, 0x00, 0x80, 0x43, 0x40, 0x00, 0x90, 0x41, 0x5a,
+        0x00, 0x90, 0x45, 0x5a, 0x00, 0x90, 0x48, 0x5a, // F4 A4 C5
+        0x00, 0x80, 0xb0, 0x40,                         // a note-off for note 176
+        0x83, 0x60, 0x80, 0x41, 0x40, 0x00, 0x80, 0x45, 0x40, 0x00, 0x80, 0x48, 0x40, 0x00, 0xff, 0x2f, 0x00};
+
+    juce::MemoryOutputStream bytes;
+    bytes.write ("MThd", 4);
+    bytes.writeIntBigEndian (6);
+    bytes.writeShortBigEndian (0);
+    bytes.writeShortBigEndian (1);
+    bytes.writeShortBigEndian (480);
+    bytes.write ("MTrk", 4);
+    bytes.writeIntBigEndian ((int) events.size());
+    bytes.write (events.data(), events.size());
+
+    const auto file = temporaryFolder.getChildFile ("bad-bytes.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    ASSERT_TRUE (analyser.analyseFile (file));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}}));
+}
+
+TEST_F (MidiFileAnalysisTest, FilesLargerThanTheLimitAreNotRead)
+{
+    temporaryFolder.createDirectory();
+
+    // A well-formed file of one C4 struck again and again, just over the limit.
+    const std::uint8_t strike[] {0x00, 0x90, 0x3c, 0x5a, 0x00, 0x80, 0x3c, 0x40};
+    const auto strikes = (size_t) MidiAnalyser::maxFileSize / sizeof (strike);
+
+    juce::MemoryOutputStream bytes;
+    bytes.write ("MThd", 4);
+    bytes.writeIntBigEndian (6);
+    bytes.writeShortBigEndian (0);
+    bytes.writeShortBigEndian (1);
+    bytes.writeShortBigEndian (480);
+    bytes.write ("MTrk", 4);
+    bytes.writeIntBigEndian ((int) (strikes * sizeof (strike)));
+    for (size_t i = 0; i < strikes; ++i)
+        bytes.write (strike, sizeof (strike));
+
+    const auto file = temporaryFolder.getChildFile ("huge.mid");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+    ASSERT_GT (file.getSize(), MidiAnalyser::maxFileSize);
+
+    EXPECT_FALSE (analyser.analyseFile (file));
+    EXPECT_TRUE (analysis->getClips().empty());
+}
+
 } // namespace
 } // namespace Quorel::Testing

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -31,7 +33,7 @@ public:
     void parameterChanged (const juce::String& id, float value) override
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        calls.push_back ({ id, value, std::this_thread::get_id() });
+        calls.push_back ({id, value, std::this_thread::get_id()});
     }
 
     std::vector<Call> take()
@@ -62,29 +64,25 @@ protected:
     void SetUp() override
     {
         auto hostFloat = makeRecord (Type::Float, "host_float", true, -36.0f);
-        hostFloat.range = { -72.0f, 12.0f };
+        hostFloat.range = {-72.0f, 12.0f};
         hostFloat.label = "dB";
 
         auto hostInt = makeRecord (Type::Int, "host_int", true, 2.0f);
-        hostInt.range = { 0.0f, 7.0f, 1.0f };
+        hostInt.range = {0.0f, 7.0f, 1.0f};
 
         auto hostChoice = makeRecord (Type::Choice, "host_choice", true);
-        hostChoice.choices = { "a", "b", "c", "d", "e" };
+        hostChoice.choices = {"a", "b", "c", "d", "e"};
 
         auto hiddenChoice = makeRecord (Type::Choice, "hidden_choice", false);
-        hiddenChoice.choices = { "a", "b", "c", "d", "e" };
+        hiddenChoice.choices = {"a", "b", "c", "d", "e"};
 
         auto plain = ParamData();
         plain.id = "plain";
 
-        juce::Array<ParamData> list { hostFloat,
-                                      makeRecord (Type::Bool, "host_bool", true),
-                                      hostInt,
-                                      hostChoice,
-                                      plain,
-                                      makeRecord (Type::Float, "hidden_float", false, 0.25f),
-                                      hiddenChoice,
-                                      makeRecord (Type::Bool, "hidden_bool", false, 1.0f) };
+        juce::Array<ParamData> list {hostFloat,    makeRecord (Type::Bool, "host_bool", true),
+                                     hostInt,      hostChoice,
+                                     plain,        makeRecord (Type::Float, "hidden_float", false, 0.25f),
+                                     hiddenChoice, makeRecord (Type::Bool, "hidden_bool", false, 1.0f)};
 
         for (auto& record : list)
         {
@@ -204,11 +202,11 @@ TEST_F (ParameterManagerTest, ChangesOffTheAudioThreadAreAnnouncedTwiceAndCalled
     onChangeCalls.clear();
     listener.take();
 
-    for (const auto* id : { "hidden_float", "host_float" })
+    for (const auto* id : {"hidden_float", "host_float"})
     {
         SCOPED_TRACE (id);
 
-        for (const float value : { -10.0f, -20.0f, -30.0f })
+        for (const float value : {-10.0f, -20.0f, -30.0f})
             manager.setValue (id, value, true);
 
         EXPECT_EQ (listener.take().size(), 3u);
@@ -236,7 +234,7 @@ TEST_F (ParameterManagerTest, AutomationInsideABlockRunsOnChangeOnceInTheNextBlo
         {
             audioThread = std::this_thread::get_id();
             auto* parameter = manager.getHostParameter ("host_float");
-            for (const float value : { 0.0f, -6.0f, 6.0f })
+            for (const float value : {0.0f, -6.0f, 6.0f})
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         });
 
@@ -263,12 +261,12 @@ TEST_F (ParameterManagerTest, ValueAlternativesAndSnapping)
     };
 
     const Case cases[] = {
-        { "host_choice", 3, 3.0f },          // the fourth of five choices
-        { "hidden_choice", 3, 3.0f },
-        { "host_int", 2.6f, 3.0f },          // host values snap to legal values
-        { "hidden_float", 2.6f, 2.6f },      // hidden values are kept as given
-        { "host_float", 40.0f, 12.0f },      // and host values stay inside the range
-        { "hidden_float", BigValue { 1 }, 2.6f }, // a 16-byte value is ignored
+        {"host_choice", 3, 3.0f}, // the fourth of five choices
+        {"hidden_choice", 3, 3.0f},
+        {"host_int", 2.6f, 3.0f},             // host values snap to legal values
+        {"hidden_float", 2.6f, 2.6f},         // hidden values are kept as given
+        {"host_float", 40.0f, 12.0f},         // and host values stay inside the range
+        {"hidden_float", BigValue {1}, 2.6f}, // a 16-byte value is ignored
     };
 
     for (const auto& c : cases)
@@ -279,7 +277,7 @@ TEST_F (ParameterManagerTest, ValueAlternativesAndSnapping)
     }
 
     listener.take();
-    manager.setValue ("hidden_choice", BigValue { 2 }, true);
+    manager.setValue ("hidden_choice", BigValue {2}, true);
     EXPECT_TRUE (listener.take().empty());
 
     // A silent change of a switch still reaches the listeners and the saved state.
@@ -384,11 +382,12 @@ TEST_F (ParameterManagerStateTest, HiddenValuesAreStoredOncePerIdAndRestored)
 
     writtenTree();
     const auto saved = writtenTree();
-    for (const auto* id : { "hidden_float", "hidden_choice", "hidden_bool" })
+    for (const auto* id : {"hidden_float", "hidden_choice", "hidden_bool"})
         EXPECT_EQ (countHiddenChildren (saved, id), 1) << id;
-    EXPECT_FLOAT_EQ (static_cast<float> (saved.getChildWithProperty (ParameterManager::hiddenParamNameProperty,
-                                                                     "hidden_float")[ParameterManager::hiddenParamValueProperty]),
-                     0.75f);
+    EXPECT_FLOAT_EQ (
+        static_cast<float> (saved.getChildWithProperty (ParameterManager::hiddenParamNameProperty,
+                                                        "hidden_float")[ParameterManager::hiddenParamValueProperty]),
+        0.75f);
 
     manager.setValue ("hidden_float", 0.0f, true);
     manager.setValue ("hidden_choice", 4, true);
@@ -411,7 +410,7 @@ TEST_F (ParameterManagerStateTest, RestoreSkipsUnknownIdsAndDefaultsMissingValue
     {
         juce::ValueTree child (ParameterManager::hiddenParamType);
         child.setProperty (ParameterManager::hiddenParamNameProperty, id, nullptr);
-        if (! value.isVoid())
+        if (!value.isVoid())
             child.setProperty (ParameterManager::hiddenParamValueProperty, value, nullptr);
         tree.appendChild (child, nullptr);
     };
@@ -446,6 +445,101 @@ TEST_F (ParameterManagerStateTest, DataWithoutAStateTreeChangesNothing)
 
     EXPECT_FLOAT_EQ (manager.getValue ("hidden_float"), 0.6f);
     EXPECT_TRUE (manager.getState().hasType ("test_state"));
+}
+
+TEST_F (ParameterManagerStateTest, RestoredValuesAreFiniteAndInsideTheirRange)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        const char* id;
+        juce::var stored;
+        float expected;
+    };
+
+    // A value that is not finite gives the default; the rest are held to the range, except a float
+    // left with the default range, which keeps any finite value.
+    const Case cases[] = {
+        {"hidden_choice", nan, 0.0f},
+        {"hidden_choice", 1.0e20, 4.0f},
+        {"hidden_choice", -infinity, 0.0f},
+        {"hidden_choice", "3", 3.0f},
+        {"hidden_bool", 7, 1.0f},
+        {"hidden_bool", nan, 1.0f},
+        {"hidden_float", nan, 0.25f},
+        {"hidden_float", 3.0, 3.0f},
+        {"hidden_float", 1.0e300, std::numeric_limits<float>::max()},
+        {"host_float", nan, -36.0f},
+        {"host_float", 1.0e30, 12.0f},
+        {"host_choice", nan, 0.0f},
+        {"host_choice", -1.0e20, 0.0f},
+        {"host_int", 1.0e10, 7.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.stored.toString());
+
+        // Away from the default, so that a restore to it shows.
+        manager.setValue (c.id, 1.0f, true);
+        runBlock();
+        onChangeCalls.clear();
+
+        auto tree = writtenTree();
+        for (auto child : tree)
+        {
+            if (child["id"].toString() == c.id)
+                child.setProperty ("value", c.stored, nullptr);
+            if (child[ParameterManager::hiddenParamNameProperty].toString() == c.id)
+                child.setProperty (ParameterManager::hiddenParamValueProperty, c.stored, nullptr);
+        }
+
+        ASSERT_TRUE (load (tree));
+        EXPECT_FLOAT_EQ (manager.getValue (c.id), c.expected);
+
+        runBlock();
+        if (manager.getValue (c.id) != 1.0f)
+        {
+            ASSERT_FALSE (onChangeCalls[c.id].empty());
+            EXPECT_FLOAT_EQ (onChangeCalls[c.id].back(), c.expected);
+        }
+    }
+}
+
+TEST_F (ParameterManagerStateTest, DamagedStateIsIgnored)
+{
+    manager.setValue ("hidden_float", 0.6f, true);
+
+    // A state tree that claims 2^28 children: the framework's reader would ask for gigabytes.
+    juce::MemoryOutputStream bytes;
+    bytes.writeString ("test_state");
+    bytes.writeCompressedInt (0);
+    bytes.writeCompressedInt (1 << 28);
+
+    EXPECT_FALSE (manager.loadState (bytes.getData(), static_cast<int> (bytes.getDataSize())));
+    EXPECT_FLOAT_EQ (manager.getValue ("hidden_float"), 0.6f);
+}
+
+TEST (ParameterManagerValues, IntsOfValuesBeyondTheIntRange)
+{
+    struct Case
+    {
+        double value;
+        int expected;
+    };
+
+    const Case cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), std::numeric_limits<int>::max()},
+        {-1.0e20, std::numeric_limits<int>::min()},
+        {2.9, 2},
+        {-2.9, -2},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ParameterManager::toInt (c.value), c.expected) << c.value;
 }
 
 //==============================================================================

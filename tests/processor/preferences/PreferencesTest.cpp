@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 
 namespace Quorel
@@ -61,10 +62,10 @@ TEST_F (PreferencesTest, FirstStartCreatesTheFileAndStoresMissingKeys)
         juce::var fallback;
     };
 
-    const Key keys[] = { { "show_tooltips", false },
-                         { "show_bass_inversion", true },
-                         { "default_instrument_no_sound", false },
-                         { "globalPlayback_defaultVelocity", 110 } };
+    const Key keys[] = {{"show_tooltips", false},
+                        {"show_bass_inversion", true},
+                        {"default_instrument_no_sound", false},
+                        {"globalPlayback_defaultVelocity", 110}};
 
     for (const auto& key : keys)
     {
@@ -123,7 +124,7 @@ TEST_F (PreferencesTest, ForeignOrDamagedFilesAreIgnoredThenReplaced)
     juce::ValueTree foreign ("something_else");
     foreign.setProperty ("show_tooltips", true, nullptr);
 
-    for (const bool damaged : { false, true })
+    for (const bool damaged : {false, true})
     {
         SCOPED_TRACE (damaged ? "damaged" : "foreign");
 
@@ -147,6 +148,33 @@ TEST_F (PreferencesTest, ForeignOrDamagedFilesAreIgnoredThenReplaced)
         EXPECT_TRUE (written.hasType (Preferences::treeType));
         EXPECT_EQ (written["show_tooltips"], juce::var (false));
     }
+}
+
+TEST_F (PreferencesTest, AFileThatClaimsMoreThanItHoldsIsIgnoredAndNonFiniteNumbersAreDropped)
+{
+    // A preferences tree claiming 2^28 children in a few bytes: the framework's reader alone would
+    // ask for gigabytes at start-up.
+    juce::MemoryOutputStream claim;
+    claim.writeString (Preferences::treeType);
+    claim.writeCompressedInt (0);
+    claim.writeCompressedInt (1 << 28);
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (claim.getData(), claim.getDataSize()));
+
+    {
+        Preferences preferences (file, nullptr);
+        EXPECT_TRUE (preferences.getTree().hasType (Preferences::treeType));
+        EXPECT_EQ (preferences.getTree().getNumChildren(), 0);
+    }
+
+    juce::ValueTree stored (Preferences::treeType);
+    stored.setProperty ("default_velocity", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    stored.setProperty ("show_tooltips", true, nullptr);
+    writeToDisk (file, stored);
+
+    Preferences preferences (file, nullptr);
+    EXPECT_FALSE (preferences.getTree().hasProperty ("default_velocity"));
+    EXPECT_EQ (preferences.getTree()["show_tooltips"], juce::var (true));
 }
 
 TEST_F (PreferencesTest, ADeletedFileIsWrittenAgainByTheNextPoll)
