@@ -1,6 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 
-#include "processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"

@@ -2,7 +2,7 @@
 #include "tests/detection/DetectionFixture.h"
 #include "tests/detection/audio/EngineTestSignals.h"
 #include "detection/audio/AudioAnalyserImpl.h"
-#include "processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
 

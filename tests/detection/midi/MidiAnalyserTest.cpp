@@ -1,6 +1,6 @@
 #include "detection/midi/MidiAnalyser.h"
 #include "detection/AutoDetectMode.h"
-#include "processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "tests/detection/BrowseStandIn.h"
 #include "tests/detection/DetectionFixture.h"

@@ -1,7 +1,7 @@
 #include "sequencer/document/SerializedData.h"
 #include "sequencer/document/Sha256.h"
 
-#include "processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

@@ -1,6 +1,6 @@
 #include "sequencer/undo/ScopedTransaction.h"
 
-#include "sequencer/LogModel.h"
+#include "tests/sequencer/LogModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "sequencer/undo/UndoManager.h"
-#include "sequencer/LogModel.h"
+#include "tests/sequencer/LogModel.h"
 #include "sequencer/properties/Properties.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/ScopedTransaction.h"

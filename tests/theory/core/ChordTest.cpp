@@ -4,7 +4,7 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 
-#include "theory/TheoryTestHelpers.h"
+#include "tests/theory/TheoryTestHelpers.h"
 
 #include <gtest/gtest.h>
 

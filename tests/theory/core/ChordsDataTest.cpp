@@ -2,7 +2,7 @@
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/NotesData.h"
 
-#include "theory/TheoryTestHelpers.h"
+#include "tests/theory/TheoryTestHelpers.h"
 
 #include <gtest/gtest.h>
 

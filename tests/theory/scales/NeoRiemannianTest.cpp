@@ -1,7 +1,7 @@
 #include "theory/core/ChordsData.h"
 #include "theory/scales/NeoRiemannian.h"
 
-#include "theory/TheoryTestHelpers.h"
+#include "tests/theory/TheoryTestHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "theory/scales/ScaleAnalyser.h"
 #include "theory/scales/ScalesData.h"
 
-#include "theory/TheoryTestHelpers.h"
+#include "tests/theory/TheoryTestHelpers.h"
 
 #include <gtest/gtest.h>
 

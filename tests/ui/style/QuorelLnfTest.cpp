@@ -3,7 +3,7 @@
 #include "ui/style/Fonts.h"
 #include "ui/style/StyleConstants.h"
 
-#include "ui/style/StyleTestSupport.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ui/widgets/IconToggle.h"
 #include "ui/widgets/TextPillButton.h"
 
-#include "ui/style/StyleTestSupport.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

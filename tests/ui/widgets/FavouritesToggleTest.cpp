@@ -2,7 +2,7 @@
 #include "processor/preferences/FavoritesManager.h"
 #include "ui/widgets/LinkedFavouritesToggle.h"
 
-#include "ui/style/StyleTestSupport.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "ui/widgets/ScrollableLabel.h"
 #include "ui/widgets/TextEditor.h"
 
-#include "processor/parameters/TestProcessor.h"
-#include "ui/style/StyleTestSupport.h"
+#include "tests/processor/parameters/TestProcessor.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

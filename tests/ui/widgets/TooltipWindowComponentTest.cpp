@@ -1,7 +1,7 @@
 #include "ui/widgets/TooltipWindowComponent.h"
 #include "ui/style/TooltipTexts.h"
 
-#include "ui/style/StyleTestSupport.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 

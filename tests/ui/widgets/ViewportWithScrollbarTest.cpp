@@ -1,7 +1,7 @@
 #include "ui/widgets/ViewportWithScrollbar.h"
 #include "ui/widgets/CustomScrollbar.h"
 
-#include "ui/style/StyleTestSupport.h"
+#include "tests/ui/style/StyleTestSupport.h"
 
 #include <gtest/gtest.h>
 
