@@ -1,26 +1,23 @@
 #include "detection/AutoDetectMode.h"
 
 #include "sequencer/model/Arrangement.h"
-#include "sequencer/notes/Chord.h"
 #include "sequencer/model/Clip.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 
 namespace Quorel::Suggest
 {
 
-AutoDetectMode::AutoDetectMode (std::shared_ptr<Arrangement> arrangementToWatch,
-                                ResultsReceiver* browseState,
+AutoDetectMode::AutoDetectMode (std::shared_ptr<Arrangement> arrangementToWatch, ResultsReceiver* browseState,
                                 Core::Sequencer::UndoManager* manager) :
-    undoManager (manager), browse (browseState)
+    undoManager (manager),
+    browse (browseState)
 {
     rebind (std::move (arrangementToWatch));
 }
 
-AutoDetectMode::~AutoDetectMode()
-{
-    cancelPendingUpdate();
-}
+AutoDetectMode::~AutoDetectMode() { cancelPendingUpdate(); }
 
 void AutoDetectMode::rebind (std::shared_ptr<Arrangement> arrangementToWatch)
 {
@@ -34,7 +31,7 @@ void AutoDetectMode::rebind (std::shared_ptr<Arrangement> arrangementToWatch)
 
 bool AutoDetectMode::isWatchingTrack() const noexcept
 {
-    return trackRegistration != nullptr && trackRegistration->isSubjectAlive() && ! arrangement.expired();
+    return trackRegistration != nullptr && trackRegistration->isSubjectAlive() && !arrangement.expired();
 }
 
 void AutoDetectMode::setEnabled (bool shouldBeEnabled)
@@ -75,7 +72,7 @@ void AutoDetectMode::detect()
 
         const auto* sequence = clip->getNoteSequence();
 
-        if (sequence == nullptr || ! sequence->isChord())
+        if (sequence == nullptr || !sequence->isChord())
             continue;
 
         const auto& transformedChord = sequence->getTransformedChord();
@@ -105,7 +102,7 @@ void AutoDetectMode::onClipAttached (Track&, unsigned int)
 
 void AutoDetectMode::onClipEdited()
 {
-    if (enabled.load() && ! attachOnly)
+    if (enabled.load() && !attachOnly)
         detect();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/observers/ScopedObserver.h"
 #include "theory/scales/AnalyseResult.h"
 #include "theory/scales/ScaleAnalyser.h"
 
@@ -46,8 +46,7 @@ public:
     };
 
     /** Watches the arrangement's master track when it has one. Starts disabled. */
-    AutoDetectMode (std::shared_ptr<Arrangement> arrangement,
-                    ResultsReceiver* browse,
+    AutoDetectMode (std::shared_ptr<Arrangement> arrangement, ResultsReceiver* browse,
                     Core::Sequencer::UndoManager* undoManager);
     ~AutoDetectMode() override;
 
@@ -88,7 +87,7 @@ private:
     std::weak_ptr<Arrangement> arrangement;
     std::unique_ptr<TrackRegistration> trackRegistration;
     Core::MusicTheory::ScaleAnalyser scaleAnalyser;
-    std::atomic<bool> enabled { false };
+    std::atomic<bool> enabled {false};
     bool attachOnly = false;
 
     JUCE_DECLARE_NON_COPYABLE (AutoDetectMode)

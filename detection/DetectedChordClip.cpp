@@ -1,19 +1,17 @@
 #include "detection/DetectedChordClip.h"
 
-#include "sequencer/undo/ActionContext.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/ActionContext.h"
 #include "theory/core/Chord.h"
 
 namespace Quorel::Core::Analysis
 {
 
-unsigned int appendDetectedChordClip (Sequencer::Arrangement& target,
-                                      Sequencer::Track& masterTrack,
-                                      const MusicTheory::Chord& chord,
-                                      double lengthInTicks,
+unsigned int appendDetectedChordClip (Sequencer::Arrangement& target, Sequencer::Track& masterTrack,
+                                      const MusicTheory::Chord& chord, double lengthInTicks,
                                       const Sequencer::ActionContext& context)
 {
     const auto clipUid = target.createNoteSequenceClip (chord.getName (nullptr, false).toStdString(), true, context);

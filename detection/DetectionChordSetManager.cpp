@@ -1,8 +1,8 @@
 #include "detection/DetectionChordSetManager.h"
 
-#include "sequencer/undo/ActionContext.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/ActionContext.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/content/DataLibrary.h"
 
@@ -15,13 +15,14 @@ using Core::Sequencer::ActionContext;
 constexpr ActionContext fullEdit {};
 
 /** Applied at once and redrawn, never recorded. */
-constexpr ActionContext unrecordedEdit { false, true, true, false };
+constexpr ActionContext unrecordedEdit {false, true, true, false};
 } // namespace
 
 DetectionChordSetManager::DetectionChordSetManager (Core::Sequencer::UndoManager& manager,
                                                     const Core::Data::DataLibrary& library,
                                                     ArrangementSource analysisArrangement) :
-    undoManager (manager), dataLibrary (library), getAnalysisArrangement (std::move (analysisArrangement))
+    undoManager (manager),
+    dataLibrary (library), getAnalysisArrangement (std::move (analysisArrangement))
 {
     clipRegistrations.max_load_factor (1.0f);
 }
@@ -53,10 +54,7 @@ bool DetectionChordSetManager::isObservingArrangement() const noexcept
     return arrangementRegistration != nullptr && arrangementRegistration->isSubjectAlive();
 }
 
-void DetectionChordSetManager::dropClipRegistrations()
-{
-    clipRegistrations.clear();
-}
+void DetectionChordSetManager::dropClipRegistrations() { clipRegistrations.clear(); }
 
 //==============================================================================
 void DetectionChordSetManager::reloadDetectionChordSet (const juce::Uuid& chordSetUuid)
@@ -124,7 +122,7 @@ void DetectionChordSetManager::resetDetection()
         for (size_t i = 0; i < uids.size(); ++i)
         {
             // Views redraw once, after the last clip.
-            const ActionContext context { false, i + 1 == uids.size(), true, false };
+            const ActionContext context {false, i + 1 == uids.size(), true, false};
             arrangement->deleteClip (uids[i], context);
         }
     }
@@ -182,7 +180,7 @@ void DetectionChordSetManager::onClipAdded (Arrangement& source, unsigned int cl
 
 void DetectionChordSetManager::onClipRemoved (Arrangement&, std::shared_ptr<Clip> clip)
 {
-    if (! busy && clip != nullptr)
+    if (!busy && clip != nullptr)
         clipRegistrations.erase (clip->getUid());
 }
 

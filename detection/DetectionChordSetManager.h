@@ -53,8 +53,7 @@ public:
     static constexpr double ticksPerQuarterNote = 960.0;
     static constexpr const char* loadedClipName = "Chord";
 
-    DetectionChordSetManager (Core::Sequencer::UndoManager& undoManager,
-                              const Core::Data::DataLibrary& dataLibrary,
+    DetectionChordSetManager (Core::Sequencer::UndoManager& undoManager, const Core::Data::DataLibrary& dataLibrary,
                               ArrangementSource analysisArrangement);
     ~DetectionChordSetManager() override;
 

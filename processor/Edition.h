@@ -18,10 +18,10 @@ struct Edition
 
     /** The MIDI edition: an instrument whose input bus is a side chain and whose output
         carries only what it plays. */
-    static Edition midi() noexcept { return { Kind::midi }; }
+    static Edition midi() noexcept { return {Kind::midi}; }
 
     /** The audio-input edition: an effect that passes its input through. */
-    static Edition audio() noexcept { return { Kind::audio }; }
+    static Edition audio() noexcept { return {Kind::audio}; }
 
     bool isAudioEdition() const noexcept { return kind == Kind::audio; }
 

@@ -33,19 +33,25 @@ struct FixedArrangements
         const char* masterTrackName;
     };
 
-    static constexpr std::array<Description, numSlots> descriptions { {
-        { "arrange", true, true, "Main Track" },
-        { "chord_set", true, true, "Chord Set" },
-        { "scale_chord_set", true, true, "Scale Track" },
-        { "preview", false, false, "Preview Track" },
-        { "c05preview", false, true, "CO5 Preview Track" },
-        { "analyse", true, true, "Analyse Track" },
-    } };
+    static constexpr std::array<Description, numSlots> descriptions {{
+        {"arrange", true, true, "Main Track"},
+        {"chord_set", true, true, "Chord Set"},
+        {"scale_chord_set", true, true, "Scale Track"},
+        {"preview", false, false, "Preview Track"},
+        {"c05preview", false, true, "CO5 Preview Track"},
+        {"analyse", true, true, "Analyse Track"},
+    }};
 
     std::array<std::shared_ptr<Core::Sequencer::Arrangement>, numSlots> slots;
 
-    std::shared_ptr<Core::Sequencer::Arrangement>& operator[] (Slot slot) noexcept { return slots[static_cast<size_t> (slot)]; }
-    const std::shared_ptr<Core::Sequencer::Arrangement>& operator[] (Slot slot) const noexcept { return slots[static_cast<size_t> (slot)]; }
+    std::shared_ptr<Core::Sequencer::Arrangement>& operator[] (Slot slot) noexcept
+    {
+        return slots[static_cast<size_t> (slot)];
+    }
+    const std::shared_ptr<Core::Sequencer::Arrangement>& operator[] (Slot slot) const noexcept
+    {
+        return slots[static_cast<size_t> (slot)];
+    }
 };
 
 } // namespace Quorel::Plugin

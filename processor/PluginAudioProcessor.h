@@ -1,9 +1,9 @@
 #pragma once
 
-#include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/AutoDetectMode.h"
 #include "detection/DetectionChordSetManager.h"
 #include "detection/DetectionParameters.h"
+#include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
@@ -51,7 +51,7 @@ class PluginAudioProcessor : public juce::AudioProcessor,
 {
 public:
     /** Makes the editor; each deliverable passes one in, so this layer does not depend on the UI. */
-    using EditorFactory = std::function<juce::AudioProcessorEditor* (PluginAudioProcessor&)>;
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(PluginAudioProcessor&)>;
 
     explicit PluginAudioProcessor (Edition edition, EditorFactory editorFactory = {});
     ~PluginAudioProcessor() override;
@@ -104,7 +104,10 @@ public:
     void changeProgramName (int, const juce::String&) override {}
 
     const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
-    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override
+    {
+        return juce::String (channelIndex + 1);
+    }
     bool isInputChannelStereoPair (int) const override { return true; }
     bool isOutputChannelStereoPair (int) const override { return true; }
     bool silenceInProducesSilenceOut() const override { return false; }
@@ -232,8 +235,8 @@ private:
         const Core::Parameters::ParameterManager& parameters;
 
         // Built here, on the message thread, so that the audio thread never makes a string.
-        const juce::String detectRecId { ParameterIds::detectRec };
-        const juce::String recModesId { ParameterIds::recModes };
+        const juce::String detectRecId {ParameterIds::detectRec};
+        const juce::String recModesId {ParameterIds::recModes};
     };
 
     static float peakOf (const juce::AudioBuffer<float>&, int channel) noexcept;
@@ -246,19 +249,19 @@ private:
     juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;
     MusicTheoryTables musicTheoryTables;
     int chordSetListViewMode = 0;
-    std::atomic<float> outputLevels[2] { 0.0f, 0.0f };
-    std::atomic<double> currentSampleRate { 0.0 };
-    std::atomic<int> currentBlockSize { 0 };
-    std::atomic<bool> allNotesOffRequested { false };
-    Core::Sequencer::UndoManager undoManager { 30000, 30 };
+    std::atomic<float> outputLevels[2] {0.0f, 0.0f};
+    std::atomic<double> currentSampleRate {0.0};
+    std::atomic<int> currentBlockSize {0};
+    std::atomic<bool> allNotesOffRequested {false};
+    Core::Sequencer::UndoManager undoManager {30000, 30};
     std::unique_ptr<Core::Data::DataLibrary> dataLibrary;
     Core::Data::ExpressionSets patternLibrary;
     std::unique_ptr<Core::Sequencer::Project> project;
     FixedArrangements fixedArrangements;
     Core::Parameters::ParameterManager parameterManager;
-    juce::TimeSliceThread fileWatcherThread { "File Watcher Thread" };
+    juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
     Preferences preferences;
-    std::atomic<bool> undoClearPending { false };
+    std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
     juce::MidiKeyboardState keyboardState;
@@ -267,9 +270,9 @@ private:
     juce::AudioPlayHead::PositionInfo internalPosition;
     juce::AudioBuffer<float> inputMixBuffer;
     int inputMixCapacity = 0;
-    std::atomic<float> inputLevels[2] { 0.0f, 0.0f };
-    Core::Analysis::MidiAnalyser midiAnalyser { &undoManager };
-    DetectionSwitches detectionSwitches { parameterManager };
+    std::atomic<float> inputLevels[2] {0.0f, 0.0f};
+    Core::Analysis::MidiAnalyser midiAnalyser {&undoManager};
+    DetectionSwitches detectionSwitches {parameterManager};
     std::unique_ptr<Core::Analyser::Impl::AudioAnalyser> audioAnalyser;
 
     /** Hands "detect_rec" to the audio analyser on the message thread. */
@@ -278,14 +281,14 @@ private:
         explicit AudioRecordingUpdate (PluginAudioProcessor& p) : processor (p) {}
         void handleAsyncUpdate() override { processor.audioAnalyser->updateRecording (processor.detectionSwitches); }
         PluginAudioProcessor& processor;
-    } audioRecordingUpdate { *this };
+    } audioRecordingUpdate {*this};
     std::unique_ptr<Suggest::AutoDetectMode> arrangementAutoDetect;
     std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
     std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
-    std::atomic<bool> powerOn { true }, hostBypassed { false };
-    std::atomic<int> lastRecordingMode { -1 };
-    std::atomic<unsigned int> liveMidiInputTrack { 0 };
+    std::atomic<bool> powerOn {true}, hostBypassed {false};
+    std::atomic<int> lastRecordingMode {-1};
+    std::atomic<unsigned int> liveMidiInputTrack {0};
     juce::CriticalSection stateLock;
     bool isExporting = false;
     juce::CriticalSection prepareLock;

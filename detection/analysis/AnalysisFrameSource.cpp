@@ -33,7 +33,7 @@ void AnalysisFrameSource::reset() noexcept
 
 bool AnalysisFrameSource::nextFrame() noexcept
 {
-    if (! isPrepared())
+    if (!isPrepared())
         return false;
 
     if (frameHandedOut)
@@ -42,7 +42,7 @@ bool AnalysisFrameSource::nextFrame() noexcept
         frameHandedOut = false;
     }
 
-    while (! splitter.isFrameReady())
+    while (!splitter.isFrameReady())
     {
         if (convertedUsed < convertedCount)
         {
@@ -56,7 +56,7 @@ bool AnalysisFrameSource::nextFrame() noexcept
             return false;
 
         for (int i = 0; i < count; ++i)
-            if (! std::isfinite (chunk[(size_t) i]))
+            if (!std::isfinite (chunk[(size_t) i]))
                 chunk[(size_t) i] = 0.0f;
 
         convertedCount = resampler.process (chunk.data(), count, converted.data());

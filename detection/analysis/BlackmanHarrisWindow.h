@@ -16,7 +16,7 @@ namespace Quorel::Core::Analysis::Dsp
 class BlackmanHarrisWindow
 {
 public:
-    static constexpr std::array<double, 4> coefficients { 0.35875, 0.48829, 0.14128, 0.01168 };
+    static constexpr std::array<double, 4> coefficients {0.35875, 0.48829, 0.14128, 0.01168};
 
     /** size must be at least 2. */
     explicit BlackmanHarrisWindow (int size);

@@ -6,7 +6,7 @@ ChromaChain::ChromaChain (int inputCapacity) : source (inputCapacity) {}
 
 bool ChromaChain::process (ChromaFrame& result)
 {
-    if (! source.nextFrame())
+    if (!source.nextFrame())
         return false;
 
     analyser.analyse (source.getFrame(), result.treble, result.bass);

@@ -26,10 +26,10 @@ public:
     static constexpr int frameSize = 4096;
     static constexpr double sampleRate = 44100.0;
 
-    static constexpr SpectralPeakPicker::Settings treblePeakSettings { sampleRate, 27.0, 1760.0, 48 };
-    static constexpr SpectralPeakPicker::Settings bassPeakSettings { sampleRate, 27.0, 227.0, 32 };
-    static constexpr PitchClassProfile::Settings trebleProfileSettings { 110.0, 1760.0, false };
-    static constexpr PitchClassProfile::Settings bassProfileSettings { 27.0, 227.0, true };
+    static constexpr SpectralPeakPicker::Settings treblePeakSettings {sampleRate, 27.0, 1760.0, 48};
+    static constexpr SpectralPeakPicker::Settings bassPeakSettings {sampleRate, 27.0, 227.0, 32};
+    static constexpr PitchClassProfile::Settings trebleProfileSettings {110.0, 1760.0, false};
+    static constexpr PitchClassProfile::Settings bassProfileSettings {27.0, 227.0, true};
 
     ChromaFrameAnalyser();
 
@@ -37,12 +37,12 @@ public:
     void analyse (const float* frame, PitchClassVector& treble, PitchClassVector& bass);
 
 private:
-    BlackmanHarrisWindow window { frameSize };
-    MagnitudeSpectrum spectrum { frameSize };
+    BlackmanHarrisWindow window {frameSize};
+    MagnitudeSpectrum spectrum {frameSize};
     SpectralPeakPicker treblePeakPicker;
     SpectralPeakPicker bassPeakPicker;
-    PitchClassProfile trebleProfile { trebleProfileSettings };
-    PitchClassProfile bassProfile { bassProfileSettings };
+    PitchClassProfile trebleProfile {trebleProfileSettings};
+    PitchClassProfile bassProfile {bassProfileSettings};
 
     std::vector<float> windowed;
     std::vector<float> magnitudes;

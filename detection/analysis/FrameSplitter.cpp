@@ -33,7 +33,7 @@ int FrameSplitter::push (const float* samples, int count) noexcept
 
 void FrameSplitter::advance() noexcept
 {
-    if (! isFrameReady())
+    if (!isFrameReady())
         return;
 
     std::memmove (buffer.data(), buffer.data() + hopSize, (size_t) (frameSize - hopSize) * sizeof (float));

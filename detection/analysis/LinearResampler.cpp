@@ -16,7 +16,7 @@ bool LinearResampler::prepare (double inputRate, double outputRate, int maxInput
     prepared = false;
     state.reset();
 
-    if (! (std::isfinite (inputRate) && std::isfinite (outputRate) && inputRate > 0.0 && outputRate > 0.0)
+    if (!(std::isfinite (inputRate) && std::isfinite (outputRate) && inputRate > 0.0 && outputRate > 0.0)
         || maxInput <= 0)
         return false;
 
@@ -29,7 +29,7 @@ bool LinearResampler::prepare (double inputRate, double outputRate, int maxInput
     maxInputBlock = maxInput;
     passThrough = inputRate == outputRate;
 
-    if (! passThrough)
+    if (!passThrough)
     {
         int error = 0;
         state.reset (src_new (SRC_LINEAR, 1, &error));
@@ -52,7 +52,7 @@ bool LinearResampler::prepare (double inputRate, double outputRate, int maxInput
 
 int LinearResampler::process (const float* input, int count, float* output) noexcept
 {
-    if (! prepared || input == nullptr || output == nullptr || count <= 0)
+    if (!prepared || input == nullptr || output == nullptr || count <= 0)
         return 0;
 
     count = std::min (count, maxInputBlock);

@@ -20,13 +20,13 @@ PitchClassVector PitchClassProfile::compute (const std::vector<SpectralPeak>& pe
     {
         const auto frequency = (double) peak.frequency;
 
-        if (! (frequency >= settings.minFrequency && frequency <= settings.maxFrequency))
+        if (!(frequency >= settings.minFrequency && frequency <= settings.maxFrequency))
             continue;
 
         const auto position = (double) numBins * std::log2 (frequency / referenceFrequency);
         const auto energy = (double) peak.magnitude * (double) peak.magnitude;
 
-        if (! std::isfinite (energy))
+        if (!std::isfinite (energy))
             continue;
 
         // Only the bins within half a semitone: at most two, and both only when the peak lies exactly

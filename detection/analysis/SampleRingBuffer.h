@@ -40,8 +40,8 @@ private:
 
     // Running totals, never wrapped: their difference is the fill level. Kept on separate cache lines so
     // the two threads do not contend for one.
-    alignas (64) std::atomic<std::uint64_t> written { 0 };
-    alignas (64) std::atomic<std::uint64_t> consumed { 0 };
+    alignas (64) std::atomic<std::uint64_t> written {0};
+    alignas (64) std::atomic<std::uint64_t> consumed {0};
 };
 
 } // namespace Quorel::Core::Analysis::Dsp

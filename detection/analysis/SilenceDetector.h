@@ -18,8 +18,8 @@ class SilenceDetector
 public:
     static constexpr int numThresholds = 7;
 
-    static constexpr std::array<double, numThresholds> thresholdDecibels { -10.0, -30.0,  -50.0, -70.0,
-                                                                           -90.0, -110.0, -130.0 };
+    static constexpr std::array<double, numThresholds> thresholdDecibels {-10.0, -30.0,  -50.0, -70.0,
+                                                                          -90.0, -110.0, -130.0};
 
     /** flags[i] is true when the frame is silent for threshold i. */
     using Flags = std::array<bool, numThresholds>;

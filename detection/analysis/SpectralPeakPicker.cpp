@@ -31,7 +31,7 @@ void SpectralPeakPicker::find (const float* magnitudes, std::vector<SpectralPeak
     {
         const auto value = magnitudes[bin];
 
-        if (! (value > magnitudes[bin - 1] && value > 0.0f))
+        if (!(value > magnitudes[bin - 1] && value > 0.0f))
         {
             ++bin;
             continue;
@@ -50,11 +50,11 @@ void SpectralPeakPicker::find (const float* magnitudes, std::vector<SpectralPeak
                 const auto right = (double) magnitudes[bin + 1];
                 const auto offset = 0.5 * (left - right) / (left - 2.0 * value + right);
                 peaks.push_back (
-                    { (float) (((double) bin + offset) * binWidth), (float) (value - 0.25 * (left - right) * offset) });
+                    {(float) (((double) bin + offset) * binWidth), (float) (value - 0.25 * (left - right) * offset)});
             }
             else
             {
-                peaks.push_back ({ (float) (0.5 * (double) (bin + runEnd) * binWidth), value });
+                peaks.push_back ({(float) (0.5 * (double) (bin + runEnd) * binWidth), value});
             }
         }
 

@@ -35,7 +35,7 @@ void AudioAnalyser::startAnalysisThread()
     // Creating a thread allocates, so it is never done from the audio callback. Calling this while the
     // thread runs does nothing. Returning only once run has been entered keeps the thread's virtual call of
     // run clear of a destructor that follows at once.
-    if (! threadShouldExit() && startThread())
+    if (!threadShouldExit() && startThread())
         threadEntered.acquire();
 }
 
@@ -53,7 +53,7 @@ void AudioAnalyser::processBlock (const juce::AudioBuffer<float>& mono) noexcept
     if (running.load())
     {
         // While a file is analysed, the input is not.
-        if (! analysingFile && mono.getNumChannels() > 0 && mono.getNumSamples() > 0)
+        if (!analysingFile && mono.getNumChannels() > 0 && mono.getNumSamples() > 0)
             liveEngine->writeFromAudioThread (mono.getReadPointer (0), mono.getNumSamples());
 
         wakeAnalysisThread();
@@ -66,7 +66,7 @@ void AudioAnalyser::processBlock (const juce::AudioBuffer<float>& mono) noexcept
 
 void AudioAnalyser::wakeAnalysisThread() noexcept
 {
-    if (! wakePending.exchange (true))
+    if (!wakePending.exchange (true))
         wakeSignal.release();
 }
 
@@ -133,14 +133,14 @@ void AudioAnalyser::run()
             analyseQueuedFile();
 
         // Stepped even while live detection is off: without new samples the steps produce nothing.
-        while (! threadShouldExit() && liveEngine->step())
+        while (!threadShouldExit() && liveEngine->step())
         {
         }
 
         if (threadShouldExit())
             return;
 
-        if (! fileRequested.load())
+        if (!fileRequested.load())
             waitForWork();
     }
 }
@@ -185,7 +185,7 @@ void AudioAnalyser::timerCallback()
 
     const auto fileChords = fileEngine->takeResults();
 
-    if (! fileChords.empty())
+    if (!fileChords.empty())
     {
         const auto replaceAll = std::exchange (replaceOnNextFileDelivery, false);
         onChordsDetected (replaceAll, fileChords);
@@ -197,7 +197,7 @@ void AudioAnalyser::timerCallback()
     const auto liveChords = liveEngine->takeResults();
 
     // Chords the thread found after detection was switched off are not written either.
-    if (! liveChords.empty() && fileChords.empty() && recordingRequested.load())
+    if (!liveChords.empty() && fileChords.empty() && recordingRequested.load())
         onChordsDetected (false, liveChords);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "detection/audio/AnalysisEngine.h"
 #include "detection/DetectionParameters.h"
+#include "detection/audio/AnalysisEngine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
@@ -41,8 +41,8 @@ public:
     static constexpr int stopTimeoutMs = 5000;
 
     /** The "detect_sensitivity" values (dB) in the order of the threshold indices. */
-    static constexpr std::array<float, 8> sensitivityValues { -72.0f, -60.0f, -48.0f, -36.0f,
-                                                              -24.0f, -12.0f, 0.0f,   12.0f };
+    static constexpr std::array<float, 8> sensitivityValues {-72.0f, -60.0f, -48.0f, -36.0f,
+                                                             -24.0f, -12.0f, 0.0f,   12.0f};
 
     /** The threshold index of a "detect_sensitivity" value: the position of the listed value it matches
         within 0.1 dB, or 0 when it matches none. */
@@ -113,12 +113,12 @@ private:
     std::unique_ptr<Analysis::AnalysisEngine> fileEngine;
 
     // Live detection on or off as the audio thread applies it, and as the message thread last asked for.
-    std::atomic<bool> running { false };
-    std::atomic<bool> recordingRequested { false };
-    std::atomic<bool> recordingChanged { false };
+    std::atomic<bool> running {false};
+    std::atomic<bool> recordingRequested {false};
+    std::atomic<bool> recordingChanged {false};
 
-    std::atomic<bool> fileRequested { false };
-    std::atomic<bool> fileDone { false };
+    std::atomic<bool> fileRequested {false};
+    std::atomic<bool> fileDone {false};
     juce::File filePath;
     juce::CriticalSection fileLock;
 
@@ -127,10 +127,10 @@ private:
 
     // The framework's thread event takes a mutex to signal, which the audio thread must not do; posting this
     // semaphore does not. The flag keeps at most one post outstanding.
-    std::binary_semaphore wakeSignal { 0 };
-    std::atomic<bool> wakePending { false };
+    std::binary_semaphore wakeSignal {0};
+    std::atomic<bool> wakePending {false};
 
-    std::binary_semaphore threadEntered { 0 };
+    std::binary_semaphore threadEntered {0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioAnalyser)
 };

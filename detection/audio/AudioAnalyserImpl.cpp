@@ -2,11 +2,11 @@
 
 #include "detection/DetectedChordClip.h"
 
-#include "sequencer/undo/ActionContext.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/ActionContext.h"
 #include "theory/core/Chord.h"
 
 namespace Quorel::Core::Analyser::Impl

@@ -39,7 +39,7 @@ protected:
 
 private:
     std::weak_ptr<Sequencer::Arrangement> arrangement;
-    std::atomic<float> chordLength { defaultChordLength };
+    std::atomic<float> chordLength {defaultChordLength};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioAnalyser)
 };

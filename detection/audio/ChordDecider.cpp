@@ -36,7 +36,7 @@ Profile averageOf (const std::deque<Profile>& history) noexcept
         for (const auto& entry : history)
             sum += entry[pc].strength;
 
-        result[pc] = { (int) pc, (float) (sum / ((double) history.size() + 0.0000001)) };
+        result[pc] = {(int) pc, (float) (sum / ((double) history.size() + 0.0000001))};
     }
 
     ChordDecider::sortByStrength (result);
@@ -56,10 +56,9 @@ bool mayDropTheThird (const MusicTheory::ChordType& type)
 } // namespace
 
 ChordDecider::ChordDecider (ChordSink sinkToUse, ChordLookup lookupToUse) :
-    sink (std::move (sinkToUse)),
-    lookup (std::move (lookupToUse))
+    sink (std::move (sinkToUse)), lookup (std::move (lookupToUse))
 {
-    if (! lookup)
+    if (!lookup)
     {
         // Built here, on the constructing thread, so that the analysis thread only ever reads the library.
         const auto* library = MusicTheory::ChordsData::getInstance();
@@ -67,7 +66,7 @@ ChordDecider::ChordDecider (ChordSink sinkToUse, ChordLookup lookupToUse) :
     }
 
     for (size_t pc = 0; pc < 12; ++pc)
-        trebleProfile[pc] = bassProfile[pc] = { (int) pc, 0.0f };
+        trebleProfile[pc] = bassProfile[pc] = {(int) pc, 0.0f};
 
     trebleStore.reserve (2 * minVectors);
     bassStore.reserve (2 * minVectors);
@@ -78,7 +77,7 @@ bool ChordDecider::addFrame (const Dsp::PitchClassVector& treble, const Dsp::Pit
     trebleStore.push_back (treble);
     bassStore.push_back (bass);
 
-    if (! computeProfiles())
+    if (!computeProfiles())
         return false;
 
     decide();
@@ -224,7 +223,7 @@ ChordDecider::ChordPtr ChordDecider::historyChord()
     bassHistory.pop_back();
     auto chord = historyChordOfRemaining();
 
-    for (bool oldest = true; ! isAcceptable (chord.get()) && trebleHistory.size() > 1; oldest = ! oldest)
+    for (bool oldest = true; !isAcceptable (chord.get()) && trebleHistory.size() > 1; oldest = !oldest)
     {
         if (oldest)
         {
@@ -286,7 +285,7 @@ Profile ChordDecider::weightedMean (const std::vector<Dsp::PitchClassVector>& ve
     for (int bin = 0; bin < 12; ++bin)
     {
         const auto pc = pitchClassOfBin (bin);
-        profile[(size_t) pc] = { pc, (float) (sums[(size_t) bin] / (0.0000001 + weightSum)) };
+        profile[(size_t) pc] = {pc, (float) (sums[(size_t) bin] / (0.0000001 + weightSum))};
     }
 
     sortByStrength (profile);
@@ -351,7 +350,7 @@ Profile ChordDecider::reweight (const Profile& profile, int rootPitchClass)
     for (size_t position = 0; position < 12; ++position)
         rank[(size_t) ((profile[position].pitchClass - rootPitchClass + 12) % 12)] = (int) position;
 
-    std::array<float, 12> weight { 1.1f, 0.7f, 0.4f, 0.0f, 0.0f, 0.4f, 0.3f, 1.0f, 0.8f, 0.75f, 0.0f, 0.0f };
+    std::array<float, 12> weight {1.1f, 0.7f, 0.4f, 0.0f, 0.0f, 0.4f, 0.3f, 1.0f, 0.8f, 0.75f, 0.0f, 0.0f};
 
     if (rank[3] <= rank[4])
     {
@@ -404,7 +403,7 @@ bool ChordDecider::isAcceptable (const MusicTheory::Chord* chord)
 
     // The display name is the root name, a blank and the type name; only the type name can hold these.
     const auto& type = *chord->getType();
-    return ! type.name.contains ("(sus") && ! type.name.contains ("(no3 ") && type.formula.size() <= maxAcceptableSteps;
+    return !type.name.contains ("(sus") && !type.name.contains ("(no3 ") && type.formula.size() <= maxAcceptableSteps;
 }
 
 bool ChordDecider::isSameChord (const MusicTheory::Chord& a, const MusicTheory::Chord& b)

@@ -13,10 +13,7 @@ ButtonAttachment::ButtonAttachment (std::shared_ptr<IAttachment> attachmentToUse
     button.addListener (this);
 }
 
-ButtonAttachment::~ButtonAttachment()
-{
-    button.removeListener (this);
-}
+ButtonAttachment::~ButtonAttachment() { button.removeListener (this); }
 
 void ButtonAttachment::buttonClicked (juce::Button*)
 {

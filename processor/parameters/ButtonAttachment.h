@@ -14,7 +14,8 @@ class ButtonAttachment : public juce::Button::Listener, public Quorel::Core::Par
 public:
     using IAttachment = Quorel::Core::Parameters::IAttachment;
 
-    ButtonAttachment (Quorel::Core::Parameters::ParameterManager& manager, const juce::String& id, juce::Button& button);
+    ButtonAttachment (Quorel::Core::Parameters::ParameterManager& manager, const juce::String& id,
+                      juce::Button& button);
     ButtonAttachment (std::shared_ptr<IAttachment> attachment, juce::Button& button);
     ~ButtonAttachment() override;
 

@@ -3,9 +3,7 @@
 namespace Quorel::Core::Parameters
 {
 
-ParamSet::ParamSet (int count) : params (static_cast<size_t> (juce::jmax (0, count)))
-{
-}
+ParamSet::ParamSet (int count) : params (static_cast<size_t> (juce::jmax (0, count))) {}
 
 ParamData& ParamSet::paramAt (int index)
 {

@@ -1,7 +1,9 @@
 #include "processor/parameters/ParameterManagerAttachment.h"
 
-ParameterManagerAttachment::ParameterManagerAttachment (ParameterManager& managerToUse, const juce::String& parameterId) :
-    manager (managerToUse), id (parameterId)
+ParameterManagerAttachment::ParameterManagerAttachment (ParameterManager& managerToUse,
+                                                        const juce::String& parameterId) :
+    manager (managerToUse),
+    id (parameterId)
 {
     manager.addListener (id, this);
     lastValue = manager.getValue (id);
@@ -38,10 +40,7 @@ void ParameterManagerAttachment::setValueAsCompleteGesture (float value)
     manager.endGesture (id);
 }
 
-void ParameterManagerAttachment::sendInitialUpdate()
-{
-    parameterChanged (id, lastValue);
-}
+void ParameterManagerAttachment::sendInitialUpdate() { parameterChanged (id, lastValue); }
 
 void ParameterManagerAttachment::beginGesture()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/properties/IAttachment.h"
 #include "processor/parameters/ParameterManager.h"
+#include "sequencer/properties/IAttachment.h"
 
 #include <juce_events/juce_events.h>
 
@@ -41,7 +41,7 @@ public:
 private:
     ParameterManager& manager;
     const juce::String id;
-    std::atomic<float> lastValue { 0.0f };
+    std::atomic<float> lastValue {0.0f};
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManagerAttachment)
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/properties/ParamData.h"
 #include "processor/parameters/ParamSet.h"
+#include "sequencer/properties/ParamData.h"
 
 namespace Quorel
 {
@@ -68,7 +68,7 @@ struct ProcessorParameters
     using ParamData = Core::Parameters::ParamData;
 
     /** The thresholds of audio detection, in dB, one per sensitivity index. */
-    static constexpr float detectionThresholds[] = { -72.0f, -60.0f, -48.0f, -36.0f, -24.0f, -12.0f, 0.0f, 12.0f };
+    static constexpr float detectionThresholds[] = {-72.0f, -60.0f, -48.0f, -36.0f, -24.0f, -12.0f, 0.0f, 12.0f};
 
     /** Builds every record; the preference-backed defaults are read from (and, when missing,
         stored in) the preferences. */
@@ -96,12 +96,12 @@ struct ProcessorParameters
 
     ParamData power, hostBypass, autoSync;
 
-    ParamData bpm, timeSigNum, timeSigDen, gridSize, metronomeEnabled, mainTabs, keyFretMode, createMode,
-        createModMode, arrangeEditMode, recModeComponent, suggestOpen, recModes, detectRec, captureMidi,
-        sectionATrackType, detectSensitivity, secScaleVoicing, modIntVoicing, co5Sound, exploreScaleLock,
-        exploreDynamicScaleLock, chordSetSemis, neoRiemannianSelectOnClick, neoRiemannianMinimizeMovement,
-        chordSetLock, foldKeys, midiNotePreview, noteEditMode, selectedSettingsTab, showTooltips,
-        showBassInversion, defaultInstrumentNoSound, disableExternalMidiOutput, displayChordNotes;
+    ParamData bpm, timeSigNum, timeSigDen, gridSize, metronomeEnabled, mainTabs, keyFretMode, createMode, createModMode,
+        arrangeEditMode, recModeComponent, suggestOpen, recModes, detectRec, captureMidi, sectionATrackType,
+        detectSensitivity, secScaleVoicing, modIntVoicing, co5Sound, exploreScaleLock, exploreDynamicScaleLock,
+        chordSetSemis, neoRiemannianSelectOnClick, neoRiemannianMinimizeMovement, chordSetLock, foldKeys,
+        midiNotePreview, noteEditMode, selectedSettingsTab, showTooltips, showBassInversion, defaultInstrumentNoSound,
+        disableExternalMidiOutput, displayChordNotes;
 
     ParamData arrangeMainZoom, arrangeMainScrollX, arrangeEditorMixerY, arrangeSelectedTrack, browseScaleComponentY;
 };

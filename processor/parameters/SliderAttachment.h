@@ -15,7 +15,8 @@ class SliderAttachment : public juce::Slider::Listener, public Quorel::Core::Par
 public:
     using IAttachment = Quorel::Core::Parameters::IAttachment;
 
-    SliderAttachment (Quorel::Core::Parameters::ParameterManager& manager, const juce::String& id, juce::Slider& slider);
+    SliderAttachment (Quorel::Core::Parameters::ParameterManager& manager, const juce::String& id,
+                      juce::Slider& slider);
     SliderAttachment (std::shared_ptr<IAttachment> attachment, juce::Slider& slider);
     ~SliderAttachment() override;
 

@@ -15,35 +15,29 @@ juce::File DataFolders::getBase (juce::File::SpecialLocationType userLocation,
     if (root.isNotEmpty())
         return juce::File::getCurrentWorkingDirectory().getChildFile (root).getChildFile (folderBelowRoot);
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     juce::ignoreUnused (commonLocation);
     return juce::File::getSpecialLocation (userLocation);
-   #else
+#else
     juce::ignoreUnused (userLocation);
     return juce::File::getSpecialLocation (commonLocation);
-   #endif
+#endif
 }
 
 juce::File DataFolders::getApplicationDataFolder()
 {
-    return productFolderIn (getBase (juce::File::userApplicationDataDirectory,
-                                     juce::File::commonApplicationDataDirectory, "AppData"));
+    return productFolderIn (
+        getBase (juce::File::userApplicationDataDirectory, juce::File::commonApplicationDataDirectory, "AppData"));
 }
 
 juce::File DataFolders::getDocumentsFolder()
 {
-    return productFolderIn (getBase (juce::File::userDocumentsDirectory, juce::File::commonDocumentsDirectory,
-                                     "Documents"));
+    return productFolderIn (
+        getBase (juce::File::userDocumentsDirectory, juce::File::commonDocumentsDirectory, "Documents"));
 }
 
-juce::File DataFolders::getPreferencesFile()
-{
-    return getApplicationDataFolder().getChildFile (preferencesFileName);
-}
+juce::File DataFolders::getPreferencesFile() { return getApplicationDataFolder().getChildFile (preferencesFileName); }
 
-juce::File DataFolders::getSoundsFolder()
-{
-    return getDocumentsFolder().getChildFile (soundsFolderName);
-}
+juce::File DataFolders::getSoundsFolder() { return getDocumentsFolder().getChildFile (soundsFolderName); }
 
 } // namespace Quorel

@@ -37,8 +37,8 @@ public:
 
 private:
     static juce::File productFolderIn (const juce::File& base);
-    static juce::File getBase (juce::File::SpecialLocationType userLocation, juce::File::SpecialLocationType commonLocation,
-                               const char* folderBelowRoot);
+    static juce::File getBase (juce::File::SpecialLocationType userLocation,
+                               juce::File::SpecialLocationType commonLocation, const char* folderBelowRoot);
 };
 
 } // namespace Quorel

@@ -76,10 +76,7 @@ void FavoritesManager::addListener (FavoritesListener* listener)
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void FavoritesManager::removeListener (FavoritesListener* listener)
-{
-    listeners.removeFirstMatchingValue (listener);
-}
+void FavoritesManager::removeListener (FavoritesListener* listener) { listeners.removeFirstMatchingValue (listener); }
 
 void FavoritesManager::notify (const juce::String& id, bool isFavorite)
 {
@@ -100,7 +97,7 @@ void FavoritesManager::reload (bool shouldNotify)
             current.add (child.getType().toString());
     }
 
-    if (! ids.empty())
+    if (!ids.empty())
     {
         const juce::ScopedWriteLock writeLock (lock);
 
@@ -125,7 +122,7 @@ void FavoritesManager::reload (bool shouldNotify)
 
 void FavoritesManager::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    if (! isCategoryNode (parent))
+    if (!isCategoryNode (parent))
         return;
 
     const auto id = child.getType().toString();
@@ -138,7 +135,7 @@ void FavoritesManager::valueTreeChildAdded (juce::ValueTree& parent, juce::Value
 
 void FavoritesManager::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree& child, int)
 {
-    if (! isCategoryNode (parent))
+    if (!isCategoryNode (parent))
         return;
 
     const auto id = child.getType().toString();
@@ -158,11 +155,12 @@ void FavoritesManager::valueTreeRedirected (juce::ValueTree&)
         return;
     }
 
-    juce::MessageManager::callAsync ([weak = weakThis]
-                                     {
-                                         if (auto* manager = weak.get())
-                                             manager->reload (true);
-                                     });
+    juce::MessageManager::callAsync (
+        [weak = weakThis]
+        {
+            if (auto* manager = weak.get())
+                manager->reload (true);
+        });
 }
 
 int FavoritesManager::applyLegacyMotionFavoriteAliases (const Quorel::Core::Data::ExpressionSets& patternLibrary)
@@ -172,13 +170,13 @@ int FavoritesManager::applyLegacyMotionFavoriteAliases (const Quorel::Core::Data
 
     for (const auto& id : getFavorites())
     {
-        const auto alias = std::find_if (aliases.begin(), aliases.end(),
-                                         [&id] (const auto& a) { return a.legacyId == id; });
+        const auto alias =
+            std::find_if (aliases.begin(), aliases.end(), [&id] (const auto& a) { return a.legacyId == id; });
 
-        if (alias == aliases.end() || id.isEmpty() || id == alias->currentId || ! isFavorite (id))
+        if (alias == aliases.end() || id.isEmpty() || id == alias->currentId || !isFavorite (id))
             continue;
 
-        if (! isFavorite (alias->currentId))
+        if (!isFavorite (alias->currentId))
             toggleFavorite (alias->currentId, {}, true);
 
         toggleFavorite (id, {}, false);

@@ -70,7 +70,7 @@ private:
     juce::Array<FavoritesListener*> listeners;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (FavoritesManager)
-    const juce::WeakReference<FavoritesManager> weakThis { this };
+    const juce::WeakReference<FavoritesManager> weakThis {this};
 
     JUCE_DECLARE_NON_COPYABLE (FavoritesManager)
 };

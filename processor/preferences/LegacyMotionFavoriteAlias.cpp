@@ -9,12 +9,24 @@ namespace
 
 using Core::Data::ExpressionSets;
 
-const char* const arpeggioPatternNames[] = { "Up",           "Down",         "Up/Down",          "Up/Down Repeat",
-                                             "Down/Up",      "Down/Up Repeat", "Doubled Up",     "Doubled Down",
-                                             "Converge",     "Diverge",      "Converge/Diverge", "Thumb Up",
-                                             "Thumb Up/Down", "Pinky Up",    "Pinky Up/down",    "Spanish Tremolo" };
+const char* const arpeggioPatternNames[] = {"Up",
+                                            "Down",
+                                            "Up/Down",
+                                            "Up/Down Repeat",
+                                            "Down/Up",
+                                            "Down/Up Repeat",
+                                            "Doubled Up",
+                                            "Doubled Down",
+                                            "Converge",
+                                            "Diverge",
+                                            "Converge/Diverge",
+                                            "Thumb Up",
+                                            "Thumb Up/Down",
+                                            "Pinky Up",
+                                            "Pinky Up/down",
+                                            "Spanish Tremolo"};
 
-const char* const strumSpeedNames[] = { "Slower", "Slow", "Medium", "Fast", "Faster", "Random" };
+const char* const strumSpeedNames[] = {"Slower", "Slow", "Medium", "Fast", "Faster", "Random"};
 
 juce::String joinLegacyName (std::initializer_list<juce::String> parts)
 {
@@ -27,7 +39,7 @@ juce::String joinLegacyName (std::initializer_list<juce::String> parts)
 void append (std::vector<LegacyMotionFavoriteAlias>& aliases, juce::String legacyId, juce::String currentId)
 {
     if (legacyId.isNotEmpty() && currentId.isNotEmpty() && legacyId != currentId)
-        aliases.push_back ({ std::move (legacyId), std::move (currentId) });
+        aliases.push_back ({std::move (legacyId), std::move (currentId)});
 }
 
 /** The motion whose type names a pattern set of the given category. */
@@ -58,20 +70,21 @@ std::vector<LegacyMotionFavoriteAlias> getLegacyMotionFavoriteAliases (const Exp
     std::vector<LegacyMotionFavoriteAlias> aliases;
 
     for (int i = 0; i < (int) std::size (arpeggioPatternNames); ++i)
-        append (aliases, joinLegacyName ({ "Articulations", "Arpeggio", arpeggioPatternNames[i] }),
+        append (aliases, joinLegacyName ({"Articulations", "Arpeggio", arpeggioPatternNames[i]}),
                 makeMotionFavoriteId ("arpeggioTransform", juce::String (i)));
 
     for (const auto& passage : patternLibrary.getPassages())
         if (passage != nullptr)
-            append (aliases, joinLegacyName ({ "Articulations", "Passages", passage->name }),
+            append (aliases, joinLegacyName ({"Articulations", "Passages", passage->name}),
                     makeMotionFavoriteId ("passageTransform", passage->uuid.toString()));
 
     for (int i = 0; i < (int) std::size (strumSpeedNames); ++i)
-        append (aliases, joinLegacyName ({ "Articulations", "Strumming", strumSpeedNames[i] }),
+        append (aliases, joinLegacyName ({"Articulations", "Strumming", strumSpeedNames[i]}),
                 makeMotionFavoriteId ("strummingTransform", juce::String (i)));
 
-    append (aliases, joinLegacyName ({ "Articulations", "Bass Follow" }), makeMotionFavoriteId ("bassFollowTransform", {}));
-    append (aliases, joinLegacyName ({ "Articulations", "Divisi" }), makeMotionFavoriteId ("divisiTransform", {}));
+    append (aliases, joinLegacyName ({"Articulations", "Bass Follow"}),
+            makeMotionFavoriteId ("bassFollowTransform", {}));
+    append (aliases, joinLegacyName ({"Articulations", "Divisi"}), makeMotionFavoriteId ("divisiTransform", {}));
 
     addExpressionMotionFavoriteAliases (aliases, patternLibrary, "Expressions", patternLibrary.getExpressionsTree());
     addExpressionMotionFavoriteAliases (aliases, patternLibrary, "Moods", patternLibrary.getMoodsTree());
@@ -101,7 +114,8 @@ void addExpressionMotionFavoriteAliases (std::vector<LegacyMotionFavoriteAlias>&
                 legacyId << separator;
             legacyId << set->name;
 
-            append (aliases, legacyId, makeMotionFavoriteId (transformTypeOfCategory (set->category), set->uuid.toString()));
+            append (aliases, legacyId,
+                    makeMotionFavoriteId (transformTypeOfCategory (set->category), set->uuid.toString()));
         });
 }
 

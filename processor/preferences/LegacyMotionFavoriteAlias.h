@@ -25,7 +25,8 @@ juce::String makeMotionFavoriteId (const juce::String& transformType, const juce
 
 /** Every alias: arpeggio patterns, passages, strum speeds, bass follow, divisi, then the sets of
     the trees "Expressions", "Moods" and "Genres". */
-std::vector<LegacyMotionFavoriteAlias> getLegacyMotionFavoriteAliases (const Core::Data::ExpressionSets& patternLibrary);
+std::vector<LegacyMotionFavoriteAlias>
+getLegacyMotionFavoriteAliases (const Core::Data::ExpressionSets& patternLibrary);
 
 /** Appends one alias per set of the tree, named after the category, its folder path and the set. */
 void addExpressionMotionFavoriteAliases (std::vector<LegacyMotionFavoriteAlias>& aliases,

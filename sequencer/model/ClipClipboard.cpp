@@ -18,7 +18,7 @@ bool ClipClipboard::copy (const std::set<std::shared_ptr<Clip>>& clipsToCopy)
     clear();
     fill (clipsToCopy, ActionContext::allClear());
 
-    if (! valid)
+    if (!valid)
         clear();
 
     return valid;
@@ -106,9 +106,9 @@ void ClipClipboard::fill (const std::set<std::shared_ptr<Clip>>& clipsToCopy, co
         }
     }
 
-    valid = ! content.empty();
+    valid = !content.empty();
 
-    if (! valid)
+    if (!valid)
     {
         sourceArrangementUid = 0;
         span = 0.0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/notes/TimeInterval.h"
 #include "sequencer/UidOwner.h"
+#include "sequencer/notes/TimeInterval.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@ namespace
 {
 // The model belongs to the message thread.
 bool globalChangeActive = false;
-}
+} // namespace
 
 ScopedGlobalChange::ScopedGlobalChange (bool isGlobalChange) noexcept : previous (globalChangeActive)
 {

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
-#include "sequencer/notes/NoteData.h"
-#include "sequencer/properties/Properties.h"
-#include "sequencer/observers/ScopedObserver.h"
-#include "sequencer/document/Serializable.h"
-#include "sequencer/notes/TransformedNote.h"
 #include "sequencer/UidOwner.h"
+#include "sequencer/document/Serializable.h"
+#include "sequencer/notes/NoteData.h"
+#include "sequencer/notes/TransformedNote.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/Undoable.h"
 
 #include <any>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/observers/ISubject.h"
 #include "sequencer/NonCopyable.h"
+#include "sequencer/observers/ISubject.h"
 
 namespace Quorel::Core::Sequencer
 {

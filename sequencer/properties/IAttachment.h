@@ -1,9 +1,9 @@
 #pragma once
 
-#include "sequencer/properties/AttachmentValue.h"
-#include "sequencer/properties/ParamData.h"
 #include "sequencer/observers/IObserver.h"
 #include "sequencer/observers/ISubject.h"
+#include "sequencer/properties/AttachmentValue.h"
+#include "sequencer/properties/ParamData.h"
 
 namespace Quorel::Core::Parameters
 {

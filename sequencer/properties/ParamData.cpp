@@ -72,8 +72,8 @@ ParamData::ParamData()
         return record.type == Type::Int ? text.getIntValue() : 0;
     };
 
-    textToBigValue = TextToBigValueLookup { this };
-    bigValueToText = BigValueToTextLookup { this };
+    textToBigValue = TextToBigValueLookup {this};
+    bigValueToText = BigValueToTextLookup {this};
 
     bigValueToInt = [] (const BigValue& value)
     {
@@ -95,15 +95,9 @@ ParamData::ParamData()
     bigValueToAny = [] (const BigValue&) { return std::any(); };
 }
 
-ParamData::ParamData (const ParamData& other) : ParamDataFields (other)
-{
-    bindUuidConversions();
-}
+ParamData::ParamData (const ParamData& other) : ParamDataFields (other) { bindUuidConversions(); }
 
-ParamData::ParamData (ParamData&& other) : ParamDataFields (std::move (other))
-{
-    bindUuidConversions();
-}
+ParamData::ParamData (ParamData&& other) : ParamDataFields (std::move (other)) { bindUuidConversions(); }
 
 ParamData& ParamData::operator= (const ParamData& other)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sequencer/undo/ActionContext.h"
 #include "sequencer/NonCopyable.h"
+#include "sequencer/undo/ActionContext.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

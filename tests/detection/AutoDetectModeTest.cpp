@@ -1,6 +1,6 @@
+#include "detection/AutoDetectMode.h"
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
-#include "detection/AutoDetectMode.h"
 #include "sequencer/document/SerializedData.h"
 #include "theory/core/Chord.h"
 
@@ -37,22 +37,22 @@ protected:
     {
         std::vector<std::string> names;
 
-        if (browse.analyseResults != nullptr && ! browse.analyseResults->empty())
+        if (browse.analyseResults != nullptr && !browse.analyseResults->empty())
             for (const auto& chord : browse.analyseResults->front().getRecordedData()->chords)
                 names.push_back (chord->getName (nullptr, false).toStdString());
 
         return names;
     }
 
-    BrowseStandIn browse { undoManager };
-    AutoDetectMode detector { main, &browse, &undoManager };
+    BrowseStandIn browse {undoManager};
+    AutoDetectMode detector {main, &browse, &undoManager};
 };
 
 TEST_F (AutoDetectModeTest, RanksTheChordClipsOfTheMasterTrackAndSelectsTheBestScale)
 {
-    attachChord ({ 57, 60, 64 }, 0.0);
-    attachChord ({ 62, 65, 69 }, 3840.0);
-    attachChord ({ 64, 68, 71 }, 7680.0);
+    attachChord ({57, 60, 64}, 0.0);
+    attachChord ({62, 65, 69}, 3840.0);
+    attachChord ({64, 68, 71}, 7680.0);
 
     ASSERT_NE (browse.analyseResults, nullptr);
     EXPECT_THAT (rankedChords(), ::testing::ElementsAre ("A min", "D min", "E maj"));
@@ -64,21 +64,21 @@ TEST_F (AutoDetectModeTest, RanksTheChordClipsOfTheMasterTrackAndSelectsTheBestS
 TEST_F (AutoDetectModeTest, OnlyChordSequencesCount)
 {
     // A plain clip alone gives nothing to rank: the Browse state keeps what it had.
-    attachChord ({ 60, 64, 67 }, 0.0, false);
+    attachChord ({60, 64, 67}, 0.0, false);
     EXPECT_EQ (browse.analyseResults, nullptr);
 
-    const auto emptyContent = main->createClip ({ Core::Sequencer::Clip::emptyContent, "empty" }, {}, quiet);
+    const auto emptyContent = main->createClip ({Core::Sequencer::Clip::emptyContent, "empty"}, {}, quiet);
     main->getMasterTrack()->attachClip (emptyContent, 3840.0, 960.0, ActionContext::notifyOnly());
     EXPECT_EQ (browse.analyseResults, nullptr);
     EXPECT_EQ (browse.handedOver, 2);
 
-    attachChord ({ 62, 66, 69 }, 7680.0);
+    attachChord ({62, 66, 69}, 7680.0);
     EXPECT_THAT (rankedChords(), ::testing::ElementsAre ("D maj"));
 }
 
 TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
 {
-    const auto uid = attachChord ({ 60, 64, 67 }, 0.0);
+    const auto uid = attachChord ({60, 64, 67}, 0.0);
     const auto& track = *main->getMasterTrack();
 
     struct Edit
@@ -88,14 +88,16 @@ TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
     };
 
     const std::vector<Edit> edits {
-        { "move", [&] { main->getMasterTrack()->setClipStart (uid, 960.0, ActionContext::notifyOnly()); } },
-        { "resize", [&] { main->getMasterTrack()->setClipLength (uid, 960.0, ActionContext::notifyOnly()); } },
-        { "notes",
-          [&] { main->getClip (uid)->getNoteSequence()->setChord ({ 60, 63, 67 }, ActionContext::notifyOnly()); } },
-        { "detach", [&] { main->getMasterTrack()->detachClip (uid, ActionContext::notifyOnly()); } },
+        {"move", [&] { main->getMasterTrack()->setClipStart (uid, 960.0, ActionContext::notifyOnly()); }},
+        {"resize", [&] { main->getMasterTrack()->setClipLength (uid, 960.0, ActionContext::notifyOnly()); }},
+        {"notes",
+         [&] {
+             main->getClip (uid)->getNoteSequence()->setChord ({60, 63, 67}, ActionContext::notifyOnly());
+         }},
+        {"detach", [&] { main->getMasterTrack()->detachClip (uid, ActionContext::notifyOnly()); }},
     };
 
-    for (const auto attachOnly : { true, false })
+    for (const auto attachOnly : {true, false})
     {
         detector.setAttachOnly (attachOnly);
 
@@ -103,7 +105,7 @@ TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
         {
             SCOPED_TRACE (testing::Message() << edit.name << (attachOnly ? " with attach only" : ""));
 
-            if (! track.hasClip (uid))
+            if (!track.hasClip (uid))
                 main->getMasterTrack()->attachClip (uid, 0.0, 3840.0, ActionContext::notifyOnly());
 
             browse.handedOver = 0;
@@ -117,7 +119,7 @@ TEST_F (AutoDetectModeTest, EnablingRunsOneDetectionOnTheMessageLoop)
 {
     detector.setEnabled (false);
     runMessageLoop();
-    attachChord ({ 60, 64, 67 }, 0.0);
+    attachChord ({60, 64, 67}, 0.0);
     EXPECT_EQ (browse.handedOver, 0);
 
     detector.setEnabled (true);
@@ -140,12 +142,12 @@ TEST_F (AutoDetectModeTest, SelectingTheDetectedScaleIsNotRecordedForUndo)
         explicit ProjectScaleFollower (Core::Sequencer::Project& p) : project (p) {}
         void selectedScaleChanged (BrowseStandIn::ScalePtr scale) override { project.setScaleId (scale->getScaleId()); }
         Core::Sequencer::Project& project;
-    } follower { project };
+    } follower {project};
 
     browse.addListener (&follower);
 
     // The attachment is the user's step; the scale the detection selects rides along unrecorded.
-    const auto clip = makeChordClip (*main, { 62, 66, 69 });
+    const auto clip = makeChordClip (*main, {62, 66, 69});
     main->getMasterTrack()->attachClip (clip->getUid(), 0.0, 3840.0, {});
 
     ASSERT_EQ (project.getScaleId(), browse.selectedScaleId);
@@ -157,7 +159,7 @@ TEST_F (AutoDetectModeTest, SelectingTheDetectedScaleIsNotRecordedForUndo)
 
 TEST_F (AutoDetectModeTest, KeepsWorkingAfterARestoreOnceRebound)
 {
-    attachChord ({ 60, 64, 67 }, 0.0);
+    attachChord ({60, 64, 67}, 0.0);
     const auto document = project.serialize();
 
     const auto link = project.deserialize (document);
@@ -171,14 +173,14 @@ TEST_F (AutoDetectModeTest, KeepsWorkingAfterARestoreOnceRebound)
     // The detector still points at the arrangement the restore replaced.
     EXPECT_FALSE (detector.isWatchingTrack());
     browse.handedOver = 0;
-    const auto clip = makeChordClip (*restored, { 62, 65, 69 });
+    const auto clip = makeChordClip (*restored, {62, 65, 69});
     restored->getMasterTrack()->attachClip (clip->getUid(), 3840.0, 3840.0, ActionContext::notifyOnly());
     EXPECT_EQ (browse.handedOver, 0);
 
     detector.rebind (restored);
     EXPECT_TRUE (detector.isWatchingTrack());
 
-    const auto next = makeChordClip (*restored, { 64, 67, 71 });
+    const auto next = makeChordClip (*restored, {64, 67, 71});
     restored->getMasterTrack()->attachClip (next->getUid(), 7680.0, 3840.0, ActionContext::notifyOnly());
     EXPECT_EQ (browse.handedOver, 1);
     EXPECT_THAT (rankedChords(), ::testing::ElementsAre ("C maj", "D min", "E min"));
@@ -186,7 +188,7 @@ TEST_F (AutoDetectModeTest, KeepsWorkingAfterARestoreOnceRebound)
 
 TEST_F (AutoDetectModeTest, AnArrangementWithoutMasterTrackOrGoneDetectsNothing)
 {
-    auto bare = project.createArrangement ({ "", "bare", true, true }, quiet);
+    auto bare = project.createArrangement ({"", "bare", true, true}, quiet);
     AutoDetectMode onBare (bare, &browse, &undoManager);
     onBare.detect();
     EXPECT_FALSE (onBare.isWatchingTrack());

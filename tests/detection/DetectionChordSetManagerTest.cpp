@@ -1,10 +1,10 @@
+#include "detection/DetectionChordSetManager.h"
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
 #include "detection/AutoDetectMode.h"
-#include "detection/DetectionChordSetManager.h"
-#include "theory/core/Voicing.h"
 #include "theory/content/ChordSet.h"
 #include "theory/content/DataLibrary.h"
+#include "theory/core/Voicing.h"
 
 #include <gmock/gmock.h>
 
@@ -27,13 +27,12 @@ protected:
         // Five chords on roots C, A, F, G and C, each a triad above its root.
         std::vector<Core::MusicTheory::VoicingPtr> voicings;
 
-        for (const auto& [root, third] : { std::pair { 0, 4 }, { 9, 3 }, { 5, 4 }, { 7, 4 }, { 0, 4 } })
-            voicings.push_back (std::make_shared<Core::MusicTheory::Voicing> (std::vector<int> { 0, third, 7 },
-                                                                              Core::MusicTheory::Voicing::chordName,
-                                                                              root, 0));
+        for (const auto& [root, third] : {std::pair {0, 4}, {9, 3}, {5, 4}, {7, 4}, {0, 4}})
+            voicings.push_back (std::make_shared<Core::MusicTheory::Voicing> (
+                std::vector<int> {0, third, 7}, Core::MusicTheory::Voicing::chordName, root, 0));
 
-        const auto set = Core::Data::makeChordSet ("Detected", voicings, "Detect", {}, fiveChordsUuid, -1, {}, {},
-                                                   {}, {}, {});
+        const auto set =
+            Core::Data::makeChordSet ("Detected", voicings, "Detect", {}, fiveChordsUuid, -1, {}, {}, {}, {}, {});
         library->builtInSetsByUuid[fiveChordsUuid] = set;
     }
 
@@ -50,7 +49,7 @@ protected:
     {
         for (const auto start : starts)
         {
-            const auto clip = makeChordClip (*analysis, { 60, 64, 67 });
+            const auto clip = makeChordClip (*analysis, {60, 64, 67});
             analysisTrack()->attachClip (clip->getUid(), start, 3840.0, quiet);
         }
     }
@@ -59,23 +58,22 @@ protected:
     static inline const juce::Uuid fiveChordsUuid;
 
     bool available = true;
-    DetectionChordSetManager manager { undoManager, *library, [this] { return source(); } };
+    DetectionChordSetManager manager {undoManager, *library, [this] { return source(); }};
 };
 
 TEST_F (DetectionChordSetManagerTest, LoadingAChordSetReplacesTheTrackWithoutAnUndoStep)
 {
-    writeDetectedClips ({ 0.0, 5000.0 });
+    writeDetectedClips ({0.0, 5000.0});
     undoManager.clearUndoHistory();
 
     manager.setChordDurationInPpq (2.0);
     manager.reloadDetectionChordSet (fiveChordsUuid);
 
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "Chord", 0.0, 1920.0, { 60, 64, 67 } },
-                              PlacedClip { "Chord", 1920.0, 1920.0, { 69, 72, 76 } },
-                              PlacedClip { "Chord", 3840.0, 1920.0, { 65, 69, 72 } },
-                              PlacedClip { "Chord", 5760.0, 1920.0, { 67, 71, 74 } },
-                              PlacedClip { "Chord", 7680.0, 1920.0, { 60, 64, 67 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"Chord", 0.0, 1920.0, {60, 64, 67}},
+                                                   PlacedClip {"Chord", 1920.0, 1920.0, {69, 72, 76}},
+                                                   PlacedClip {"Chord", 3840.0, 1920.0, {65, 69, 72}},
+                                                   PlacedClip {"Chord", 5760.0, 1920.0, {67, 71, 74}},
+                                                   PlacedClip {"Chord", 7680.0, 1920.0, {60, 64, 67}}));
     EXPECT_EQ (analysis->getClips().size(), 5u);
     EXPECT_FALSE (undoManager.canUndo());
 }
@@ -97,7 +95,7 @@ TEST_F (DetectionChordSetManagerTest, LoadedChordsCountForKeyDetectionAtOnce)
 
 TEST_F (DetectionChordSetManagerTest, UnknownSetsAndMissingTargetsChangeNothing)
 {
-    writeDetectedClips ({ 0.0 });
+    writeDetectedClips ({0.0});
 
     manager.reloadDetectionChordSet (juce::Uuid::null());
     manager.reloadDetectionChordSet (juce::Uuid());
@@ -114,15 +112,14 @@ TEST_F (DetectionChordSetManagerTest, UnknownSetsAndMissingTargetsChangeNothing)
 
 TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecorded)
 {
-    writeDetectedClips ({ 0.0, 5000.0, 12000.0 });
+    writeDetectedClips ({0.0, 5000.0, 12000.0});
     undoManager.clearUndoHistory();
 
     manager.setChordDurationInPpq (0.5);
 
-    EXPECT_THAT (clipsOn (*analysis),
-                 ElementsAre (PlacedClip { "clip", 0.0, 480.0, { 60, 64, 67 } },
-                              PlacedClip { "clip", 480.0, 480.0, { 60, 64, 67 } },
-                              PlacedClip { "clip", 960.0, 480.0, { 60, 64, 67 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"clip", 0.0, 480.0, {60, 64, 67}},
+                                                   PlacedClip {"clip", 480.0, 480.0, {60, 64, 67}},
+                                                   PlacedClip {"clip", 960.0, 480.0, {60, 64, 67}}));
     EXPECT_FALSE (undoManager.canUndo());
 }
 
@@ -135,7 +132,7 @@ TEST_F (DetectionChordSetManagerTest, ResetEmptiesTheTrackNotifyingOnceAndReRegi
     } removals;
 
     const Core::Sequencer::ScopedObserver<Removals, Arrangement> registration (removals, *analysis);
-    writeDetectedClips ({ 0.0, 3840.0, 7680.0 });
+    writeDetectedClips ({0.0, 3840.0, 7680.0});
     undoManager.clearUndoHistory();
 
     manager.resetDetection();
@@ -157,7 +154,7 @@ TEST_F (DetectionChordSetManagerTest, WatchesClipsAddedByTheAnalysersButNotItsOw
     manager.observeCurrentArrangement();
 
     // Created as the analysers create them, announced to the arrangement's observers.
-    for (const auto start : { 0.0, 3840.0 })
+    for (const auto start : {0.0, 3840.0})
     {
         const auto uid = analysis->createNoteSequenceClip ("detected", true, ActionContext::notifyOnly());
         analysisTrack()->attachClip (uid, start, 3840.0, ActionContext::notifyOnly());
@@ -174,7 +171,7 @@ TEST_F (DetectionChordSetManagerTest, WatchesClipsAddedByTheAnalysersButNotItsOw
 
 TEST_F (DetectionChordSetManagerTest, CallsFromOtherThreadsRunOnTheMessageThreadWhileTheManagerLives)
 {
-    writeDetectedClips ({ 0.0, 5000.0 });
+    writeDetectedClips ({0.0, 5000.0});
 
     std::thread ([this] { manager.setChordDurationInPpq (1.0); }).join();
     EXPECT_EQ (analysisTrack()->getClipStart (analysisTrack()->getClipUids().back()), 5000.0);

@@ -2,9 +2,9 @@
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 
@@ -53,12 +53,11 @@ protected:
 
     static constexpr ActionContext quiet = ActionContext::allClear();
 
-    static std::shared_ptr<Arrangement> makeFixedArrangement (Core::Sequencer::Project& owner,
-                                                              const std::string& identifier,
-                                                              const std::string& trackName)
+    static std::shared_ptr<Arrangement>
+    makeFixedArrangement (Core::Sequencer::Project& owner, const std::string& identifier, const std::string& trackName)
     {
-        auto made = owner.createArrangement ({ "", identifier, true, true }, quiet);
-        made->createTrack ({ true, trackName, {}, false }, quiet);
+        auto made = owner.createArrangement ({"", identifier, true, true}, quiet);
+        made->createTrack ({true, trackName, {}, false}, quiet);
         return made;
     }
 
@@ -83,7 +82,7 @@ protected:
         for (const auto uid : track->getClipUids())
         {
             const auto clip = target.getClip (uid);
-            PlacedClip entry { clip->getName(), track->getClipStart (uid), track->getClipLength (uid), {} };
+            PlacedClip entry {clip->getName(), track->getClipStart (uid), track->getClipLength (uid), {}};
 
             if (const auto* sequence = clip->getNoteSequence())
                 entry.keys = keysOf (*sequence);
@@ -95,26 +94,26 @@ protected:
     }
 
     /** A chord clip on no track, holding these keys. */
-    std::shared_ptr<Clip>
-    makeChordClip (Arrangement& target, const std::vector<std::uint8_t>& keys, bool isChord = true)
+    std::shared_ptr<Clip> makeChordClip (Arrangement& target, const std::vector<std::uint8_t>& keys,
+                                         bool isChord = true)
     {
-        const auto uid = target.createClip ({ Clip::noteSequenceContent, "clip" }, { false, isChord }, quiet);
+        const auto uid = target.createClip ({Clip::noteSequenceContent, "clip"}, {false, isChord}, quiet);
         auto clip = target.getClip (uid);
 
         if (isChord)
-            clip->getNoteSequence()->setChord (keys, { false, true, true, false });
+            clip->getNoteSequence()->setChord (keys, {false, true, true, false});
         else
             for (auto key : keys)
-                clip->getNoteSequence()->createNote ({ key, 100, 0.0, 960.0 }, { false, true, true, false });
+                clip->getNoteSequence()->createNote ({key, 100, 0.0, 960.0}, {false, true, true, false});
 
         return clip;
     }
 
     static void runMessageLoop() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
-    Core::Sequencer::UndoManager undoManager { 30000, 30 };
+    Core::Sequencer::UndoManager undoManager {30000, 30};
     Core::Data::ExpressionSets expressionSets;
-    Core::Sequencer::Project project { undoManager, expressionSets };
+    Core::Sequencer::Project project {undoManager, expressionSets};
     std::shared_ptr<Arrangement> main = makeFixedArrangement (project, "arrange", "Main Track");
     std::shared_ptr<Arrangement> analysis = makeFixedArrangement (project, "analyse", "Analyse Track");
 };

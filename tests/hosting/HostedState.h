@@ -22,24 +22,28 @@ struct HostedState
     {
         if (isVst3)
         {
-            const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+            const auto xml =
+                juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
             juce::MemoryBlock component;
             if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
-                || ! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
+                || !component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
                 return {};
             return component;
         }
 
         if (hostState.getSize() <= vst2ChunkOffset)
             return {};
-        return { static_cast<const char*> (hostState.getData()) + vst2ChunkOffset, hostState.getSize() - vst2ChunkOffset };
+        return {static_cast<const char*> (hostState.getData()) + vst2ChunkOffset,
+                hostState.getSize() - vst2ChunkOffset};
     }
 
-    static juce::MemoryBlock replace (bool isVst3, const juce::MemoryBlock& hostState, const juce::MemoryBlock& processorState)
+    static juce::MemoryBlock replace (bool isVst3, const juce::MemoryBlock& hostState,
+                                      const juce::MemoryBlock& processorState)
     {
         if (isVst3)
         {
-            auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+            auto xml =
+                juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
             if (xml == nullptr)
                 return {};
             if (auto* component = xml->getChildByName ("IComponent"))
@@ -54,7 +58,8 @@ struct HostedState
 
         juce::MemoryBlock result (hostState.getData(), vst2ChunkOffset);
         result.append (processorState.getData(), processorState.getSize());
-        const auto bigEndian = [] (size_t value) { return juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (value)); };
+        const auto bigEndian = [] (size_t value)
+        { return juce::ByteOrder::swapIfLittleEndian (static_cast<juce::uint32> (value)); };
         const auto chunkSize = bigEndian (processorState.getSize());
         const auto byteSize = bigEndian (result.getSize() - 8);
         result.copyFrom (&byteSize, 4, 4);

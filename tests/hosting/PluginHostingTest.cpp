@@ -1,11 +1,11 @@
 #include "HostedState.h"
 
+#include "sequencer/document/SerializedData.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Project.h"
-#include "sequencer/document/SerializedData.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/core/ChordsData.h"
 #include "theory/patterns/ExpressionSets.h"
@@ -30,10 +30,7 @@ struct DeliverableCase
     bool passesAudio;
 };
 
-void PrintTo (const DeliverableCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
+void PrintTo (const DeliverableCase& c, std::ostream* os) { *os << c.label; }
 
 // A VST3 binary lives three folders below its bundle, which is what hosts load.
 juce::String pluginPathFor (const DeliverableCase& c)
@@ -119,8 +116,8 @@ TEST_P (PluginHostingTest, ProcessesAudioAndMidi)
     ASSERT_NE (plugin, nullptr);
 
     plugin->prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()),
-                                     blockSize);
+    juce::AudioBuffer<float> buffer (
+        juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;
 
     for (int block = 0; block < 8; ++block)
@@ -226,12 +223,13 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
     auto state = Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState));
     ASSERT_TRUE (state.isValid());
     setHiddenParameter (state, "detect_rec", 1.0f);
-    const auto changed = Quorel::Testing::HostedState::replace (c.isVst3, hostState, Quorel::Testing::HostedState::blob (state));
+    const auto changed =
+        Quorel::Testing::HostedState::replace (c.isVst3, hostState, Quorel::Testing::HostedState::blob (state));
     plugin->setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     runBlocks (2);
 
-    const int chords[][3] = { { 57, 60, 64 }, { 53, 57, 60 }, { 48, 52, 55 }, { 55, 59, 62 } };
+    const int chords[][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
     for (const auto& chord : chords)
     {
         for (const auto key : chord)
@@ -244,16 +242,18 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     plugin->getStateInformation (hostState);
-    const auto report = readDetection (Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState)));
-    EXPECT_EQ (report.chordNames, (std::vector<std::string> { "A min", "F maj", "C maj", "G maj" }));
-    EXPECT_TRUE (report.scaleName.startsWith ("C Major") || report.scaleName.startsWith ("A Minor")) << report.scaleName;
+    const auto report = readDetection (
+        Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState)));
+    EXPECT_EQ (report.chordNames, (std::vector<std::string> {"A min", "F maj", "C maj", "G maj"}));
+    EXPECT_TRUE (report.scaleName.startsWith ("C Major") || report.scaleName.startsWith ("A Minor"))
+        << report.scaleName;
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Deliverables, PluginHostingTest,
-    ::testing::Values (DeliverableCase { "MidiVst3", QUOREL_MIDI_VST3, true, "Quorel Dizadada", "Sidechain", false },
-                       DeliverableCase { "MidiVst2", QUOREL_MIDI_VST2, false, "Quorel Dizadada", "Sidechain", false },
-                       DeliverableCase { "AudioVst3", QUOREL_AUDIO_VST3, true, "Quorel Dizadada Audio", "Input", true }),
+    ::testing::Values (DeliverableCase {"MidiVst3", QUOREL_MIDI_VST3, true, "Quorel Dizadada", "Sidechain", false},
+                       DeliverableCase {"MidiVst2", QUOREL_MIDI_VST2, false, "Quorel Dizadada", "Sidechain", false},
+                       DeliverableCase {"AudioVst3", QUOREL_AUDIO_VST3, true, "Quorel Dizadada Audio", "Input", true}),
     [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "processor/PluginAudioProcessor.h"
 
-#include "tests/processor/parameters/AllocationCounter.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/NotesData.h"
 #include "theory/scales/Scale.h"

@@ -2,9 +2,9 @@
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 

@@ -1,8 +1,8 @@
 #include "theory/content/ChordPositionLibrary.h"
 
+#include "theory/content/EmbeddedTable.h"
 #include "theory/core/NotesData.h"
 #include "theory/core/TableUuid.h"
-#include "theory/content/EmbeddedTable.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "theory/content/InstrumentTunings.h"
 
-#include "theory/core/TableUuid.h"
 #include "theory/content/EmbeddedTable.h"
+#include "theory/core/TableUuid.h"
 
 namespace Quorel::Core::Data
 {

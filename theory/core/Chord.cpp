@@ -14,10 +14,7 @@ namespace Quorel::Core::MusicTheory
 {
 namespace
 {
-int floorMod12 (int value) noexcept
-{
-    return ((value % 12) + 12) % 12;
-}
+int floorMod12 (int value) noexcept { return ((value % 12) + 12) % 12; }
 
 int floorDivide (int value, int divisor) noexcept
 {
@@ -47,14 +44,11 @@ std::optional<std::vector<int>> foldIntoMidiRange (std::vector<int> notes)
 } // namespace
 
 Chord::Chord (NotePtr rootNote, ChordTypePtr chordType, int octaveToUse, int inversionToUse) :
-    root (std::move (rootNote)),
-    type (std::move (chordType)),
-    inversion (inversionToUse),
-    octave (octaveToUse)
+    root (std::move (rootNote)), type (std::move (chordType)), inversion (inversionToUse), octave (octaveToUse)
 {
     const auto rootPitchClass = root != nullptr ? root->pitchClass : 0;
-    voicing = std::make_shared<Voicing> (type != nullptr ? type->getIntervals() : std::vector<int>(), Voicing::chordName,
-                                         rootPitchClass, 0);
+    voicing = std::make_shared<Voicing> (type != nullptr ? type->getIntervals() : std::vector<int>(),
+                                         Voicing::chordName, rootPitchClass, 0);
     intervals = voicing->intervals;
 
     if (root != nullptr)
@@ -75,17 +69,13 @@ Chord::Chord (VoicingPtr voicingToRead, int octaveToUse, int inversionToUse) :
 }
 
 Chord::Chord (VoicingPtr voicingToRead, int octaveToUse, int inversionToUse, const ChordsData& library) :
-    voicing (std::move (voicingToRead)),
-    inversion (inversionToUse),
-    octave (octaveToUse)
+    voicing (std::move (voicingToRead)), inversion (inversionToUse), octave (octaveToUse)
 {
     readVoicing (library);
 }
 
 Chord::Chord (const Scale& scale, VoicingPtr voicingToRead, int octaveToUse, int inversionToUse) :
-    voicing (std::move (voicingToRead)),
-    inversion (inversionToUse),
-    octave (octaveToUse)
+    voicing (std::move (voicingToRead)), inversion (inversionToUse), octave (octaveToUse)
 {
     const auto& library = *ChordsData::getInstance();
 
@@ -112,12 +102,12 @@ Chord::Chord (const Scale& scale, VoicingPtr voicingToRead, int octaveToUse, int
     const auto recognised = library.getChordForVoicingInScale (voicing, scale);
     updateMidiNotes();
 
-    if (recognised != nullptr && ! midiNotes.empty())
+    if (recognised != nullptr && !midiNotes.empty())
     {
         root = recognised->root;
         type = recognised->type;
     }
-    else if (! voicedNotes.empty() && ! midiNotes.empty())
+    else if (!voicedNotes.empty() && !midiNotes.empty())
     {
         root = voicedNotes.front();
         type = std::make_shared<ChordType> (ChordType::unknownName, midiNotes, root->pitchClass);
@@ -129,16 +119,11 @@ Chord::Chord (const Scale& scale, VoicingPtr voicingToRead, int octaveToUse, int
     }
 }
 
-Chord::Chord (NotePtr rootNote, ChordTypePtr chordType, std::vector<NotePtr> chordNotes,
-              std::vector<NotePtr> voiced, VoicingPtr voicingToUse, std::vector<int> offsets, int octaveToUse,
-              int inversionToUse) :
+Chord::Chord (NotePtr rootNote, ChordTypePtr chordType, std::vector<NotePtr> chordNotes, std::vector<NotePtr> voiced,
+              VoicingPtr voicingToUse, std::vector<int> offsets, int octaveToUse, int inversionToUse) :
     root (std::move (rootNote)),
-    type (std::move (chordType)),
-    notes (std::move (chordNotes)),
-    voicedNotes (std::move (voiced)),
-    voicing (std::move (voicingToUse)),
-    intervals (std::move (offsets)),
-    inversion (inversionToUse),
+    type (std::move (chordType)), notes (std::move (chordNotes)), voicedNotes (std::move (voiced)),
+    voicing (std::move (voicingToUse)), intervals (std::move (offsets)), inversion (inversionToUse),
     octave (octaveToUse)
 {
     updateMidiNotes();
@@ -238,7 +223,7 @@ std::vector<int> Chord::buildMidiNotes (int atOctave) const
 
         std::rotate (values.begin(), values.begin() + start, values.end());
 
-        std::vector<int> inverted { values.front() };
+        std::vector<int> inverted {values.front()};
         inverted.reserve (values.size());
 
         for (size_t i = 1; i < values.size(); ++i)
@@ -283,7 +268,7 @@ juce::String Chord::getName (const Scale* scale, bool withBass) const
     if (midiNotes.empty())
         return "Rest";
 
-    if (midiNotes.size() == 1 && ! notes.empty() && notes.front() != nullptr)
+    if (midiNotes.size() == 1 && !notes.empty() && notes.front() != nullptr)
         return notes.front()->name + " Unison";
 
     // Names do not depend on the octave, so notes beyond the MIDI range are named an octave or more inside it.
@@ -322,7 +307,7 @@ juce::String Chord::formatName (const Scale* scale, bool withBass, const Chord& 
 
 std::vector<int> readIntervalsElement (const juce::XmlElement& element)
 {
-    if (! element.getTagName().equalsIgnoreCase ("INTERVALS"))
+    if (!element.getTagName().equalsIgnoreCase ("INTERVALS"))
         return {};
 
     std::vector<int> result;

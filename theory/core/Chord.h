@@ -83,8 +83,14 @@ public:
         " / " and the bass note when withBass is set and the lowest note is not the root. Notes are spelled by
         the scale when one is given. "Rest" without notes, "<note> Unison" for a single note. */
     juce::String getName (const Scale* scale, bool withBass) const;
-    juce::String getName (const std::shared_ptr<Scale>& scale, bool withBass) const { return getName (scale.get(), withBass); }
-    juce::String getName (std::nullptr_t, bool withBass) const { return getName (static_cast<const Scale*> (nullptr), withBass); }
+    juce::String getName (const std::shared_ptr<Scale>& scale, bool withBass) const
+    {
+        return getName (scale.get(), withBass);
+    }
+    juce::String getName (std::nullptr_t, bool withBass) const
+    {
+        return getName (static_cast<const Scale*> (nullptr), withBass);
+    }
     juce::String getName (bool withBass) const { return getName (nullptr, withBass); }
 
     /** The MIDI notes the voicing gives at an octave, with the current inversion. */

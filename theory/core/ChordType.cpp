@@ -22,37 +22,23 @@ ChordType::Intervals intervalsOfFormula (const juce::StringArray& formula)
     return result;
 }
 
-int floorMod12 (int value) noexcept
-{
-    return ((value % 12) + 12) % 12;
-}
+int floorMod12 (int value) noexcept { return ((value % 12) + 12) % 12; }
 } // namespace
 
 ChordType::ChordType (int rowIndex, const juce::Uuid& rowUuid, const juce::String& rowName,
                       const juce::StringArray& rowFormula, const std::vector<int>& optional, bool minor,
                       const juce::String& rowSuperscript) :
     name (rowName),
-    isUnknown (rowName == unknownName),
-    index (rowIndex),
-    uuid (rowUuid),
-    superscript (rowSuperscript),
-    formula (rowFormula),
-    isMinor (minor),
-    intervals (intervalsOfFormula (rowFormula)),
-    optionalPositions (optional),
+    isUnknown (rowName == unknownName), index (rowIndex), uuid (rowUuid), superscript (rowSuperscript),
+    formula (rowFormula), isMinor (minor), intervals (intervalsOfFormula (rowFormula)), optionalPositions (optional),
     intervalSets (buildIntervalSets (intervals, optional))
 {
 }
 
 ChordType::ChordType (const juce::String& derivedName, const std::vector<int>& midiNotes, int rootPitchClass) :
-    name (derivedName),
-    isUnknown (derivedName == unknownName),
-    index (derivedIndex),
-    uuid (juce::Uuid::null()),
-    superscript (derivedSuperscript),
-    formula (deriveFormula (midiNotes, rootPitchClass)),
-    isMinor (formula.contains ("b3")),
-    intervals (intervalsOfFormula (formula))
+    name (derivedName), isUnknown (derivedName == unknownName), index (derivedIndex), uuid (juce::Uuid::null()),
+    superscript (derivedSuperscript), formula (deriveFormula (midiNotes, rootPitchClass)),
+    isMinor (formula.contains ("b3")), intervals (intervalsOfFormula (formula))
 {
 }
 
@@ -97,7 +83,7 @@ juce::StringArray ChordType::deriveFormula (const std::vector<int>& midiNotes, i
 
 std::vector<ChordType::Intervals> ChordType::buildIntervalSets (const Intervals& full, const std::vector<int>& optional)
 {
-    std::vector<Intervals> sets { full };
+    std::vector<Intervals> sets {full};
 
     const auto addUnlessPresent = [&sets] (Intervals set)
     {
@@ -118,7 +104,7 @@ std::vector<ChordType::Intervals> ChordType::buildIntervalSets (const Intervals&
             omissions.push_back (std::move (combination));
         }
 
-        omissions.push_back ({ *position });
+        omissions.push_back ({*position});
     }
 
     for (const auto& omission : omissions)

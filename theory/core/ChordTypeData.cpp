@@ -19,20 +19,20 @@ namespace
 {
 // Interval keys that several rows produce and that recognition can ask for (all values below 12). The index
 // answers each with one fixed type; the table order alone would not give these answers consistently.
-constexpr std::array<std::pair<const char*, const char*>, 12> sharedKeyOwners { {
-    { "0-4-7-9", "maj add 13" },
-    { "0-3-7-9", "min add 13" },
-    { "0-4-5-7-10", "11" },
-    { "0-4-5-7-11", "maj7 11" },
-    { "0-4-7-9-10", "13" },
-    { "0-4-7-9-11", "maj13" },
-    { "0-3-5-7-10", "min11" },
-    { "0-3-7-9-10", "min13" },
-    { "0-2-4-7-9-10", "13" },
-    { "0-4-5-7-9-10", "7 11 13" },
-    { "0-4-5-7-9-11", "maj7 11 13" },
-    { "0-3-5-7-9-10", "min13" },
-} };
+constexpr std::array<std::pair<const char*, const char*>, 12> sharedKeyOwners {{
+    {"0-4-7-9", "maj add 13"},
+    {"0-3-7-9", "min add 13"},
+    {"0-4-5-7-10", "11"},
+    {"0-4-5-7-11", "maj7 11"},
+    {"0-4-7-9-10", "13"},
+    {"0-4-7-9-11", "maj13"},
+    {"0-3-5-7-10", "min11"},
+    {"0-3-7-9-10", "min13"},
+    {"0-2-4-7-9-10", "13"},
+    {"0-4-5-7-9-10", "7 11 13"},
+    {"0-4-5-7-9-11", "maj7 11 13"},
+    {"0-3-5-7-9-10", "min13"},
+}};
 
 std::string keyOf (const std::vector<int>& intervals)
 {
@@ -48,10 +48,7 @@ std::string keyOf (const std::vector<int>& intervals)
     return key;
 }
 
-juce::String stripNotation (const juce::String& text)
-{
-    return text.trim().removeCharacters (notationTrimCharacters);
-}
+juce::String stripNotation (const juce::String& text) { return text.trim().removeCharacters (notationTrimCharacters); }
 
 bool readFormula (const juce::var& value, juce::StringArray& formula)
 {
@@ -61,7 +58,7 @@ bool readFormula (const juce::var& value, juce::StringArray& formula)
 
     for (const auto& entry : *entries)
     {
-        if (! entry.isString())
+        if (!entry.isString())
             return false;
 
         formula.add (entry.toString());
@@ -96,7 +93,7 @@ ChordTypePtr readChordType (int index, const juce::var& row)
     // A row without a name or a usable formula could never be found or built; leave it out.
     const auto& name = object->getProperty ("name");
     juce::StringArray formula;
-    if (! name.isString() || name.toString().isEmpty() || ! readFormula (object->getProperty ("formula"), formula))
+    if (!name.isString() || name.toString().isEmpty() || !readFormula (object->getProperty ("formula"), formula))
         return {};
 
     const auto& notation = object->getProperty ("notation");
@@ -109,25 +106,17 @@ ChordTypePtr readChordType (int index, const juce::var& row)
 }
 } // namespace
 
-juce::String joinIntervals (const std::vector<int>& intervals)
-{
-    return juce::String (keyOf (intervals));
-}
+juce::String joinIntervals (const std::vector<int>& intervals) { return juce::String (keyOf (intervals)); }
 
-ChordTypeData::ChordTypeData() : restChordType (std::make_shared<ChordType> (restName, std::vector<int>(), 0))
-{
-}
+ChordTypeData::ChordTypeData() : restChordType (std::make_shared<ChordType> (restName, std::vector<int>(), 0)) {}
 
-ChordTypeData::~ChordTypeData()
-{
-    clearSingletonInstance();
-}
+ChordTypeData::~ChordTypeData() { clearSingletonInstance(); }
 
 ChordTypeData& ChordTypeData::loadBuiltIn()
 {
     auto& table = *getInstance();
 
-    if (! table.isLoaded())
+    if (!table.isLoaded())
         table.loadFromStream (new juce::MemoryInputStream (QuorelData::chord_types_json,
                                                            (size_t) QuorelData::chord_types_jsonSize, false));
 
@@ -174,7 +163,7 @@ void ChordTypeData::buildIntervalIndex()
 
     for (const auto& type : types)
         for (const auto& set : type->intervalSets)
-            if (! set.empty())
+            if (!set.empty())
                 indexByKey[keyOf (set)] = type->index;
 
     for (const auto& [key, owner] : sharedKeyOwners)
@@ -309,7 +298,7 @@ std::vector<ChordTypePtr> ChordTypeData::searchChordTypes (const juce::String& q
 juce::String ChordTypeData::findRootPrefix (const juce::String& text) const
 {
     for (const auto& natural : NotesData::getInstance()->getNaturalNames())
-        for (const auto& candidate : { natural + "b", natural + "#", natural })
+        for (const auto& candidate : {natural + "b", natural + "#", natural})
             if (text.startsWithIgnoreCase (candidate))
                 return candidate;
 

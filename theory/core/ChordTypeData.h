@@ -76,7 +76,7 @@ public:
     static std::vector<int> getSemitonesForFormula (const juce::StringArray& formula);
     static juce::String getDegreeForSemitones (int semitones);
 
-    const juce::String restName { "Rest" };
+    const juce::String restName {"Rest"};
 
     JUCE_DECLARE_SINGLETON (ChordTypeData, false)
 
@@ -92,7 +92,7 @@ private:
     std::map<juce::String, ChordTypePtr> typesByName;
 
     juce::CriticalSection loadLock;
-    std::atomic<bool> loaded { false };
+    std::atomic<bool> loaded {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordTypeData)
 };

@@ -14,10 +14,7 @@ JUCE_IMPLEMENT_SINGLETON (ChordsData)
 
 namespace
 {
-int floorMod12 (int value) noexcept
-{
-    return ((value % 12) + 12) % 12;
-}
+int floorMod12 (int value) noexcept { return ((value % 12) + 12) % 12; }
 
 void appendUnique (std::vector<int>& pitchClasses, int pitchClass)
 {
@@ -46,16 +43,26 @@ juce::String tensionName (int semitonesAboveBass)
 {
     switch (semitonesAboveBass)
     {
-        case 1:  return "b9";
-        case 2:  return "9";
-        case 3:  return "#9";
-        case 5:  return "11";
-        case 6:  return "#11";
-        case 8:  return "b13";
-        case 9:  return "13";
-        case 10: return "b7";
-        case 11: return "7";
-        default: return {};
+        case 1:
+            return "b9";
+        case 2:
+            return "9";
+        case 3:
+            return "#9";
+        case 5:
+            return "11";
+        case 6:
+            return "#11";
+        case 8:
+            return "b13";
+        case 9:
+            return "13";
+        case 10:
+            return "b7";
+        case 11:
+            return "7";
+        default:
+            return {};
     }
 }
 } // namespace
@@ -65,10 +72,7 @@ ChordsData::ChordsData() : notesData (NotesData::loadBuiltIn()), chordTypeData (
     buildLibrary();
 }
 
-ChordsData::~ChordsData()
-{
-    clearSingletonInstance();
-}
+ChordsData::~ChordsData() { clearSingletonInstance(); }
 
 void ChordsData::buildLibrary()
 {
@@ -85,7 +89,7 @@ void ChordsData::buildLibrary()
         auto& byIndex = prototypesByIndex[(size_t) note->pitchClass];
         byIndex.assign ((size_t) (maxIndex + 1), nullptr);
 
-        juce::StringArray spellings { note->name };
+        juce::StringArray spellings {note->name};
         spellings.addIfNotAlreadyThere (note->getFlatName());
         spellings.addIfNotAlreadyThere (note->getSharpName());
 
@@ -112,7 +116,7 @@ void ChordsData::buildLibrary()
         {
             const auto name = intervalNames[(size_t) semitones].toLowerCase();
             const auto type = std::make_shared<ChordType> (
-                name, std::vector<int> { note->pitchClass + 60, note->pitchClass + semitones + 60 }, note->pitchClass);
+                name, std::vector<int> {note->pitchClass + 60, note->pitchClass + semitones + 60}, note->pitchClass);
             const auto prototype = std::make_shared<Chord> (note, type);
 
             for (const auto& spelling : spellings)
@@ -203,7 +207,7 @@ void ChordsData::findCandidates (const PitchClasses& pitchClasses, std::vector<C
             for (std::size_t i = 0; i < count; ++i)
                 hasFifth = hasFifth || (intervals[i] >= 6 && intervals[i] <= 8);
 
-            if (! hasFifth)
+            if (!hasFifth)
             {
                 insertSorted (count, 7);
                 type = chordTypeData.getChordTypeForIntervals (intervals.data(), count + 1);
@@ -211,7 +215,7 @@ void ChordsData::findCandidates (const PitchClasses& pitchClasses, std::vector<C
         }
 
         if (type != nullptr && getPrototype (root, *type) != nullptr)
-            candidates.push_back ({ root, std::move (type) });
+            candidates.push_back ({root, std::move (type)});
     }
 }
 
@@ -251,8 +255,8 @@ bool ChordsData::selectCandidate (const PitchClasses& pitchClasses, int preferre
     if (candidates.size() > 1)
     {
         // A plain major or minor triad prefers three-degree types over readings such as "6(sus4)".
-        const auto preferTriads = selection == Selection::playedNotes ? isMajorOrMinorTriad (pitchClasses)
-                                                                      : pitchClasses.size() == 3;
+        const auto preferTriads =
+            selection == Selection::playedNotes ? isMajorOrMinorTriad (pitchClasses) : pitchClasses.size() == 3;
         if (preferTriads)
         {
             const auto isKept = [selection] (const Candidate& candidate)
@@ -263,15 +267,17 @@ bool ChordsData::selectCandidate (const PitchClasses& pitchClasses, int preferre
 
             if (std::any_of (candidates.begin(), candidates.end(), isKept))
                 candidates.erase (std::remove_if (candidates.begin(), candidates.end(),
-                                                  [&isKept] (const Candidate& c) { return ! isKept (c); }),
+                                                  [&isKept] (const Candidate& c) { return !isKept (c); }),
                                   candidates.end());
         }
     }
 
     // The root nearest the preferred one (not circularly: C and B are 11 apart); the earlier on a tie.
-    const auto distance = [preferredPitchClass] (const Candidate& c) { return std::abs (c.rootPitchClass - preferredPitchClass); };
+    const auto distance = [preferredPitchClass] (const Candidate& c)
+    { return std::abs (c.rootPitchClass - preferredPitchClass); };
     chosen = *std::min_element (candidates.begin(), candidates.end(),
-                                [&distance] (const Candidate& a, const Candidate& b) { return distance (a) < distance (b); });
+                                [&distance] (const Candidate& a, const Candidate& b)
+                                { return distance (a) < distance (b); });
     return true;
 }
 
@@ -303,7 +309,7 @@ ChordPtr ChordsData::getChordForMidiNotes (const std::vector<int>& midiNotes) co
         return {};
 
     auto sorted = midiNotes;
-    if (! std::is_sorted (sorted.begin(), sorted.end()))
+    if (!std::is_sorted (sorted.begin(), sorted.end()))
         std::sort (sorted.begin(), sorted.end());
 
     const auto preferredPitchClass = midiNotes.front() % 12;
@@ -314,7 +320,7 @@ ChordPtr ChordsData::getChordForMidiNotes (const std::vector<int>& midiNotes) co
         appendUnique (pitchClasses, note % 12);
 
     Candidate chosen;
-    if (! selectCandidate (pitchClasses, preferredPitchClass, Selection::playedNotes, chosen))
+    if (!selectCandidate (pitchClasses, preferredPitchClass, Selection::playedNotes, chosen))
         return recogniseUnmatched (sorted, preferredPitchClass);
 
     auto chord = copyOfCandidate (chosen);
@@ -370,7 +376,8 @@ ChordPtr ChordsData::recogniseUnmatched (const std::vector<int>& sorted, int pre
             name = intervalNames.back().toLowerCase();
         else if (lowest.size() == 2)
             name = Chord::getIntervalName (lowest[0], lowest[1]);
-        else if (const auto withTensions = findTriadWithTensions (lowest, preferredPitchClass); withTensions.isNotEmpty())
+        else if (const auto withTensions = findTriadWithTensions (lowest, preferredPitchClass);
+                 withTensions.isNotEmpty())
             name = withTensions;
     }
 
@@ -412,9 +419,10 @@ juce::String ChordsData::findTriadWithTensions (const std::vector<int>& lowest, 
                 for (const auto position : removed)
                     tensions.add (tensionName (floorMod12 (lowest[(size_t) position] - lowest.front())));
 
-                if (! tensions.contains ({}))
+                if (!tensions.contains ({}))
                 {
-                    std::sort (tensions.begin(), tensions.end(), [] (const juce::String& a, const juce::String& b)
+                    std::sort (tensions.begin(), tensions.end(),
+                               [] (const juce::String& a, const juce::String& b)
                                { return semitonesByDegree.at (a) < semitonesByDegree.at (b); });
 
                     return triad.type->name + " " + tensions.joinIntoString (" ");
@@ -445,7 +453,7 @@ ChordPtr ChordsData::chordForVoicingNotes (const std::vector<NotePtr>& notes) co
         return {};
 
     Candidate chosen;
-    if (! selectCandidate (pitchClasses, pitchClasses.front(), Selection::voicing, chosen))
+    if (!selectCandidate (pitchClasses, pitchClasses.front(), Selection::voicing, chosen))
         return {};
 
     return copyOfCandidate (chosen);

@@ -49,10 +49,10 @@ public:
 
         auto index = root();
         for (const auto character : key)
-            if (! follow (static_cast<std::uint8_t> (character), index))
+            if (!follow (static_cast<std::uint8_t> (character), index))
                 return std::nullopt;
 
-        if (! hasValue (index))
+        if (!hasValue (index))
             return std::nullopt;
 
         return value (index);

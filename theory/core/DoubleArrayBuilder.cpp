@@ -2,9 +2,7 @@
 
 namespace Quorel::Core::MusicTheory
 {
-DoubleArrayBuilder::DoubleArrayBuilder (const WordGraph& graphToLayOut) : graph (graphToLayOut)
-{
-}
+DoubleArrayBuilder::DoubleArrayBuilder (const WordGraph& graphToLayOut) : graph (graphToLayOut) {}
 
 bool DoubleArrayBuilder::build (DoubleArray& target, std::size_t* unusedUnitsOut)
 {
@@ -14,14 +12,14 @@ bool DoubleArrayBuilder::build (DoubleArray& target, std::size_t* unusedUnitsOut
     numUnusedUnits = 0;
 
     const auto numMerging = graph.getNumMergingStates();
-    linkTable.assign (numMerging + (numMerging >> 1), { 0, 0 });
+    linkTable.assign (numMerging + (numMerging >> 1), {0, 0});
 
     reserveUnit (0);
     extra (0).isUsed = true;
     setOffset (0, 1);
     setLabel (0, 0);
 
-    if (graph.size() > 1 && ! buildFrom (WordGraph::root(), 0))
+    if (graph.size() > 1 && !buildFrom (WordGraph::root(), 0))
         return false;
 
     fixAllBlocks();
@@ -67,7 +65,7 @@ bool DoubleArrayBuilder::buildFrom (std::uint32_t graphIndex, std::uint32_t arra
         insertLink (graphChild, position);
 
     for (; graphChild != 0; graphChild = graph.sibling (graphChild))
-        if (! buildFrom (graphChild, position ^ graph.label (graphChild)))
+        if (!buildFrom (graphChild, position ^ graph.label (graphChild)))
             return false;
 
     return true;
@@ -80,7 +78,7 @@ std::uint32_t DoubleArrayBuilder::arrangeChildren (std::uint32_t graphIndex, std
         labels.push_back (graph.label (child));
 
     const auto position = findGoodPosition (arrayIndex);
-    if (! setOffset (arrayIndex, arrayIndex ^ position))
+    if (!setOffset (arrayIndex, arrayIndex ^ position))
         return 0;
 
     auto child = graph.child (graphIndex);
@@ -201,7 +199,7 @@ void DoubleArrayBuilder::fixBlock (std::uint32_t block)
     std::uint32_t unusedPosition = 0;
     for (auto i = begin; i != end; ++i)
     {
-        if (! extra (i).isUsed)
+        if (!extra (i).isUsed)
         {
             unusedPosition = i;
             break;
@@ -210,7 +208,7 @@ void DoubleArrayBuilder::fixBlock (std::uint32_t block)
 
     for (auto i = begin; i != end; ++i)
     {
-        if (! extra (i).isFixed)
+        if (!extra (i).isFixed)
         {
             reserveUnit (i);
             setLabel (i, static_cast<std::uint8_t> (i ^ unusedPosition));
@@ -253,10 +251,7 @@ void DoubleArrayBuilder::setValue (std::uint32_t index, std::int32_t value) noex
     units[index] = static_cast<std::uint32_t> (value) | DoubleArray::isValueBit;
 }
 
-void DoubleArrayBuilder::setHasLeaf (std::uint32_t index) noexcept
-{
-    units[index] |= DoubleArray::hasLeafBit;
-}
+void DoubleArrayBuilder::setHasLeaf (std::uint32_t index) noexcept { units[index] |= DoubleArray::hasLeafBit; }
 
 std::size_t DoubleArrayBuilder::linkSlot (std::uint32_t graphIndex) const noexcept
 {
@@ -275,8 +270,8 @@ std::uint32_t DoubleArrayBuilder::findLink (std::uint32_t graphIndex) const noex
 
 void DoubleArrayBuilder::insertLink (std::uint32_t graphIndex, std::uint32_t position)
 {
-    if (! linkTable.empty())
-        linkTable[linkSlot (graphIndex)] = { graphIndex, position };
+    if (!linkTable.empty())
+        linkTable[linkSlot (graphIndex)] = {graphIndex, position};
 }
 
 } // namespace Quorel::Core::MusicTheory

@@ -10,8 +10,7 @@ namespace
 int pitchClassOfLetter (const juce::String& letter) noexcept
 {
     static constexpr std::array<std::pair<juce::juce_wchar, int>, 7> letters {
-        { { 'C', 0 }, { 'D', 2 }, { 'E', 4 }, { 'F', 5 }, { 'G', 7 }, { 'A', 9 }, { 'B', 11 } }
-    };
+        {{'C', 0}, {'D', 2}, {'E', 4}, {'F', 5}, {'G', 7}, {'A', 9}, {'B', 11}}};
 
     if (letter.length() == 1)
         for (const auto& [character, pitchClass] : letters)
@@ -25,23 +24,13 @@ int pitchClassOfLetter (const juce::String& letter) noexcept
 Note::Note (const juce::Uuid& uuidToUse, int pitch, bool accidental, const juce::String& plainName,
             const juce::String& flat, const juce::String& sharp) :
     uuid (uuidToUse),
-    pitchClass (pitch),
-    isAccidental (accidental),
-    name (plainName),
-    flatName (flat),
-    sharpName (sharp)
+    pitchClass (pitch), isAccidental (accidental), name (plainName), flatName (flat), sharpName (sharp)
 {
 }
 
-juce::String Note::getFlatName() const
-{
-    return name.length() < 2 ? name : flatName;
-}
+juce::String Note::getFlatName() const { return name.length() < 2 ? name : flatName; }
 
-juce::String Note::getSharpName() const
-{
-    return name.length() < 2 ? name : sharpName;
-}
+juce::String Note::getSharpName() const { return name.length() < 2 ? name : sharpName; }
 
 juce::String Note::getNameForLetter (const juce::String& letter) const
 {
@@ -62,10 +51,7 @@ juce::String Note::getNameForLetter (const juce::String& letter) const
     return letter + juce::String::repeatedString (accidental, count);
 }
 
-int Note::getDistance (const Note& other) const noexcept
-{
-    return std::abs (other.pitchClass - pitchClass);
-}
+int Note::getDistance (const Note& other) const noexcept { return std::abs (other.pitchClass - pitchClass); }
 
 int Note::getIntervalTo (const Note& other) const noexcept
 {

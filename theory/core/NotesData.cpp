@@ -9,10 +9,7 @@ JUCE_IMPLEMENT_SINGLETON (NotesData)
 
 namespace
 {
-bool isInteger (const juce::var& value) noexcept
-{
-    return value.isInt() || value.isInt64();
-}
+bool isInteger (const juce::var& value) noexcept { return value.isInt() || value.isInt64(); }
 
 NotesData::NotePtr readNote (const juce::var& row)
 {
@@ -27,8 +24,8 @@ NotesData::NotePtr readNote (const juce::var& row)
     const auto& sharpName = object->getProperty ("sharpName");
     const auto& uuidText = object->getProperty ("uuid");
 
-    if (! isInteger (pitch) || ! isAccidental.isBool() || ! name.isString() || ! flatName.isString()
-        || ! sharpName.isString() || ! uuidText.isString())
+    if (!isInteger (pitch) || !isAccidental.isBool() || !name.isString() || !flatName.isString()
+        || !sharpName.isString() || !uuidText.isString())
         return {};
 
     const auto pitchClass = static_cast<int> (pitch);
@@ -45,23 +42,20 @@ NotesData::NotePtr readNote (const juce::var& row)
 } // namespace
 
 NotesData::NotesData() :
-    emptyNote (std::make_shared<Note> (juce::Uuid (emptyNoteUuid), -1, false, juce::String(), juce::String(),
-                                       juce::String()))
+    emptyNote (
+        std::make_shared<Note> (juce::Uuid (emptyNoteUuid), -1, false, juce::String(), juce::String(), juce::String()))
 {
 }
 
-NotesData::~NotesData()
-{
-    clearSingletonInstance();
-}
+NotesData::~NotesData() { clearSingletonInstance(); }
 
 NotesData& NotesData::loadBuiltIn()
 {
     auto& table = *getInstance();
 
-    if (! table.isLoaded())
-        table.loadFromStream (new juce::MemoryInputStream (QuorelData::notes_json, (size_t) QuorelData::notes_jsonSize,
-                                                           false));
+    if (!table.isLoaded())
+        table.loadFromStream (
+            new juce::MemoryInputStream (QuorelData::notes_json, (size_t) QuorelData::notes_jsonSize, false));
 
     return table;
 }
@@ -121,9 +115,6 @@ NotesData::NotePtr NotesData::getNoteByUuid (const juce::Uuid& uuid) const
     return found != notesByUuid.end() ? found->second : NotePtr();
 }
 
-int NotesData::getOctave (int midiNote) noexcept
-{
-    return midiNote >= 0 ? midiNote / 12 : (midiNote + 1) / 12 - 1;
-}
+int NotesData::getOctave (int midiNote) noexcept { return midiNote >= 0 ? midiNote / 12 : (midiNote + 1) / 12 - 1; }
 
 } // namespace Quorel::Core::MusicTheory

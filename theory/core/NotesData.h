@@ -69,7 +69,7 @@ public:
 private:
     void buildIndexes();
 
-    const juce::StringArray naturalNames { "C", "D", "E", "F", "G", "A", "B" };
+    const juce::StringArray naturalNames {"C", "D", "E", "F", "G", "A", "B"};
     std::vector<NotePtr> notes;
     NotePtr emptyNote;
     std::map<juce::String, NotePtr> notesByName;
@@ -77,7 +77,7 @@ private:
     std::map<juce::Uuid, NotePtr> notesByUuid;
 
     juce::CriticalSection loadLock;
-    std::atomic<bool> loaded { false };
+    std::atomic<bool> loaded {false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NotesData)
 };

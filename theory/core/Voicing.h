@@ -14,26 +14,25 @@ namespace Quorel::Core::MusicTheory
 struct Voicing
 {
     /** Offsets above the root of a chord type; rootPitch is the root's pitch class. */
-    static inline const juce::String chordName { "chord" };
+    static inline const juce::String chordName {"chord"};
 
     /** Offsets of played notes above the C at or below the lowest of them (rootPitch). */
-    static inline const juce::String namedName { "named" };
+    static inline const juce::String namedName {"named"};
 
     /** The rest chord's voicing: no offsets. */
-    static inline const juce::String restName { "rest" };
+    static inline const juce::String restName {"rest"};
 
     /** Names chord sets give their voicings; the first four are absolute and transposed by the voicing. */
-    static inline const juce::String songName { "song" };
-    static inline const juce::String artistName { "artist" };
-    static inline const juce::String userName { "user" };
-    static inline const juce::String communityName { "community" };
-    static inline const juce::String voicingName { "voicing" };
+    static inline const juce::String songName {"song"};
+    static inline const juce::String artistName {"artist"};
+    static inline const juce::String userName {"user"};
+    static inline const juce::String communityName {"community"};
+    static inline const juce::String voicingName {"voicing"};
 
-    Voicing (std::vector<int> intervalsToUse, const juce::String& nameToUse, int rootPitchToUse, int transpositionToUse) :
+    Voicing (std::vector<int> intervalsToUse, const juce::String& nameToUse, int rootPitchToUse,
+             int transpositionToUse) :
         intervals (std::move (intervalsToUse)),
-        name (nameToUse),
-        rootPitch (rootPitchToUse),
-        transposition (transpositionToUse)
+        name (nameToUse), rootPitch (rootPitchToUse), transposition (transpositionToUse)
     {
     }
 

@@ -12,7 +12,8 @@ std::uint32_t WordGraphBuilder::Unit::base() const noexcept
     return (child << 2) | (isState ? 2u : 0u) | (hasSibling ? 1u : 0u);
 }
 
-WordGraphBuilder::WordGraphBuilder (std::size_t initialSize) : initialHashTableSize (std::max<std::size_t> (initialSize, 1))
+WordGraphBuilder::WordGraphBuilder (std::size_t initialSize) :
+    initialHashTableSize (std::max<std::size_t> (initialSize, 1))
 {
 }
 
@@ -39,7 +40,7 @@ void WordGraphBuilder::clear()
 
 std::uint32_t WordGraphBuilder::allocateUnit()
 {
-    if (! recycledUnits.empty())
+    if (!recycledUnits.empty())
     {
         const auto index = recycledUnits.back();
         recycledUnits.pop_back();
@@ -50,10 +51,7 @@ std::uint32_t WordGraphBuilder::allocateUnit()
     return static_cast<std::uint32_t> (units.allocate());
 }
 
-void WordGraphBuilder::freeUnit (std::uint32_t index)
-{
-    recycledUnits.push_back (index);
-}
+void WordGraphBuilder::freeUnit (std::uint32_t index) { recycledUnits.push_back (index); }
 
 std::uint32_t WordGraphBuilder::allocateTransition()
 {
@@ -67,7 +65,7 @@ bool WordGraphBuilder::insert (const char* key, std::size_t length, std::int32_t
     if (value < 0 || length == 0 || key == nullptr || std::find (key, key + length, '\0') != key + length)
         return false;
 
-    if (! initialised)
+    if (!initialised)
         initialise();
 
     const auto labelAt = [key, length] (std::size_t position) -> std::uint8_t
@@ -270,7 +268,7 @@ bool WordGraphBuilder::areEqual (std::uint32_t unit, std::uint32_t transition) c
 
 void WordGraphBuilder::finish (WordGraph& target)
 {
-    if (! initialised)
+    if (!initialised)
         initialise();
 
     fixUnits (0);

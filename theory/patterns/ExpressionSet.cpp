@@ -77,7 +77,8 @@ ExpressionSet ExpressionSet::expandToVoiceCount (int voiceCount) const
             event.voice = static_cast<int32_t> (std::distance (pitches.begin(), found));
     }
 
-    std::stable_sort (newEvents.begin(), newEvents.end(), [] (const auto& a, const auto& b)
+    std::stable_sort (newEvents.begin(), newEvents.end(),
+                      [] (const auto& a, const auto& b)
                       { return a.start != b.start ? a.start < b.start : a.pitch < b.pitch; });
 
     return withVoices (ticksPerQuarter, spanTicks, loopTicks, std::move (pitches), basePitch, std::move (newEvents));
@@ -99,8 +100,8 @@ ExpressionSet ExpressionSet::withVoices (int32_t newTicksPerQuarter, int32_t new
 
 const juce::StringArray& getExpressionCategories()
 {
-    static const juce::StringArray categories { "Performances", "Phrases",   "Rhythms",          "Bass",
-                                                "Melody",       "Sequences", "StrummedSequences" };
+    static const juce::StringArray categories {"Performances", "Phrases",   "Rhythms",          "Bass",
+                                               "Melody",       "Sequences", "StrummedSequences"};
     return categories;
 }
 

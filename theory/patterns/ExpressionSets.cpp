@@ -13,12 +13,8 @@ ExpressionSets::ExpressionSets() :
 ExpressionSets::ExpressionSets (juce::ValueTree expressions, juce::ValueTree moods, juce::ValueTree genres,
                                 SetList setList, SetList passageList) :
     setIndexByUuid (buildIndex (setList)),
-    sets (std::move (setList)),
-    expressionsTree (std::move (expressions)),
-    moodsTree (std::move (moods)),
-    genresTree (std::move (genres)),
-    passageIndexByUuid (buildIndex (passageList)),
-    passages (std::move (passageList))
+    sets (std::move (setList)), expressionsTree (std::move (expressions)), moodsTree (std::move (moods)),
+    genresTree (std::move (genres)), passageIndexByUuid (buildIndex (passageList)), passages (std::move (passageList))
 {
 }
 
@@ -90,7 +86,7 @@ ExpressionSets::SetList ExpressionSets::getAllExpressions() const
     const auto collect = [&all] (const ExpressionWalkPath&, const juce::String&, SetPointer set)
     { all.push_back (std::move (set)); };
 
-    for (const auto* tree : { &expressionsTree, &moodsTree, &genresTree })
+    for (const auto* tree : {&expressionsTree, &moodsTree, &genresTree})
         walkExpressionsTree (*tree, collect);
 
     return all;
@@ -104,10 +100,7 @@ juce::StringArray ExpressionSets::getChildTypeNames (const juce::ValueTree& node
     return names;
 }
 
-juce::StringArray ExpressionSets::getCategoryNames (juce::ValueTree tree)
-{
-    return getChildTypeNames (tree);
-}
+juce::StringArray ExpressionSets::getCategoryNames (juce::ValueTree tree) { return getChildTypeNames (tree); }
 
 juce::StringArray ExpressionSets::getSubcategoryNames (const juce::ValueTree& tree, int category)
 {
@@ -121,7 +114,7 @@ juce::StringArray ExpressionSets::getSetNames (const juce::ValueTree& tree, int 
 
 juce::Uuid ExpressionSets::getUuid (const juce::ValueTree& node)
 {
-    if (! node.hasProperty (uuidProperty))
+    if (!node.hasProperty (uuidProperty))
         return juce::Uuid::null();
 
     return juce::Uuid (node.getProperty (uuidProperty).toString());
@@ -130,7 +123,7 @@ juce::Uuid ExpressionSets::getUuid (const juce::ValueTree& node)
 bool ExpressionSets::hasSubfolders (const juce::ValueTree& tree, int category, int subcategory)
 {
     for (const auto& child : tree.getChild (category).getChild (subcategory))
-        if (! child.hasProperty (uuidProperty))
+        if (!child.hasProperty (uuidProperty))
             return true;
 
     return false;

@@ -49,19 +49,14 @@ int getRootNameRank (const Note& root)
 } // namespace
 
 AnalyseResult::RecordedData::RecordedData (std::vector<NotePtr> recordedNotes, std::vector<ChordPtr> recordedChords) :
-    notes (std::move (recordedNotes)),
-    chords (std::move (recordedChords)),
-    chordSummaries (summarise (chords))
+    notes (std::move (recordedNotes)), chords (std::move (recordedChords)), chordSummaries (summarise (chords))
 {
 }
 
 AnalyseResult::ScaleFacts::ScaleFacts (const Scale& scale) :
-    pitchClassMask (scale.getPitchClassMask()),
-    tonic (scale.getNoteIfPresent (0)),
-    fifthPosition (scale.getNoteIfPresent (4)),
-    rootPitchClass (scale.getRootNote()->pitchClass),
-    rootNameRank (getRootNameRank (*scale.getRootNote())),
-    priority (scale.getScaleType()->getPriority()),
+    pitchClassMask (scale.getPitchClassMask()), tonic (scale.getNoteIfPresent (0)),
+    fifthPosition (scale.getNoteIfPresent (4)), rootPitchClass (scale.getRootNote()->pitchClass),
+    rootNameRank (getRootNameRank (*scale.getRootNote())), priority (scale.getScaleType()->getPriority()),
     typeIndex (scale.getScaleType()->getIndex())
 {
 }
@@ -72,8 +67,7 @@ AnalyseResult::AnalyseResult (ScalePtr scaleToRate, RecordedDataPtr recordedData
 }
 
 AnalyseResult::AnalyseResult (ScalePtr scaleToRate, RecordedDataPtr recordedData, const ScaleFacts& facts) :
-    scale (std::move (scaleToRate)),
-    recorded (std::move (recordedData))
+    scale (std::move (scaleToRate)), recorded (std::move (recordedData))
 {
     const auto* tonic = facts.tonic;
     const auto* fifthPosition = facts.fifthPosition;
@@ -81,12 +75,12 @@ AnalyseResult::AnalyseResult (ScalePtr scaleToRate, RecordedDataPtr recordedData
     for (size_t i = 0; i < recorded->chordSummaries.size(); ++i)
     {
         const auto& summary = recorded->chordSummaries[i];
-        if (! summary.hasSeveralMidiNotes)
+        if (!summary.hasSeveralMidiNotes)
             continue;
 
         ++multiNoteChords;
 
-        if (! isFitting (summary, facts.pitchClassMask))
+        if (!isFitting (summary, facts.pitchClassMask))
             continue;
 
         ++numFittingChords;
@@ -148,14 +142,14 @@ void AnalyseResult::buildRankKey (const ScaleFacts& facts)
     if (recorded->notes.size() == 1)
     {
         const auto onTheNote = recorded->notes.front().get() == scale->getRootNote().get();
-        rankKey = { onTheNote ? 0 : 1, -facts.priority, facts.rootNameRank, 0, 0, 0, 0, 0, 0, facts.rootPitchClass,
-                    facts.typeIndex };
+        rankKey = {onTheNote ? 0 : 1,    -facts.priority, facts.rootNameRank, 0, 0, 0, 0, 0, 0,
+                   facts.rootPitchClass, facts.typeIndex};
         return;
     }
 
-    rankKey = { -numNotesInScale,    -numFittingChords,   -facts.priority,      firstChordOnTonic ? 0 : 1,
-                -tonicChords,        -tonicNotes,         -fifthPositionChords, -fifthPositionNotes,
-                facts.rootNameRank,  facts.rootPitchClass, facts.typeIndex };
+    rankKey = {-numNotesInScale,   -numFittingChords,    -facts.priority,      firstChordOnTonic ? 0 : 1,
+               -tonicChords,       -tonicNotes,          -fifthPositionChords, -fifthPositionNotes,
+               facts.rootNameRank, facts.rootPitchClass, facts.typeIndex};
 }
 
 } // namespace Quorel::Core::MusicTheory

@@ -31,7 +31,7 @@ struct ColourSubcategory
         return type == other.type && (type == Type::none || number == other.number);
     }
 
-    bool operator!= (const ColourSubcategory& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const ColourSubcategory& other) const noexcept { return !operator== (other); }
 
     /** Consistent with operator==: the number of a "none" value does not take part. */
     struct Hash
@@ -65,19 +65,19 @@ struct ColourSelection
         return category == other.category && subcategory == other.subcategory;
     }
 
-    bool operator!= (const ColourSelection& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const ColourSelection& other) const noexcept { return !operator== (other); }
 };
 
 namespace Detail
 {
-    /** The colours of one type numbered 0 to count - 1. */
-    inline std::vector<ColourSubcategory> makeColourList (ColourSubcategory::Type type, int count)
-    {
-        std::vector<ColourSubcategory> list;
-        for (int number = 0; number < count; ++number)
-            list.push_back ({ type, number });
-        return list;
-    }
+/** The colours of one type numbered 0 to count - 1. */
+inline std::vector<ColourSubcategory> makeColourList (ColourSubcategory::Type type, int count)
+{
+    std::vector<ColourSubcategory> list;
+    for (int number = 0; number < count; ++number)
+        list.push_back ({type, number});
+    return list;
+}
 } // namespace Detail
 
 /**
@@ -94,27 +94,27 @@ public:
     // Inline so that any translation unit's statics that include this header see the tables built first.
 
     /** The colour categories in stepping order. */
-    static inline const std::vector<std::int32_t> categoryOrder { 0, 1, 2, 3, 4 };
+    static inline const std::vector<std::int32_t> categoryOrder {0, 1, 2, 3, 4};
 
     /** The subcategories each category offers, in order. Inversion 6 is labelled but offered by no category. */
     static inline const std::unordered_map<std::int32_t, SubcategoryList> subcategoriesByCategory {
-        { 0, Detail::makeColourList (ColourSubcategory::Type::extension, 9) },
-        { 1, Detail::makeColourList (ColourSubcategory::Type::voicing, 11) },
-        { 2, Detail::makeColourList (ColourSubcategory::Type::variation, 7) },
-        { 3, Detail::makeColourList (ColourSubcategory::Type::substitution, 9) },
-        { 4, Detail::makeColourList (ColourSubcategory::Type::inversion, 6) },
+        {0, Detail::makeColourList (ColourSubcategory::Type::extension, 9)},
+        {1, Detail::makeColourList (ColourSubcategory::Type::voicing, 11)},
+        {2, Detail::makeColourList (ColourSubcategory::Type::variation, 7)},
+        {3, Detail::makeColourList (ColourSubcategory::Type::substitution, 9)},
+        {4, Detail::makeColourList (ColourSubcategory::Type::inversion, 6)},
     };
 
     /** The index of the Voicings chord set that realises a colour, for the colours that have one. */
     static inline const std::unordered_map<ColourSubcategory, std::int32_t, ColourSubcategory::Hash>
         voicingSetIndexBySubcategory {
-            { { ColourSubcategory::Type::voicing, 0 }, 0 },    { { ColourSubcategory::Type::voicing, 1 }, 1 },
-            { { ColourSubcategory::Type::voicing, 2 }, 2 },    { { ColourSubcategory::Type::voicing, 3 }, 3 },
-            { { ColourSubcategory::Type::voicing, 4 }, 4 },    { { ColourSubcategory::Type::voicing, 5 }, 5 },
-            { { ColourSubcategory::Type::voicing, 6 }, 6 },    { { ColourSubcategory::Type::voicing, 7 }, 10 },
-            { { ColourSubcategory::Type::inversion, 4 }, 8 },  { { ColourSubcategory::Type::inversion, 5 }, 11 },
-            { { ColourSubcategory::Type::inversion, 6 }, 13 }, { { ColourSubcategory::Type::extension, 6 }, 7 },
-            { { ColourSubcategory::Type::extension, 7 }, 9 },  { { ColourSubcategory::Type::extension, 8 }, 12 },
+            {{ColourSubcategory::Type::voicing, 0}, 0},    {{ColourSubcategory::Type::voicing, 1}, 1},
+            {{ColourSubcategory::Type::voicing, 2}, 2},    {{ColourSubcategory::Type::voicing, 3}, 3},
+            {{ColourSubcategory::Type::voicing, 4}, 4},    {{ColourSubcategory::Type::voicing, 5}, 5},
+            {{ColourSubcategory::Type::voicing, 6}, 6},    {{ColourSubcategory::Type::voicing, 7}, 10},
+            {{ColourSubcategory::Type::inversion, 4}, 8},  {{ColourSubcategory::Type::inversion, 5}, 11},
+            {{ColourSubcategory::Type::inversion, 6}, 13}, {{ColourSubcategory::Type::extension, 6}, 7},
+            {{ColourSubcategory::Type::extension, 7}, 9},  {{ColourSubcategory::Type::extension, 8}, 12},
         };
 
     /** The display label of a colour ("EXT: 7ths"); "Colour" for anything the catalogue does not name. */

@@ -30,7 +30,7 @@ ChordPtr moveTriadNotes (const Chord& triad, Move move, int semitones)
             fifth = (ChordTypeData::getSemitonesForDegree (degree) + root->pitchClass) % 12;
 
     const auto target = move == Move::root ? std::optional<int> (root->pitchClass) : fifth;
-    if (! target.has_value())
+    if (!target.has_value())
         return {};
 
     auto midiNotes = triad.getMidiNotes();
@@ -53,28 +53,28 @@ ChordPtr reduceToTriad (const ChordPtr& chord)
 
     for (const auto& degree : formula)
     {
-        if (degree == "1" && ! hasRoot)
+        if (degree == "1" && !hasRoot)
         {
             kept.add (degree);
             hasRoot = true;
         }
-        else if ((degree == "b3" || degree == "3") && ! hasThird)
+        else if ((degree == "b3" || degree == "3") && !hasThird)
         {
             kept.add (degree);
             hasThird = true;
         }
-        else if (degree == "5" && ! hasFifth)
+        else if (degree == "5" && !hasFifth)
         {
             kept.add (degree);
             hasFifth = true;
         }
     }
 
-    if (! hasRoot)
+    if (!hasRoot)
         kept.add ("1");
-    if (! hasThird)
+    if (!hasThird)
         kept.add (formula.contains ("#9") ? "b3" : "3");
-    if (! hasFifth)
+    if (!hasFifth)
         kept.add ("5");
 
     auto voicing = std::make_shared<Voicing> (ChordTypeData::getSemitonesForFormula (kept), Voicing::chordName,
@@ -105,7 +105,8 @@ ChordPtr neoRiemannianL (const ChordPtr& chord)
     if (triad == nullptr)
         return {};
 
-    return triad->getType()->isMinor ? moveTriadNotes (*triad, Move::fifth, 1) : moveTriadNotes (*triad, Move::root, -1);
+    return triad->getType()->isMinor ? moveTriadNotes (*triad, Move::fifth, 1)
+                                     : moveTriadNotes (*triad, Move::root, -1);
 }
 
 ChordPtr neoRiemannianR (const ChordPtr& chord)
@@ -114,18 +115,13 @@ ChordPtr neoRiemannianR (const ChordPtr& chord)
     if (triad == nullptr)
         return {};
 
-    return triad->getType()->isMinor ? moveTriadNotes (*triad, Move::root, -2) : moveTriadNotes (*triad, Move::fifth, 2);
+    return triad->getType()->isMinor ? moveTriadNotes (*triad, Move::root, -2)
+                                     : moveTriadNotes (*triad, Move::fifth, 2);
 }
 
-ChordPtr neoRiemannianN (const ChordPtr& chord)
-{
-    return neoRiemannianP (neoRiemannianL (neoRiemannianR (chord)));
-}
+ChordPtr neoRiemannianN (const ChordPtr& chord) { return neoRiemannianP (neoRiemannianL (neoRiemannianR (chord))); }
 
-ChordPtr neoRiemannianS (const ChordPtr& chord)
-{
-    return neoRiemannianR (neoRiemannianP (neoRiemannianL (chord)));
-}
+ChordPtr neoRiemannianS (const ChordPtr& chord) { return neoRiemannianR (neoRiemannianP (neoRiemannianL (chord))); }
 
 ChordPtr applyNeoRiemannian (const ChordPtr& chord, const juce::String& operation, bool)
 {
@@ -149,8 +145,8 @@ std::vector<ChordPtr> getNeoRiemannianNeighbours (const ChordPtr& chord, bool, i
     if (chord == nullptr)
         return {};
 
-    return { neoRiemannianP (chord), neoRiemannianL (chord), neoRiemannianR (chord), neoRiemannianN (chord),
-             neoRiemannianS (chord) };
+    return {neoRiemannianP (chord), neoRiemannianL (chord), neoRiemannianR (chord), neoRiemannianN (chord),
+            neoRiemannianS (chord)};
 }
 
 } // namespace Quorel::Core::MusicTheory

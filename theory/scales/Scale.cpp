@@ -4,17 +4,15 @@
 #include "theory/core/ChordsData.h"
 #include "theory/core/MusicTheoryConstants.h"
 #include "theory/core/NotesData.h"
-#include "theory/scales/ScalesData.h"
 #include "theory/core/Voicing.h"
+#include "theory/scales/ScalesData.h"
 
 #include <algorithm>
 
 namespace Quorel::Core::MusicTheory
 {
 Scale::Scale (NotePtr rootNote, ScaleTypePtr scaleType) :
-    id { rootNote->uuid, scaleType->getUuid() },
-    root (std::move (rootNote)),
-    type (std::move (scaleType))
+    id {rootNote->uuid, scaleType->getUuid()}, root (std::move (rootNote)), type (std::move (scaleType))
 {
     const auto& table = NotesData::loadBuiltIn();
     const auto& intervals = type->getIntervals();
@@ -43,20 +41,11 @@ Scale::NotePtr Scale::getNote (int position) const
     return juce::isPositiveAndBelow (position, (int) notes.size()) ? notes[(size_t) position] : NotePtr();
 }
 
-juce::String Scale::getName() const
-{
-    return root->name + " " + type->getName();
-}
+juce::String Scale::getName() const { return root->name + " " + type->getName(); }
 
-juce::String Scale::getNameWithFlats() const
-{
-    return root->getFlatName() + " " + type->getName();
-}
+juce::String Scale::getNameWithFlats() const { return root->getFlatName() + " " + type->getName(); }
 
-juce::String Scale::getNameWithSharps() const
-{
-    return root->getSharpName() + " " + type->getName();
-}
+juce::String Scale::getNameWithSharps() const { return root->getSharpName() + " " + type->getName(); }
 
 bool Scale::containsAllNotes (const std::vector<NotePtr>& notesToTest) const
 {
@@ -64,7 +53,7 @@ bool Scale::containsAllNotes (const std::vector<NotePtr>& notesToTest) const
         return false;
 
     for (const auto& note : notesToTest)
-        if (note == nullptr || ! containsNote (*note))
+        if (note == nullptr || !containsNote (*note))
             return false;
     return true;
 }
@@ -127,7 +116,7 @@ juce::StringArray Scale::spellNotes (const juce::String& letter) const
         return {};
 
     // Each formula entry takes the letter of its degree number, so "b3" and "3" both sit on the third letter.
-    juce::StringArray letters { letter };
+    juce::StringArray letters {letter};
     const auto& formula = type->getFormula();
     for (int degreeNumber = 2; degreeNumber <= 7; ++degreeNumber)
         for (const auto& entry : formula)
@@ -142,7 +131,7 @@ juce::StringArray Scale::spellNotes (const juce::String& letter) const
 
 void Scale::chooseSpelling()
 {
-    if (! root->isAccidental)
+    if (!root->isAccidental)
     {
         spellingLetter = rootSpelling = otherRootSpelling = root->name;
         return;
@@ -160,7 +149,8 @@ void Scale::chooseSpelling()
     };
 
     // The spelling that needs fewer accidentals wins; a tie goes to the flats.
-    if (totalLength (spellNotes (sharpSpelling.substring (0, 1))) < totalLength (spellNotes (flatSpelling.substring (0, 1))))
+    if (totalLength (spellNotes (sharpSpelling.substring (0, 1)))
+        < totalLength (spellNotes (flatSpelling.substring (0, 1))))
     {
         spellingLetter = sharpSpelling.substring (0, 1);
         rootSpelling = sharpSpelling;
@@ -285,7 +275,7 @@ void Scale::buildResolutionTable()
                 break;
         }
 
-        if (! in ((i + step + 12) % 12))
+        if (!in ((i + step + 12) % 12))
         {
             if (in (twoUp))
                 step = 2;
@@ -329,7 +319,7 @@ void Scale::buildWhiteKeyMap()
 }
 
 std::pair<std::vector<Scale::NotePtr>, std::vector<int>> Scale::stackThirds (const NotePtr& chordRoot, int count,
-                                                                           int octave) const
+                                                                             int octave) const
 {
     std::pair<std::vector<NotePtr>, std::vector<int>> result;
     if (chordRoot == nullptr)
@@ -339,7 +329,8 @@ std::pair<std::vector<Scale::NotePtr>, std::vector<int>> Scale::stackThirds (con
     if (numeral.isEmpty())
         return result;
 
-    auto step = (int) std::distance (romanNumerals.begin(), std::find (romanNumerals.begin(), romanNumerals.end(), numeral));
+    auto step =
+        (int) std::distance (romanNumerals.begin(), std::find (romanNumerals.begin(), romanNumerals.end(), numeral));
     const auto base = 12 * octave + 24;
     auto last = -1;
 

@@ -27,7 +27,7 @@ const LibraryIndex& getLibraryIndex()
 {
     static const auto index = []
     {
-        static const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
+        static const juce::StringArray mainFamilies {"major", "harmonic major", "harmonic minor", "melodic minor"};
 
         LibraryIndex result;
         const auto& scales = ScalesData::loadBuiltIn().getScales();
@@ -105,8 +105,8 @@ bool ScaleAnalyser::pack (const AnalyseResult::RankKey& key, std::uint32_t posit
         int bits;
         int offset;
     };
-    static constexpr Field fields[] { { 13, 4096 }, { 17, 65536 }, { 9, 256 },  { 1, 0 },  { 17, 65536 }, // high
-                                      { 13, 4096 }, { 17, 65536 }, { 13, 4096 }, { 5, 0 }, { 4, 0 },      { 12, 0 } };
+    static constexpr Field fields[] {{13, 4096}, {17, 65536}, {9, 256},   {1, 0}, {17, 65536}, // high
+                                     {13, 4096}, {17, 65536}, {13, 4096}, {5, 0}, {4, 0},      {12, 0}};
     static_assert (std::size (fields) == std::tuple_size_v<AnalyseResult::RankKey>);
 
     std::uint64_t words[2] {};
@@ -120,7 +120,7 @@ bool ScaleAnalyser::pack (const AnalyseResult::RankKey& key, std::uint32_t posit
         word = (word << fields[i].bits) | (std::uint64_t) value;
     }
 
-    packed = { words[0], words[1], position };
+    packed = {words[0], words[1], position};
     return true;
 }
 
@@ -238,7 +238,7 @@ void ScaleAnalyser::analyseMainScaleFamilies()
                               unownedRecorded, index.facts[position]);
         jassert (rating.getNumNotesInScale() == mostNotes);
 
-        if (! best.has_value() || AnalyseResult::comesBefore (rating, *best))
+        if (!best.has_value() || AnalyseResult::comesBefore (rating, *best))
         {
             best = std::move (rating);
             bestPosition = position;

@@ -65,7 +65,7 @@ private:
         std::uint64_t low = 0;
         std::uint32_t position = 0;
 
-        bool operator< (const PackedKey& other) const noexcept
+        bool operator<(const PackedKey& other) const noexcept
         {
             return high != other.high ? high < other.high : low < other.low;
         }

@@ -15,10 +15,10 @@ struct ScaleId
         return rootNoteUuid == other.rootNoteUuid && scaleTypeUuid == other.scaleTypeUuid;
     }
 
-    bool operator!= (const ScaleId& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const ScaleId& other) const noexcept { return !operator== (other); }
 
     /** Orders by the root's uuid, then the type's, each compared as unsigned bytes from the first. */
-    bool operator< (const ScaleId& other) const noexcept
+    bool operator<(const ScaleId& other) const noexcept
     {
         if (rootNoteUuid != other.rootNoteUuid)
             return rootNoteUuid < other.rootNoteUuid;

@@ -27,10 +27,7 @@ juce::StringArray toNumerals (const juce::StringArray& formula)
     return result;
 }
 
-juce::String capitalise (const juce::String& text)
-{
-    return text.substring (0, 1).toUpperCase() + text.substring (1);
-}
+juce::String capitalise (const juce::String& text) { return text.substring (0, 1).toUpperCase() + text.substring (1); }
 
 bool computeIsMinor (const juce::StringArray& formula)
 {
@@ -46,32 +43,17 @@ ScaleType::ScaleType (int rowIndex, const juce::String& typeName, const juce::St
                       int typeDegree, const juce::String& family, const juce::String& shortName,
                       const juce::Uuid& typeUuid) :
     index (rowIndex),
-    name (typeName),
-    formula (typeFormula),
-    priority (typePriority),
-    intervals (toIntervals (typeFormula)),
-    altNames (typeAltNames),
-    styles (typeStyles),
-    degree (typeDegree),
-    parentScale (family),
-    modDisplayName (shortName),
-    toBeDetermined (typeStyles.contains ("TBD")),
-    uuid (typeUuid),
-    modeLabel (capitalise (family) + "  " + toOrdinal (typeDegree)),
-    numerals (toNumerals (typeFormula)),
+    name (typeName), formula (typeFormula), priority (typePriority), intervals (toIntervals (typeFormula)),
+    altNames (typeAltNames), styles (typeStyles), degree (typeDegree), parentScale (family), modDisplayName (shortName),
+    toBeDetermined (typeStyles.contains ("TBD")), uuid (typeUuid),
+    modeLabel (capitalise (family) + "  " + toOrdinal (typeDegree)), numerals (toNumerals (typeFormula)),
     minor (computeIsMinor (typeFormula))
 {
 }
 
-juce::String ScaleType::getParentScaleName() const
-{
-    return capitalise (parentScale);
-}
+juce::String ScaleType::getParentScaleName() const { return capitalise (parentScale); }
 
-bool ScaleType::isMinor() const noexcept
-{
-    return minor;
-}
+bool ScaleType::isMinor() const noexcept { return minor; }
 
 juce::String ScaleType::toOrdinal (int number)
 {
@@ -86,7 +68,7 @@ juce::String ScaleType::toOrdinal (int number)
 juce::String ScaleType::getNumeralForDegree (const juce::String& formulaDegree)
 {
     const auto last = formulaDegree.getLastCharacter();
-    if (! juce::CharacterFunctions::isDigit (last))
+    if (!juce::CharacterFunctions::isDigit (last))
         return {};
 
     const auto degreeNumber = static_cast<int> (last - '0');

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "theory/core/Note.h"
+#include "theory/core/Voicing.h"
 #include "theory/scales/Scale.h"
 #include "theory/scales/ScaleId.h"
 #include "theory/scales/ScaleType.h"
-#include "theory/core/Voicing.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -92,8 +92,8 @@ public:
         under the same numeral, moves to the target's note of that numeral otherwise, and is dropped when the
         target lacks the numeral. The result is sorted, without repeats, built on the target's root; with
         keepNear the root moves by at most six semitones. */
-    std::vector<int> transposeNotesToScale (const std::vector<int>& midiNotes, const Scale& source,
-                                            const Scale& target, bool keepNear) const;
+    std::vector<int> transposeNotesToScale (const std::vector<int>& midiNotes, const Scale& source, const Scale& target,
+                                            bool keepNear) const;
 
     /** The notes of a voicing's offsets above its rootPitch and transposition, as pitch classes; without
         keepDuplicates each note appears once. */
@@ -137,7 +137,7 @@ private:
     std::set<juce::String> styles;
 
     juce::CriticalSection loadLock;
-    std::atomic<bool> loaded { false };
+    std::atomic<bool> loaded {false};
 
     JUCE_DECLARE_NON_COPYABLE (ScalesData)
 };

@@ -4,6 +4,6 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     using Quorel::Plugin::PluginAudioProcessor;
-    return new PluginAudioProcessor (Quorel::Plugin::Edition::midi(),
-                                     [] (PluginAudioProcessor& processor) { return new Quorel::Plugin::PluginEditor (processor); });
+    return new PluginAudioProcessor (Quorel::Plugin::Edition::midi(), [] (PluginAudioProcessor& processor)
+                                     { return new Quorel::Plugin::PluginEditor (processor); });
 }

@@ -36,7 +36,7 @@ TEST (AnalysisFrameSourceTest, AtTheAnalysisRateFramesAreCutFromTheSamplesAsThey
     std::vector<float> samples (30000);
     std::iota (samples.begin(), samples.end(), 1.0f);
 
-    for (const auto blockSize : { 1, 100, 512, 1024, 5000, 30000 })
+    for (const auto blockSize : {1, 100, 512, 1024, 5000, 30000})
     {
         SCOPED_TRACE (blockSize);
         AnalysisFrameSource source;
@@ -90,7 +90,7 @@ TEST_P (AnalysisFrameSourceRateTest, OtherRatesAreConvertedToTheAnalysisRateBefo
     ASSERT_TRUE (source.prepare (inputRate));
 
     // A 1 kHz sine: every frame after the first holds 4096 / 44.1 periods of it, whatever the input rate.
-    const auto samples = Testing::sines ({ { 1000.0, 0.5 } }, inputRate, (int) inputRate * seconds);
+    const auto samples = Testing::sines ({{1000.0, 0.5}}, inputRate, (int) inputRate * seconds);
     const auto frames = run (source, samples, 512);
 
     EXPECT_EQ ((int) frames.size(), (int) (44100.0 * seconds) / 2048);
@@ -110,15 +110,15 @@ TEST_P (AnalysisFrameSourceRateTest, OtherRatesAreConvertedToTheAnalysisRateBefo
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, AnalysisFrameSourceRateTest,
-                          ::testing::Values (RateCase { 48000.0, 3 }, RateCase { 96000.0, 2 }, RateCase { 22050.0, 3 },
-                                             RateCase { 32000.0, 2 }, RateCase { 44100.0, 2 }));
+                          ::testing::Values (RateCase {48000.0, 3}, RateCase {96000.0, 2}, RateCase {22050.0, 3},
+                                             RateCase {32000.0, 2}, RateCase {44100.0, 2}));
 
 TEST (AnalysisFrameSourceTest, InfinitiesAndNaNsAreTakenAsZeros)
 {
-    auto clean = Testing::sines ({ { 440.0, 0.5 } }, 48000.0, 20000);
+    auto clean = Testing::sines ({{440.0, 0.5}}, 48000.0, 20000);
     auto dirty = clean;
 
-    for (const auto index : { 0, 1, 777, 4096, 10001, 19999 })
+    for (const auto index : {0, 1, 777, 4096, 10001, 19999})
     {
         clean[(size_t) index] = 0.0f;
         dirty[(size_t) index] = index % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
@@ -156,7 +156,7 @@ TEST (AnalysisFrameSourceTest, SilenceFlagsBelongToEachFrame)
     EXPECT_FALSE (flags[0][5]);
     EXPECT_FALSE (flags[1][4]); // all of the wave
     EXPECT_TRUE (flags[2][4]);  // half of it again
-    EXPECT_EQ (flags[3], SilenceDetector::Flags ({ true, true, true, true, true, true, true }));
+    EXPECT_EQ (flags[3], SilenceDetector::Flags ({true, true, true, true, true, true, true}));
 }
 
 TEST (AnalysisFrameSourceTest, AFullRingBufferDropsTheExcess)

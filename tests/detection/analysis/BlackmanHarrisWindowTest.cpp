@@ -17,7 +17,7 @@ TEST (BlackmanHarrisWindowTest, FivePointWindowMatchesTheHandComputedValues)
     // Their sum is 1.43506, and the window is scaled to sum to 2.
     const BlackmanHarrisWindow window (5);
     const auto scale = 2.0 / 1.43506;
-    const double expected[] { 0.00006, 0.21747, 1.0, 0.21747, 0.00006 };
+    const double expected[] {0.00006, 0.21747, 1.0, 0.21747, 0.00006};
 
     for (size_t n = 0; n < 5; ++n)
         EXPECT_NEAR (window.getValues()[n], expected[n] * scale, 1.0e-6) << n;

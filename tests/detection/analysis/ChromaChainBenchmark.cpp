@@ -13,9 +13,9 @@ void BM_ChromaChain_process (benchmark::State& state)
 {
     constexpr double rate = 44100.0;
     constexpr int seconds = 60, blockSize = 512;
-    const auto samples = Testing::sines (
-        { { 65.41, 0.2 }, { 261.63, 0.2 }, { 329.63, 0.2 }, { 392.0, 0.2 }, { 784.0, 0.05 }, { 1318.5, 0.03 } }, rate,
-        (int) rate * seconds);
+    const auto samples =
+        Testing::sines ({{65.41, 0.2}, {261.63, 0.2}, {329.63, 0.2}, {392.0, 0.2}, {784.0, 0.05}, {1318.5, 0.03}}, rate,
+                        (int) rate * seconds);
     ChromaChain chain;
     ChromaFrame frame;
     int64_t frames = 0;

@@ -59,7 +59,7 @@ TEST_P (ChromaChainRateTest, AnA440SineIsBinZeroAtAnyInputRate)
     ChromaChain chain;
     ASSERT_TRUE (chain.prepare (rate));
 
-    const auto frames = analyse (chain, Testing::sines ({ { 440.0, 0.5 } }, rate, (int) rate), 512);
+    const auto frames = analyse (chain, Testing::sines ({{440.0, 0.5}}, rate, (int) rate), 512);
     ASSERT_EQ ((int) frames.size(), 44100 / 2048);
 
     for (size_t k = 1; k < frames.size(); ++k)
@@ -80,18 +80,17 @@ TEST (ChromaChainTest, ACMajorTriadGivesCEAndGAsTheStrongestTrebleBins)
     // With and without two overtones per note (the third ones land on B and D).
     const auto c4 = Testing::frequencyOfMidiNote (60), e4 = Testing::frequencyOfMidiNote (64),
                g4 = Testing::frequencyOfMidiNote (67);
-    const std::vector<std::vector<float>> signals { Testing::sines ({ { c4, 0.2 }, { e4, 0.2 }, { g4, 0.2 } }, 48000.0,
-                                                                    48000),
-                                                    Testing::sines ({ { c4, 0.2 },
-                                                                      { e4, 0.2 },
-                                                                      { g4, 0.2 },
-                                                                      { 2 * c4, 0.1 },
-                                                                      { 2 * e4, 0.1 },
-                                                                      { 2 * g4, 0.1 },
-                                                                      { 3 * c4, 0.06 },
-                                                                      { 3 * e4, 0.06 },
-                                                                      { 3 * g4, 0.06 } },
-                                                                    48000.0, 48000) };
+    const std::vector<std::vector<float>> signals {Testing::sines ({{c4, 0.2}, {e4, 0.2}, {g4, 0.2}}, 48000.0, 48000),
+                                                   Testing::sines ({{c4, 0.2},
+                                                                    {e4, 0.2},
+                                                                    {g4, 0.2},
+                                                                    {2 * c4, 0.1},
+                                                                    {2 * e4, 0.1},
+                                                                    {2 * g4, 0.1},
+                                                                    {3 * c4, 0.06},
+                                                                    {3 * e4, 0.06},
+                                                                    {3 * g4, 0.06}},
+                                                                   48000.0, 48000)};
 
     for (size_t s = 0; s < signals.size(); ++s)
     {
@@ -106,7 +105,7 @@ TEST (ChromaChainTest, ACMajorTriadGivesCEAndGAsTheStrongestTrebleBins)
             SCOPED_TRACE (k);
             auto top = ranking (frames[k].treble);
             std::sort (top.begin(), top.begin() + 3);
-            EXPECT_EQ (std::vector<int> (top.begin(), top.begin() + 3), std::vector<int> ({ binC, binE, binG }));
+            EXPECT_EQ (std::vector<int> (top.begin(), top.begin() + 3), std::vector<int> ({binC, binE, binG}));
             EXPECT_GT (frames[k].treble[(size_t) top[0]], 0.5f);
             EXPECT_LT (frames[k].treble[(size_t) ranking (frames[k].treble)[3]], 0.1f);
         }
@@ -118,9 +117,9 @@ TEST (ChromaChainTest, TheBassProfileFollowsTheLowNoteOnly)
     // C3 (131 Hz) under E4 and G4: the bass range ends at 227 Hz, so only C counts there, and the
     // treble range (from 110 Hz) holds all three.
     ChromaChain chain;
-    const auto samples = Testing::sines ({ { Testing::frequencyOfMidiNote (48), 0.3 },
-                                           { Testing::frequencyOfMidiNote (64), 0.2 },
-                                           { Testing::frequencyOfMidiNote (67), 0.2 } },
+    const auto samples = Testing::sines ({{Testing::frequencyOfMidiNote (48), 0.3},
+                                          {Testing::frequencyOfMidiNote (64), 0.2},
+                                          {Testing::frequencyOfMidiNote (67), 0.2}},
                                          44100.0, 44100);
     const auto frames = analyse (chain, samples, 4096);
     ASSERT_GT (frames.size(), 10u);
@@ -133,7 +132,7 @@ TEST (ChromaChainTest, TheBassProfileFollowsTheLowNoteOnly)
 
         auto top = ranking (frames[k].treble);
         std::sort (top.begin(), top.begin() + 3);
-        EXPECT_EQ (std::vector<int> (top.begin(), top.begin() + 3), std::vector<int> ({ binC, binE, binG }));
+        EXPECT_EQ (std::vector<int> (top.begin(), top.begin() + 3), std::vector<int> ({binC, binE, binG}));
     }
 }
 
@@ -147,7 +146,7 @@ TEST (ChromaChainTest, SilenceGivesZeroProfilesAndEveryFlag)
     {
         EXPECT_EQ (frame.treble, PitchClassVector {});
         EXPECT_EQ (frame.bass, PitchClassVector {});
-        EXPECT_EQ (frame.silent, SilenceDetector::Flags ({ true, true, true, true, true, true, true }));
+        EXPECT_EQ (frame.silent, SilenceDetector::Flags ({true, true, true, true, true, true, true}));
     }
 }
 
@@ -155,15 +154,15 @@ TEST (ChromaChainTest, LevelSetsTheSilenceFlagsAndNotTheProfile)
 {
     // Sine amplitude a has mean square a^2 / 2. At -40 dBFS (5e-5) the frame sounds from threshold 4 on.
     ChromaChain loud, quiet;
-    const auto loudFrames = analyse (loud, Testing::sines ({ { 440.0, 0.5 } }, 44100.0, 20000), 1024);
-    const auto quietFrames = analyse (quiet, Testing::sines ({ { 440.0, 0.01 } }, 44100.0, 20000), 1024);
+    const auto loudFrames = analyse (loud, Testing::sines ({{440.0, 0.5}}, 44100.0, 20000), 1024);
+    const auto quietFrames = analyse (quiet, Testing::sines ({{440.0, 0.01}}, 44100.0, 20000), 1024);
     ASSERT_EQ (loudFrames.size(), quietFrames.size());
 
     for (size_t k = 1; k < quietFrames.size(); ++k)
     {
         SCOPED_TRACE (k);
-        EXPECT_EQ (quietFrames[k].silent, SilenceDetector::Flags ({ true, true, true, true, false, false, false }));
-        EXPECT_EQ (loudFrames[k].silent, SilenceDetector::Flags ({ true, false, false, false, false, false, false }));
+        EXPECT_EQ (quietFrames[k].silent, SilenceDetector::Flags ({true, true, true, true, false, false, false}));
+        EXPECT_EQ (loudFrames[k].silent, SilenceDetector::Flags ({true, false, false, false, false, false, false}));
         EXPECT_EQ (quietFrames[k].treble[binA], 1.0f);
     }
 }
@@ -172,14 +171,14 @@ TEST (ChromaChainTest, FramesDoNotDependOnHowWritesAndStepsInterleave)
 {
     // A step takes in input only up to the next frame, so the same audio gives the same frames
     // whether it arrives at once or in small blocks with steps between them.
-    const auto samples = Testing::sines ({ { 261.6, 0.3 }, { 98.0, 0.2 }, { 1500.0, 0.1 } }, 48000.0, 96000);
+    const auto samples = Testing::sines ({{261.6, 0.3}, {98.0, 0.2}, {1500.0, 0.1}}, 48000.0, 96000);
 
     ChromaChain atOnce (1 << 18);
     ASSERT_TRUE (atOnce.prepare (48000.0));
     const auto reference = analyse (atOnce, samples, (int) samples.size());
     ASSERT_EQ ((int) reference.size(), 88200 / 2048);
 
-    for (const auto blockSize : { 1, 64, 441, 4096 })
+    for (const auto blockSize : {1, 64, 441, 4096})
     {
         SCOPED_TRACE (blockSize);
         ChromaChain chain;
@@ -193,7 +192,7 @@ TEST (ChromaChainTest, FramesDoNotDependOnHowWritesAndStepsInterleave)
 TEST (ChromaChainTest, OneStepYieldsOneFrameAndLeavesTheResultAloneOtherwise)
 {
     ChromaChain chain;
-    const auto samples = Testing::sines ({ { 440.0, 0.5 } }, 44100.0, 2048 * 3);
+    const auto samples = Testing::sines ({{440.0, 0.5}}, 44100.0, 2048 * 3);
     chain.write (samples.data(), (int) samples.size());
 
     ChromaFrame frame;
@@ -216,7 +215,7 @@ TEST (ChromaChainTest, AnUnconvertibleRateYieldsNothingUntilPreparedAgain)
     EXPECT_FALSE (chain.prepare (-1.0));
     EXPECT_FALSE (chain.isPrepared());
 
-    const auto samples = Testing::sines ({ { 440.0, 0.5 } }, 48000.0, 48000);
+    const auto samples = Testing::sines ({{440.0, 0.5}}, 48000.0, 48000);
     EXPECT_TRUE (analyse (chain, samples, 4096).empty());
 
     ASSERT_TRUE (chain.prepare (48000.0));

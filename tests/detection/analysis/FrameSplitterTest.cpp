@@ -78,26 +78,26 @@ TEST_P (FrameSplitterCaseTest, FramesAreCentredOnHopMultiplesAndOnlyCompleteOnes
 // Frame k needs k * hop + frameSize - frameSize / 2 samples, so 4096/2048 gives floor (n / 2048) frames.
 INSTANTIATE_TEST_SUITE_P (
     Cases, FrameSplitterCaseTest,
-    ::testing::Values (SplitCase { 4096, 2048, 2047, 1024, 0 }, SplitCase { 4096, 2048, 2048, 1024, 1 },
-                       SplitCase { 4096, 2048, 10239, 1024, 4 }, SplitCase { 4096, 2048, 10240, 333, 5 },
-                       SplitCase { 4096, 2048, 44100, 4096, 21 }, SplitCase { 4096, 2048, 20000, 1, 9 },
-                       SplitCase { 8, 3, 20, 5, 6 }, SplitCase { 7, 7, 30, 4, 4 }));
+    ::testing::Values (SplitCase {4096, 2048, 2047, 1024, 0}, SplitCase {4096, 2048, 2048, 1024, 1},
+                       SplitCase {4096, 2048, 10239, 1024, 4}, SplitCase {4096, 2048, 10240, 333, 5},
+                       SplitCase {4096, 2048, 44100, 4096, 21}, SplitCase {4096, 2048, 20000, 1, 9},
+                       SplitCase {8, 3, 20, 5, 6}, SplitCase {7, 7, 30, 4, 4}));
 
 TEST (FrameSplitterTest, HoldsBackInputWhileAFrameWaitsAndResetRestartsTheStream)
 {
     FrameSplitter splitter (4, 2);
-    const std::vector<float> samples { 1, 2, 3, 4, 5 };
+    const std::vector<float> samples {1, 2, 3, 4, 5};
 
     EXPECT_EQ (splitter.push (samples.data(), 5), 2);
     ASSERT_TRUE (splitter.isFrameReady());
-    EXPECT_EQ (std::vector<float> (splitter.getFrame(), splitter.getFrame() + 4), std::vector<float> ({ 0, 0, 1, 2 }));
+    EXPECT_EQ (std::vector<float> (splitter.getFrame(), splitter.getFrame() + 4), std::vector<float> ({0, 0, 1, 2}));
     EXPECT_EQ (splitter.push (samples.data() + 2, 3), 0);
 
     splitter.reset();
     EXPECT_FALSE (splitter.isFrameReady());
     splitter.advance(); // nothing to move past
     EXPECT_EQ (splitter.push (samples.data() + 2, 3), 2);
-    EXPECT_EQ (std::vector<float> (splitter.getFrame(), splitter.getFrame() + 4), std::vector<float> ({ 0, 0, 3, 4 }));
+    EXPECT_EQ (std::vector<float> (splitter.getFrame(), splitter.getFrame() + 4), std::vector<float> ({0, 0, 3, 4}));
 }
 
 } // namespace

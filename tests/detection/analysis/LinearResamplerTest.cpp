@@ -45,7 +45,7 @@ TEST_P (LinearResamplerRateTest, StreamsToTheAnalysisRateWithTheRightLengthAndPi
     ASSERT_TRUE (resampler.prepare (inputRate, analysisRate, 1024));
 
     const auto seconds = 2;
-    const auto input = Testing::sines ({ { 1000.0, 0.5 } }, inputRate, (int) inputRate * seconds);
+    const auto input = Testing::sines ({{1000.0, 0.5}}, inputRate, (int) inputRate * seconds);
     const auto output = convert (resampler, input, 1024);
 
     EXPECT_NEAR ((double) output.size(), analysisRate * seconds, 1.0);
@@ -73,7 +73,7 @@ TEST (LinearResamplerTest, OutputDoesNotDependOnHowTheStreamIsSplit)
 {
     // Offset, so that the very first sample is not 0: a stream that starts with a one-sample block
     // must still begin like any other.
-    auto input = Testing::sines ({ { 440.0, 0.3 }, { 1234.5, 0.2 } }, 48000.0, 48000);
+    auto input = Testing::sines ({{440.0, 0.3}, {1234.5, 0.2}}, 48000.0, 48000);
 
     for (auto& sample : input)
         sample += 0.25f;
@@ -82,7 +82,7 @@ TEST (LinearResamplerTest, OutputDoesNotDependOnHowTheStreamIsSplit)
     ASSERT_TRUE (whole.prepare (48000.0, analysisRate, 1024));
     const auto reference = convert (whole, input, 1024);
 
-    for (const auto blockSize : { 1, 2, 37, 512, 1000 })
+    for (const auto blockSize : {1, 2, 37, 512, 1000})
     {
         SCOPED_TRACE (blockSize);
         LinearResampler split;
@@ -99,7 +99,7 @@ TEST (LinearResamplerTest, EqualRatesPassSamplesThroughUnchanged)
     LinearResampler resampler;
     ASSERT_TRUE (resampler.prepare (analysisRate, analysisRate, 256));
 
-    const auto input = Testing::sines ({ { 440.0, 0.9 } }, analysisRate, 1000);
+    const auto input = Testing::sines ({{440.0, 0.9}}, analysisRate, 1000);
     EXPECT_EQ (convert (resampler, input, 256), input);
 }
 
@@ -107,7 +107,7 @@ TEST (LinearResamplerTest, ResetStartsANewStream)
 {
     LinearResampler resampler;
     ASSERT_TRUE (resampler.prepare (48000.0, analysisRate, 1024));
-    const auto input = Testing::sines ({ { 440.0, 0.5 } }, 48000.0, 4800);
+    const auto input = Testing::sines ({{440.0, 0.5}}, 48000.0, 4800);
 
     const auto first = convert (resampler, input, 1024);
     resampler.reset();
@@ -119,7 +119,7 @@ TEST (LinearResamplerTest, RefusesRatesItCannotConvertAndThenOutputsNothing)
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto infinity = std::numeric_limits<double>::infinity();
 
-    for (const auto rate : { 0.0, -48000.0, nan, infinity, 10.0, 1.0e9 })
+    for (const auto rate : {0.0, -48000.0, nan, infinity, 10.0, 1.0e9})
     {
         SCOPED_TRACE (rate);
         LinearResampler resampler;

@@ -24,7 +24,7 @@ TEST (MagnitudeSpectrumTest, UnscaledMagnitudesFromDcToNyquist)
     EXPECT_LT (*std::max_element (magnitudes.begin() + 1, magnitudes.end()), 1.0e-2f);
 
     // A sine of amplitude A on bin k: A N / 2 there; the alternating sequence sits on the Nyquist bin.
-    const auto sine = Testing::sines ({ { 100.0 * 44100.0 / size, 0.5 } }, 44100.0, size);
+    const auto sine = Testing::sines ({{100.0 * 44100.0 / size, 0.5}}, 44100.0, size);
     spectrum.compute (sine.data(), magnitudes.data());
     EXPECT_NEAR (magnitudes[100], 0.5f * size / 2, 0.05f);
     EXPECT_LT (magnitudes[99] + magnitudes[101], 0.05f);

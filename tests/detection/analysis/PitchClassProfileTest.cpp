@@ -10,10 +10,10 @@ namespace Quorel::Core::Analysis::Dsp
 {
 namespace
 {
-const PitchClassProfile::Settings treble { 110.0, 1760.0, false };
-const PitchClassProfile::Settings bass { 27.0, 227.0, true };
+const PitchClassProfile::Settings treble {110.0, 1760.0, false};
+const PitchClassProfile::Settings bass {27.0, 227.0, true};
 
-SpectralPeak peakAt (double frequency, double magnitude) { return { (float) frequency, (float) magnitude }; }
+SpectralPeak peakAt (double frequency, double magnitude) { return {(float) frequency, (float) magnitude}; }
 
 double centsAbove (int midiNote, double cents)
 {
@@ -31,7 +31,7 @@ TEST (PitchClassProfileTest, EachNoteLandsOnItsBinCountedFromA)
         PitchClassVector expected {};
         expected[(size_t) ((note - 69 + 120) % 12)] = 1.0f;
 
-        const auto result = profile.compute ({ peakAt (Testing::frequencyOfMidiNote (note), 0.2) });
+        const auto result = profile.compute ({peakAt (Testing::frequencyOfMidiNote (note), 0.2)});
 
         for (size_t bin = 0; bin < 12; ++bin)
             EXPECT_NEAR (result[bin], expected[bin], 1.0e-5f) << bin;
@@ -49,15 +49,15 @@ TEST (PitchClassProfileTest, EnergyIsWeightedBySquaredCosineOfTheDetuning)
         double weight; // cos^2 (pi d) for its distance d in semitones
     };
 
-    constexpr Case cases[] { { 0.0, 3, 1.0 },     { 25.0, 3, 0.5 },    { -25.0, 3, 0.5 },
-                             { 40.0, 3, 0.0955 }, { 60.0, 4, 0.0955 }, { 50.0, 3, 0.0 } };
+    constexpr Case cases[] {{0.0, 3, 1.0},     {25.0, 3, 0.5},    {-25.0, 3, 0.5},
+                            {40.0, 3, 0.0955}, {60.0, 4, 0.0955}, {50.0, 3, 0.0}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.cents);
 
         // A4 at magnitude 1 sets the scale; the second peak has magnitude 0.5, so energy 0.25.
-        const auto result = profile.compute ({ peakAt (440.0, 1.0), peakAt (centsAbove (60, c.cents), 0.5) });
+        const auto result = profile.compute ({peakAt (440.0, 1.0), peakAt (centsAbove (60, c.cents), 0.5)});
 
         EXPECT_FLOAT_EQ (result[0], 1.0f);
         EXPECT_NEAR (result[(size_t) c.bin], 0.25 * c.weight, 1.0e-4);
@@ -75,13 +75,13 @@ TEST (PitchClassProfileTest, PeaksOutsideTheRangeAreIgnoredAndNoPeaksGiveZeros)
     const PitchClassProfile profile (treble);
 
     const auto result = profile.compute (
-        { peakAt (109.9, 5.0), peakAt (110.0, 1.0), peakAt (1760.1, 5.0), peakAt (centsAbove (55, 0.0), 0.5) });
+        {peakAt (109.9, 5.0), peakAt (110.0, 1.0), peakAt (1760.1, 5.0), peakAt (centsAbove (55, 0.0), 0.5)});
     // G3 keeps a quarter of A's energy only if neither strong A outside the range counted.
     EXPECT_FLOAT_EQ (result[0], 1.0f);
     EXPECT_NEAR (result[10], 0.25f, 1.0e-5f);
 
-    for (const auto& peaks : { std::vector<SpectralPeak> {}, std::vector<SpectralPeak> { peakAt (50.0, 1.0) },
-                               std::vector<SpectralPeak> { peakAt (440.0, 0.0) } })
+    for (const auto& peaks : {std::vector<SpectralPeak> {}, std::vector<SpectralPeak> {peakAt (50.0, 1.0)},
+                              std::vector<SpectralPeak> {peakAt (440.0, 0.0)}})
         EXPECT_EQ (profile.compute (peaks), PitchClassVector {});
 }
 
@@ -91,8 +91,8 @@ TEST (PitchClassProfileTest, BassProfileSinksItsWeakBins)
     // sin^2 (pi x / 2) gives 1, 0.5 and 0.97553; 0.5 is below 0.6 and drops to 0.5 (0.5 / 0.6)^2.
     const PitchClassProfile profile (bass);
     const auto result =
-        profile.compute ({ peakAt (55.0, 1.0), peakAt (Testing::frequencyOfMidiNote (36), std::sqrt (0.5)),
-                           peakAt (Testing::frequencyOfMidiNote (40), std::sqrt (0.9)) });
+        profile.compute ({peakAt (55.0, 1.0), peakAt (Testing::frequencyOfMidiNote (36), std::sqrt (0.5)),
+                          peakAt (Testing::frequencyOfMidiNote (40), std::sqrt (0.9))});
 
     EXPECT_NEAR (result[0], 1.0, 1.0e-6);
     EXPECT_NEAR (result[3], 0.5 * (0.5 / 0.6) * (0.5 / 0.6), 1.0e-5);
@@ -100,9 +100,9 @@ TEST (PitchClassProfileTest, BassProfileSinksItsWeakBins)
     EXPECT_EQ (result[5], 0.0f);
 
     // The same peaks without the step keep their plain scaled energies.
-    const PitchClassProfile plain ({ 27.0, 227.0, false });
+    const PitchClassProfile plain ({27.0, 227.0, false});
     const auto linear =
-        plain.compute ({ peakAt (55.0, 1.0), peakAt (Testing::frequencyOfMidiNote (36), std::sqrt (0.5)) });
+        plain.compute ({peakAt (55.0, 1.0), peakAt (Testing::frequencyOfMidiNote (36), std::sqrt (0.5))});
     EXPECT_NEAR (linear[3], 0.5, 1.0e-5);
 }
 

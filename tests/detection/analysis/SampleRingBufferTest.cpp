@@ -33,7 +33,7 @@ TEST (SampleRingBufferTest, KeepsOrderAcrossTheWrapAndDropsWhatDoesNotFit)
     EXPECT_EQ (buffer.write (ramp (1, 99.0f).data(), 1), 0);
 
     EXPECT_EQ (buffer.read (out.data(), 16), 10);
-    EXPECT_EQ (out, std::vector<float> ({ 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1 }));
+    EXPECT_EQ (out, std::vector<float> ({5, 6, 7, 8, 9, 10, 11, 12, 13, 14, -1, -1, -1, -1, -1, -1}));
     EXPECT_EQ (buffer.read (out.data(), 16), 0);
 }
 

@@ -12,9 +12,9 @@ namespace
 TEST (SilenceDetectorTest, ThresholdsAreTheDecibelValuesTakenAsAmplitudeRatios)
 {
     const SilenceDetector detector;
-    constexpr double expected[] { 3.1622776601683794e-1, 3.1622776601683794e-2, 3.1622776601683794e-3,
-                                  3.1622776601683794e-4, 3.1622776601683794e-5, 3.1622776601683794e-6,
-                                  3.1622776601683794e-7 };
+    constexpr double expected[] {3.1622776601683794e-1, 3.1622776601683794e-2, 3.1622776601683794e-3,
+                                 3.1622776601683794e-4, 3.1622776601683794e-5, 3.1622776601683794e-6,
+                                 3.1622776601683794e-7};
 
     for (int i = 0; i < SilenceDetector::numThresholds; ++i)
         EXPECT_NEAR (detector.getThreshold (i) / expected[i], 1.0, 1.0e-12) << i;
@@ -27,7 +27,7 @@ TEST (SilenceDetectorTest, AFrameIsSilentForEveryThresholdAboveItsMeanSquare)
     // A square wave of amplitude a has mean square a^2; put it just under and just over each threshold.
     for (int index = 0; index < SilenceDetector::numThresholds; ++index)
     {
-        for (const auto factor : { 0.9, 1.1 })
+        for (const auto factor : {0.9, 1.1})
         {
             SCOPED_TRACE (testing::Message() << "threshold " << index << " x " << factor);
             const auto amplitude = (float) std::sqrt (detector.getThreshold (index) * factor);
@@ -48,7 +48,7 @@ TEST (SilenceDetectorTest, ZerosAndEmptyFramesAreSilentEverywhereAndFullScaleNow
 {
     const SilenceDetector detector;
     const std::vector<float> zeros (4096, 0.0f), fullScale (4096, 1.0f);
-    const SilenceDetector::Flags all { true, true, true, true, true, true, true };
+    const SilenceDetector::Flags all {true, true, true, true, true, true, true};
 
     EXPECT_EQ (detector.measure (zeros.data(), 4096), all);
     EXPECT_EQ (detector.measure (nullptr, 0), all);

@@ -37,15 +37,15 @@ SpectralPeak strongest (const std::vector<SpectralPeak>& peaks)
 
 TEST (SpectralPeakPickerTest, ParabolicInterpolationFindsASineBetweenBins)
 {
-    const SpectralPeakPicker picker ({ sampleRate, 27.0, 1760.0, 48 }, frameSize / 2 + 1);
+    const SpectralPeakPicker picker ({sampleRate, 27.0, 1760.0, 48}, frameSize / 2 + 1);
     EXPECT_DOUBLE_EQ (picker.getBinWidth(), binWidth);
     std::vector<SpectralPeak> peaks;
 
-    for (const auto offset : { 0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9 })
+    for (const auto offset : {0.0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9})
     {
         SCOPED_TRACE (offset);
         const auto frequency = (40.0 + offset) * binWidth;
-        picker.find (spectrumOf ({ { frequency, 0.5 } }).data(), peaks);
+        picker.find (spectrumOf ({{frequency, 0.5}}).data(), peaks);
         ASSERT_FALSE (peaks.empty());
         const auto peak = strongest (peaks);
 
@@ -58,12 +58,12 @@ TEST (SpectralPeakPickerTest, ParabolicInterpolationFindsASineBetweenBins)
 
 TEST (SpectralPeakPickerTest, SeparatesTheNotesOfAChord)
 {
-    const SpectralPeakPicker picker ({ sampleRate, 27.0, 1760.0, 48 }, frameSize / 2 + 1);
+    const SpectralPeakPicker picker ({sampleRate, 27.0, 1760.0, 48}, frameSize / 2 + 1);
     std::vector<SpectralPeak> peaks;
-    const double notes[] { Testing::frequencyOfMidiNote (60), Testing::frequencyOfMidiNote (64),
-                           Testing::frequencyOfMidiNote (67) };
+    const double notes[] {Testing::frequencyOfMidiNote (60), Testing::frequencyOfMidiNote (64),
+                          Testing::frequencyOfMidiNote (67)};
 
-    picker.find (spectrumOf ({ { notes[0], 0.3 }, { notes[1], 0.3 }, { notes[2], 0.3 } }).data(), peaks);
+    picker.find (spectrumOf ({{notes[0], 0.3}, {notes[1], 0.3}, {notes[2], 0.3}}).data(), peaks);
 
     std::sort (peaks.begin(), peaks.end(), [] (const auto& a, const auto& b) { return a.magnitude > b.magnitude; });
     ASSERT_GE (peaks.size(), 3u);
@@ -97,9 +97,9 @@ constexpr double toyRate = 1260.0; // Nyquist 630 Hz over 63 bin steps: 10 Hz a 
 
 TEST (SpectralPeakPickerTest, TheCountLimitKeepsTheLowestFrequencies)
 {
-    const SpectralPeakPicker picker ({ toyRate, 0.0, 630.0, 3 }, 64);
+    const SpectralPeakPicker picker ({toyRate, 0.0, 630.0, 3}, 64);
     std::vector<SpectralPeak> peaks;
-    picker.find (triangles ({ { 5, 0.1f }, { 10, 0.2f }, { 20, 0.3f }, { 30, 9.0f }, { 40, 8.0f } }).data(), peaks);
+    picker.find (triangles ({{5, 0.1f}, {10, 0.2f}, {20, 0.3f}, {30, 9.0f}, {40, 8.0f}}).data(), peaks);
 
     ASSERT_EQ (peaks.size(), 3u);
     EXPECT_FLOAT_EQ (peaks[0].frequency, 50.0f);
@@ -111,17 +111,17 @@ TEST (SpectralPeakPickerTest, TheCountLimitKeepsTheLowestFrequencies)
 TEST (SpectralPeakPickerTest, OnlyBinsBetweenTheLimitsCanBePeaks)
 {
     // 45 Hz rounds up to bin 5 and 305 Hz down to bin 30. Bins 0 and 63 lack a neighbour.
-    auto magnitudes = triangles ({ { 3, 1.0f }, { 5, 1.0f }, { 30, 1.0f }, { 32, 1.0f } });
+    auto magnitudes = triangles ({{3, 1.0f}, {5, 1.0f}, {30, 1.0f}, {32, 1.0f}});
     magnitudes[0] = 7.0f;
     magnitudes[63] = 7.0f;
     std::vector<SpectralPeak> peaks;
 
-    SpectralPeakPicker ({ toyRate, 45.0, 305.0, 100 }, 64).find (magnitudes.data(), peaks);
+    SpectralPeakPicker ({toyRate, 45.0, 305.0, 100}, 64).find (magnitudes.data(), peaks);
     ASSERT_EQ (peaks.size(), 2u);
     EXPECT_FLOAT_EQ (peaks[0].frequency, 50.0f);
     EXPECT_FLOAT_EQ (peaks[1].frequency, 300.0f);
 
-    SpectralPeakPicker ({ toyRate, 0.0, 630.0, 100 }, 64).find (magnitudes.data(), peaks);
+    SpectralPeakPicker ({toyRate, 0.0, 630.0, 100}, 64).find (magnitudes.data(), peaks);
     ASSERT_EQ (peaks.size(), 4u);
     EXPECT_FLOAT_EQ (peaks.front().frequency, 30.0f);
     EXPECT_FLOAT_EQ (peaks.back().frequency, 320.0f);
@@ -129,7 +129,7 @@ TEST (SpectralPeakPickerTest, OnlyBinsBetweenTheLimitsCanBePeaks)
 
 TEST (SpectralPeakPickerTest, FlatTopsSitInTheirMiddleAndShouldersAreNoPeaks)
 {
-    const SpectralPeakPicker picker ({ toyRate, 0.0, 630.0, 100 }, 64);
+    const SpectralPeakPicker picker ({toyRate, 0.0, 630.0, 100}, 64);
     std::vector<SpectralPeak> peaks;
     std::vector<float> magnitudes (64, 0.0f);
 

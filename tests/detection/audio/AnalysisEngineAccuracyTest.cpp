@@ -1,8 +1,8 @@
-#include "tests/detection/audio/EngineTestSignals.h"
 #include "detection/audio/AnalysisEngine.h"
+#include "tests/detection/audio/EngineTestSignals.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 #include <gtest/gtest.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,22 +26,21 @@ struct TruthChord
 };
 
 const std::vector<TruthChord> triads {
-    { 0, "maj" }, { 9, "min" }, { 5, "maj" }, { 2, "min" },  { 10, "maj" }, { 7, "min" }, { 3, "maj" }, { 0, "min" },
-    { 8, "maj" }, { 5, "min" }, { 1, "maj" }, { 10, "min" }, { 6, "maj" },  { 3, "min" }, { 11, "maj" }, { 8, "min" },
-    { 4, "maj" }, { 1, "min" }, { 9, "maj" }, { 6, "min" },  { 2, "maj" },  { 11, "min" }, { 7, "maj" }, { 4, "min" },
+    {0, "maj"}, {9, "min"}, {5, "maj"}, {2, "min"},  {10, "maj"}, {7, "min"},  {3, "maj"},  {0, "min"},
+    {8, "maj"}, {5, "min"}, {1, "maj"}, {10, "min"}, {6, "maj"},  {3, "min"},  {11, "maj"}, {8, "min"},
+    {4, "maj"}, {1, "min"}, {9, "maj"}, {6, "min"},  {2, "maj"},  {11, "min"}, {7, "maj"},  {4, "min"},
 };
 
 const std::vector<TruthChord> sevenths {
-    { 0, "maj7" }, { 9, "min7" }, { 2, "7" },  { 7, "maj7" }, { 4, "min7" }, { 9, "7" },  { 2, "maj7" }, { 11, "min7" },
-    { 4, "7" },    { 9, "maj7" }, { 6, "min7" }, { 11, "7" }, { 4, "maj7" }, { 1, "min7" }, { 6, "7" }, { 11, "maj7" },
-    { 8, "min7" }, { 1, "7" },    { 6, "maj7" }, { 3, "min7" }, { 8, "7" },  { 1, "maj7" }, { 10, "min7" }, { 3, "7" },
+    {0, "maj7"}, {9, "min7"}, {2, "7"},    {7, "maj7"}, {4, "min7"}, {9, "7"},    {2, "maj7"},  {11, "min7"},
+    {4, "7"},    {9, "maj7"}, {6, "min7"}, {11, "7"},   {4, "maj7"}, {1, "min7"}, {6, "7"},     {11, "maj7"},
+    {8, "min7"}, {1, "7"},    {6, "maj7"}, {3, "min7"}, {8, "7"},    {1, "maj7"}, {10, "min7"}, {3, "7"},
 };
 
 std::vector<int> intervalsOf (const juce::String& quality)
 {
     static const std::map<juce::String, std::vector<int>> table {
-        { "maj", { 0, 4, 7 } },       { "min", { 0, 3, 7 } },       { "7", { 0, 4, 7, 10 } },
-        { "maj7", { 0, 4, 7, 11 } },  { "min7", { 0, 3, 7, 10 } },
+        {"maj", {0, 4, 7}}, {"min", {0, 3, 7}}, {"7", {0, 4, 7, 10}}, {"maj7", {0, 4, 7, 11}}, {"min7", {0, 3, 7, 10}},
     };
     return table.at (quality);
 }
@@ -49,7 +48,7 @@ std::vector<int> intervalsOf (const juce::String& quality)
 /** The root in the bass (C2 to B2) and the chord tones in close position between G3 and F#4. */
 std::vector<int> voicing (const TruthChord& chord)
 {
-    std::vector<int> notes { 36 + chord.root };
+    std::vector<int> notes {36 + chord.root};
     std::vector<int> upper;
 
     for (const auto interval : intervalsOf (chord.quality))
@@ -73,16 +72,16 @@ Quality qualityOfFormula (const juce::StringArray& formula)
     { return std::any_of (steps.begin(), steps.end(), [&formula] (auto step) { return formula.contains (step); }); };
 
     Quality quality;
-    quality.third = any ({ "3" }) ? "3" : any ({ "b3" }) ? "b3" : any ({ "2", "4" }) ? "sus" : "";
-    quality.fifth = any ({ "b5" }) ? "b5" : any ({ "#5" }) ? "#5" : "5";
-    quality.seventh = any ({ "7" }) ? "7" : any ({ "b7" }) ? "b7" : any ({ "bb7", "6" }) ? "6" : "";
+    quality.third = any ({"3"}) ? "3" : any ({"b3"}) ? "b3" : any ({"2", "4"}) ? "sus" : "";
+    quality.fifth = any ({"b5"}) ? "b5" : any ({"#5"}) ? "#5" : "5";
+    quality.seventh = any ({"7"}) ? "7" : any ({"b7"}) ? "b7" : any ({"bb7", "6"}) ? "6" : "";
     return quality;
 }
 
 Quality qualityOfTruth (const TruthChord& chord)
 {
     const juce::String name (chord.quality);
-    return { name.startsWith ("min") ? "b3" : "3", "5", name == "maj7" ? "7" : name.endsWith ("7") ? "b7" : "" };
+    return {name.startsWith ("min") ? "b3" : "3", "5", name == "maj7" ? "7" : name.endsWith ("7") ? "b7" : ""};
 }
 
 /** Found segments: the largest number of truth chords that an order-keeping alignment pairs with a
@@ -96,7 +95,7 @@ int alignedMatches (const std::vector<TruthChord>& truth, const std::vector<Anal
             return false;
 
         auto a = qualityOfTruth (t), b = qualityOfFormula (d->getType()->formula);
-        if (! withSeventh)
+        if (!withSeventh)
             a.seventh = b.seventh = {};
         return a == b;
     };
@@ -105,8 +104,8 @@ int alignedMatches (const std::vector<TruthChord>& truth, const std::vector<Anal
 
     for (size_t i = 1; i <= truth.size(); ++i)
         for (size_t j = 1; j <= detected.size(); ++j)
-            best[i][j] = std::max ({ best[i - 1][j], best[i][j - 1],
-                                     best[i - 1][j - 1] + (matches (truth[i - 1], detected[j - 1]) ? 1 : 0) });
+            best[i][j] = std::max ({best[i - 1][j], best[i][j - 1],
+                                    best[i - 1][j - 1] + (matches (truth[i - 1], detected[j - 1]) ? 1 : 0)});
 
     return best[truth.size()][detected.size()];
 }
@@ -128,10 +127,10 @@ struct Instrument
     Floors floors;
 };
 
-const Instrument instruments[] { { "piano", 0, { 0.90, 0.88, 0.80, 0.45 } },
-                                 { "guitar", 25, { 0.92, 0.88, 0.82, 0.50 } },
-                                 { "strings", 48, { 0.95, 0.90, 0.90, 0.60 } } };
-constexpr double rates[] { 44100.0, 48000.0 };
+const Instrument instruments[] {{"piano", 0, {0.90, 0.88, 0.80, 0.45}},
+                                {"guitar", 25, {0.92, 0.88, 0.82, 0.50}},
+                                {"strings", 48, {0.95, 0.90, 0.90, 0.60}}};
+constexpr double rates[] {44100.0, 48000.0};
 
 // The live engine runs at the threshold of the plug-in's default sensitivity (-36 dB).
 constexpr int liveThresholdIndex = 3;
@@ -217,8 +216,8 @@ Score score (const std::vector<TruthChord>& truth, const std::vector<AnalysisEng
     for (size_t i = 1; i < detected.size(); ++i)
         repeats += ChordDecider::isSameChord (*detected[i - 1], *detected[i]) ? 1 : 0;
 
-    return { (int) truth.size(), (int) detected.size(), repeats, alignedMatches (truth, detected, false),
-             alignedMatches (truth, detected, true) };
+    return {(int) truth.size(), (int) detected.size(), repeats, alignedMatches (truth, detected, false),
+            alignedMatches (truth, detected, true)};
 }
 
 void PrintTo (const Instrument& instrument, std::ostream* stream) { *stream << instrument.name; }
@@ -237,7 +236,7 @@ protected:
     void SetUp() override
     {
         fluidSynth = findFluidSynth();
-        if (fluidSynth == juce::File() || ! juce::File (soundFontPath).existsAsFile())
+        if (fluidSynth == juce::File() || !juce::File (soundFontPath).existsAsFile())
             return;
 
         // A name of its own: the instruments run in parallel processes.
@@ -249,7 +248,7 @@ protected:
         std::vector<std::unique_ptr<juce::ChildProcess>> processes;
         const auto& instrument = GetParam();
 
-        for (const auto& [set, truth] : { std::pair { "triads", &triads }, std::pair { "sevenths", &sevenths } })
+        for (const auto& [set, truth] : {std::pair {"triads", &triads}, std::pair {"sevenths", &sevenths}})
             for (const auto rate : rates)
             {
                 const auto base = juce::String (set) + "-" + juce::String ((int) rate);
@@ -258,16 +257,25 @@ protected:
                 writeMidiFile (midi, *truth, instrument.program);
 
                 // Gain 1.5 puts the peaks near -6 dBFS.
-                const juce::StringArray command { fluidSynth.getFullPathName(), "-ni", "-q", "-g", "1.5",
-                                                  "-r", juce::String ((int) rate), "-T", "wav",
-                                                  "-F", wav.getFullPathName(), soundFontPath,
-                                                  midi.getFullPathName() };
+                const juce::StringArray command {fluidSynth.getFullPathName(),
+                                                 "-ni",
+                                                 "-q",
+                                                 "-g",
+                                                 "1.5",
+                                                 "-r",
+                                                 juce::String ((int) rate),
+                                                 "-T",
+                                                 "wav",
+                                                 "-F",
+                                                 wav.getFullPathName(),
+                                                 soundFontPath,
+                                                 midi.getFullPathName()};
 
                 auto process = std::make_unique<juce::ChildProcess>();
                 if (process->start (command, 0))
                     processes.push_back (std::move (process));
 
-                renderings.push_back ({ wav, truth, set, rate });
+                renderings.push_back ({wav, truth, set, rate});
             }
 
         for (auto& process : processes)
@@ -288,14 +296,14 @@ TEST_P (AnalysisEngineAccuracyTest, FindsTheRootAndQualityOfMostChordSegments)
 {
     if (fluidSynth == juce::File())
         GTEST_SKIP() << "fluidsynth is not installed; install it to measure accuracy on rendered instruments";
-    if (! juce::File (soundFontPath).existsAsFile())
+    if (!juce::File (soundFontPath).existsAsFile())
         GTEST_SKIP() << "the General MIDI sound font " << soundFontPath << " is missing (package fluid-soundfont-gm)";
 
     const auto& instrument = GetParam();
     std::map<juce::String, Score> totals; // by set
 
-    std::printf ("\n%-8s %-8s %6s %-5s %8s %8s %7s %12s %12s\n", "sound", "set", "rate", "path", "segments",
-                 "detected", "repeats", "root+triad", "root+quality");
+    std::printf ("\n%-8s %-8s %6s %-5s %8s %8s %7s %12s %12s\n", "sound", "set", "rate", "path", "segments", "detected",
+                 "repeats", "root+triad", "root+quality");
 
     for (const auto& rendering : renderings)
     {
@@ -316,7 +324,7 @@ TEST_P (AnalysisEngineAccuracyTest, FindsTheRootAndQualityOfMostChordSegments)
         Testing::feedLive (liveEngine, std::vector<float> ((size_t) rate, 0.0f), 512);
         const auto fromLive = score (*rendering.truth, liveEngine.takeResults());
 
-        for (const auto& [path, result] : { std::pair { "file", fromFile }, std::pair { "live", fromLive } })
+        for (const auto& [path, result] : {std::pair {"file", fromFile}, std::pair {"live", fromLive}})
         {
             std::printf ("%-8s %-8s %6d %-5s %8d %8d %7d %11.1f%% %11.1f%%\n", instrument.name, rendering.set,
                          (int) rate, path, result.segments, result.detected, result.repeats,
@@ -339,7 +347,7 @@ TEST_P (AnalysisEngineAccuracyTest, FindsTheRootAndQualityOfMostChordSegments)
 
     const auto& floors = instrument.floors;
 
-    for (const auto* path : { "file", "live" })
+    for (const auto* path : {"file", "live"})
     {
         SCOPED_TRACE (path);
         const auto& triadTotal = totals[juce::String ("triads ") + path];

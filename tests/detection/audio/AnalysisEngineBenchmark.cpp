@@ -1,5 +1,5 @@
-#include "tests/detection/audio/EngineTestSignals.h"
 #include "detection/audio/AnalysisEngine.h"
+#include "tests/detection/audio/EngineTestSignals.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +9,8 @@ namespace
 {
 constexpr int seconds = 60;
 
-const std::vector<Testing::SynthChord> progression { { 0, { 0, 4, 7 } },     { 9, { 0, 3, 7 } },
-                                                     { 5, { 0, 4, 7, 11 } }, { 7, { 0, 4, 7, 10 } },
-                                                     { 2, { 0, 3, 7, 10 } }, { 4, { 0, 3, 7 } } };
+const std::vector<Testing::SynthChord> progression {{0, {0, 4, 7}},     {9, {0, 3, 7}},     {5, {0, 4, 7, 11}},
+                                                    {7, {0, 4, 7, 10}}, {2, {0, 3, 7, 10}}, {4, {0, 3, 7}}};
 
 std::vector<float> minuteOfChords (double rate)
 {
@@ -29,10 +28,10 @@ void BM_AnalysisEngine_file (benchmark::State& state)
 {
     constexpr double rate = 44100.0;
     const auto samples = minuteOfChords (rate);
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("engine-benchmark", ".wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("engine-benchmark", ".wav");
 
-    if (! Testing::writeAudioFile (file, { samples, samples }, rate))
+    if (!Testing::writeAudioFile (file, {samples, samples}, rate))
     {
         state.SkipWithError ("could not write the audio file");
         return;
@@ -87,8 +86,8 @@ void BM_AnalysisEngine_live (benchmark::State& state)
     const auto audioSeconds = (double) seconds * (double) state.iterations();
     state.counters["chords"] = benchmark::Counter ((double) chords / (double) state.iterations());
     state.counters["realtime_factor"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate);
-    state.counters["cpu_share"] = benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate
-                                                                               | benchmark::Counter::kInvert);
+    state.counters["cpu_share"] =
+        benchmark::Counter (audioSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK (BM_AnalysisEngine_live)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,7 +1,7 @@
+#include "detection/audio/AudioAnalyserImpl.h"
 #include "tests/detection/BrowseStandIn.h"
 #include "tests/detection/DetectionFixture.h"
 #include "tests/detection/audio/EngineTestSignals.h"
-#include "detection/audio/AudioAnalyserImpl.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
@@ -19,17 +19,15 @@ using Core::Analysis::Testing::SynthChord;
 using Core::Analysis::Testing::synthesise;
 using ::testing::ElementsAre;
 
-const std::vector<SynthChord> progression {
-    { 0, { 0, 4, 7 } }, { 9, { 0, 3, 7 } }, { 5, { 0, 4, 7 } }, { 7, { 0, 4, 7, 10 } }
-};
+const std::vector<SynthChord> progression {{0, {0, 4, 7}}, {9, {0, 3, 7}}, {5, {0, 4, 7}}, {7, {0, 4, 7, 10}}};
 
-const std::vector<SynthChord> otherProgression { { 2, { 0, 3, 7 } }, { 7, { 0, 4, 7 } } };
+const std::vector<SynthChord> otherProgression {{2, {0, 3, 7}}, {7, {0, 4, 7}}};
 
 /** The detected chords of progression, at octave 2, as the clips hold them. */
-const std::vector<PlacedClip> progressionClips { { "C maj", 0.0, 3840.0, { 48, 52, 55 } },
-                                                 { "A min", 3840.0, 3840.0, { 57, 60, 64 } },
-                                                 { "F maj", 7680.0, 3840.0, { 53, 57, 60 } },
-                                                 { "G 7", 11520.0, 3840.0, { 55, 59, 62, 65 } } };
+const std::vector<PlacedClip> progressionClips {{"C maj", 0.0, 3840.0, {48, 52, 55}},
+                                                {"A min", 3840.0, 3840.0, {57, 60, 64}},
+                                                {"F maj", 7680.0, 3840.0, {53, 57, 60}},
+                                                {"G 7", 11520.0, 3840.0, {55, 59, 62, 65}}};
 
 /** The analyser of the processor, with its deliveries logged and its writing step within reach. */
 class LoggingAnalyser : public Core::Analyser::Impl::AudioAnalyser
@@ -43,7 +41,7 @@ public:
 
     void onChordsDetected (bool replaceAll, const std::vector<ChordPtr>& chords) override
     {
-        deliveries.push_back ({ replaceAll, chords.size() });
+        deliveries.push_back ({replaceAll, chords.size()});
         Core::Analyser::Impl::AudioAnalyser::onChordsDetected (replaceAll, chords);
     }
 
@@ -60,7 +58,7 @@ bool waitFor (Condition condition)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
 
-    while (! condition())
+    while (!condition())
     {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -104,7 +102,7 @@ protected:
             const auto count = std::min ((size_t) samplesPerBlock, samples.size() - start);
             std::copy_n (samples.begin() + (std::ptrdiff_t) start, count, block.begin());
 
-            float* channels[] { block.data() };
+            float* channels[] {block.data()};
             analyser.processBlock (juce::AudioBuffer<float> (channels, 1, (int) count));
 
             if ((sinceWait += count) >= (size_t) samplesBetweenWaits)
@@ -127,7 +125,7 @@ protected:
 
     void waitForFileAnalysis()
     {
-        ASSERT_TRUE (waitFor ([this] { return ! analyser.isAnalysingFile(); }));
+        ASSERT_TRUE (waitFor ([this] { return !analyser.isAnalysingFile(); }));
     }
 
     void startRecording()
@@ -211,16 +209,14 @@ std::string nameOf (const ::testing::TestParamInfo<LiveFormat>& info)
     return std::to_string ((int) info.param.rate) + "Hz_" + std::to_string (info.param.blockSize);
 }
 
-INSTANTIATE_TEST_SUITE_P (HostFormats,
-                          AudioAnalyserLiveTest,
-                          ::testing::Values (LiveFormat { 44100.0, 512 }, LiveFormat { 48000.0, 480 }),
-                          nameOf);
+INSTANTIATE_TEST_SUITE_P (HostFormats, AudioAnalyserLiveTest,
+                          ::testing::Values (LiveFormat {44100.0, 512}, LiveFormat {48000.0, 480}), nameOf);
 
 //==============================================================================
 TEST_F (AudioAnalyserTest, AudioThreadOnlyCopiesAndNeverStartsTheThread)
 {
     std::vector<float> samples ((size_t) blockSize, 0.1f);
-    float* channels[] { samples.data() };
+    float* channels[] {samples.data()};
     const juce::AudioBuffer<float> mono (channels, 1, blockSize);
 
     long allocations = -1;
@@ -255,7 +251,7 @@ TEST_F (AudioAnalyserTest, AudioThreadOnlyCopiesAndNeverStartsTheThread)
     runAudioThread (200);
     EXPECT_EQ (allocations, 0);
 
-    analyser.analyseFile (writeFile ("short.wav", { synthesise (progression, 0.5, rate) }));
+    analyser.analyseFile (writeFile ("short.wav", {synthesise (progression, 0.5, rate)}));
     runAudioThread (200);
     EXPECT_EQ (allocations, 0);
     waitForFileAnalysis();
@@ -283,7 +279,7 @@ TEST_F (AudioAnalyserTest, ChordsInInputQueuedBeforeSwitchingOffAreNotWritten)
     // The blocks come before the thread runs, so their chord is found only after detection was
     // switched off. At 22.05 kHz the chord and the silence that ends it fit the sample queue.
     constexpr double lowRate = 22050.0;
-    auto samples = synthesise ({ progression.front() }, 1.8, lowRate);
+    auto samples = synthesise ({progression.front()}, 1.8, lowRate);
     samples.resize (samples.size() + (size_t) (0.9 * lowRate));
     ASSERT_LT (samples.size(), (size_t) Core::Analysis::AnalysisEngine::sampleQueueSize);
 
@@ -291,7 +287,7 @@ TEST_F (AudioAnalyserTest, ChordsInInputQueuedBeforeSwitchingOffAreNotWritten)
 
     for (size_t start = 0; start < samples.size(); start += blockSize)
     {
-        float* channels[] { samples.data() + start };
+        float* channels[] {samples.data() + start};
         analyser.processBlock (
             juce::AudioBuffer<float> (channels, 1, (int) std::min ((size_t) blockSize, samples.size() - start)));
     }
@@ -311,8 +307,8 @@ TEST_F (AudioAnalyserTest, SensitivityValuesSelectTheirThresholdIndex)
         int index;
     };
 
-    constexpr Case cases[] { { -72.0f, 0 }, { -60.0f, 1 }, { -36.0f, 3 }, { -35.95f, 3 }, { -12.0f, 5 }, { 0.0f, 6 },
-                             { 12.0f, 7 },  { 11.91f, 7 }, { -35.8f, 0 }, { -30.0f, 0 },  { 100.0f, 0 } };
+    constexpr Case cases[] {{-72.0f, 0}, {-60.0f, 1}, {-36.0f, 3}, {-35.95f, 3}, {-12.0f, 5}, {0.0f, 6},
+                            {12.0f, 7},  {11.91f, 7}, {-35.8f, 0}, {-30.0f, 0},  {100.0f, 0}};
 
     for (const auto& c : cases)
     {
@@ -338,12 +334,12 @@ TEST_F (AudioAnalyserTest, AtTwelveDecibelsLiveDetectionWritesNothing)
 TEST_F (AudioAnalyserTest, AQueuedFileIsAnalysedWithoutAudioAndReplacesTheTrackOnce)
 {
     // Clips of an earlier detection, on the track and off it.
-    const auto earlier = makeChordClip (*analysis, { 62, 65, 69 });
+    const auto earlier = makeChordClip (*analysis, {62, 65, 69});
     analysisTrack()->attachClip (earlier->getUid(), 0.0, 3840.0, quiet);
-    makeChordClip (*analysis, { 64, 67, 71 });
+    makeChordClip (*analysis, {64, 67, 71});
 
     const auto times = 6;
-    const auto file = writeFile ("long.wav", { synthesise (repeated (progression, times), 2.0, rate) });
+    const auto file = writeFile ("long.wav", {synthesise (repeated (progression, times), 2.0, rate)});
 
     // No audio block ever comes; the timer runs as the analysis goes, so the chords come in parts.
     analyser.analyseFile (file);
@@ -352,7 +348,7 @@ TEST_F (AudioAnalyserTest, AQueuedFileIsAnalysedWithoutAudioAndReplacesTheTrackO
         [this]
         {
             analyser.timerCallback();
-            return ! analyser.isAnalysingFile();
+            return !analyser.isAnalysingFile();
         }));
     analyser.timerCallback();
 
@@ -384,8 +380,8 @@ TEST_F (AudioAnalyserTest, AQueuedFileIsAnalysedWithoutAudioAndReplacesTheTrackO
 
 TEST_F (AudioAnalyserTest, AFileAskedForDuringAnotherAnalysisIsIgnored)
 {
-    const auto first = writeFile ("first.wav", { synthesise (progression, 2.0, rate) });
-    const auto second = writeFile ("second.wav", { synthesise (otherProgression, 2.0, rate) });
+    const auto first = writeFile ("first.wav", {synthesise (progression, 2.0, rate)});
+    const auto second = writeFile ("second.wav", {synthesise (otherProgression, 2.0, rate)});
 
     analyser.analyseFile (first);
     analyser.analyseFile (second);
@@ -411,11 +407,11 @@ TEST_F (AudioAnalyserTest, FilesWithoutChordsEndAndLeaveTheTrackAlone)
     const auto garbage = folder.getChildFile ("garbage.wav");
     ASSERT_TRUE (garbage.replaceWithText ("this is not a sound"));
 
-    const auto kept = makeChordClip (*analysis, { 60, 64, 67 });
+    const auto kept = makeChordClip (*analysis, {60, 64, 67});
     analysisTrack()->attachClip (kept->getUid(), 0.0, 3840.0, quiet);
 
-    const juce::File files[] { garbage, folder.getChildFile ("missing.flac"), folder,
-                               writeFile ("three.wav", { samples, samples, samples }) };
+    const juce::File files[] {garbage, folder.getChildFile ("missing.flac"), folder,
+                              writeFile ("three.wav", {samples, samples, samples})};
     auto finished = 0;
 
     for (const auto& file : files)
@@ -427,11 +423,11 @@ TEST_F (AudioAnalyserTest, FilesWithoutChordsEndAndLeaveTheTrackAlone)
 
         EXPECT_EQ (analyser.filesFinished, ++finished);
         EXPECT_TRUE (analyser.deliveries.empty());
-        EXPECT_EQ (analysisTrack()->getClipUids(), std::vector<unsigned int> { kept->getUid() });
+        EXPECT_EQ (analysisTrack()->getClipUids(), std::vector<unsigned int> {kept->getUid()});
     }
 
     // The thread is still there for the next file.
-    analyser.analyseFile (writeFile ("readable.wav", { samples }));
+    analyser.analyseFile (writeFile ("readable.wav", {samples}));
     waitForFileAnalysis();
     analyser.timerCallback();
     EXPECT_EQ (clipsOn (*analysis), progressionClips);
@@ -443,7 +439,7 @@ TEST_F (AudioAnalyserTest, LiveChordsTakenWithFileChordsAreDropped)
     startRecording();
 
     feedLive (heard (otherProgression), blockSize, false);
-    analyser.analyseFile (writeFile ("progression.wav", { synthesise (progression, 2.0, rate) }));
+    analyser.analyseFile (writeFile ("progression.wav", {synthesise (progression, 2.0, rate)}));
     waitForFileAnalysis();
 
     analyser.timerCallback();
@@ -460,7 +456,7 @@ TEST_F (AudioAnalyserTest, LiveChordsTakenWithFileChordsAreDropped)
 TEST_F (AudioAnalyserTest, AskingTheThreadToExitStopsAFileReadAtItsNextBlock)
 {
     const auto times = 4;
-    const auto file = writeFile ("very-long.wav", { synthesise (repeated (progression, times), 2.0, rate) });
+    const auto file = writeFile ("very-long.wav", {synthesise (repeated (progression, times), 2.0, rate)});
 
     analyser.analyseFile (file);
     analyser.signalThreadShouldExit();
@@ -480,7 +476,7 @@ TEST_F (AudioAnalyserTest, AskingTheThreadToExitStopsAFileReadAtItsNextBlock)
 
 TEST_F (AudioAnalyserTest, DestroyedWhileAnalysingAFile)
 {
-    const auto file = writeFile ("long.wav", { synthesise (repeated (progression, 4), 2.0, rate) });
+    const auto file = writeFile ("long.wav", {synthesise (repeated (progression, 4), 2.0, rate)});
     auto transient = std::make_unique<LoggingAnalyser>();
     transient->setArrangement (analysis);
     transient->prepare (rate, blockSize);
@@ -509,13 +505,13 @@ TEST_F (ChordClipWritingTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced
     keyDetection.setEnabled (true);
     runMessageLoop();
 
-    analyser.onChordsDetected (false, { chordOf ({ 57, 60, 64 }) });
+    analyser.onChordsDetected (false, {chordOf ({57, 60, 64})});
     ASSERT_NE (browse.analyseResults, nullptr);
     ASSERT_FALSE (browse.analyseResults->empty());
     ASSERT_EQ (browse.analyseResults->front().getRecordedData()->chords.size(), 1u);
     EXPECT_EQ (browse.analyseResults->front().getRecordedData()->chords.front()->getMidiNotes().front(), 57);
 
-    analyser.onChordsDetected (false, { chordOf ({ 50, 53, 57 }) });
+    analyser.onChordsDetected (false, {chordOf ({50, 53, 57})});
     const auto& chords = browse.analyseResults->front().getRecordedData()->chords;
     ASSERT_EQ (chords.size(), 2u);
     EXPECT_EQ (chords.back()->getMidiNotes().front(), 50);
@@ -523,28 +519,28 @@ TEST_F (ChordClipWritingTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced
 
 TEST_F (ChordClipWritingTest, ClipsFollowTheTrackContentAfterAChordLengthChange)
 {
-    analyser.onChordsDetected (false, { chordOf ({ 48, 52, 55 }), nullptr, chordOf ({ 57, 60, 64 }) });
+    analyser.onChordsDetected (false, {chordOf ({48, 52, 55}), nullptr, chordOf ({57, 60, 64})});
     analyser.setChordLength (2.0f);
-    analyser.onChordsDetected (false, { chordOf ({ 53, 57, 60 }) });
+    analyser.onChordsDetected (false, {chordOf ({53, 57, 60})});
 
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip { "C maj", 0.0, 3840.0, { 48, 52, 55 } },
-                                                   PlacedClip { "A min", 3840.0, 3840.0, { 57, 60, 64 } },
-                                                   PlacedClip { "F maj", 7680.0, 1920.0, { 53, 57, 60 } }));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {48, 52, 55}},
+                                                   PlacedClip {"A min", 3840.0, 3840.0, {57, 60, 64}},
+                                                   PlacedClip {"F maj", 7680.0, 1920.0, {53, 57, 60}}));
 
     // A replacing delivery removes every clip of the arrangement, on another track as well.
-    const auto otherTrack = analysis->getTrack (analysis->createTrack ({ false, "other", {}, false }, quiet));
-    const auto elsewhere = makeChordClip (*analysis, { 62, 65, 69 });
+    const auto otherTrack = analysis->getTrack (analysis->createTrack ({false, "other", {}, false}, quiet));
+    const auto elsewhere = makeChordClip (*analysis, {62, 65, 69});
     otherTrack->attachClip (elsewhere->getUid(), 0.0, 960.0, quiet);
 
-    analyser.onChordsDetected (true, { chordOf ({ 55, 59, 62 }) });
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip { "G maj", 0.0, 1920.0, { 55, 59, 62 } }));
+    analyser.onChordsDetected (true, {chordOf ({55, 59, 62})});
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"G maj", 0.0, 1920.0, {55, 59, 62}}));
     EXPECT_EQ (analysis->getClips().size(), 1u);
     EXPECT_TRUE (otherTrack->getClipUids().empty());
 }
 
 TEST_F (ChordClipWritingTest, EachEditIsItsOwnUndoStep)
 {
-    analyser.onChordsDetected (false, { chordOf ({ 48, 52, 55 }) });
+    analyser.onChordsDetected (false, {chordOf ({48, 52, 55})});
 
     EXPECT_FALSE (undoManager.getOpenTransaction().has_value());
     EXPECT_EQ (undoManager.getUndoDescriptions(),
@@ -561,17 +557,17 @@ TEST_F (ChordClipWritingTest, EachEditIsItsOwnUndoStep)
     while (undoManager.canRedo())
         undoManager.redo();
 
-    EXPECT_EQ (clipsOn (*analysis), std::vector<PlacedClip> { progressionClips.front() });
+    EXPECT_EQ (clipsOn (*analysis), std::vector<PlacedClip> {progressionClips.front()});
 }
 
 TEST_F (ChordClipWritingTest, WritesNothingWithoutATarget)
 {
     analyser.setArrangement ({});
-    analyser.onChordsDetected (true, { chordOf ({ 48, 52, 55 }) });
+    analyser.onChordsDetected (true, {chordOf ({48, 52, 55})});
 
-    const auto bare = project.createArrangement ({ "", "bare", true, true }, quiet);
+    const auto bare = project.createArrangement ({"", "bare", true, true}, quiet);
     analyser.setArrangement (bare);
-    analyser.onChordsDetected (false, { chordOf ({ 48, 52, 55 }) });
+    analyser.onChordsDetected (false, {chordOf ({48, 52, 55})});
 
     EXPECT_TRUE (analysis->getClips().empty());
     EXPECT_TRUE (bare->getClips().empty());

@@ -21,7 +21,7 @@ Profile profile (std::initializer_list<std::pair<int, float>> strengths)
 {
     Profile result {};
     for (int pc = 0; pc < 12; ++pc)
-        result[(size_t) pc] = { pc, 0.0f };
+        result[(size_t) pc] = {pc, 0.0f};
 
     for (const auto& [pc, strength] : strengths)
         result[(size_t) pc].strength = strength;
@@ -35,7 +35,7 @@ Profile chordTones (std::initializer_list<int> pitchClasses)
 {
     Profile result {};
     for (int pc = 0; pc < 12; ++pc)
-        result[(size_t) pc] = { pc, 0.0f };
+        result[(size_t) pc] = {pc, 0.0f};
 
     auto strength = 1.0f;
     for (const auto pc : pitchClasses)
@@ -48,7 +48,7 @@ Profile chordTones (std::initializer_list<int> pitchClasses)
     return result;
 }
 
-Profile bassNote (int pitchClass) { return profile ({ { pitchClass, 1.0f } }); }
+Profile bassNote (int pitchClass) { return profile ({{pitchClass, 1.0f}}); }
 
 const Profile noBass = profile ({});
 
@@ -71,7 +71,7 @@ class ChordDeciderTest : public ::testing::Test
 {
 protected:
     std::vector<ChordPtr> emitted;
-    ChordDecider decider { [this] (ChordPtr chord) { emitted.push_back (std::move (chord)); } };
+    ChordDecider decider {[this] (ChordPtr chord) { emitted.push_back (std::move (chord)); }};
 
     void decideTimes (int times, const Profile& treble, const Profile& bass)
     {
@@ -80,10 +80,10 @@ protected:
     }
 };
 
-const Profile cMajor = chordTones ({ C, E, G });
-const Profile aMinor = chordTones ({ A, C, E });
-const Profile dMinor = chordTones ({ D, F, A });
-const Profile cMajor7 = chordTones ({ C, E, G, B });
+const Profile cMajor = chordTones ({C, E, G});
+const Profile aMinor = chordTones ({A, C, E});
+const Profile dMinor = chordTones ({D, F, A});
+const Profile cMajor7 = chordTones ({C, E, G, B});
 
 TEST (ChordDeciderNotesTest, PicksNotesFromTheNormalisedTrebleProfileAndTheStrongestBass)
 {
@@ -97,21 +97,30 @@ TEST (ChordDeciderNotesTest, PicksNotesFromTheNormalisedTrebleProfileAndTheStron
 
     // Strengths 1, 0.9, 0.8 and nine zeros: median 0, mean 0.225, threshold 0.0765 rising by 15 % per note;
     // the fourth class must also reach (0.9 + 0.8) / 6.
-    const auto threeClasses = profile ({ { D, 1.0f }, { F, 0.9f }, { A, 0.8f } });
-    const auto scaled = profile ({ { D, 0.5f }, { F, 0.45f }, { A, 0.4f } });
+    const auto threeClasses = profile ({{D, 1.0f}, {F, 0.9f}, {A, 0.8f}});
+    const auto scaled = profile ({{D, 0.5f}, {F, 0.45f}, {A, 0.4f}});
 
     const Case cases[] {
-        { "three strong classes", threeClasses, noBass, { 62, 65, 69 }, 0.3918f },
-        { "the same, scaled", scaled, noBass, { 62, 65, 69 }, 0.3918f },
-        { "bass at 0.35 adds nothing", threeClasses, profile ({ { G, 0.35f } }), { 62, 65, 69 }, 0.3918f },
-        { "bass at 0.36 comes first", threeClasses, profile ({ { G, 0.36f } }), { 55, 62, 65, 69 }, 0.3918f },
-        { "one dominant class", profile ({ { E, 1.0f }, { B, 0.02f } }), noBass, { 64 }, 0.2759f },
-        { "a flat profile gives every class", profile ({}), noBass,
-          { 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71 }, 0.0f },
-        { "the fourth class fails the pair threshold",
-          profile ({ { C, 1.0f }, { E, 0.9f }, { G, 0.8f }, { B, 0.25f } }), noBass, { 60, 64, 67 }, 0.3859f },
-        { "the fourth class passes it", profile ({ { C, 1.0f }, { E, 0.9f }, { G, 0.8f }, { B, 0.3f } }), noBass,
-          { 60, 64, 67, 71 }, 0.3862f },
+        {"three strong classes", threeClasses, noBass, {62, 65, 69}, 0.3918f},
+        {"the same, scaled", scaled, noBass, {62, 65, 69}, 0.3918f},
+        {"bass at 0.35 adds nothing", threeClasses, profile ({{G, 0.35f}}), {62, 65, 69}, 0.3918f},
+        {"bass at 0.36 comes first", threeClasses, profile ({{G, 0.36f}}), {55, 62, 65, 69}, 0.3918f},
+        {"one dominant class", profile ({{E, 1.0f}, {B, 0.02f}}), noBass, {64}, 0.2759f},
+        {"a flat profile gives every class",
+         profile ({}),
+         noBass,
+         {60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71},
+         0.0f},
+        {"the fourth class fails the pair threshold",
+         profile ({{C, 1.0f}, {E, 0.9f}, {G, 0.8f}, {B, 0.25f}}),
+         noBass,
+         {60, 64, 67},
+         0.3859f},
+        {"the fourth class passes it",
+         profile ({{C, 1.0f}, {E, 0.9f}, {G, 0.8f}, {B, 0.3f}}),
+         noBass,
+         {60, 64, 67, 71},
+         0.3862f},
     };
 
     for (const auto& c : cases)
@@ -168,18 +177,21 @@ TEST (ChordDeciderProfileTest, ReweightingFollowsTheRankOfThirdsSuspensionsAndTh
 
     const Case cases[] {
         // Major third ranks above the minor third: 4 -> 1.1, 3 -> 0.5, 11 -> 1.2, 10 -> 0.6.
-        { "major", profile ({ { C, 1.0f }, { E, 0.9f }, { G, 0.8f }, { Bb, 0.5f }, { 3, 0.4f }, { B, 0.3f } }),
-          { { C, 1.1f }, { E, 0.99f }, { G, 0.8f }, { B, 0.36f }, { Bb, 0.3f }, { 3, 0.2f } } },
+        {"major",
+         profile ({{C, 1.0f}, {E, 0.9f}, {G, 0.8f}, {Bb, 0.5f}, {3, 0.4f}, {B, 0.3f}}),
+         {{C, 1.1f}, {E, 0.99f}, {G, 0.8f}, {B, 0.36f}, {Bb, 0.3f}, {3, 0.2f}}},
         // Minor third above the major third: 3 -> 1.1, 4 -> 0.7, 10 -> 1.1, 11 -> 0.7.
-        { "minor", profile ({ { C, 1.0f }, { 3, 0.9f }, { G, 0.8f }, { E, 0.5f }, { Bb, 0.4f }, { B, 0.3f } }),
-          { { C, 1.1f }, { 3, 0.99f }, { G, 0.8f }, { Bb, 0.44f }, { E, 0.35f }, { B, 0.21f } } },
+        {"minor",
+         profile ({{C, 1.0f}, {3, 0.9f}, {G, 0.8f}, {E, 0.5f}, {Bb, 0.4f}, {B, 0.3f}}),
+         {{C, 1.1f}, {3, 0.99f}, {G, 0.8f}, {Bb, 0.44f}, {E, 0.35f}, {B, 0.21f}}},
         // The fourth outranks both thirds: it gets 1.0, the thirds 0.7 and the sevenths 0.8.
-        { "suspended fourth",
-          profile ({ { C, 1.0f }, { F, 0.9f }, { G, 0.8f }, { E, 0.5f }, { D, 0.45f }, { Bb, 0.4f } }),
-          { { C, 1.1f }, { F, 0.9f }, { G, 0.8f }, { E, 0.35f }, { Bb, 0.32f }, { D, 0.18f } } },
+        {"suspended fourth",
+         profile ({{C, 1.0f}, {F, 0.9f}, {G, 0.8f}, {E, 0.5f}, {D, 0.45f}, {Bb, 0.4f}}),
+         {{C, 1.1f}, {F, 0.9f}, {G, 0.8f}, {E, 0.35f}, {Bb, 0.32f}, {D, 0.18f}}},
         // The tritone outranks the fifth: 6 -> 1.0, 7 -> 0.3.
-        { "tritone", profile ({ { C, 1.0f }, { 3, 0.9f }, { 6, 0.8f }, { G, 0.5f } }),
-          { { C, 1.1f }, { 3, 0.99f }, { 6, 0.8f }, { G, 0.15f } } },
+        {"tritone",
+         profile ({{C, 1.0f}, {3, 0.9f}, {6, 0.8f}, {G, 0.5f}}),
+         {{C, 1.1f}, {3, 0.99f}, {6, 0.8f}, {G, 0.15f}}},
     };
 
     for (const auto& c : cases)
@@ -208,12 +220,14 @@ TEST (ChordDeciderChordTest, AcceptabilityAndSameness)
     };
 
     const Acceptable acceptability[] {
-        { chord ("C", "maj"), true },          { chord ("C", "sus4"), true },
-        { chord ("C", "7 b9"), true },         { chord ("C", "maj7(sus2)"), false }, // "(sus"
-        { chord ("C", "maj7(no3 b5)"), false }, // "(no3 "
-        { chord ("C", "9 13"), false },        // six formula steps
-        { libraryChord ({ 60, 61, 62, 63 }), false }, // the catch-all type
-        { nullptr, false },
+        {chord ("C", "maj"), true},
+        {chord ("C", "sus4"), true},
+        {chord ("C", "7 b9"), true},
+        {chord ("C", "maj7(sus2)"), false},       // "(sus"
+        {chord ("C", "maj7(no3 b5)"), false},     // "(no3 "
+        {chord ("C", "9 13"), false},             // six formula steps
+        {libraryChord ({60, 61, 62, 63}), false}, // the catch-all type
+        {nullptr, false},
     };
 
     for (const auto& c : acceptability)
@@ -229,10 +243,10 @@ TEST (ChordDeciderChordTest, AcceptabilityAndSameness)
     };
 
     const Same sameness[] {
-        { chord ("C", "maj"), chord ("C", "maj7"), true },     { chord ("C", "maj"), chord ("C", "6"), true },
-        { chord ("A", "min"), chord ("A", "min7"), true },     { chord ("C", "sus4"), chord ("C", "7(sus4)"), true },
-        { chord ("C", "maj"), chord ("C", "min"), false },     { chord ("C", "maj"), chord ("G", "maj"), false },
-        { chord ("C", "maj"), chord ("C", "sus4"), false },    { chord ("C", "min"), chord ("C", "dim"), true },
+        {chord ("C", "maj"), chord ("C", "maj7"), true},  {chord ("C", "maj"), chord ("C", "6"), true},
+        {chord ("A", "min"), chord ("A", "min7"), true},  {chord ("C", "sus4"), chord ("C", "7(sus4)"), true},
+        {chord ("C", "maj"), chord ("C", "min"), false},  {chord ("C", "maj"), chord ("G", "maj"), false},
+        {chord ("C", "maj"), chord ("C", "sus4"), false}, {chord ("C", "min"), chord ("C", "dim"), true},
     };
 
     for (const auto& c : sameness)
@@ -281,16 +295,19 @@ TEST_F (ChordDeciderTest, DecisionsCases)
     };
 
     const Case cases[] {
-        { "one agreeing decision is not enough", { { 1, &cMajor, C }, { 3, &aMinor, A } }, false, "" },
-        { "two agreeing decisions are", { { 2, &cMajor, C }, { 1, &aMinor, A } }, false, "C maj" },
-        { "a chord heard again after another is emitted again",
-          { { 3, &cMajor, C }, { 3, &aMinor, A }, { 3, &cMajor, C }, { 1, &dMinor, D } }, false,
-          "C maj, A min, C maj" },
-        { "the flush emits what is pending", { { 3, &cMajor, C }, { 3, &dMinor, D } }, true, "C maj, D min" },
-        { "the flush emits a chord heard once", { { 1, &dMinor, D } }, true, "D min" },
-        { "a variant of the same chord extends it", { { 2, &cMajor, C }, { 2, &cMajor7, C }, { 1, &aMinor, A } }, false,
-          "C maj" },
-        { "flat profiles decide nothing", { { 3, &cMajor, C }, { 5, &noBass, -1 } }, true, "C maj" },
+        {"one agreeing decision is not enough", {{1, &cMajor, C}, {3, &aMinor, A}}, false, ""},
+        {"two agreeing decisions are", {{2, &cMajor, C}, {1, &aMinor, A}}, false, "C maj"},
+        {"a chord heard again after another is emitted again",
+         {{3, &cMajor, C}, {3, &aMinor, A}, {3, &cMajor, C}, {1, &dMinor, D}},
+         false,
+         "C maj, A min, C maj"},
+        {"the flush emits what is pending", {{3, &cMajor, C}, {3, &dMinor, D}}, true, "C maj, D min"},
+        {"the flush emits a chord heard once", {{1, &dMinor, D}}, true, "D min"},
+        {"a variant of the same chord extends it",
+         {{2, &cMajor, C}, {2, &cMajor7, C}, {1, &aMinor, A}},
+         false,
+         "C maj"},
+        {"flat profiles decide nothing", {{3, &cMajor, C}, {5, &noBass, -1}}, true, "C maj"},
     };
 
     for (const auto& c : cases)
@@ -314,8 +331,8 @@ TEST_F (ChordDeciderTest, ASuspendedChordIsNeverChosenFromTheHistory)
 {
     // The history hears C 7(sus4), whose name holds "(sus"; the pending chord is the plain C sus4 of the
     // newest decision, the same chord by the sameness rule, and it is the one emitted.
-    const auto c7sus4 = chordTones ({ C, F, G, Bb });
-    const auto csus4 = chordTones ({ C, F, G });
+    const auto c7sus4 = chordTones ({C, F, G, Bb});
+    const auto csus4 = chordTones ({C, F, G});
 
     decideTimes (2, c7sus4, bassNote (C));
     decider.decide (csus4, bassNote (C));
@@ -348,7 +365,7 @@ TEST_F (ChordDeciderTest, EmittedChordsAreOwnCopiesAtOctaveTwoInRootPosition)
 {
     // E in the bass picks C major in first inversion. The emitted chord is a fresh root-position C major at
     // octave 2; the chord the lookup handed out is shared and stays as it was.
-    const auto shared = libraryChord ({ 52, 60, 64, 67 });
+    const auto shared = libraryChord ({52, 60, 64, 67});
     ASSERT_EQ (nameOf (shared), "C maj");
     const auto sharedNotes = shared->getMidiNotes();
     const auto sharedOctave = shared->getOctave();
@@ -358,7 +375,7 @@ TEST_F (ChordDeciderTest, EmittedChordsAreOwnCopiesAtOctaveTwoInRootPosition)
                           [&] (const std::vector<int>& notes)
                           {
                               lookedUp.push_back (notes);
-                              return notes == std::vector<int> { 52, 60, 64, 67 } ? shared : libraryChord (notes);
+                              return notes == std::vector<int> {52, 60, 64, 67} ? shared : libraryChord (notes);
                           });
 
     for (int i = 0; i < 3; ++i)
@@ -380,8 +397,8 @@ TEST_F (ChordDeciderTest, EmittedChordsAreOwnCopiesAtOctaveTwoInRootPosition)
         EXPECT_EQ (chord->getMidiNotes().front() % 12, chord->getRoot()->pitchClass);
     }
 
-    EXPECT_EQ (emitted[0]->getMidiNotes(), (std::vector<int> { 48, 52, 55 }));
-    EXPECT_EQ (emitted[1]->getMidiNotes(), (std::vector<int> { 57, 60, 64 }));
+    EXPECT_EQ (emitted[0]->getMidiNotes(), (std::vector<int> {48, 52, 55}));
+    EXPECT_EQ (emitted[1]->getMidiNotes(), (std::vector<int> {57, 60, 64}));
     EXPECT_EQ (shared->getMidiNotes(), sharedNotes);
     EXPECT_EQ (shared->getOctave(), sharedOctave);
 }
@@ -404,7 +421,7 @@ TEST_F (ChordDeciderTest, ChromaFramesDecideOnceTheStoreHoldsEightAndEveryFourth
         EXPECT_LT (decider.getNumStoredVectors(), ChordDecider::minVectors);
     }
 
-    EXPECT_EQ (decisions, (std::vector<int> { 8, 12, 16, 20 }));
+    EXPECT_EQ (decisions, (std::vector<int> {8, 12, 16, 20}));
     EXPECT_EQ (nameOf (decider.getPendingChord()), "C maj");
     EXPECT_EQ (decider.getHistoryCount(), 4);
 

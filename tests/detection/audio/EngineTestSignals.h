@@ -29,7 +29,7 @@ inline std::vector<float> synthesise (const std::vector<SynthChord>& chords, dou
 
     for (size_t c = 0; c < chords.size(); ++c)
     {
-        std::vector<int> notes { 36 + chords[c].root };
+        std::vector<int> notes {36 + chords[c].root};
         for (const auto interval : chords[c].intervals)
             notes.push_back (60 + chords[c].root + interval);
 
@@ -45,7 +45,7 @@ inline std::vector<float> synthesise (const std::vector<SynthChord>& chords, dou
                     value += 0.06 / h * std::sin (juce::MathConstants<double>::twoPi * f * h * t);
             }
 
-            const auto envelope = std::min ({ 1.0, (double) n / fade, (double) (perChord - n) / fade });
+            const auto envelope = std::min ({1.0, (double) n / fade, (double) (perChord - n) / fade});
             samples[c * (size_t) perChord + (size_t) n] = (float) (value * envelope);
         }
     }

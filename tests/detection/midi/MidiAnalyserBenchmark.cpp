@@ -18,7 +18,7 @@ constexpr int blockSize = 512;
 */
 std::vector<juce::MidiBuffer> makeBlocks (bool repeatingVoicings)
 {
-    constexpr int shapes[][4] { { 0, 4, 7, 11 }, { 0, 3, 7, 10 }, { 0, 4, 7, 10 }, { 0, 3, 6, 10 }, { 0, 5, 7, 14 } };
+    constexpr int shapes[][4] {{0, 4, 7, 11}, {0, 3, 7, 10}, {0, 4, 7, 10}, {0, 3, 6, 10}, {0, 5, 7, 14}};
     juce::Random random (42);
     std::vector<juce::MidiBuffer> blocks;
     auto events = 0;
@@ -101,7 +101,7 @@ void BM_MidiAnalyser_drain (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * eventsPerDrain);
 }
 
-BENCHMARK (BM_MidiAnalyser_drain)->Args ({ 1, 0 })->Args ({ 0, 0 })->Args ({ 1, 1 })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MidiAnalyser_drain)->Args ({1, 0})->Args ({0, 0})->Args ({1, 1})->Unit (benchmark::kMillisecond);
 
 // The audio thread's share: one block of 16 events copied into the queue.
 void BM_MidiAnalyser_processBlock (benchmark::State& state)

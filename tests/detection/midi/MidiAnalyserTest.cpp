@@ -1,9 +1,9 @@
 #include "detection/midi/MidiAnalyser.h"
 #include "detection/AutoDetectMode.h"
-#include "tests/processor/parameters/AllocationCounter.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "tests/detection/BrowseStandIn.h"
 #include "tests/detection/DetectionFixture.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "theory/core/Chord.h"
 #include "theory/core/ChordsData.h"
 

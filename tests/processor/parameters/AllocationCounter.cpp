@@ -39,15 +39,9 @@ void* allocateAligned (std::size_t size, std::align_val_t alignment)
 namespace Quorel::Testing
 {
 
-ScopedAllocationCounter::ScopedAllocationCounter() noexcept : previous (activeCounter)
-{
-    activeCounter = &count;
-}
+ScopedAllocationCounter::ScopedAllocationCounter() noexcept : previous (activeCounter) { activeCounter = &count; }
 
-ScopedAllocationCounter::~ScopedAllocationCounter()
-{
-    activeCounter = previous;
-}
+ScopedAllocationCounter::~ScopedAllocationCounter() { activeCounter = previous; }
 
 } // namespace Quorel::Testing
 

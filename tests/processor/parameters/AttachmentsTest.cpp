@@ -44,10 +44,7 @@ struct HostView : juce::AudioProcessorParameter::Listener
     juce::StringArray gestures;
 };
 
-void drainMessages()
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
+void drainMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
 class AttachmentTest : public ::testing::Test
 {
@@ -55,33 +52,39 @@ protected:
     void SetUp() override
     {
         auto level = record (Type::Float, "level", false, -36.0f);
-        level.range = { -72.0f, 12.0f };
+        level.range = {-72.0f, 12.0f};
         level.label = "dB";
 
         auto stepped = record (Type::Float, "stepped", false, 2.0f);
-        stepped.range = { 0.0f, 10.0f, 0.5f };
+        stepped.range = {0.0f, 10.0f, 0.5f};
 
         auto quarters = record (Type::Float, "quarters", false, 0.0f);
-        quarters.range = { 0.0f, 16.0f, [] (float s, float e, float p) { return s + (e - s) * p; },
-                           [] (float s, float e, float v) { return (v - s) / (e - s); },
-                           [] (float, float, float v) { return 4.0f * std::floor (v / 4.0f); } };
+        quarters.range = {0.0f, 16.0f, [] (float s, float e, float p) { return s + (e - s) * p; },
+                          [] (float s, float e, float v) { return (v - s) / (e - s); },
+                          [] (float, float, float v) { return 4.0f * std::floor (v / 4.0f); }};
 
         auto choice = record (Type::Choice, "choice", false, 0.0f);
-        choice.choices = { "a", "b", "c", "d", "e" };
+        choice.choices = {"a", "b", "c", "d", "e"};
 
         auto single = record (Type::Choice, "single", false, 0.0f);
-        single.choices = { "only" };
+        single.choices = {"only"};
 
         auto pattern = record (Type::UuidChoice, "pattern", false, 0.0f);
-        pattern.choices = { "none", "first", "second", "third" };
+        pattern.choices = {"none", "first", "second", "third"};
         for (unsigned char i = 1; i <= 3; ++i)
-            pattern.uuidChoices.insert ({ BigValue { i }, "item" });
+            pattern.uuidChoices.insert ({BigValue {i}, "item"});
 
         auto amount = record (Type::Float, "amount", true, 0.5f);
 
-        juce::Array<ParamData> list { level,  stepped, quarters, choice, single, pattern,
-                                      amount, record (Type::Bool, "switch", false, 0.0f),
-                                      record (Type::Bool, "host_switch", true, 0.0f) };
+        juce::Array<ParamData> list {level,
+                                     stepped,
+                                     quarters,
+                                     choice,
+                                     single,
+                                     pattern,
+                                     amount,
+                                     record (Type::Bool, "switch", false, 0.0f),
+                                     record (Type::Bool, "host_switch", true, 0.0f)};
         manager.createParameters (list, processor, "test_state", nullptr);
 
         manager.getHostParameter ("amount")->addListener (&amountHost);
@@ -121,16 +124,16 @@ TEST_F (AttachmentTest, ManagerAttachmentNotifiesOnTheMessageThread)
 
     EXPECT_TRUE (observer.take().isEmpty()); // construction sends nothing
     attachment->sendInitialUpdate();
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "value -12" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"value -12"}));
 
     attachment->setValue (-6.0f, true, false);
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "begin", "value -6", "end" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"begin", "value -6", "end"}));
 
     attachment->setValue (3, false, false);
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "value 3" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"value 3"}));
 
-    attachment->setValue (BigValue { 7 }, true, false); // ignored, but still bracketed
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "begin", "end" }));
+    attachment->setValue (BigValue {7}, true, false); // ignored, but still bracketed
+    EXPECT_EQ (observer.take(), juce::StringArray ({"begin", "end"}));
     EXPECT_FLOAT_EQ (manager.getValue ("level"), 3.0f);
 
     // Changes from other threads are delivered later, as one update with the latest value.
@@ -142,7 +145,7 @@ TEST_F (AttachmentTest, ManagerAttachmentNotifiesOnTheMessageThread)
         });
     EXPECT_TRUE (observer.take().isEmpty());
     drainMessages();
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "value 2" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"value 2"}));
 }
 
 TEST_F (AttachmentTest, ManagerAttachmentGestures)
@@ -152,13 +155,13 @@ TEST_F (AttachmentTest, ManagerAttachmentGestures)
     const Quorel::Core::Sequencer::ScopedObserver<RecordingObserver, IAttachment> registration (observer, attachment);
 
     attachment.setValueAsCompleteGesture (0.75f);
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "value 0.75" }));
-    EXPECT_EQ (amountHost.gestures, juce::StringArray ({ "touch", "release" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"value 0.75"}));
+    EXPECT_EQ (amountHost.gestures, juce::StringArray ({"touch", "release"}));
     EXPECT_EQ (amountHost.values, 1);
 
     attachment.beginGesture();
     attachment.endGesture();
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "gesture begin", "gesture end" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"gesture begin", "gesture end"}));
     EXPECT_EQ (amountHost.gestures.size(), 4);
 
     // Hidden parameters have no host side, but observers still see the gesture.
@@ -167,7 +170,7 @@ TEST_F (AttachmentTest, ManagerAttachmentGestures)
     const Quorel::Core::Sequencer::ScopedObserver<RecordingObserver, IAttachment> hiddenRegistration (hiddenObserver,
                                                                                                       hidden);
     hidden.beginGesture();
-    EXPECT_EQ (hiddenObserver.take(), juce::StringArray ({ "gesture begin" }));
+    EXPECT_EQ (hiddenObserver.take(), juce::StringArray ({"gesture begin"}));
 }
 
 TEST_F (AttachmentTest, AnUnknownIdReadsZeroAndIgnoresEverything)
@@ -181,7 +184,7 @@ TEST_F (AttachmentTest, AnUnknownIdReadsZeroAndIgnoresEverything)
     attachment.setValue (5.0f, false, true);
     attachment.setValueAsCompleteGesture (5.0f);
     attachment.sendInitialUpdate();
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "value 0" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"value 0"}));
     EXPECT_EQ (manager.getValue ("missing"), 0.0f);
 }
 
@@ -193,7 +196,7 @@ TEST_F (AttachmentTest, ButtonFollowsTheValueAndSendsClicksAsGestures)
     ButtonAttachment adaptor (manager, "host_switch", button);
     EXPECT_TRUE (button.getToggleState());
 
-    const std::pair<float, bool> cases[] = { { 0.5f, false }, { 0.51f, true }, { 0.0f, false }, { 1.0f, true } };
+    const std::pair<float, bool> cases[] = {{0.5f, false}, {0.51f, true}, {0.0f, false}, {1.0f, true}};
     juce::ToggleButton hiddenButton;
     ButtonAttachment hiddenAdaptor (std::make_shared<ParameterManagerAttachment> (manager, "switch"), hiddenButton);
 
@@ -210,7 +213,7 @@ TEST_F (AttachmentTest, ButtonFollowsTheValueAndSendsClicksAsGestures)
     switchHost.gestures.clear();
     hostButton.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (manager.getValue ("host_switch"), 0.0f);
-    EXPECT_EQ (switchHost.gestures, juce::StringArray ({ "touch", "release" }));
+    EXPECT_EQ (switchHost.gestures, juce::StringArray ({"touch", "release"}));
 }
 
 //==============================================================================
@@ -234,7 +237,7 @@ TEST_F (AttachmentTest, ComboBoxItemsAndSelections)
     EXPECT_FLOAT_EQ (manager.getValue ("choice"), 2.0f);
 
     ParameterManagerAttachment any (manager, "choice");
-    const std::pair<float, int> shown[] = { { 2.9f, 2 }, { -1.0f, 2 }, { 0.0f, 0 }, { 4.0f, 4 } };
+    const std::pair<float, int> shown[] = {{2.9f, 2}, {-1.0f, 2}, {0.0f, 0}, {4.0f, 4}};
     for (const auto& [value, index] : shown)
     {
         SCOPED_TRACE (value);
@@ -259,7 +262,7 @@ TEST_F (AttachmentTest, ComboBoxShowsIdentifierValuesAfterTheirPosition)
     ComboBoxAttachment adaptor (manager, "pattern", combo);
     ParameterManagerAttachment any (manager, "pattern");
 
-    const std::pair<BigValue, int> cases[] = { { BigValue { 1 }, 1 }, { BigValue { 3 }, 3 }, { BigValue { 9 }, -1 } };
+    const std::pair<BigValue, int> cases[] = {{BigValue {1}, 1}, {BigValue {3}, 3}, {BigValue {9}, -1}};
     for (const auto& [id, index] : cases)
     {
         SCOPED_TRACE (index);
@@ -310,7 +313,7 @@ TEST_F (AttachmentTest, SliderSnapsThroughTheRecordsRange)
     SliderAttachment steppedAdaptor (manager, "stepped", stepped);
     SliderAttachment quartersAdaptor (manager, "quarters", quarters);
 
-    const std::pair<double, float> steps[] = { { 3.3, 3.5f }, { 3.2, 3.0f }, { 42.0, 10.0f }, { -1.0, 0.0f } };
+    const std::pair<double, float> steps[] = {{3.3, 3.5f}, {3.2, 3.0f}, {42.0, 10.0f}, {-1.0, 0.0f}};
     for (const auto& [moved, stored] : steps)
     {
         SCOPED_TRACE (moved);
@@ -336,10 +339,10 @@ TEST_F (AttachmentTest, SliderMovesReachTheHostOnceWithBrackets)
     slider.setValue (0.125, juce::sendNotificationSync);
     adaptor.sliderDragEnded (&slider);
 
-    EXPECT_EQ (observer.take(), juce::StringArray ({ "gesture begin", "begin", "value 0.25", "end", "begin",
-                                                     "value 0.125", "end", "gesture end" }));
+    EXPECT_EQ (observer.take(), juce::StringArray ({"gesture begin", "begin", "value 0.25", "end", "begin",
+                                                    "value 0.125", "end", "gesture end"}));
     EXPECT_EQ (amountHost.values, 2); // no echo goes back to the parameter
-    EXPECT_EQ (amountHost.gestures, juce::StringArray ({ "touch", "release" }));
+    EXPECT_EQ (amountHost.gestures, juce::StringArray ({"touch", "release"}));
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.125);
 
     // The default comes back as an ordinary value change.

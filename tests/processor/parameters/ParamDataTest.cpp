@@ -36,13 +36,12 @@ TEST (ParamDataTest, IntTextsOfChoiceAndIntRecords)
         const char* text;
     };
 
-    const auto offOn = makeRecord (ParamData::Type::Choice, { "Off", "On" });
+    const auto offOn = makeRecord (ParamData::Type::Choice, {"Off", "On"});
     const auto integer = makeRecord (ParamData::Type::Int);
 
     constexpr Case toText[] = {
-        { ParamData::Type::Choice, 0, "Off" }, { ParamData::Type::Choice, 1, "On" },
-        { ParamData::Type::Choice, 2, "2" },   { ParamData::Type::Choice, -1, "" },
-        { ParamData::Type::Int, 12, "12" },    { ParamData::Type::Int, -3, "-3" },
+        {ParamData::Type::Choice, 0, "Off"}, {ParamData::Type::Choice, 1, "On"}, {ParamData::Type::Choice, 2, "2"},
+        {ParamData::Type::Choice, -1, ""},   {ParamData::Type::Int, 12, "12"},   {ParamData::Type::Int, -3, "-3"},
     };
 
     for (const auto& c : toText)
@@ -53,11 +52,15 @@ TEST (ParamDataTest, IntTextsOfChoiceAndIntRecords)
     }
 
     constexpr Case toInt[] = {
-        { ParamData::Type::Choice, 1, "On" }, { ParamData::Type::Choice, 0, "Off" },
-        { ParamData::Type::Choice, 7, "7" },  { ParamData::Type::Choice, 0, "x" },
-        { ParamData::Type::Choice, 0, "on" }, // choices compare exactly, and "on" is no number
-        { ParamData::Type::Int, 12, "12" },   { ParamData::Type::Int, -4, "-4" },
-        { ParamData::Type::Int, 0, "abc" },
+        {ParamData::Type::Choice, 1, "On"},
+        {ParamData::Type::Choice, 0, "Off"},
+        {ParamData::Type::Choice, 7, "7"},
+        {ParamData::Type::Choice, 0, "x"},
+        {ParamData::Type::Choice, 0, "on"}, // choices compare exactly, and "on" is
+                                            // no number
+        {ParamData::Type::Int, 12, "12"},
+        {ParamData::Type::Int, -4, "-4"},
+        {ParamData::Type::Int, 0, "abc"},
     };
 
     for (const auto& c : toInt)
@@ -79,9 +82,9 @@ TEST (ParamDataTest, BoolAndFloatTexts)
     EXPECT_EQ (record.boolToText (true, 0), "On");
     EXPECT_EQ (record.boolToText (false, 0), "Off");
 
-    for (const auto* text : { "On", "Y" })
+    for (const auto* text : {"On", "Y"})
         EXPECT_TRUE (record.textToBool (text)) << text;
-    for (const auto* text : { "on", "y", "Yes", "1", "" })
+    for (const auto* text : {"on", "y", "Yes", "1", ""})
         EXPECT_FALSE (record.textToBool (text)) << text;
 
     auto decibels = record;
@@ -97,7 +100,7 @@ TEST (ParamDataTest, BigValueCarriesALittleEndianInt)
 {
     const ParamData record;
 
-    for (const int value : { 0, 77, -1, 65536 + 2, std::numeric_limits<int>::min() })
+    for (const int value : {0, 77, -1, 65536 + 2, std::numeric_limits<int>::min()})
     {
         SCOPED_TRACE (value);
         const auto big = record.intToBigValue (value);
@@ -117,9 +120,9 @@ TEST (ParamDataTest, BigValueCarriesALittleEndianInt)
 TEST (ParamDataTest, UuidConversionsUseTheTableOfTheRecordThatHoldsThem)
 {
     auto original = std::make_unique<ParamData>();
-    original->uuidChoices.insert ({ makeId (1), "First" });
-    original->uuidChoices.insert ({ makeId (2), "Second" });
-    original->uuidChoices.insert ({ makeId (3), "Second" });
+    original->uuidChoices.insert ({makeId (1), "First"});
+    original->uuidChoices.insert ({makeId (2), "Second"});
+    original->uuidChoices.insert ({makeId (3), "Second"});
 
     EXPECT_EQ (original->textToBigValue ("Second"), makeId (2)); // first in insertion order
     EXPECT_EQ (original->textToBigValue ("Third"), BigValue {});
@@ -157,7 +160,7 @@ TEST (ParamSetTest, OutOfRangeReadsAndWritesTouchNoRecord)
     EXPECT_EQ (table.getParam (11).id, "");
     EXPECT_EQ (table.getParam (-1).id, "");
 
-    for (const int index : { 11, 12, -1 })
+    for (const int index : {11, 12, -1})
     {
         SCOPED_TRACE (index);
         table.paramAt (index).name = "written";

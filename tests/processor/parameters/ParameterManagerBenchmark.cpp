@@ -36,7 +36,7 @@ public:
         std::unique_lock<std::mutex> lock (mutex);
         blockRequested = true;
         wake.notify_one();
-        wake.wait (lock, [this] { return ! blockRequested; });
+        wake.wait (lock, [this] { return !blockRequested; });
         return lastFlush;
     }
 

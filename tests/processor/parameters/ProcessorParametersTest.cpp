@@ -1,7 +1,7 @@
+#include "processor/parameters/ProcessorParameters.h"
 #include "processor/parameters/GlobalParamSet.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
-#include "processor/parameters/ProcessorParameters.h"
 #include "processor/preferences/Preferences.h"
 
 #include "TestProcessor.h"
@@ -19,10 +19,7 @@ using Core::Parameters::ParamData;
 using Core::Parameters::ParameterManager;
 using Core::Parameters::ParamSet;
 
-juce::String textOf (const ParamData& record, float value)
-{
-    return record.valueToText (value, 0, record);
-}
+juce::String textOf (const ParamData& record, float value) { return record.valueToText (value, 0, record); }
 
 class ProcessorParametersTest : public ::testing::Test
 {
@@ -30,7 +27,7 @@ protected:
     void TearDown() override { folder.getFile().deleteRecursively(); }
 
     const juce::TemporaryFile folder;
-    Preferences preferences { folder.getFile().getChildFile ("settings.pref"), nullptr };
+    Preferences preferences {folder.getFile().getChildFile ("settings.pref"), nullptr};
 };
 
 TEST_F (ProcessorParametersTest, TheHostSeesTheBypassAndTheElevenGlobalsOnly)
@@ -61,7 +58,7 @@ TEST_F (ProcessorParametersTest, TheHostSeesTheBypassAndTheElevenGlobalsOnly)
     const auto& published = processor.getParameters();
     ASSERT_EQ (published.size(), 12);
 
-    juce::StringArray expectedIds { "host_bypass" };
+    juce::StringArray expectedIds {"host_bypass"};
     for (const auto& record : globals.getParams())
         expectedIds.add (record.id);
 
@@ -107,7 +104,7 @@ TEST_F (ProcessorParametersTest, GlobalRecords)
     EXPECT_EQ (voicing.choices.size(), 16);
     EXPECT_EQ (voicing.choices[14], "Extracted");
 
-    for (const int index : { 0, 3, 7, 9 })
+    for (const int index : {0, 3, 7, 9})
     {
         SCOPED_TRACE (index);
         const auto& power = globals.getParam (index);
@@ -130,9 +127,8 @@ TEST_F (ProcessorParametersTest, PlaybackRecords)
         EXPECT_FALSE (record.isHostParameter) << record.id;
 
     const auto& duration = playback.getParam (Playback::ParamSet::chordDuration);
-    EXPECT_EQ (duration.choices,
-               juce::StringArray ({ "1/2 Beats", "1 Beats", "2 Beats", "3 Beats", "4 Beats", "5 Beats", "6 Beats",
-                                    "7 Beats", "8 Beats", "16 Beats" }));
+    EXPECT_EQ (duration.choices, juce::StringArray ({"1/2 Beats", "1 Beats", "2 Beats", "3 Beats", "4 Beats", "5 Beats",
+                                                     "6 Beats", "7 Beats", "8 Beats", "16 Beats"}));
     EXPECT_EQ (duration.defaultValue, 4.0f);
 
     const auto& velocity = playback.getParam (Playback::ParamSet::defaultVelocity);
@@ -162,11 +158,11 @@ TEST_F (ProcessorParametersTest, OwnTextsAndTheSensitivitySteps)
     };
 
     const Case texts[] = {
-        { &own.bpm, 120.0f, "120.00" },          { &own.timeSigNum, 7.0f, "7" },
-        { &own.gridSize, 0.0f, "1 Bar" },        { &own.gridSize, -1.0f, "1/2" },
-        { &own.gridSize, -3.0f, "1/8" },         { &own.gridSize, -4.0f, "1/16" },
-        { &own.chordSetSemis, 5.0f, "+5" },      { &own.chordSetSemis, 0.0f, "0" },
-        { &own.chordSetSemis, -3.0f, "-3" },     { &own.detectSensitivity, -36.0f, "-36 dB" },
+        {&own.bpm, 120.0f, "120.00"},      {&own.timeSigNum, 7.0f, "7"},
+        {&own.gridSize, 0.0f, "1 Bar"},    {&own.gridSize, -1.0f, "1/2"},
+        {&own.gridSize, -3.0f, "1/8"},     {&own.gridSize, -4.0f, "1/16"},
+        {&own.chordSetSemis, 5.0f, "+5"},  {&own.chordSetSemis, 0.0f, "0"},
+        {&own.chordSetSemis, -3.0f, "-3"}, {&own.detectSensitivity, -36.0f, "-36 dB"},
     };
 
     for (const auto& c : texts)
@@ -176,8 +172,8 @@ TEST_F (ProcessorParametersTest, OwnTextsAndTheSensitivitySteps)
     }
 
     const auto& range = own.detectSensitivity.range;
-    const std::pair<float, float> snaps[] = { { -30.0f, -36.0f }, { -54.0f, -60.0f }, { 20.0f, 12.0f },
-                                              { -100.0f, -72.0f }, { -13.0f, -12.0f }, { 0.0f, 0.0f } };
+    const std::pair<float, float> snaps[] = {{-30.0f, -36.0f},  {-54.0f, -60.0f}, {20.0f, 12.0f},
+                                             {-100.0f, -72.0f}, {-13.0f, -12.0f}, {0.0f, 0.0f}};
     for (const auto& [value, snapped] : snaps)
         EXPECT_EQ (range.snapToLegalValue (value), snapped) << value;
 
@@ -191,7 +187,7 @@ TEST_F (ProcessorParametersTest, PreferenceBackedDefaults)
         const ProcessorParameters own (preferences);
         EXPECT_EQ (own.showTooltips.defaultValue, 0.0f);
         EXPECT_EQ (own.showBassInversion.defaultValue, 1.0f);
-        EXPECT_EQ (own.showTooltips.choices, juce::StringArray ({ "Off", "On" }));
+        EXPECT_EQ (own.showTooltips.choices, juce::StringArray ({"Off", "On"}));
         EXPECT_EQ (preferences.getTree()["show_bass_inversion"], juce::var (true));
 
         const auto backed = own.getPreferenceBackedRecords();

@@ -61,7 +61,7 @@ TEST (DataFoldersTest, ARelativeRootIsTakenFromTheWorkingFolder)
 #if JUCE_LINUX || JUCE_BSD
 TEST (DataFoldersTest, WithoutTheVariableTheUsersOwnFoldersAreUsed)
 {
-    for (const auto& value : { std::optional<juce::String>(), std::optional<juce::String> ("  ") })
+    for (const auto& value : {std::optional<juce::String>(), std::optional<juce::String> ("  ")})
     {
         const ScopedDataRoot scoped (value);
 

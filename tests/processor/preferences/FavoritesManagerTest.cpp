@@ -29,7 +29,7 @@ void PrintTo (const Change& change, std::ostream* os)
 struct RecordingListener : FavoritesManager::FavoritesListener
 {
     virtual ~RecordingListener() = default;
-    void favoriteChanged (const juce::String& id, bool isFavorite) override { changes.push_back ({ id, isFavorite }); }
+    void favoriteChanged (const juce::String& id, bool isFavorite) override { changes.push_back ({id, isFavorite}); }
     std::vector<Change> changes;
 };
 
@@ -59,9 +59,9 @@ protected:
 
     const juce::TemporaryFile folder;
     const juce::File file = folder.getFile().getChildFile ("settings.pref");
-    Preferences preferences { file, nullptr };
-    FavoritesManager presets { preferences, Keys::favoritesPresets };
-    FavoritesManager motions { preferences, Keys::favoritesMotions };
+    Preferences preferences {file, nullptr};
+    FavoritesManager presets {preferences, Keys::favoritesPresets};
+    FavoritesManager motions {preferences, Keys::favoritesMotions};
     RecordingListener presetChanges;
 };
 
@@ -89,7 +89,7 @@ TEST_F (FavoritesManagerTest, TogglingGoesThroughThePreferencesFile)
     EXPECT_FALSE (presets.isFavorite ("preset_a"));
     EXPECT_EQ (readFromDisk (file).getChildWithName (Keys::favoritesPresets).getNumChildren(), 0);
 
-    EXPECT_EQ (presetChanges.changes, (std::vector<Change> { { "preset_a", true }, { "preset_a", false } }));
+    EXPECT_EQ (presetChanges.changes, (std::vector<Change> {{"preset_a", true}, {"preset_a", false}}));
 }
 
 TEST_F (FavoritesManagerTest, EachListSeesOnlyItsOwnCategory)
@@ -128,9 +128,8 @@ TEST_F (FavoritesManagerTest, AnotherInstancesChangeArrivesAsAFullReload)
     presets.toggleFavorite ("new", {}, true);
     otherPreferences.useTimeSlice();
 
-    EXPECT_EQ (otherChanges.changes,
-               (std::vector<Change> { { "keep", false }, { "keep", true }, { "new", true } }));
-    EXPECT_EQ (otherPresets.getFavorites(), idSet ({ "keep", "new" }));
+    EXPECT_EQ (otherChanges.changes, (std::vector<Change> {{"keep", false}, {"keep", true}, {"new", true}}));
+    EXPECT_EQ (otherPresets.getFavorites(), idSet ({"keep", "new"}));
 
     otherPresets.removeListener (&otherChanges);
 }
@@ -148,7 +147,7 @@ TEST_F (FavoritesManagerTest, ReloadsFromThePollThreadRunOnTheMessageThreadWhile
     poll.join();
 
     EXPECT_FALSE (otherPresets->isFavorite ("from_first")); // posted, not yet delivered
-    otherMotions.reset();                                    // gone before its message arrives
+    otherMotions.reset();                                   // gone before its message arrives
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
@@ -170,11 +169,11 @@ TEST (LegacyMotionFavoriteAliasTest, AnEmptyLibraryGivesTheFixedMotions)
     };
 
     const Expected expected[] = {
-        { 0, "Articulations" + dot + "Arpeggio" + dot + "Up", "motion_arpeggioTransform_0" },
-        { 15, "Articulations" + dot + "Arpeggio" + dot + "Spanish Tremolo", "motion_arpeggioTransform_15" },
-        { 19, "Articulations" + dot + "Strumming" + dot + "Fast", "motion_strummingTransform_3" },
-        { 22, "Articulations" + dot + "Bass Follow", "motion_bassFollowTransform" },
-        { 23, "Articulations" + dot + "Divisi", "motion_divisiTransform" },
+        {0, "Articulations" + dot + "Arpeggio" + dot + "Up", "motion_arpeggioTransform_0"},
+        {15, "Articulations" + dot + "Arpeggio" + dot + "Spanish Tremolo", "motion_arpeggioTransform_15"},
+        {19, "Articulations" + dot + "Strumming" + dot + "Fast", "motion_strummingTransform_3"},
+        {22, "Articulations" + dot + "Bass Follow", "motion_bassFollowTransform"},
+        {23, "Articulations" + dot + "Divisi", "motion_divisiTransform"},
     };
 
     for (const auto& e : expected)
@@ -201,7 +200,7 @@ TEST (LegacyMotionFavoriteAliasTest, PatternSetsAreNamedByTheirPlaceAndKind)
 
     auto setNode = [] (const char* type, const juce::Uuid& uuid)
     {
-        juce::ValueTree node { juce::Identifier (type) };
+        juce::ValueTree node {juce::Identifier (type)};
         node.setProperty (ExpressionSets::uuidProperty, uuid.toDashedString(), nullptr);
         return node;
     };
@@ -223,7 +222,7 @@ TEST (LegacyMotionFavoriteAliasTest, PatternSetsAreNamedByTheirPlaceAndKind)
     soft.appendChild (setNode ("Calm", calm->uuid), nullptr);
     moods.appendChild (soft, nullptr);
 
-    const ExpressionSets library (expressions, moods, juce::ValueTree ("Genres"), { strum, groove, lead, calm }, { run });
+    const ExpressionSets library (expressions, moods, juce::ValueTree ("Genres"), {strum, groove, lead, calm}, {run});
     const auto aliases = Quorel::UI::Layout::getLegacyMotionFavoriteAliases (library);
 
     ASSERT_EQ (aliases.size(), 24u + 1u + 4u);
@@ -233,11 +232,11 @@ TEST (LegacyMotionFavoriteAliasTest, PatternSetsAreNamedByTheirPlaceAndKind)
     EXPECT_EQ (aliases[16].currentId, "motion_passageTransform_" + run->uuid.toString());
 
     const std::pair<juce::String, juce::String> tail[] = {
-        { "Expressions" + dot + "Guitar" + dot + "Sets" + dot + "Strum 1",
-          "motion_strummedSequencesTransform_" + strum->uuid.toString() },
-        { "Expressions" + dot + "Guitar" + dot + "Groove", "motion_rhythmsTransform_" + groove->uuid.toString() },
-        { "Expressions" + dot + "Guitar" + dot + "Lead", "motion_melodicTransform_" + lead->uuid.toString() },
-        { "Moods" + dot + "Soft" + dot + "Calm", "motion_performancesTransform_" + calm->uuid.toString() },
+        {"Expressions" + dot + "Guitar" + dot + "Sets" + dot + "Strum 1",
+         "motion_strummedSequencesTransform_" + strum->uuid.toString()},
+        {"Expressions" + dot + "Guitar" + dot + "Groove", "motion_rhythmsTransform_" + groove->uuid.toString()},
+        {"Expressions" + dot + "Guitar" + dot + "Lead", "motion_melodicTransform_" + lead->uuid.toString()},
+        {"Moods" + dot + "Soft" + dot + "Calm", "motion_performancesTransform_" + calm->uuid.toString()},
     };
 
     for (size_t i = 0; i < std::size (tail); ++i)
@@ -265,7 +264,7 @@ TEST_F (FavoritesManagerTest, LegacyMotionFavouritesAreRenamedOnce)
     EXPECT_EQ (motions.applyLegacyMotionFavoriteAliases (library), 2);
 
     EXPECT_EQ (motions.getFavorites(),
-               idSet ({ "motion_strummingTransform_3", "motion_divisiTransform", "motion_arpeggioTransform_2" }));
+               idSet ({"motion_strummingTransform_3", "motion_divisiTransform", "motion_arpeggioTransform_2"}));
 
     const auto node = readFromDisk (file).getChildWithName (Keys::favoritesMotions);
     EXPECT_EQ (node.getNumChildren(), 3);

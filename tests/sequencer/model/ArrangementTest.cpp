@@ -1,7 +1,7 @@
 #include "tests/sequencer/ModelFixture.h"
 
-#include "sequencer/notes/Chord.h"
 #include "sequencer/model/ModelKeys.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
@@ -544,7 +544,7 @@ TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
     // Chord notes come back under fresh uids; every other clip reads back as it was written.
     for (const auto& [uid, clip] : copy->getClips())
     {
-        if (! clip->getNoteSequence()->isChord())
+        if (!clip->getNoteSequence()->isChord())
         {
             EXPECT_TRUE (clip->serialize() == arrangement->getClip (uid)->serialize()) << "clip " << uid;
         }
@@ -575,7 +575,7 @@ TEST_F (ArrangementTest, ReadingRaisesCountersPastTheUidsReadAndDropsUnusableEnt
     {
         Clip clip (uid.value_or (0), *arrangement, &undoManager, {Clip::noteSequenceContent, "x"});
         auto data = clip.serialize();
-        if (! uid.has_value())
+        if (!uid.has_value())
             data = SerializedData {};
         return data;
     };

@@ -54,13 +54,13 @@ protected:
         out << "scale " << Project::scaleIdToText (p.getScaleId()) << " | transforms";
 
         for (const auto& [uid, transform] : p.getTransforms())
-            if (! savedOnly || transform->shouldSerialize())
+            if (!savedOnly || transform->shouldSerialize())
                 out << " " << uid << ":" << transform->getTypeName() << (transform->isGlobal() ? "G" : "") << "/"
                     << transform->getProperties().get<int> ("shift", 0);
 
         for (const auto& [uid, arrangement] : p.getArrangements())
         {
-            if (savedOnly && ! arrangement->shouldSerialize())
+            if (savedOnly && !arrangement->shouldSerialize())
                 continue;
 
             out << " | arrangement " << uid << " " << arrangement->getIdentifier() << " next "

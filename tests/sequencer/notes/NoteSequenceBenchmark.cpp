@@ -1,6 +1,6 @@
 #include "sequencer/model/Arrangement.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Project.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sequencer/model/Arrangement.h"
-#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/model/Project.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 

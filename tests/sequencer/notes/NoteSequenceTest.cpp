@@ -1,7 +1,7 @@
 #include "tests/sequencer/notes/NoteSequenceFixture.h"
 
-#include "sequencer/notes/Chord.h"
 #include "sequencer/model/ModelKeys.h"
+#include "sequencer/notes/Chord.h"
 #include "theory/scales/ScalesData.h"
 
 namespace Quorel::Core::Sequencer::Testing

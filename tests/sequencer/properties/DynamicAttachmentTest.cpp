@@ -1,6 +1,6 @@
 #include "sequencer/properties/DynamicAttachment.h"
-#include "sequencer/properties/Properties.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/UndoManager.h"
 
 #include <gtest/gtest.h>

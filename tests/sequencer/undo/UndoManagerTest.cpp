@@ -1,8 +1,8 @@
 #include "sequencer/undo/UndoManager.h"
-#include "tests/sequencer/LogModel.h"
-#include "sequencer/properties/Properties.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/Properties.h"
 #include "sequencer/undo/ScopedTransaction.h"
+#include "tests/sequencer/LogModel.h"
 
 #include <gtest/gtest.h>
 

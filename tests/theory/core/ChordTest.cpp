@@ -40,11 +40,13 @@ TEST_F (ChordTest, InversionsAndOctaves)
     };
 
     static constexpr Case cases[] {
-        { "C", "maj", 3, 0, "60 64 67" },    { "C", "maj", 3, 1, "64 67 72" },    { "C", "maj", 3, 2, "67 72 76" },
-        { "C", "maj", 3, 3, "72 76 79" },    { "C", "maj", 3, -1, "55 60 64" },   { "C", "maj", 3, -2, "52 55 60" },
-        { "C", "maj", 3, -3, "48 52 55" },   { "C", "maj", 2, 0, "48 52 55" },    { "D", "maj7", 3, 0, "62 66 69 73" },
-        { "D", "maj7", 3, 1, "66 69 73 74" }, { "C", "maj add 9", 3, 0, "60 64 67 74" },
-        { "C", "maj add 9", 3, 1, "64 67 72 74" }, { "B", "min", 3, 0, "71 74 78" }, { "C", "octave", 3, 1, "72" },
+        {"C", "maj", 3, 0, "60 64 67"},          {"C", "maj", 3, 1, "64 67 72"},
+        {"C", "maj", 3, 2, "67 72 76"},          {"C", "maj", 3, 3, "72 76 79"},
+        {"C", "maj", 3, -1, "55 60 64"},         {"C", "maj", 3, -2, "52 55 60"},
+        {"C", "maj", 3, -3, "48 52 55"},         {"C", "maj", 2, 0, "48 52 55"},
+        {"D", "maj7", 3, 0, "62 66 69 73"},      {"D", "maj7", 3, 1, "66 69 73 74"},
+        {"C", "maj add 9", 3, 0, "60 64 67 74"}, {"C", "maj add 9", 3, 1, "64 67 72 74"},
+        {"B", "min", 3, 0, "71 74 78"},          {"C", "octave", 3, 1, "72"},
     };
 
     for (const auto& c : cases)
@@ -93,17 +95,24 @@ TEST_F (ChordTest, VoicingNamesDecideHowOffsetsArePlaced)
     };
 
     const Case cases[] {
-        { { 4, 7, 12 }, "named", 48, 0, 2, "52 55 60" },   { { 0, 4, 7 }, "song", 0, 14, 3, "62 66 69" },
-        { { 0, 4, 7 }, "artist", 5, -1, 3, "59 63 66" },   { { 0, 4, 7 }, "voicing", 0, 2, 3, "60 64 67" },
-        { { 7, 0, 4 }, "community", 0, 12, 3, "60 64 67" }, { { 0, 4, 7 }, "chord", 14, 0, 3, "62 66 69" },
+        {{4, 7, 12}, "named", 48, 0, 2, "52 55 60"},    {{0, 4, 7}, "song", 0, 14, 3, "62 66 69"},
+        {{0, 4, 7}, "artist", 5, -1, 3, "59 63 66"},    {{0, 4, 7}, "voicing", 0, 2, 3, "60 64 67"},
+        {{7, 0, 4}, "community", 0, 12, 3, "60 64 67"}, {{0, 4, 7}, "chord", 14, 0, 3, "62 66 69"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const Chord fromVoicing (std::make_shared<Voicing> (c.intervals, c.name, c.rootPitch, c.transposition), c.octave);
+        const Chord fromVoicing (std::make_shared<Voicing> (c.intervals, c.name, c.rootPitch, c.transposition),
+                                 c.octave);
         EXPECT_EQ (join (fromVoicing.getMidiNotes()), c.midiNotes);
-        EXPECT_EQ (fromVoicing.getIntervals(), [&c] { auto s = c.intervals; std::sort (s.begin(), s.end()); return s; }());
+        EXPECT_EQ (fromVoicing.getIntervals(),
+                   [&c]
+                   {
+                       auto s = c.intervals;
+                       std::sort (s.begin(), s.end());
+                       return s;
+                   }());
     }
 }
 
@@ -111,8 +120,8 @@ TEST_F (ChordTest, RestChordHasNoNotesAnywhere)
 {
     auto rest = std::make_shared<Chord> (*library.getRestChord());
 
-    for (const auto octave : { -2, 3, 9 })
-        for (const auto inversion : { -2, 0, 1 })
+    for (const auto octave : {-2, 3, 9})
+        for (const auto inversion : {-2, 0, 1})
         {
             rest->setOctave (octave);
             rest->setInversion (inversion);
@@ -137,11 +146,20 @@ TEST_F (ChordTest, NamesComeFromRecognisingTheNotesAgain)
     };
 
     const Case cases[] {
-        { { 61 }, true, "C#/Db Unison" },      { { 60, 64, 67 }, true, "C maj" },     { { 64, 67, 72 }, true, "C maj / E" },
-        { { 64, 67, 72 }, false, "C maj" },    { { 60, 62 }, true, "C maj second" },   { { 60, 74 }, true, "C maj second" },
-        { { 60, 72 }, true, "C octave" },      { { 60, 61 }, true, "C min second" },  { { 60, 66 }, true, "C tritone" },
-        { { 65, 68, 73 }, true, "C#/Db maj / F" }, { { 68, 73, 77 }, true, "C#/Db maj / G#" },
-        { { 60, 67 }, true, "C 5" },           { { 67, 72 }, true, "C 5" },          { { 64, 72 }, true, "C maj(no5)" },
+        {{61}, true, "C#/Db Unison"},
+        {{60, 64, 67}, true, "C maj"},
+        {{64, 67, 72}, true, "C maj / E"},
+        {{64, 67, 72}, false, "C maj"},
+        {{60, 62}, true, "C maj second"},
+        {{60, 74}, true, "C maj second"},
+        {{60, 72}, true, "C octave"},
+        {{60, 61}, true, "C min second"},
+        {{60, 66}, true, "C tritone"},
+        {{65, 68, 73}, true, "C#/Db maj / F"},
+        {{68, 73, 77}, true, "C#/Db maj / G#"},
+        {{60, 67}, true, "C 5"},
+        {{67, 72}, true, "C 5"},
+        {{64, 72}, true, "C maj(no5)"},
     };
 
     for (const auto& c : cases)
@@ -168,7 +186,7 @@ TEST_F (ChordTest, NamesInAScaleUseItsSpelling)
     const auto dbMajor = scales.getScaleByName ("Db Major scale");
     ASSERT_NE (dbMajor, nullptr);
 
-    const auto firstInversion = library.getChordForMidiNotes ({ 65, 68, 73 });
+    const auto firstInversion = library.getChordForMidiNotes ({65, 68, 73});
     EXPECT_EQ (firstInversion->getName (dbMajor, true), "Db maj / F");
     EXPECT_EQ (firstInversion->getName (dbMajor, false), "Db maj");
 
@@ -199,12 +217,12 @@ TEST_F (ChordTest, SetVoicingKeepsRootAndType)
     const auto type = major->getType();
     const auto notes = major->getNotes();
 
-    major->setVoicing (std::make_shared<Voicing> (std::vector<int> { 16, 4, 7 }, Voicing::namedName, 48, 0));
+    major->setVoicing (std::make_shared<Voicing> (std::vector<int> {16, 4, 7}, Voicing::namedName, 48, 0));
 
     EXPECT_EQ (major->getRoot(), root);
     EXPECT_EQ (major->getType(), type);
     EXPECT_EQ (major->getNotes(), notes);
-    EXPECT_EQ (major->getIntervals(), (std::vector<int> { 4, 7, 16 }));
+    EXPECT_EQ (major->getIntervals(), (std::vector<int> {4, 7, 16}));
     EXPECT_EQ (join (major->getMidiNotes()), "64 67 76");
 }
 
@@ -233,10 +251,9 @@ TEST_F (ChordTest, ChordFromAVoicingIsRecognisedOrGetsADerivedType)
     };
 
     const Case cases[] {
-        { { 0, 4, 7 }, 2, "D", "maj" },           { { 0, 5, 7 }, 0, "C", "sus4" },      { { -12, 0, 2 }, 0, "C", "maj second" },
-        { { 0, 12 }, 0, "C", "unison" },          { { 0 }, 7, "G", "unison" },          { { 7, 12 }, 0, "C", "5" },
-        { { 0, 6 }, 0, "C", "tritone" },          { { 0, 1, 2, 3 }, 0, "C", "?" },
-        { { 3, 4, 15 }, 0, "D#/Eb", "min second" },
+        {{0, 4, 7}, 2, "D", "maj"},  {{0, 5, 7}, 0, "C", "sus4"}, {{-12, 0, 2}, 0, "C", "maj second"},
+        {{0, 12}, 0, "C", "unison"}, {{0}, 7, "G", "unison"},     {{7, 12}, 0, "C", "5"},
+        {{0, 6}, 0, "C", "tritone"}, {{0, 1, 2, 3}, 0, "C", "?"}, {{3, 4, 15}, 0, "D#/Eb", "min second"},
     };
 
     for (const auto& c : cases)
@@ -261,13 +278,13 @@ TEST_F (ChordTest, ScaleVoicingsReadOffsetsAsScaleSteps)
     ASSERT_NE (aMinor, nullptr);
 
     // Thirds and fifths of the scale: in A minor the steps 0, 4, 7 are A, C and E.
-    const Chord triad (*aMinor, std::make_shared<Voicing> (std::vector<int> { 0, 4, 7 }, "degrees", 0, 0));
+    const Chord triad (*aMinor, std::make_shared<Voicing> (std::vector<int> {0, 4, 7}, "degrees", 0, 0));
     EXPECT_EQ (triad.getRoot()->name, "A");
     EXPECT_EQ (triad.getType()->name, "min");
     EXPECT_EQ (join (triad.getMidiNotes()), "60 64 69");
 
     // Absolute voicings ignore the scale.
-    const Chord song (*aMinor, std::make_shared<Voicing> (std::vector<int> { 0, 4, 7 }, Voicing::songName, 0, 2));
+    const Chord song (*aMinor, std::make_shared<Voicing> (std::vector<int> {0, 4, 7}, Voicing::songName, 0, 2));
     EXPECT_EQ (song.getRoot()->name, "D");
     EXPECT_EQ (song.getType()->name, "maj");
 }

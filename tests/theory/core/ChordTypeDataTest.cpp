@@ -65,7 +65,7 @@ TEST_F (ChordTypeDataTest, BuiltInTableHasTheAuthoredRows)
 
     EXPECT_EQ (type ("maj")->uuid.toDashedString(), "0e11ef88-c67d-4285-9b2b-b8b232386842");
     EXPECT_EQ (type ("maj7")->formula.joinIntoString (" "), "1 3 5 7");
-    EXPECT_EQ (type ("maj13")->optionalPositions, (std::vector<int> { 4, 5 }));
+    EXPECT_EQ (type ("maj13")->optionalPositions, (std::vector<int> {4, 5}));
     EXPECT_EQ (table.getChordTypeByIndex (254)->name, "6(sus2) b5 b9 11");
     EXPECT_EQ (table.getChordTypeByIndex (227)->name, "5");
 }
@@ -98,7 +98,7 @@ TEST_F (ChordTypeDataTest, EveryRowFollowsTheNotationAndMinorRules)
         juce::StringArray words;
         words.addTokens (t.name, " ", {});
         for (auto& word : words)
-            for (const auto& [longForm, shortForm] : { std::pair { "maj", "M" }, { "min", "m" }, { "dim", "o" }, { "aug", "+" } })
+            for (const auto& [longForm, shortForm] : {std::pair {"maj", "M"}, {"min", "m"}, {"dim", "o"}, {"aug", "+"}})
                 if (word.startsWith (longForm))
                     word = shortForm + word.substring (3);
 
@@ -110,7 +110,7 @@ TEST_F (ChordTypeDataTest, EveryRowFollowsTheNotationAndMinorRules)
         minor += t.isMinor ? 1 : 0;
     }
 
-    EXPECT_EQ (rowsByFormulaSize, (std::map<int, int> { { 2, 3 }, { 3, 16 }, { 4, 42 }, { 5, 60 }, { 6, 54 }, { 7, 79 }, { 8, 1 } }));
+    EXPECT_EQ (rowsByFormulaSize, (std::map<int, int> {{2, 3}, {3, 16}, {4, 42}, {5, 60}, {6, 54}, {7, 79}, {8, 1}}));
     EXPECT_EQ (withOptional, 29);
     EXPECT_EQ (minor, 82);
     EXPECT_EQ (type ("min maj7")->superscript, "m M7");
@@ -129,7 +129,8 @@ TEST_F (ChordTypeDataTest, IntervalSetsCoverOptionalAndFoldedDegrees)
 
     EXPECT_EQ (keysOf (*type ("maj7")), "0-4-7-11 0-4-11");
     EXPECT_EQ (keysOf (*type ("maj add 13")), "0-4-7-21 0-4-7-9");
-    EXPECT_EQ (keysOf (*type ("min11")), "0-3-7-10-14-17 0-3-7-10-17 0-2-3-7-10-17 0-3-5-7-10-14 0-3-5-7-10 0-2-3-5-7-10");
+    EXPECT_EQ (keysOf (*type ("min11")),
+               "0-3-7-10-14-17 0-3-7-10-17 0-2-3-7-10-17 0-3-5-7-10-14 0-3-5-7-10 0-2-3-5-7-10");
 
     size_t pairs = 0;
     std::set<juce::String> keys;
@@ -153,11 +154,21 @@ TEST_F (ChordTypeDataTest, IntervalLookupIsExact)
     };
 
     const Case cases[] {
-        { { 0, 4, 7 }, "maj" },           { { 0, 4, 11 }, "maj7" },       { { 0, 7 }, "5" },
-        { { 0, 4, 7, 9 }, "maj add 13" }, { { 0, 2, 4, 7 }, "maj add 9" }, { { 0, 4, 7, 14 }, "maj add 9" },
-        { { 0, 3, 6, 9 }, "dim7" },       { { 0, 4, 10 }, "7" },          { { 0, 5, 7, 10 }, "7(sus4)" },
-        { { 0 }, "none" },                { { 0, 4, 7, 2 }, "none" },     { { 4, 7 }, "none" },
-        { {}, "none" },                   { { 0, -4, 7 }, "none" },       { { 0, 4, 700 }, "none" },
+        {{0, 4, 7}, "maj"},
+        {{0, 4, 11}, "maj7"},
+        {{0, 7}, "5"},
+        {{0, 4, 7, 9}, "maj add 13"},
+        {{0, 2, 4, 7}, "maj add 9"},
+        {{0, 4, 7, 14}, "maj add 9"},
+        {{0, 3, 6, 9}, "dim7"},
+        {{0, 4, 10}, "7"},
+        {{0, 5, 7, 10}, "7(sus4)"},
+        {{0}, "none"},
+        {{0, 4, 7, 2}, "none"},
+        {{4, 7}, "none"},
+        {{}, "none"},
+        {{0, -4, 7}, "none"},
+        {{0, 4, 700}, "none"},
     };
 
     for (const auto& c : cases)
@@ -166,17 +177,17 @@ TEST_F (ChordTypeDataTest, IntervalLookupIsExact)
         EXPECT_EQ (typeFor (c.intervals), c.expected);
     }
 
-    EXPECT_EQ (joinIntervals ({ 0, 4, 7 }), "0-4-7");
+    EXPECT_EQ (joinIntervals ({0, 4, 7}), "0-4-7");
     EXPECT_EQ (joinIntervals ({}), "");
 }
 
 TEST_F (ChordTypeDataTest, KeysSharedBySeveralTypesHaveFixedOwners)
 {
     static constexpr std::pair<const char*, const char*> owners[] {
-        { "0-4-7-9", "maj add 13" },   { "0-3-7-9", "min add 13" },     { "0-4-5-7-10", "11" },
-        { "0-4-5-7-11", "maj7 11" },   { "0-4-7-9-10", "13" },          { "0-4-7-9-11", "maj13" },
-        { "0-3-5-7-10", "min11" },     { "0-3-7-9-10", "min13" },       { "0-2-4-7-9-10", "13" },
-        { "0-4-5-7-9-10", "7 11 13" }, { "0-4-5-7-9-11", "maj7 11 13" }, { "0-3-5-7-9-10", "min13" },
+        {"0-4-7-9", "maj add 13"},   {"0-3-7-9", "min add 13"},      {"0-4-5-7-10", "11"},
+        {"0-4-5-7-11", "maj7 11"},   {"0-4-7-9-10", "13"},           {"0-4-7-9-11", "maj13"},
+        {"0-3-5-7-10", "min11"},     {"0-3-7-9-10", "min13"},        {"0-2-4-7-9-10", "13"},
+        {"0-4-5-7-9-10", "7 11 13"}, {"0-4-5-7-9-11", "maj7 11 13"}, {"0-3-5-7-9-10", "min13"},
     };
 
     // The keys recognition can ask for (every value below 12) that more than one row produces.
@@ -212,7 +223,7 @@ TEST_F (ChordTypeDataTest, NameLookupIsCaseSensitiveAndKnowsOnlyTableRows)
 {
     EXPECT_EQ (type ("maj")->index, 0);
 
-    for (const auto* missing : { "Maj", "Rest", "?", "", "maj " })
+    for (const auto* missing : {"Maj", "Rest", "?", "", "maj "})
         EXPECT_EQ (type (missing), nullptr) << missing;
 
     const auto rest = table.getRestChordType();
@@ -231,7 +242,8 @@ TEST_F (ChordTypeDataTest, SearchRatesExactMatchesFirst)
 
     const auto position = [] (const std::vector<ChordTypePtr>& found, const char* name)
     {
-        const auto it = std::find_if (found.begin(), found.end(), [name] (const ChordTypePtr& t) { return t->name == name; });
+        const auto it =
+            std::find_if (found.begin(), found.end(), [name] (const ChordTypePtr& t) { return t->name == name; });
         return it == found.end() ? -1 : (int) (it - found.begin());
     };
 
@@ -259,9 +271,8 @@ TEST_F (ChordTypeDataTest, ParseChordQuerySplitsRootAndType)
     };
 
     static constexpr Case cases[] {
-        { "C#m7", "C#", "min7" }, { "Cmaj7", "C", "maj7" }, { "sus4", "", "sus4" },  { "Bb", "Bb", "" },
-        { "Gx", "", "" },         { "bbm7", "Bb", "min7" }, { "C m7", "C", "min7" }, { "dim7", "", "dim7" },
-        { "  ", "", "" },         { "", "", "" },
+        {"C#m7", "C#", "min7"}, {"Cmaj7", "C", "maj7"}, {"sus4", "", "sus4"}, {"Bb", "Bb", ""}, {"Gx", "", ""},
+        {"bbm7", "Bb", "min7"}, {"C m7", "C", "min7"},  {"dim7", "", "dim7"}, {"  ", "", ""},   {"", "", ""},
     };
 
     for (const auto& c : cases)
@@ -277,7 +288,7 @@ TEST_F (ChordTypeDataTest, DegreeConversions)
 {
     EXPECT_EQ (ChordTypeData::getSemitonesForDegree ("#11"), 18);
     EXPECT_EQ (ChordTypeData::getSemitonesForDegree ("x"), 0);
-    EXPECT_EQ (ChordTypeData::getSemitonesForFormula ({ "1", "b3", "q", "13" }), (std::vector<int> { 0, 3, 0, 21 }));
+    EXPECT_EQ (ChordTypeData::getSemitonesForFormula ({"1", "b3", "q", "13"}), (std::vector<int> {0, 3, 0, 21}));
     EXPECT_EQ (ChordTypeData::getDegreeForSemitones (9), "6");
     EXPECT_EQ (ChordTypeData::getDegreeForSemitones (12), "");
 }
@@ -292,9 +303,8 @@ TEST (ChordType, DerivedFormulaFromNotes)
     };
 
     const Case cases[] {
-        { { 60, 64, 67 }, 0, "1 3 5" },  { { 60, 64, 67 }, 4, "1 b3 #5" }, { { 60, 61 }, 0, "1 b9" },
-        { { 62, 72 }, 2, "1 b7" },       { { 48, 60, 72 }, 0, "1" },       { { 67, 60, 64, 55 }, 7, "1 4 6" },
-        { { 60, 71 }, 11, "1 " },        { {}, 0, "" },
+        {{60, 64, 67}, 0, "1 3 5"}, {{60, 64, 67}, 4, "1 b3 #5"},   {{60, 61}, 0, "1 b9"}, {{62, 72}, 2, "1 b7"},
+        {{48, 60, 72}, 0, "1"},     {{67, 60, 64, 55}, 7, "1 4 6"}, {{60, 71}, 11, "1 "},  {{}, 0, ""},
     };
 
     for (const auto& c : cases)
@@ -303,18 +313,18 @@ TEST (ChordType, DerivedFormulaFromNotes)
         EXPECT_EQ (ChordType::deriveFormula (c.midiNotes, c.root).joinIntoString (" "), c.formula);
     }
 
-    const ChordType derived ("?", { 60, 63, 67 }, 0);
+    const ChordType derived ("?", {60, 63, 67}, 0);
     EXPECT_TRUE (derived.isUnknown);
     EXPECT_TRUE (derived.isMinor);
     EXPECT_EQ (derived.index, 999);
     EXPECT_EQ (derived.superscript, "*");
     EXPECT_TRUE (derived.uuid.isNull());
     EXPECT_TRUE (derived.intervalSets.empty());
-    EXPECT_EQ (derived.intervals, (std::vector<int> { 0, 3, 7 }));
+    EXPECT_EQ (derived.intervals, (std::vector<int> {0, 3, 7}));
     EXPECT_TRUE (derived.hasInterval (3));
     EXPECT_FALSE (derived.hasInterval (4));
 
-    const ChordType major ("x", { 60, 64, 67 }, 0);
+    const ChordType major ("x", {60, 64, 67}, 0);
     EXPECT_FALSE (major.isMinor);
     EXPECT_FALSE (major.isUnknown);
 }
@@ -353,24 +363,24 @@ TEST (ChordTypeData, MalformedRowsAreSkippedAndKeepTheirIndex)
     ASSERT_EQ (local.getNumChordTypes(), 2);
     EXPECT_EQ (local.getChordTypeByName ("maj")->index, 0);
     EXPECT_EQ (local.getChordTypeByName ("min")->index, 7);
-    EXPECT_EQ (local.getChordTypeByName ("min")->optionalPositions, (std::vector<int> { 2 }));
+    EXPECT_EQ (local.getChordTypeByName ("min")->optionalPositions, (std::vector<int> {2}));
     EXPECT_EQ (local.getChordTypeByIndex (7)->name, "min");
     EXPECT_EQ (local.getChordTypeByName ("no uuid"), nullptr);
-    EXPECT_EQ (local.getChordTypeForIntervals ({ 0, 3, 7 })->name, "min");
-    EXPECT_EQ (local.getChordTypeForIntervals ({ 0, 3 })->name, "min");
-    EXPECT_EQ (local.getChordTypeForIntervals ({ 0, 5, 7 }), nullptr);
+    EXPECT_EQ (local.getChordTypeForIntervals ({0, 3, 7})->name, "min");
+    EXPECT_EQ (local.getChordTypeForIntervals ({0, 3})->name, "min");
+    EXPECT_EQ (local.getChordTypeForIntervals ({0, 5, 7}), nullptr);
     EXPECT_NE (local.getRestChordType(), nullptr);
 }
 
 TEST (ChordTypeData, DocumentThatIsNotAnObjectLeavesTheTableEmpty)
 {
-    for (const auto* json : { "[]", "not json", "" })
+    for (const auto* json : {"[]", "not json", ""})
     {
         ChordTypeData local;
         local.loadFromStream (streamOf (json));
         EXPECT_TRUE (local.isLoaded());
         EXPECT_EQ (local.getNumChordTypes(), 0) << json;
-        EXPECT_EQ (local.getChordTypeForIntervals ({ 0, 4, 7 }), nullptr);
+        EXPECT_EQ (local.getChordTypeForIntervals ({0, 4, 7}), nullptr);
         EXPECT_TRUE (local.searchChordTypes ("m7").empty());
         EXPECT_NE (local.getRestChordType(), nullptr);
     }

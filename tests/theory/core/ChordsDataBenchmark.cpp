@@ -14,9 +14,12 @@ std::vector<int> heldNotes (int count)
 {
     switch (count)
     {
-        case 3:  return { 60, 64, 67 };              // C maj
-        case 4:  return { 60, 64, 67, 71 };          // C maj7
-        default: return { 60, 64, 67, 70, 74, 81 };  // C 13
+        case 3:
+            return {60, 64, 67}; // C maj
+        case 4:
+            return {60, 64, 67, 71}; // C maj7
+        default:
+            return {60, 64, 67, 70, 74, 81}; // C 13
     }
 }
 
@@ -37,7 +40,8 @@ void BM_ChordTypeData_load (benchmark::State& state)
     for (auto _ : state)
     {
         NotesData notes;
-        notes.loadFromStream (new juce::MemoryInputStream (QuorelData::notes_json, (size_t) QuorelData::notes_jsonSize, false));
+        notes.loadFromStream (
+            new juce::MemoryInputStream (QuorelData::notes_json, (size_t) QuorelData::notes_jsonSize, false));
 
         ChordTypeData chordTypes;
         chordTypes.loadFromStream (new juce::MemoryInputStream (QuorelData::chord_types_json,

@@ -39,7 +39,7 @@ TEST (DoubleArray, EmptyBuildHoldsOnlyTheRoot)
     EXPECT_EQ (array.size(), 256u);
     EXPECT_EQ (unused, 255u);
 
-    for (const auto* key : { "", "a", "ab", "\xff" })
+    for (const auto* key : {"", "a", "ab", "\xff"})
         EXPECT_FALSE (array.find (key).has_value()) << key;
 
     EXPECT_FALSE (DoubleArray().find ("a").has_value());
@@ -47,12 +47,12 @@ TEST (DoubleArray, EmptyBuildHoldsOnlyTheRoot)
 
 TEST (DoubleArray, FindsWholeKeysOnly)
 {
-    const auto array = buildArray ({ { "ab", 5 }, { "b", 9 } });
+    const auto array = buildArray ({{"ab", 5}, {"b", 9}});
 
     EXPECT_EQ (array.find ("ab"), 5);
     EXPECT_EQ (array.find ("b"), 9);
 
-    for (const auto* missing : { "a", "abc", "ba", "", "c" })
+    for (const auto* missing : {"a", "abc", "ba", "", "c"})
         EXPECT_FALSE (array.find (missing).has_value()) << missing;
 
     std::uint32_t index = DoubleArray::root();
@@ -73,7 +73,7 @@ TEST (DoubleArray, InsertRejectsOutOfOrderAndInvalidKeysAndKeepsGoing)
     EXPECT_FALSE (builder.insert ("", 2));
     EXPECT_FALSE (builder.insert (std::string_view ("c\0d", 3), 2));
     EXPECT_FALSE (builder.insert ("c", -1));
-    EXPECT_TRUE (builder.insert ("b", 7));  // a repeated key takes the later value
+    EXPECT_TRUE (builder.insert ("b", 7)); // a repeated key takes the later value
     EXPECT_TRUE (builder.insert ("bc", 3));
     EXPECT_TRUE (builder.insert ("d", 0));
 
@@ -82,7 +82,7 @@ TEST (DoubleArray, InsertRejectsOutOfOrderAndInvalidKeysAndKeepsGoing)
     EXPECT_EQ (array.find ("bc"), 3);
     EXPECT_EQ (array.find ("d"), 0);
 
-    for (const auto* missing : { "a", "ab", "c", "cd" })
+    for (const auto* missing : {"a", "ab", "c", "cd"})
         EXPECT_FALSE (array.find (missing).has_value()) << missing;
 
     // The builder is reusable after finish.
@@ -93,7 +93,7 @@ TEST (DoubleArray, InsertRejectsOutOfOrderAndInvalidKeysAndKeepsGoing)
 TEST (DoubleArray, SharedSuffixesAreStoredOnce)
 {
     WordGraphBuilder builder;
-    for (const auto* key : { "0-3-7", "0-4-7", "1-3-7", "1-4-7", "2-3-7", "2-4-7" })
+    for (const auto* key : {"0-3-7", "0-4-7", "1-3-7", "1-4-7", "2-3-7", "2-4-7"})
         builder.insert (key, 1);
 
     WordGraph graph;

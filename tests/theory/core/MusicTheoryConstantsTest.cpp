@@ -9,8 +9,8 @@ namespace
 TEST (MusicTheoryConstants, MajorScaleDegreeUsesTruncatingRemainder)
 {
     static constexpr std::pair<int, int> cases[] {
-        { 60, 1 }, { 62, 2 }, { 64, 3 }, { 65, 4 }, { 67, 5 }, { 69, 6 }, { 71, 7 },
-        { 61, -1 }, { 70, -1 }, { 0, 1 }, { -12, 1 }, { -1, -1 }, { -13, -1 }, { -10, -1 },
+        {60, 1},  {62, 2},  {64, 3}, {65, 4},  {67, 5},  {69, 6},   {71, 7},
+        {61, -1}, {70, -1}, {0, 1},  {-12, 1}, {-1, -1}, {-13, -1}, {-10, -1},
     };
 
     for (const auto& [pitch, degree] : cases)
@@ -27,14 +27,14 @@ TEST (MusicTheoryConstants, DegreeMapsAgreeWhereBothName)
     EXPECT_EQ (semitonesByDegree.at ("bb7"), 9);
     EXPECT_EQ (semitonesByDegree.at ("#13"), 22);
 
-    for (const auto* missing : { "b1", "#7", "B3", "" })
+    for (const auto* missing : {"b1", "#7", "B3", ""})
         EXPECT_FALSE (semitonesByDegree.contains (missing)) << missing;
 
     EXPECT_EQ (degreeBySemitones.size(), 18u);
     EXPECT_EQ (degreeBySemitones.at (9), "6");
     EXPECT_EQ (degreeBySemitones.at (6), "b5");
 
-    for (const auto missing : { 1, 12, 16, 19, 22 })
+    for (const auto missing : {1, 12, 16, 19, 22})
         EXPECT_FALSE (degreeBySemitones.contains (missing)) << missing;
 
     // Every named count reads back through the other map.

@@ -23,8 +23,8 @@ TEST_F (NotesDataTest, BuiltInTableHoldsTwelveNotesInPitchOrder)
 {
     ASSERT_EQ (table.getNumNotes(), 12);
 
-    static constexpr const char* names[] { "C",     "C#/Db", "D", "D#/Eb", "E",     "F",
-                                           "F#/Gb", "G",     "G#/Ab", "A", "A#/Bb", "B" };
+    static constexpr const char* names[] {"C",     "C#/Db", "D",     "D#/Eb", "E",     "F",
+                                          "F#/Gb", "G",     "G#/Ab", "A",     "A#/Bb", "B"};
 
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass)
     {
@@ -48,12 +48,12 @@ TEST_F (NotesDataTest, NameLookupIsExactAndCoversOnlyTheTwentyTwoSpellings)
     EXPECT_EQ (note ("C#/Db"), note ("C#"));
     EXPECT_EQ (note ("Bb")->pitchClass, 10);
 
-    for (const auto* missing : { "B#", "Cb", "Dbb", "c", "db", "", "H" })
+    for (const auto* missing : {"B#", "Cb", "Dbb", "c", "db", "", "H"})
         EXPECT_EQ (note (missing), nullptr) << missing;
 
     int keys = 0;
-    for (const auto* letter : { "C", "D", "E", "F", "G", "A", "B" })
-        for (const auto* suffix : { "", "b", "#" })
+    for (const auto* letter : {"C", "D", "E", "F", "G", "A", "B"})
+        for (const auto* suffix : {"", "b", "#"})
             keys += note ((juce::String (letter) + suffix).toRawUTF8()) != nullptr ? 1 : 0;
 
     EXPECT_EQ (keys, 7 + 10); // naturals plus each black key's flat and sharp spelling
@@ -93,8 +93,8 @@ TEST_F (NotesDataTest, NameForLetter)
     };
 
     static constexpr Case cases[] {
-        { 11, "C", "Cb" },      { 0, "B", "B#" },  { 3, "D", "D#" },  { 3, "E", "Eb" },  { 4, "E", "E" },
-        { 6, "C", "C######" }, { 7, "C", "Cbbbbb" }, { 0, "D", "Dbb" }, { 9, "G", "G##" },
+        {11, "C", "Cb"},     {0, "B", "B#"},     {3, "D", "D#"},  {3, "E", "Eb"},  {4, "E", "E"},
+        {6, "C", "C######"}, {7, "C", "Cbbbbb"}, {0, "D", "Dbb"}, {9, "G", "G##"},
     };
 
     for (const auto& c : cases)
@@ -119,7 +119,7 @@ TEST_F (NotesDataTest, DistanceIsLinearIntervalIsUpward)
 TEST (NotesData, OctaveIsFloorDivision)
 {
     static constexpr std::pair<int, int> cases[] {
-        { 0, 0 }, { 11, 0 }, { 12, 1 }, { 60, 5 }, { 127, 10 }, { -1, -1 }, { -12, -1 }, { -13, -2 },
+        {0, 0}, {11, 0}, {12, 1}, {60, 5}, {127, 10}, {-1, -1}, {-12, -1}, {-13, -2},
     };
 
     for (const auto& [midiNote, octave] : cases)
@@ -171,7 +171,7 @@ TEST (NotesData, MalformedRowsAreSkippedAndTheRestLoads)
 
 TEST (NotesData, DocumentThatIsNotAnArrayLeavesTheTableEmpty)
 {
-    for (const auto* json : { "{}", "not json", "" })
+    for (const auto* json : {"{}", "not json", ""})
     {
         NotesData local;
         local.loadFromStream (streamOf (json));

@@ -10,10 +10,7 @@ namespace
 {
 using Type = MT::ColourSubcategory::Type;
 
-MT::ColourSelection select (int category, Type type, int number)
-{
-    return { category, { type, number } };
-}
+MT::ColourSelection select (int category, Type type, int number) { return {category, {type, number}}; }
 
 juce::String describe (const MT::ColourSelection& selection)
 {
@@ -24,7 +21,7 @@ juce::String describe (const MT::ColourSelection& selection)
 TEST (ColourTablesTest, ForwardCycleVisitsEveryOfferedColourOnce)
 {
     const auto start = select (0, Type::extension, 0);
-    std::vector<MT::ColourSelection> cycle { start };
+    std::vector<MT::ColourSelection> cycle {start};
     for (auto current = MT::ColourTables::next (start); current != start; current = MT::ColourTables::next (current))
     {
         cycle.push_back (current);
@@ -58,13 +55,13 @@ TEST (ColourTablesTest, SteppingFromSettingsOutsideTheCatalogue)
         MT::ColourSelection back;
     };
     const Case cases[] {
-        { "no colour", {}, select (0, Type::extension, 0), select (0, Type::extension, 0) },
-        { "inversion 6 is labelled but not offered", select (4, Type::inversion, 6), select (4, Type::inversion, 0),
-          select (4, Type::inversion, 0) },
-        { "a value of another type", select (2, Type::voicing, 3), select (2, Type::variation, 0),
-          select (2, Type::variation, 0) },
-        { "an unknown category", select (-1, Type::extension, 2), select (0, Type::extension, 0),
-          select (0, Type::extension, 0) },
+        {"no colour", {}, select (0, Type::extension, 0), select (0, Type::extension, 0)},
+        {"inversion 6 is labelled but not offered", select (4, Type::inversion, 6), select (4, Type::inversion, 0),
+         select (4, Type::inversion, 0)},
+        {"a value of another type", select (2, Type::voicing, 3), select (2, Type::variation, 0),
+         select (2, Type::variation, 0)},
+        {"an unknown category", select (-1, Type::extension, 2), select (0, Type::extension, 0),
+         select (0, Type::extension, 0)},
     };
 
     for (const auto& c : cases)
@@ -82,7 +79,7 @@ TEST (ColourTablesTest, PositionsAndListsPerCategory)
     EXPECT_EQ (MT::ColourTables::getSubcategoryIndex (select (2, Type::voicing, 6)), -1);
     EXPECT_EQ (MT::ColourTables::getSubcategoryIndex (select (1, Type::voicing, 10)), 10);
 
-    const size_t sizes[] { 9, 11, 7, 9, 6 };
+    const size_t sizes[] {9, 11, 7, 9, 6};
     for (int category = 0; category < 5; ++category)
         EXPECT_EQ (MT::ColourTables::getSubcategories (category).size(), sizes[category]) << category;
     EXPECT_TRUE (MT::ColourTables::getSubcategories (5).empty());
@@ -95,24 +92,24 @@ TEST (ColourTablesTest, PositionsAndListsPerCategory)
 
 TEST (ColourTablesTest, LabelsAndTypeWords)
 {
-    EXPECT_EQ (MT::ColourTables::getName ({ Type::inversion, 6 }), "INV: Triads Inverted");
-    EXPECT_EQ (MT::ColourTables::getName ({ Type::voicing, 6 }), "VOI: Voicing 7");
-    EXPECT_EQ (MT::ColourTables::getName ({ Type::substitution, 1 }), "SUB: Negative Harmony");
-    EXPECT_EQ (MT::ColourTables::getName ({ Type::variation, 7 }), "Colour");
-    EXPECT_EQ (MT::ColourTables::getName ({ Type::extension, -1 }), "Colour");
+    EXPECT_EQ (MT::ColourTables::getName ({Type::inversion, 6}), "INV: Triads Inverted");
+    EXPECT_EQ (MT::ColourTables::getName ({Type::voicing, 6}), "VOI: Voicing 7");
+    EXPECT_EQ (MT::ColourTables::getName ({Type::substitution, 1}), "SUB: Negative Harmony");
+    EXPECT_EQ (MT::ColourTables::getName ({Type::variation, 7}), "Colour");
+    EXPECT_EQ (MT::ColourTables::getName ({Type::extension, -1}), "Colour");
     EXPECT_EQ (MT::ColourTables::getName ({}), "Colour");
 
-    for (auto type : { Type::extension, Type::inversion, Type::variation, Type::substitution, Type::voicing })
+    for (auto type : {Type::extension, Type::inversion, Type::variation, Type::substitution, Type::voicing})
         EXPECT_EQ (MT::ColourSubcategory::getTypeForWord (MT::ColourSubcategory::getTypeWord (type)), type);
     EXPECT_EQ (MT::ColourSubcategory::getTypeWord (Type::voicing), "Voicing");
     EXPECT_EQ (MT::ColourSubcategory::getTypeWord (Type::none), "");
     EXPECT_EQ (MT::ColourSubcategory::getTypeForWord ("voicing"), Type::none);
 
     // Two "none" values are equal whatever their numbers, and hash alike.
-    const MT::ColourSubcategory a { Type::none, 3 }, b { Type::none, 7 };
+    const MT::ColourSubcategory a {Type::none, 3}, b {Type::none, 7};
     EXPECT_EQ (a, b);
     EXPECT_EQ (MT::ColourSubcategory::Hash() (a), MT::ColourSubcategory::Hash() (b));
-    EXPECT_NE ((MT::ColourSubcategory { Type::voicing, 3 }), (MT::ColourSubcategory { Type::inversion, 3 }));
+    EXPECT_NE ((MT::ColourSubcategory {Type::voicing, 3}), (MT::ColourSubcategory {Type::inversion, 3}));
 }
 
 TEST (ColourTablesTest, VoicingSetsRealiseTheirColours)
@@ -123,11 +120,11 @@ TEST (ColourTablesTest, VoicingSetsRealiseTheirColours)
         int index; // -1: realised without a Voicings set
     };
     const Case cases[] {
-        { { Type::voicing, 0 }, 0 },     { { Type::voicing, 6 }, 6 },     { { Type::voicing, 7 }, 10 },
-        { { Type::inversion, 4 }, 8 },   { { Type::inversion, 5 }, 11 },  { { Type::inversion, 6 }, 13 },
-        { { Type::extension, 6 }, 7 },   { { Type::extension, 7 }, 9 },   { { Type::extension, 8 }, 12 },
-        { { Type::voicing, 8 }, -1 },    { { Type::extension, 5 }, -1 },  { { Type::substitution, 0 }, -1 },
-        { { Type::inversion, 3 }, -1 },  { { Type::none, 0 }, -1 },
+        {{Type::voicing, 0}, 0},    {{Type::voicing, 6}, 6},    {{Type::voicing, 7}, 10},
+        {{Type::inversion, 4}, 8},  {{Type::inversion, 5}, 11}, {{Type::inversion, 6}, 13},
+        {{Type::extension, 6}, 7},  {{Type::extension, 7}, 9},  {{Type::extension, 8}, 12},
+        {{Type::voicing, 8}, -1},   {{Type::extension, 5}, -1}, {{Type::substitution, 0}, -1},
+        {{Type::inversion, 3}, -1}, {{Type::none, 0}, -1},
     };
 
     for (const auto& c : cases)

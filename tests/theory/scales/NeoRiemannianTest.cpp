@@ -1,5 +1,5 @@
-#include "theory/core/ChordsData.h"
 #include "theory/scales/NeoRiemannian.h"
+#include "theory/core/ChordsData.h"
 
 #include "tests/theory/TheoryTestHelpers.h"
 
@@ -27,11 +27,11 @@ TEST (NeoRiemannianTest, OperationsOnMajorAndMinorTriads)
         const char* expected;
     };
     static constexpr Case cases[] {
-        { "C", "maj", "L", "E min" },     { "C", "maj", "R", "A min" },     { "C", "maj", "P", "C min" },
-        { "C", "maj", "N", "F min" },     { "C", "maj", "S", "C#/Db min" }, { "A", "min", "L", "F maj" },
-        { "A", "min", "R", "C maj" },     { "A", "min", "P", "A maj" },     { "C", "7", "L", "E min" },
-        { "C", "maj7", "R", "A min" },    { "D", "dim", "P", "D maj" },     { "C", "aug", "P", "C min" },
-        { "C", "sus4", "L", "E min" },
+        {"C", "maj", "L", "E min"},  {"C", "maj", "R", "A min"},     {"C", "maj", "P", "C min"},
+        {"C", "maj", "N", "F min"},  {"C", "maj", "S", "C#/Db min"}, {"A", "min", "L", "F maj"},
+        {"A", "min", "R", "C maj"},  {"A", "min", "P", "A maj"},     {"C", "7", "L", "E min"},
+        {"C", "maj7", "R", "A min"}, {"D", "dim", "P", "D maj"},     {"C", "aug", "P", "C min"},
+        {"C", "sus4", "L", "E min"},
     };
 
     for (const auto& c : cases)
@@ -53,7 +53,7 @@ TEST (NeoRiemannianTest, ReductionKeepsRootOctaveAndInversion)
     EXPECT_EQ (triad->getRoot(), seventh->getRoot());
     EXPECT_EQ (triad->getOctave(), 2);
     EXPECT_EQ (triad->getInversion(), 1);
-    EXPECT_EQ (triad->getMidiNotes(), (std::vector<int> { 52, 55, 60 }));
+    EXPECT_EQ (triad->getMidiNotes(), (std::vector<int> {52, 55, 60}));
 
     EXPECT_EQ (nameOf (MT::reduceToTriad (chord ("D", "dim"))), "D min");
     EXPECT_EQ (nameOf (MT::reduceToTriad (chord ("E", "aug"))), "E maj");
@@ -74,7 +74,7 @@ TEST (NeoRiemannianTest, NeighboursAreFiveOrNone)
         names.add (nameOf (neighbour));
     EXPECT_EQ (names.joinIntoString (", "), "C min, E min, A min, F min, C#/Db min");
 
-    for (const auto* operation : { "P", "L", "R", "N", "S" })
+    for (const auto* operation : {"P", "L", "R", "N", "S"})
         EXPECT_EQ (MT::applyNeoRiemannian (nullptr, operation), nullptr) << operation;
 }
 

@@ -13,8 +13,14 @@ static void BM_ScaleAnalyser_analyse (benchmark::State& state)
     const auto& library = *MT::ChordsData::getInstance();
 
     std::vector<MT::ChordPtr> progression;
-    for (const auto& [root, type] : { std::pair { "C", "maj" }, { "A", "min" }, { "F", "maj7" }, { "G", "7" },
-                                      { "E", "min" }, { "A", "min7" }, { "D", "min" }, { "G", "7(sus4)" } })
+    for (const auto& [root, type] : {std::pair {"C", "maj"},
+                                     {"A", "min"},
+                                     {"F", "maj7"},
+                                     {"G", "7"},
+                                     {"E", "min"},
+                                     {"A", "min7"},
+                                     {"D", "min"},
+                                     {"G", "7(sus4)"}})
         progression.push_back (library.getChordByName (root, type));
 
     MT::ScaleAnalyser analyser;

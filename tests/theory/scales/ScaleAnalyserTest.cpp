@@ -1,6 +1,6 @@
+#include "theory/scales/ScaleAnalyser.h"
 #include "theory/core/ChordsData.h"
 #include "theory/core/NotesData.h"
-#include "theory/scales/ScaleAnalyser.h"
 #include "theory/scales/ScalesData.h"
 
 #include "tests/theory/TheoryTestHelpers.h"
@@ -51,7 +51,7 @@ struct ScaleAnalyserTest : public ::testing::Test
 
 TEST_F (ScaleAnalyserTest, MajorProgressionRanksItsTonicFirst)
 {
-    const auto results = analyse ({ chord ("C", "maj"), chord ("F", "maj"), chord ("G", "maj") });
+    const auto results = analyse ({chord ("C", "maj"), chord ("F", "maj"), chord ("G", "maj")});
     ASSERT_NE (results, nullptr);
     EXPECT_EQ (results->size(), 916u);
 
@@ -74,7 +74,8 @@ TEST_F (ScaleAnalyserTest, MajorProgressionRanksItsTonicFirst)
     std::vector<juce::String> modes;
     for (size_t i = 3; i < 7; ++i)
         modes.push_back ((*results)[i].getScale()->getName());
-    EXPECT_EQ (modes, (std::vector<juce::String> { "F Lydian mode", "B Locrian mode", "D Dorian mode", "E Phrygian mode" }));
+    EXPECT_EQ (modes,
+               (std::vector<juce::String> {"F Lydian mode", "B Locrian mode", "D Dorian mode", "E Phrygian mode"}));
 
     // Every result shares the one recorded data, holding the distinct notes in first-seen order.
     const auto& recorded = best.getRecordedData();
@@ -88,7 +89,7 @@ TEST_F (ScaleAnalyserTest, MajorProgressionRanksItsTonicFirst)
 
 TEST_F (ScaleAnalyserTest, MinorProgressionWithMajorDominantFindsHarmonicMinor)
 {
-    const std::vector<MT::ChordPtr> chords { chord ("A", "min"), chord ("D", "min"), chord ("E", "maj") };
+    const std::vector<MT::ChordPtr> chords {chord ("A", "min"), chord ("D", "min"), chord ("E", "maj")};
     const auto results = analyse (chords);
     ASSERT_FALSE (results->empty());
     EXPECT_EQ (results->front().getScale(), scaleNamed ("A Harmonic Minor scale"));
@@ -103,7 +104,7 @@ TEST_F (ScaleAnalyserTest, MinorProgressionWithMajorDominantFindsHarmonicMinor)
 
 TEST_F (ScaleAnalyserTest, SingleNotePutsScalesOnThatNoteFirstByPriority)
 {
-    const auto results = analyse ({ chordOf ({ 60 }) });
+    const auto results = analyse ({chordOf ({60})});
     ASSERT_FALSE (results->empty());
 
     size_t onC = 0;
@@ -134,7 +135,7 @@ TEST_F (ScaleAnalyserTest, NothingToAnalysePublishesAnEmptyList)
     ASSERT_NE (none, nullptr);
     EXPECT_TRUE (none->empty());
 
-    const auto rests = analyse ({ MT::ChordsData::getInstance()->getRestChord(), nullptr });
+    const auto rests = analyse ({MT::ChordsData::getInstance()->getRestChord(), nullptr});
     ASSERT_NE (rests, nullptr);
     EXPECT_TRUE (rests->empty());
 
@@ -148,8 +149,8 @@ TEST_F (ScaleAnalyserTest, NothingToAnalysePublishesAnEmptyList)
 
 TEST_F (ScaleAnalyserTest, NotesCollectOverCallsButChordsAreReplaced)
 {
-    analyser.setChords ({ chord ("C", "maj") });
-    analyser.setChords ({ chord ("D", "min") });
+    analyser.setChords ({chord ("C", "maj")});
+    analyser.setChords ({chord ("D", "min")});
     analyser.analyseAllScales();
 
     const auto results = analyser.getResults();
@@ -160,7 +161,7 @@ TEST_F (ScaleAnalyserTest, NotesCollectOverCallsButChordsAreReplaced)
 
     // The earlier list stays readable and unchanged after a new analysis publishes.
     analyser.clear();
-    analyser.setNotes ({ MT::NotesData::loadBuiltIn().getNoteByName ("F#/Gb") });
+    analyser.setNotes ({MT::NotesData::loadBuiltIn().getNoteByName ("F#/Gb")});
     analyser.analyseAllScales();
     EXPECT_NE (analyser.getResults(), results);
     EXPECT_EQ (results->front().getRecordedData()->chords.size(), 1u);
@@ -170,14 +171,15 @@ TEST_F (ScaleAnalyserTest, NotesCollectOverCallsButChordsAreReplaced)
 TEST_F (ScaleAnalyserTest, ChordsOutsideTheScaleCountButDoNotFit)
 {
     const auto cMajor = chord ("C", "maj");
-    const auto results = analyse ({ cMajor, chord ("C#/Db", "maj") });
-    const auto major = std::find_if (results->begin(), results->end(),
-                                     [] (const MT::AnalyseResult& r) { return r.getScale()->getName() == "C Major scale"; });
+    const auto results = analyse ({cMajor, chord ("C#/Db", "maj")});
+    const auto major =
+        std::find_if (results->begin(), results->end(),
+                      [] (const MT::AnalyseResult& r) { return r.getScale()->getName() == "C Major scale"; });
     ASSERT_NE (major, results->end());
     EXPECT_EQ (major->getMultiNoteChords(), 2);
     EXPECT_EQ (major->getNumFittingChords(), 1);
     EXPECT_EQ (major->getNumNotesInScale(), 4); // C E G and F
-    EXPECT_EQ (major->getFittingChords(), (std::vector<MT::ChordPtr> { cMajor }));
+    EXPECT_EQ (major->getFittingChords(), (std::vector<MT::ChordPtr> {cMajor}));
 
     juce::StringArray inScale;
     for (const auto& note : major->getNotesInScale())
@@ -187,13 +189,13 @@ TEST_F (ScaleAnalyserTest, ChordsOutsideTheScaleCountButDoNotFit)
 
 TEST_F (ScaleAnalyserTest, RankingIsAStrictOrderOverAllResults)
 {
-    const auto results = analyse ({ chord ("A", "min"), chord ("F", "maj"), chord ("C", "maj"), chord ("G", "7") });
+    const auto results = analyse ({chord ("A", "min"), chord ("F", "maj"), chord ("C", "maj"), chord ("G", "7")});
     ASSERT_GT (results->size(), 1u);
     for (size_t i = 1; i < results->size(); ++i)
         ASSERT_FALSE (MT::AnalyseResult::comesBefore ((*results)[i], (*results)[i - 1])) << i;
 
     // The same analysis again gives the same order.
-    const auto again = analyse ({ chord ("A", "min"), chord ("F", "maj"), chord ("C", "maj"), chord ("G", "7") });
+    const auto again = analyse ({chord ("A", "min"), chord ("F", "maj"), chord ("C", "maj"), chord ("G", "7")});
     ASSERT_EQ (again->size(), results->size());
     for (size_t i = 0; i < results->size(); ++i)
         ASSERT_EQ ((*again)[i].getScale(), (*results)[i].getScale()) << i;
@@ -205,7 +207,7 @@ TEST_F (ScaleAnalyserTest, VeryLongNoteListsRankTheSameWay)
     const auto& notes = MT::NotesData::loadBuiltIn();
     std::vector<MT::ScaleAnalyser::NotePtr> many;
     for (int i = 0; i < 5000; ++i)
-        many.push_back (notes.getNoteByPitchClass (std::array { 0, 4, 7, 10 }[(size_t) i % 4]));
+        many.push_back (notes.getNoteByPitchClass (std::array {0, 4, 7, 10}[(size_t) i % 4]));
 
     analyser.setNotes (many);
     analyser.analyseAllScales();
@@ -222,7 +224,7 @@ TEST_F (ScaleAnalyserTest, MainFamiliesGiveTheBestMainFamilyScaleOfTheFullRankin
     // full ranking puts first among the four families, whatever the recorded notes.
     const auto& notes = MT::NotesData::loadBuiltIn();
     const auto note = [&] (int pitchClass) { return notes.getNoteByPitchClass (pitchClass); };
-    const juce::StringArray mainFamilies { "major", "harmonic major", "harmonic minor", "melodic minor" };
+    const juce::StringArray mainFamilies {"major", "harmonic major", "harmonic minor", "melodic minor"};
 
     struct Case
     {
@@ -232,16 +234,18 @@ TEST_F (ScaleAnalyserTest, MainFamiliesGiveTheBestMainFamilyScaleOfTheFullRankin
     };
 
     const Case cases[] {
-        { "one triad", { chord ("C", "maj") }, {} },
-        { "cadence", { chord ("C", "maj"), chord ("F", "maj"), chord ("G", "7") }, {} },
-        { "minor with raised seventh", { chord ("A", "min"), chord ("D", "min"), chord ("E", "7") }, {} },
-        { "chords outside every key", { chord ("C", "maj"), chord ("C#/Db", "maj"), chord ("D", "min7") }, {} },
-        { "single note", {}, { note (9) } },
-        { "repeated note", {}, { note (2), note (2) } },
-        { "repeats weigh their pitch class", {}, { note (0), note (4), note (4), note (4), note (8), note (11) } },
-        { "an empty entry", {}, { nullptr, note (7) } },
-        { "every pitch class", {}, { note (0), note (1), note (2), note (3), note (4), note (5), note (6), note (7),
-                                      note (8), note (9), note (10), note (11) } },
+        {"one triad", {chord ("C", "maj")}, {}},
+        {"cadence", {chord ("C", "maj"), chord ("F", "maj"), chord ("G", "7")}, {}},
+        {"minor with raised seventh", {chord ("A", "min"), chord ("D", "min"), chord ("E", "7")}, {}},
+        {"chords outside every key", {chord ("C", "maj"), chord ("C#/Db", "maj"), chord ("D", "min7")}, {}},
+        {"single note", {}, {note (9)}},
+        {"repeated note", {}, {note (2), note (2)}},
+        {"repeats weigh their pitch class", {}, {note (0), note (4), note (4), note (4), note (8), note (11)}},
+        {"an empty entry", {}, {nullptr, note (7)}},
+        {"every pitch class",
+         {},
+         {note (0), note (1), note (2), note (3), note (4), note (5), note (6), note (7), note (8), note (9), note (10),
+          note (11)}},
     };
 
     for (const auto& c : cases)
@@ -257,8 +261,10 @@ TEST_F (ScaleAnalyserTest, MainFamiliesGiveTheBestMainFamilyScaleOfTheFullRankin
         analyser.analyseAllScales();
         const auto all = analyser.getResults();
         ASSERT_NE (all, nullptr);
-        const auto expected = std::find_if (all->begin(), all->end(), [&] (const MT::AnalyseResult& r)
-                                            { return mainFamilies.contains (r.getScale()->getScaleType()->getParentScale()); });
+        const auto expected =
+            std::find_if (all->begin(), all->end(),
+                          [&] (const MT::AnalyseResult& r)
+                          { return mainFamilies.contains (r.getScale()->getScaleType()->getParentScale()); });
         ASSERT_NE (expected, all->end());
 
         analyser.analyseMainScaleFamilies();
@@ -266,15 +272,15 @@ TEST_F (ScaleAnalyserTest, MainFamiliesGiveTheBestMainFamilyScaleOfTheFullRankin
         ASSERT_NE (main, nullptr);
         ASSERT_EQ (main->size(), 1u);
         const auto& best = main->front();
-        EXPECT_EQ (best.getScale(), expected->getScale()) << best.getScale()->getName() << " instead of "
-                                                          << expected->getScale()->getName();
+        EXPECT_EQ (best.getScale(), expected->getScale())
+            << best.getScale()->getName() << " instead of " << expected->getScale()->getName();
         EXPECT_EQ (best.getRankKey(), expected->getRankKey());
 
         // The published result owns what it points to: it must outlive the analyser's own data.
         EXPECT_GT (best.getScale().use_count(), 0);
         EXPECT_GT (best.getRecordedData().use_count(), 0);
         analyser.clear();
-        EXPECT_EQ (best.getRecordedData()->notes.size(), c.notes.empty() ? expected->getRecordedData()->notes.size()
-                                                                         : c.notes.size());
+        EXPECT_EQ (best.getRecordedData()->notes.size(),
+                   c.notes.empty() ? expected->getRecordedData()->notes.size() : c.notes.size());
     }
 }

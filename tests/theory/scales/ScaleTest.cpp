@@ -15,10 +15,7 @@ MT::ScalesData::ScalePtr scaleNamed (const juce::String& name)
     return scale;
 }
 
-MT::NotesData::NotePtr note (const char* name)
-{
-    return MT::NotesData::loadBuiltIn().getNoteByName (name);
-}
+MT::NotesData::NotePtr note (const char* name) { return MT::NotesData::loadBuiltIn().getNoteByName (name); }
 } // namespace
 
 TEST (ScaleTest, SpellingGivesEveryDegreeItsOwnLetter)
@@ -31,15 +28,15 @@ TEST (ScaleTest, SpellingGivesEveryDegreeItsOwnLetter)
         const char* otherRootSpelling;
     };
     static constexpr Case cases[] {
-        { "C#/Db Major scale", "Db, Eb, F, Gb, Ab, Bb, C", "Db", "C#" },
+        {"C#/Db Major scale", "Db, Eb, F, Gb, Ab, Bb, C", "Db", "C#"},
         // A tie at 13 characters goes to the flats.
-        { "F#/Gb Major scale", "Gb, Ab, Bb, Cb, Db, Eb, F", "Gb", "F#" },
-        { "F#/Gb Minor scale", "F#, G#, A, B, C#, D, E", "F#", "Gb" },
-        { "A#/Bb Minor scale", "Bb, C, Db, Eb, F, Gb, Ab", "Bb", "A#" },
-        { "D#/Eb Major scale", "Eb, F, G, Ab, Bb, C, D", "Eb", "D#" },
-        { "D#/Eb Minor scale", "Eb, F, Gb, Ab, Bb, Cb, Db", "Eb", "D#" },
-        { "C Major Blues Hexatonic Scale", "C, D, Eb, E, G, A", "C", "C" },
-        { "C Persian mode 5", "C, D, E#, F#, G, A#, B", "C", "C" },
+        {"F#/Gb Major scale", "Gb, Ab, Bb, Cb, Db, Eb, F", "Gb", "F#"},
+        {"F#/Gb Minor scale", "F#, G#, A, B, C#, D, E", "F#", "Gb"},
+        {"A#/Bb Minor scale", "Bb, C, Db, Eb, F, Gb, Ab", "Bb", "A#"},
+        {"D#/Eb Major scale", "Eb, F, G, Ab, Bb, C, D", "Eb", "D#"},
+        {"D#/Eb Minor scale", "Eb, F, Gb, Ab, Bb, Cb, Db", "Eb", "D#"},
+        {"C Major Blues Hexatonic Scale", "C, D, Eb, E, G, A", "C", "C"},
+        {"C Persian mode 5", "C, D, E#, F#, G, A#, B", "C", "C"},
     };
 
     for (const auto& c : cases)
@@ -93,19 +90,19 @@ TEST (ScaleTest, DegreesAndNumeralsOfPitchClasses)
 TEST (ScaleTest, MembershipAndPitches)
 {
     const auto major = scaleNamed ("C Major scale");
-    EXPECT_EQ (major->countNotesInScale ({ 60, 61, 62 }), 2);
-    EXPECT_EQ (major->countNotesInScale ({ -1, -12, 127 }), 2); // -1 has a negative remainder; -12 is C
+    EXPECT_EQ (major->countNotesInScale ({60, 61, 62}), 2);
+    EXPECT_EQ (major->countNotesInScale ({-1, -12, 127}), 2); // -1 has a negative remainder; -12 is C
     EXPECT_FALSE (major->containsPitchClass (12));
     EXPECT_FALSE (major->containsPitchClass (-12));
-    EXPECT_TRUE (major->containsAllNotes ({ note ("C"), note ("B") }));
-    EXPECT_FALSE (major->containsAllNotes ({ note ("C"), note ("Db") }));
+    EXPECT_TRUE (major->containsAllNotes ({note ("C"), note ("B")}));
+    EXPECT_FALSE (major->containsAllNotes ({note ("C"), note ("Db")}));
     EXPECT_FALSE (major->containsAllNotes ({}));
 
-    EXPECT_EQ (major->getScaleMidiNotes (3), (std::vector<int> { 60, 62, 64, 65, 67, 69, 71, 72 }));
+    EXPECT_EQ (major->getScaleMidiNotes (3), (std::vector<int> {60, 62, 64, 65, 67, 69, 71, 72}));
     EXPECT_EQ (scaleNamed ("A Major Pentatonic scale")->getScaleMidiNotes (0),
-               (std::vector<int> { 33, 35, 37, 40, 42, 45 }));
+               (std::vector<int> {33, 35, 37, 40, 42, 45}));
 
-    for (const auto* name : { "A Major scale", "A Hirajoshi Scale", "A Whole Tone" })
+    for (const auto* name : {"A Major scale", "A Hirajoshi Scale", "A Whole Tone"})
         EXPECT_EQ (scaleNamed (name)->getTritoneNote(), note ("D#/Eb")) << name;
 }
 
@@ -117,8 +114,8 @@ TEST (ScaleTest, ResolutionStepsLeadOutsideNotesIntoTheScale)
         std::array<int, 12> steps;
     };
     const Case cases[] {
-        { "C Major scale", { 0, -1, 0, 1, 0, 0, -1, 0, -1, 0, 1, 0 } },
-        { "C Major Pentatonic scale", { 0, -1, 0, -1, 0, -1, 1, 0, -1, 0, -1, 1 } },
+        {"C Major scale", {0, -1, 0, 1, 0, 0, -1, 0, -1, 0, 1, 0}},
+        {"C Major Pentatonic scale", {0, -1, 0, -1, 0, -1, 1, 0, -1, 0, -1, 1}},
     };
 
     for (const auto& c : cases)
@@ -133,7 +130,8 @@ TEST (ScaleTest, ResolutionStepsLeadOutsideNotesIntoTheScale)
     // Every step of every scale lands on a scale note.
     for (const auto& scale : MT::ScalesData::loadBuiltIn().getScales())
         for (const auto& [pitchClass, step] : scale->getResolutionByPitchClass())
-            ASSERT_TRUE (scale->containsPitchClass ((pitchClass + step + 12) % 12)) << scale->getName() << " " << pitchClass;
+            ASSERT_TRUE (scale->containsPitchClass ((pitchClass + step + 12) % 12))
+                << scale->getName() << " " << pitchClass;
 }
 
 TEST (ScaleTest, WhiteKeysPlayTheDegreesFromTheRoot)
@@ -144,10 +142,10 @@ TEST (ScaleTest, WhiteKeysPlayTheDegreesFromTheRoot)
         std::array<int, 12> fromMiddleC;
     };
     const Case cases[] {
-        { "D Major scale", { 62, -1, 64, -1, 66, 67, -1, 69, -1, 71, -1, 73 } },
-        { "C Major Pentatonic scale", { 60, -1, 62, -1, 64, -1, -1, 67, -1, 69, -1, -1 } },
+        {"D Major scale", {62, -1, 64, -1, 66, 67, -1, 69, -1, 71, -1, 73}},
+        {"C Major Pentatonic scale", {60, -1, 62, -1, 64, -1, -1, 67, -1, 69, -1, -1}},
         // Six notes take the first six white keys in order; B gets nothing.
-        { "C Whole Tone", { 60, -1, 62, -1, 64, 66, -1, 68, -1, 70, -1, -1 } },
+        {"C Whole Tone", {60, -1, 62, -1, 64, 66, -1, 68, -1, 70, -1, -1}},
     };
 
     for (const auto& c : cases)
@@ -174,15 +172,15 @@ TEST (ScaleTest, NextModeWalksTheFamily)
         const char* next; // empty: no next mode
     };
     static constexpr Case cases[] {
-        { "C Major scale", "C Dorian mode" },
-        { "C Locrian mode", "C Major scale" },
-        { "C#/Db Minor scale", "C#/Db Locrian mode" },
-        { "C Minyo Scale", "C Ryo Scale" },
+        {"C Major scale", "C Dorian mode"},
+        {"C Locrian mode", "C Major scale"},
+        {"C#/Db Minor scale", "C#/Db Locrian mode"},
+        {"C Minyo Scale", "C Ryo Scale"},
         // The family ryo lacks degree 2, so ryo and yo have no next mode.
-        { "C Ryo Scale", "" },
-        { "C Yo Scale", "" },
-        { "E Whole Tone", "E Whole Tone" },
-        { "C Minor Pentatonic scale", "C Major Pentatonic scale" },
+        {"C Ryo Scale", ""},
+        {"C Yo Scale", ""},
+        {"E Whole Tone", "E Whole Tone"},
+        {"C Minor Pentatonic scale", "C Major Pentatonic scale"},
     };
 
     for (const auto& c : cases)
@@ -208,13 +206,13 @@ std::vector<std::vector<int>> midiNotesOf (const std::vector<MT::Scale::ChordPtr
 TEST (ScaleDiatonicChordsTest, TriadsRiseThroughOneOctaveFromTheRoot)
 {
     const auto triads = scaleNamed ("C Major scale")->getTriads (3);
-    EXPECT_EQ (midiNotesOf (triads), (std::vector<std::vector<int>> { { 60, 64, 67 },
-                                                                      { 62, 65, 69 },
-                                                                      { 64, 67, 71 },
-                                                                      { 65, 69, 72 },
-                                                                      { 67, 71, 74 },
-                                                                      { 69, 72, 76 },
-                                                                      { 71, 74, 77 } }));
+    EXPECT_EQ (midiNotesOf (triads), (std::vector<std::vector<int>> {{60, 64, 67},
+                                                                     {62, 65, 69},
+                                                                     {64, 67, 71},
+                                                                     {65, 69, 72},
+                                                                     {67, 71, 74},
+                                                                     {69, 72, 76},
+                                                                     {71, 74, 77}}));
     ASSERT_EQ (triads.size(), 7u);
     EXPECT_EQ (triads[1]->getName (false), "D min");
     EXPECT_EQ (triads[6]->getName (false), "B dim");
@@ -222,16 +220,16 @@ TEST (ScaleDiatonicChordsTest, TriadsRiseThroughOneOctaveFromTheRoot)
     // C# lies below the root D, so its triad moves up an octave.
     const auto dMajor = scaleNamed ("D Major scale")->getTriads (3);
     ASSERT_EQ (dMajor.size(), 7u);
-    EXPECT_EQ (dMajor[6]->getMidiNotes(), (std::vector<int> { 73, 76, 79 }));
-    EXPECT_EQ (dMajor[0]->getMidiNotes(), (std::vector<int> { 62, 66, 69 }));
+    EXPECT_EQ (dMajor[6]->getMidiNotes(), (std::vector<int> {73, 76, 79}));
+    EXPECT_EQ (dMajor[0]->getMidiNotes(), (std::vector<int> {62, 66, 69}));
 }
 
 TEST (ScaleDiatonicChordsTest, StackingThirdsSkipsMissingDegrees)
 {
     const auto major = scaleNamed ("C Major scale");
     const auto [notes, midi] = major->stackThirds (note ("B"), 4, 3);
-    EXPECT_EQ (notes, (std::vector<MT::Scale::NotePtr> { note ("B"), note ("D"), note ("F"), note ("A") }));
-    EXPECT_EQ (midi, (std::vector<int> { 71, 74, 77, 81 }));
+    EXPECT_EQ (notes, (std::vector<MT::Scale::NotePtr> {note ("B"), note ("D"), note ("F"), note ("A")}));
+    EXPECT_EQ (midi, (std::vector<int> {71, 74, 77, 81}));
 
     const auto outside = major->stackThirds (note ("C#/Db"), 3, 3);
     EXPECT_TRUE (outside.first.empty());
@@ -239,7 +237,7 @@ TEST (ScaleDiatonicChordsTest, StackingThirdsSkipsMissingDegrees)
 
     // II, IV (missing), VI: two notes for a triad, so no chord.
     const auto pentatonic = scaleNamed ("C Major Pentatonic scale");
-    EXPECT_EQ (pentatonic->stackThirds (note ("D"), 3, 3).second, (std::vector<int> { 62, 69 }));
+    EXPECT_EQ (pentatonic->stackThirds (note ("D"), 3, 3).second, (std::vector<int> {62, 69}));
     EXPECT_EQ (pentatonic->buildChordOnNote (note ("D"), 3, 3), nullptr);
     EXPECT_NE (pentatonic->buildChordOnNote (note ("C"), 3, 3), nullptr);
     EXPECT_EQ (major->buildChordOnNote (note ("C"), 0, 3), nullptr);
@@ -252,11 +250,11 @@ TEST (ScaleDiatonicChordsTest, SeventhChordsAndWrapping)
     ASSERT_EQ (sevenths.size(), 7u);
     EXPECT_EQ (sevenths[0]->getName (false), "D maj7");
     EXPECT_EQ (sevenths[4]->getName (false), "A 7");
-    EXPECT_EQ (sevenths[6]->getMidiNotes(), (std::vector<int> { 61, 64, 67, 71 }));
+    EXPECT_EQ (sevenths[6]->getMidiNotes(), (std::vector<int> {61, 64, 67, 71}));
 
     const auto wrapped = dMajor->getDiatonicChords (4, true, 3);
     ASSERT_EQ (wrapped.size(), 7u);
-    EXPECT_EQ (wrapped[6]->getMidiNotes(), (std::vector<int> { 73, 76, 79, 83 }));
+    EXPECT_EQ (wrapped[6]->getMidiNotes(), (std::vector<int> {73, 76, 79, 83}));
     EXPECT_EQ (wrapped[5]->getMidiNotes(), sevenths[5]->getMidiNotes());
 
     EXPECT_TRUE (scaleNamed ("C Major scale")->isMinorTriadOn (note ("D")));
@@ -283,9 +281,7 @@ TEST (ScaleDiatonicChordsTest, CachedChordsOnARootLieInTheScale)
     EXPECT_TRUE (scale->getDiatonicChordsForRoot (nullptr).empty());
 
     const auto hasType = [&] (const char* name)
-    {
-        return std::any_of (first.begin(), first.end(), [&] (const auto& c) { return c->getType()->name == name; });
-    };
+    { return std::any_of (first.begin(), first.end(), [&] (const auto& c) { return c->getType()->name == name; }); };
     EXPECT_TRUE (hasType ("min"));
     EXPECT_TRUE (hasType ("min7"));
     EXPECT_FALSE (hasType ("maj"));
@@ -303,11 +299,9 @@ TEST (ScaleDiatonicChordsTest, RomanNumeralLabels)
         const char* text;
     };
     static constexpr Case cases[] {
-        { "D", "min", "ii " }, // the minor triad's superscript "m" leaves nothing
-        { "G", "7", "V 7" },
-        { "C", "maj7", "I 7" },
-        { "B", "min7(b5)", "vii 7(b5)" },
-        { "C#/Db", "maj", " " }, // a root outside the scale has no numeral
+        {"D", "min", "ii "}, // the minor triad's superscript "m" leaves nothing
+        {"G", "7", "V 7"},     {"C", "maj7", "I 7"}, {"B", "min7(b5)", "vii 7(b5)"},
+        {"C#/Db", "maj", " "}, // a root outside the scale has no numeral
     };
 
     for (const auto& c : cases)

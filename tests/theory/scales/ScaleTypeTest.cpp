@@ -13,10 +13,7 @@ std::shared_ptr<const MT::ScaleType> typeNamed (const char* name)
     return type;
 }
 
-std::vector<juce::String> toVector (const juce::StringArray& texts)
-{
-    return { texts.begin(), texts.end() };
-}
+std::vector<juce::String> toVector (const juce::StringArray& texts) { return {texts.begin(), texts.end()}; }
 } // namespace
 
 TEST (ScaleTypeTest, IsMinorLooksAtTheFirstEntryThatMentionsTheThird)
@@ -27,13 +24,13 @@ TEST (ScaleTypeTest, IsMinorLooksAtTheFirstEntryThatMentionsTheThird)
         bool minor;
     };
     static constexpr Case cases[] {
-        { "Major Blues Hexatonic Scale", true }, // 1 2 b3 3 5 6: "b3" comes first
-        { "Phrygian b4 scale", true },
-        { "Minor scale", true },
-        { "Super-Locrian bb3 scale", false }, // "bb3" is not "b3"
-        { "Hirajoshi Scale", false },
-        { "Egyptian Pentatonic scale", false }, // no third at all
-        { "Major scale", false },
+        {"Major Blues Hexatonic Scale", true}, // 1 2 b3 3 5 6: "b3" comes first
+        {"Phrygian b4 scale", true},
+        {"Minor scale", true},
+        {"Super-Locrian bb3 scale", false}, // "bb3" is not "b3"
+        {"Hirajoshi Scale", false},
+        {"Egyptian Pentatonic scale", false}, // no third at all
+        {"Major scale", false},
     };
 
     for (const auto& c : cases)
@@ -55,8 +52,8 @@ TEST (ScaleTypeTest, ModeLabelNamesFamilyAndOrdinalDegree)
         int number;
         const char* text;
     };
-    static constexpr Case ordinals[] { { 1, "1st" },   { 2, "2nd" },   { 3, "3rd" },   { 4, "4th" },    { 11, "11th" },
-                                       { 12, "12th" }, { 13, "13th" }, { 21, "21st" }, { 112, "112th" }, { 103, "103rd" } };
+    static constexpr Case ordinals[] {{1, "1st"},   {2, "2nd"},   {3, "3rd"},   {4, "4th"},     {11, "11th"},
+                                      {12, "12th"}, {13, "13th"}, {21, "21st"}, {112, "112th"}, {103, "103rd"}};
     for (const auto& c : ordinals)
         EXPECT_EQ (MT::ScaleType::toOrdinal (c.number), c.text) << c.number;
 }
@@ -64,13 +61,13 @@ TEST (ScaleTypeTest, ModeLabelNamesFamilyAndOrdinalDegree)
 TEST (ScaleTypeTest, IntervalsAndNumeralsFollowTheFormula)
 {
     const auto blues = typeNamed ("Major Blues Hexatonic Scale");
-    EXPECT_EQ (blues->getIntervals(), (std::vector<int> { 0, 2, 3, 4, 7, 9 }));
-    EXPECT_EQ (toVector (blues->getNumerals()), (std::vector<juce::String> { "I", "II", "III", "III", "V", "VI" }));
+    EXPECT_EQ (blues->getIntervals(), (std::vector<int> {0, 2, 3, 4, 7, 9}));
+    EXPECT_EQ (toVector (blues->getNumerals()), (std::vector<juce::String> {"I", "II", "III", "III", "V", "VI"}));
 
-    EXPECT_EQ (typeNamed ("Persian mode 7")->getIntervals(), (std::vector<int> { 0, 1, 2, 5, 6, 7, 9 }));
-    EXPECT_EQ (typeNamed ("Persian mode 5")->getIntervals(), (std::vector<int> { 0, 2, 5, 6, 7, 10, 11 }));
+    EXPECT_EQ (typeNamed ("Persian mode 7")->getIntervals(), (std::vector<int> {0, 1, 2, 5, 6, 7, 9}));
+    EXPECT_EQ (typeNamed ("Persian mode 5")->getIntervals(), (std::vector<int> {0, 2, 5, 6, 7, 10, 11}));
     EXPECT_EQ (toVector (typeNamed ("Lydian mode")->getNumerals()),
-               (std::vector<juce::String> { "I", "II", "III", "IV", "V", "VI", "VII" }));
+               (std::vector<juce::String> {"I", "II", "III", "IV", "V", "VI", "VII"}));
 }
 
 TEST (ScaleTypeTest, RowValuesAreReadAsStored)
@@ -84,9 +81,9 @@ TEST (ScaleTypeTest, RowValuesAreReadAsStored)
 
     const auto acoustic = typeNamed ("Acoustic scale");
     EXPECT_EQ (toVector (acoustic->getStyles()),
-               (std::vector<juce::String> { "Positive", "Folk", "World Music", "Jazzy" }));
+               (std::vector<juce::String> {"Positive", "Folk", "World Music", "Jazzy"}));
     EXPECT_EQ (acoustic->getPriority(), 30);
     EXPECT_FALSE (acoustic->isToBeDetermined());
     EXPECT_EQ (toVector (typeNamed ("Minor scale")->getAltNames()),
-               (std::vector<juce::String> { "Natural Minor scale", "Aeolian mode" }));
+               (std::vector<juce::String> {"Natural Minor scale", "Aeolian mode"}));
 }

@@ -1,5 +1,5 @@
-#include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
+#include "theory/core/NotesData.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,7 @@ namespace MT = Quorel::Core::MusicTheory;
 
 namespace
 {
-const MT::ScalesData& library()
-{
-    return MT::ScalesData::loadBuiltIn();
-}
+const MT::ScalesData& library() { return MT::ScalesData::loadBuiltIn(); }
 
 MT::ScalesData::ScalePtr scaleNamed (const juce::String& name)
 {
@@ -46,7 +43,7 @@ TEST (ScalesDataTest, LibraryHoldsEveryTypeOnEveryRoot)
     EXPECT_EQ (data.getFamilyNames().size(), 15u);
     EXPECT_EQ (data.getStyles().size(), 56u);
 
-    for (const auto* style : { "Eastern European", "Film Noir", "Middle Eastern", "World Music" })
+    for (const auto* style : {"Eastern European", "Film Noir", "Middle Eastern", "World Music"})
         EXPECT_EQ (data.getStyles().count (style), 1u) << style;
 
     // Root-major order: the first block is on C in table order, the last scale is the whole tone on B.
@@ -110,7 +107,7 @@ TEST (ScalesDataTest, FamiliesAreLookedUpInLowerCase)
     std::vector<int> degrees;
     for (const auto& [degree, type] : ryo)
         degrees.push_back (degree);
-    EXPECT_EQ (degrees, (std::vector<int> { 1, 3, 4 }));
+    EXPECT_EQ (degrees, (std::vector<int> {1, 3, 4}));
     EXPECT_EQ (ryo.at (3)->getName(), "Minyo Scale");
 
     EXPECT_TRUE (library().getModesOfParentScale ("RYO").empty());
@@ -122,7 +119,7 @@ TEST (ScalesDataTest, FamiliesAreLookedUpInLowerCase)
 TEST (ScalesDataTest, StoredIdsThatTheLibraryLacksAreFoundSafely)
 {
     const auto major = scaleNamed ("C Major scale");
-    const MT::ScaleId foreign { major->getScaleId().rootNoteUuid, juce::Uuid() };
+    const MT::ScaleId foreign {major->getScaleId().rootNoteUuid, juce::Uuid()};
 
     EXPECT_EQ (library().findScale (major->getScaleId()), major);
     EXPECT_EQ (library().findScale (foreign), nullptr);
@@ -134,11 +131,11 @@ TEST (ScalesDataTest, ScaleIdsOrderByRootThenType)
 {
     const juce::Uuid low ("00000000000000000000000000000001");
     const juce::Uuid high ("ff000000000000000000000000000000");
-    EXPECT_TRUE ((MT::ScaleId { low, high } < MT::ScaleId { high, low }));
-    EXPECT_TRUE ((MT::ScaleId { low, low } < MT::ScaleId { low, high }));
-    EXPECT_FALSE ((MT::ScaleId { low, high } < MT::ScaleId { low, high }));
-    EXPECT_EQ ((MT::ScaleId { low, high }), (MT::ScaleId { low, high }));
-    EXPECT_NE ((MT::ScaleId { low, high }), (MT::ScaleId { high, low }));
+    EXPECT_TRUE ((MT::ScaleId {low, high} < MT::ScaleId {high, low}));
+    EXPECT_TRUE ((MT::ScaleId {low, low} < MT::ScaleId {low, high}));
+    EXPECT_FALSE ((MT::ScaleId {low, high} < MT::ScaleId {low, high}));
+    EXPECT_EQ ((MT::ScaleId {low, high}), (MT::ScaleId {low, high}));
+    EXPECT_NE ((MT::ScaleId {low, high}), (MT::ScaleId {high, low}));
 }
 
 TEST (ScalesDataTest, TablesThatAreNotObjectsOrHaveBadRowsLoadWhatIsValid)
@@ -157,7 +154,7 @@ TEST (ScalesDataTest, TablesThatAreNotObjectsOrHaveBadRowsLoadWhatIsValid)
     ASSERT_EQ (mixed->getTypes().size(), 1u);
     EXPECT_EQ (mixed->getTypes().front()->getIndex(), 2);
     EXPECT_EQ (mixed->getScales().size(), 12u);
-    EXPECT_EQ (mixed->getStyles(), (std::set<juce::String> { "A", "B " }));
+    EXPECT_EQ (mixed->getStyles(), (std::set<juce::String> {"A", "B "}));
     EXPECT_NE (mixed->getScaleByName ("Eb Test scale"), nullptr);
 }
 
@@ -192,11 +189,11 @@ TEST (ScalesDataTest, FindScalesMatchesNamesAndStyleWords)
     std::set<juce::String> jazzTypes;
     for (const auto& scale : jazz)
         jazzTypes.insert (scale->getScaleType()->getName());
-    EXPECT_EQ (jazzTypes.count ("Dorian mode"), 1u);    // "Jazzy"
+    EXPECT_EQ (jazzTypes.count ("Dorian mode"), 1u);           // "Jazzy"
     EXPECT_EQ (jazzTypes.count ("Half Diminished scale"), 1u); // "Jazz"
     EXPECT_EQ (jazzTypes.count ("Major scale"), 0u);
 
-    for (const auto* search : { "c#major", "dbmajor", "C#Major scale", "db major" })
+    for (const auto* search : {"c#major", "dbmajor", "C#Major scale", "db major"})
     {
         SCOPED_TRACE (search);
         const auto found = library().findScales ({}, {}, search);
@@ -226,7 +223,7 @@ TEST (ScalesDataTest, SearchesStartingWithBListScalesOnBFirstThenByPriority)
     {
         const auto onB = found[i]->getRootNote()->name.startsWithIgnoreCase ("b");
         EXPECT_FALSE (onB && leftB) << "scale on B after others at " << i;
-        leftB = leftB || ! onB;
+        leftB = leftB || !onB;
 
         if (i > 0 && onB == found[i - 1]->getRootNote()->name.startsWithIgnoreCase ("b"))
         {
@@ -254,16 +251,16 @@ TEST (ScalesDataTest, TransposeNotesMapsDegreesBetweenScales)
     };
     const Case cases[] {
         // The major third takes the minor scale's third.
-        { "C Major scale", "C Minor scale", { 60, 64, 67 }, false, { 60, 63, 67 } },
-        { "C Major scale", "B Major scale", { 60, 64, 67 }, false, { 71, 75, 78 } },
-        { "C Major scale", "B Major scale", { 60, 64, 67 }, true, { 59, 63, 66 } },
-        { "B Major scale", "C Major scale", { 59, 63, 66 }, true, { 60, 64, 67 } },
+        {"C Major scale", "C Minor scale", {60, 64, 67}, false, {60, 63, 67}},
+        {"C Major scale", "B Major scale", {60, 64, 67}, false, {71, 75, 78}},
+        {"C Major scale", "B Major scale", {60, 64, 67}, true, {59, 63, 66}},
+        {"B Major scale", "C Major scale", {59, 63, 66}, true, {60, 64, 67}},
         // F is degree IV, which the pentatonic lacks.
-        { "C Major scale", "C Major Pentatonic scale", { 60, 65, 67 }, false, { 60, 67 } },
+        {"C Major scale", "C Major Pentatonic scale", {60, 65, 67}, false, {60, 67}},
         // Repeats collapse and the result is sorted.
-        { "C Major scale", "C Minor scale", { 67, 64, 63 }, false, { 63, 67 } },
+        {"C Major scale", "C Minor scale", {67, 64, 63}, false, {63, 67}},
         // Five below the root has a negative remainder and no numeral: it keeps its distance.
-        { "D Major scale", "D Minor scale", { -3, 6 }, false, { -3, 5 } },
+        {"D Major scale", "D Minor scale", {-3, 6}, false, {-3, 5}},
     };
 
     for (const auto& c : cases)
@@ -282,8 +279,8 @@ TEST (ScalesDataTest, DegreeOfIntervalCountsOctavesDownwardsToo)
         int octave;
         int degree;
     };
-    static constexpr Case cases[] { { 0, 0, 1 },   { 6, 0, 5 },   { 13, 1, 2 },   { -1, -1, 7 },
-                                    { -12, -1, 1 }, { -13, -2, 7 }, { 23, 1, 7 },  { 4, 0, 3 } };
+    static constexpr Case cases[] {{0, 0, 1},    {6, 0, 5},    {13, 1, 2}, {-1, -1, 7},
+                                   {-12, -1, 1}, {-13, -2, 7}, {23, 1, 7}, {4, 0, 3}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.semitones);
@@ -297,18 +294,20 @@ TEST (ScalesDataTest, VoicingNotesAsPitchClassesAndAsScaleDegrees)
     const auto note = [&] (int pitchClass) { return notes.getNoteByPitchClass (pitchClass); };
 
     using Notes = std::vector<MT::ScalesData::NotePtr>;
-    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ 0, 4, 7, 12 }, 2, 0, false), (Notes { note (2), note (6), note (9) }));
-    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ 0, 4, 7, 12 }, 2, 0, true),
-               (Notes { note (2), note (6), note (9), note (2) }));
-    EXPECT_EQ (MT::ScalesData::getVoicingNotes (MT::Voicing ({ 0, 4, 7, 12 }, MT::Voicing::songName, 2, 0), false),
-               (Notes { note (2), note (6), note (9) }));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({0, 4, 7, 12}, 2, 0, false), (Notes {note (2), note (6), note (9)}));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({0, 4, 7, 12}, 2, 0, true),
+               (Notes {note (2), note (6), note (9), note (2)}));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotes (MT::Voicing ({0, 4, 7, 12}, MT::Voicing::songName, 2, 0), false),
+               (Notes {note (2), note (6), note (9)}));
     // Transposition and negative offsets wrap into the twelve pitch classes.
-    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({ -1, 0 }, 48, -14, false), (Notes { note (9), note (10) }));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotes ({-1, 0}, 48, -14, false), (Notes {note (9), note (10)}));
 
     // Both thirds read as the scale's own third; the fourth of a pentatonic scale is missing.
     const auto minor = scaleNamed ("A Minor scale");
-    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({ 0, 4, 7 }, *minor, false), (Notes { note (9), note (0), note (4) }));
-    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({ 0, 3, 15 }, *minor, true), (Notes { note (9), note (0), note (0) }));
-    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({ 0, 5, 7 }, *scaleNamed ("C Major Pentatonic scale"), false),
-               (Notes { note (0), note (7) }));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({0, 4, 7}, *minor, false),
+               (Notes {note (9), note (0), note (4)}));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({0, 3, 15}, *minor, true),
+               (Notes {note (9), note (0), note (0)}));
+    EXPECT_EQ (MT::ScalesData::getVoicingNotesInScale ({0, 5, 7}, *scaleNamed ("C Major Pentatonic scale"), false),
+               (Notes {note (0), note (7)}));
 }
