@@ -174,6 +174,29 @@ TEST_F (TrackTest, SingleClipEditsNeitherClampNorPreventOverlaps)
     EXPECT_EQ (lane->getClipUidAtTime (-1000), 0u);
 }
 
+TEST_F (TrackTest, TheClipAtATimeIsTheLaterOneOnTheBoundaryOfTwoAndNoneAtTheEnd)
+{
+    // Adjacent clips a [0, 960) and b [960, 1920); a has the lower uid and is looked at first, so an
+    // end taken as inside would give a on the boundary.
+    lane->attachClip (a->getUid(), 0, 960, quiet);
+    lane->attachClip (b->getUid(), 960, 960, quiet);
+
+    const struct
+    {
+        double time;
+        unsigned int expected;
+    } cases[] = {
+        {0.0, a->getUid()},      {959.999, a->getUid()}, {960.0, b->getUid()},
+        {1919.999, b->getUid()}, {1920.0, 0u},           {-0.001, 0u},
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.time);
+        EXPECT_EQ (lane->getClipUidAtTime (row.time), row.expected);
+    }
+}
+
 TEST_F (TrackTest, ContentEndIsNeverNegative)
 {
     EXPECT_EQ (lane->getContentEnd(), 0.0);
