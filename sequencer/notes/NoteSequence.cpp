@@ -6,6 +6,7 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/ProjectObserver.h"
 #include "sequencer/notes/Chord.h"
+#include "sequencer/notes/TransformOrder.h"
 #include "sequencer/notes/actions/NoteAddAction.h"
 #include "sequencer/notes/actions/NoteChangeDeltaAction.h"
 #include "sequencer/notes/actions/NoteRemoveAction.h"
@@ -948,8 +949,10 @@ void NoteSequence::replaceTransforms (const ActionContext& ctx, const std::list<
 
 void NoteSequence::sortAttachedTransforms()
 {
-    // Kinds are kept in the order they were attached until the concrete kinds bring their rank
-    // tables; a stable sort over those tables goes here.
+    // The list's own sort is a stable merge sort; it never needs a strict weak order, which the
+    // comparison is not (a kind missing from the list compares false with everything).
+    const auto& order = isChord() ? TransformOrder::getChordTransformOrder() : TransformOrder::getNoteTransformOrder();
+    attachedTransformUids.sort (compareTransforms (getProject(), order));
 }
 
 std::list<std::shared_ptr<Transform>> NoteSequence::getAttachedTransforms() const

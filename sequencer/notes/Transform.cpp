@@ -2,10 +2,12 @@
 
 #include "sequencer/model/Project.h"
 #include "sequencer/notes/ScopedGlobalChange.h"
+#include "sequencer/notes/TransformParameter.h"
 #include "sequencer/undo/ScopedTransaction.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Quorel::Core::Sequencer
 {
@@ -17,16 +19,42 @@ constexpr auto transformTypeValue = "transform";
 constexpr auto uidKey = "uid";
 constexpr auto propertiesKey = "properties";
 constexpr auto transformTypeKey = "transformType";
+
+bool approximatelyEqual (float a, float b)
+{
+    const auto difference = std::abs (a - b);
+    return difference < std::numeric_limits<float>::min()
+           || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
+}
+
+/** Recorded and announced: the announcement brings the parameter back on undo, and the feedback
+    guard keeps it from writing the property again.
+*/
+constexpr ActionContext parameterEditContext() noexcept { return {true, true, true, true}; }
 } // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     UidOwner<unsigned int> (uid), Undoable (&undoManager), project (owner), properties (&undoManager)
 {
     properties.set<bool> (serializeKey, shouldSerialize, ActionContext::allClear());
+    addParameter (TransformParameter::makeBool (bypassKey, "Bypass", false));
     propertiesObserver = std::make_unique<ScopedObserver<Transform, Properties>> (this, &properties);
 }
 
-Transform::~Transform() { propertiesObserver.reset(); }
+Transform::~Transform()
+{
+    parameterObservers.clear();
+    parameters.clear();
+    propertiesObserver.reset();
+}
+
+std::shared_ptr<Parameters::DynamicAttachment> Transform::addParameter (const Parameters::ParamData& record)
+{
+    auto attachment = std::make_shared<Parameters::DynamicAttachment> (getUndoManager(), record);
+    parameterObservers.push_back (std::make_unique<AttachmentObserver> (this, attachment.get()));
+    parameters.push_back (attachment);
+    return attachment;
+}
 
 SerializedData Transform::serialize() const
 {
@@ -42,6 +70,23 @@ std::function<void()> Transform::deserialize (const SerializedData& data)
 {
     const auto* document = data.getOptional<SerializedData> (propertiesKey);
     auto link = properties.deserialize (SerializedData::orEmpty (document));
+
+    // A published property read with another type than its parameter's keeps its former value.
+    for (const auto& parameter : parameters)
+    {
+        const auto& record = parameter->getParamData();
+        const auto key = record.id.toStdString();
+
+        if (const auto* value = properties.getAny (key); value != nullptr && !holdsRecordType (record, *value))
+        {
+            if (record.type == Parameters::ParamData::Type::UuidChoice && record.bigValueToAny)
+                properties.set (key, record.bigValueToAny (parameter->getParamData().currentBigValue),
+                                ActionContext::allClear());
+            else if (record.valueToAny)
+                properties.set (key, record.valueToAny (parameter->getParamData().currentValue),
+                                ActionContext::allClear());
+        }
+    }
 
     if (!data.contains (uidKey))
         return [] {};
@@ -125,7 +170,64 @@ void Transform::reset (const ActionContext& ctx)
     }
 }
 
-void Transform::resetParameters() {}
+void Transform::resetParameters()
+{
+    for (const auto& parameter : std::vector (parameters))
+    {
+        const auto& record = parameter->getParamData();
+
+        if (record.type == Parameters::ParamData::Type::UuidChoice)
+            parameter->setValue (record.defaultBigValue, true, true);
+        else
+            parameter->setValue (record.defaultValue, true, true);
+    }
+}
+
+bool Transform::holdsRecordType (const Parameters::ParamData& record, const std::any& value)
+{
+    if (record.type == Parameters::ParamData::Type::UuidChoice)
+        return !record.bigValueToAny || record.bigValueToAny (record.defaultBigValue).type() == value.type();
+
+    return !record.valueToAny || record.valueToAny (record.defaultValue).type() == value.type();
+}
+
+void Transform::onAttachmentParameterChanged (Parameters::IAttachment& attachment, float value, bool)
+{
+    if (attachmentFeedbackGuard)
+        return;
+
+    const ScopedGlobalChange marker (isGlobal());
+    const auto& record = attachment.getParamData();
+
+    if (!record.valueToAny)
+        return;
+
+    const auto key = record.id.toStdString();
+
+    if (const auto* current = properties.getAny (key); current != nullptr && record.anyToValue != nullptr)
+        if (approximatelyEqual (record.anyToValue (*current), value))
+            return;
+
+    if (record.onChange)
+        record.onChange (value);
+
+    properties.set (key, record.valueToAny (value), parameterEditContext());
+}
+
+void Transform::onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
+                                                      const Parameters::BigValue& value)
+{
+    if (attachmentFeedbackGuard)
+        return;
+
+    const ScopedGlobalChange marker (isGlobal());
+    const auto& record = attachment.getParamData();
+
+    if (!record.bigValueToAny)
+        return;
+
+    properties.set (record.id.toStdString(), record.bigValueToAny (value), parameterEditContext());
+}
 
 unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const ActionContext& ctx)
 {
@@ -159,11 +261,27 @@ void Transform::notifyNeedsReapply()
 void Transform::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                    const std::optional<std::any>& oldValue)
 {
-    ScopedGlobalChange marker (isGlobal());
+    const ScopedGlobalChange marker (isGlobal());
 
-    // "bypass" is published by every kind, so its change always needs a new result.
-    if (key == bypassKey)
+    for (const auto& parameter : std::vector (parameters))
+    {
+        const auto& record = parameter->getParamData();
+        const bool isChoice = record.type == Parameters::ParamData::Type::UuidChoice;
+
+        if (record.id != juce::StringRef (key.c_str()) || (isChoice ? !record.anyToBigValue : !record.anyToValue))
+            continue;
+
+        const auto formerGuard = std::exchange (attachmentFeedbackGuard, true);
+
+        if (isChoice)
+            parameter->setValue (record.anyToBigValue (value), true, true);
+        else
+            parameter->setValue (record.anyToValue (value), true, true);
+
+        attachmentFeedbackGuard = formerGuard;
         notifyNeedsReapply();
+        break;
+    }
 
     notifyObservers<Observer> ([this, &key, &value, &oldValue] (Observer* observer)
                                { observer->onTransformPropertyChanged (*this, key, value, oldValue); });

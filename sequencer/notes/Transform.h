@@ -7,6 +7,8 @@
 #include "sequencer/notes/TransformedNote.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/DynamicAttachment.h"
+#include "sequencer/properties/IAttachment.h"
 #include "sequencer/properties/Properties.h"
 #include "sequencer/undo/Undoable.h"
 
@@ -34,6 +36,7 @@ class Transform : private Utilities::NonCopyable,
                   public Serializable,
                   public Undoable,
                   public ISubject,
+                  public Parameters::IAttachment::Observer,
                   public Properties::Observer
 {
 public:
@@ -161,6 +164,18 @@ public:
     /** Tells the observers that the notes must be computed again. */
     void notifyNeedsReapply();
 
+    /** Publishes a property as a parameter; the record's id is the property key. */
+    std::shared_ptr<Parameters::DynamicAttachment> addParameter (const Parameters::ParamData& record);
+
+    const std::vector<std::shared_ptr<Parameters::DynamicAttachment>>& getParameters() const noexcept
+    {
+        return parameters;
+    }
+
+    void onAttachmentParameterChanged (Parameters::IAttachment& attachment, float value, bool isFinal) override;
+    void onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
+                                               const Parameters::BigValue& value) override;
+
     void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;
 
@@ -171,10 +186,18 @@ private:
     /** Sets every published parameter to its default. */
     void resetParameters();
 
+    /** Whether the value has the type that the record's converters read and write. */
+    static bool holdsRecordType (const Parameters::ParamData& record, const std::any& value);
+
+    using AttachmentObserver = ScopedObserver<Transform, Parameters::IAttachment>;
+
     Project& project;
+    bool attachmentFeedbackGuard = false;
     bool initialised = false;
     Properties properties;
     int attachmentCount = 0;
+    std::vector<std::shared_ptr<Parameters::DynamicAttachment>> parameters;
+    std::vector<std::unique_ptr<AttachmentObserver>> parameterObservers;
     std::unique_ptr<ScopedObserver<Transform, Properties>> propertiesObserver;
 };
 

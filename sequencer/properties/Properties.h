@@ -66,6 +66,13 @@ public:
         return it != values.end() ? std::any_cast<T> (&it->second) : nullptr;
     }
 
+    /** The stored value whatever its type; nullptr when the key is absent. */
+    const std::any* getAny (const std::string& key) const
+    {
+        auto it = values.find (key);
+        return it != values.end() ? &it->second : nullptr;
+    }
+
     /** Sets the value unless the key already holds an equal value of the same type, in which
         case nothing is recorded and nobody is told.
     */

@@ -347,9 +347,10 @@ TEST_F (ArrangementTest, CopyOfAChordClipKeepsChordVelocitiesMuteAndItsOwnTransf
         EXPECT_FALSE (project.getTransform (uid).lock()->isGlobal());
     }
 
+    // A chord sequence runs voicing before octaves.
     EXPECT_EQ (typeNamesOf (project, copied),
-               (std::vector<std::string> {"octaveModifierTransform", "voiceGroupingTransform"}));
-    EXPECT_EQ (project.getTransform (copiedUids.front()).lock()->getProperties().get<int> ("shift", 0), 12);
+               (std::vector<std::string> {"voiceGroupingTransform", "octaveModifierTransform"}));
+    EXPECT_EQ (project.getTransform (copiedUids.back()).lock()->getProperties().get<int> ("shift", 0), 12);
 }
 
 // A detached clip's notes are stored with its modifiers taken out; a copy without those

@@ -156,10 +156,12 @@ TEST_F (NoteSequenceTest, SnapshotsAreTakenWhereTheirRunOfTheChainEnds)
     EXPECT_EQ (chord->getTransformedNotes().size(), 6u);
     EXPECT_EQ ((*chord->getTransformedChord())->getMidiNotes().size(), 3u);
 
-    // Only chord-shaping kinds extend the run: a pattern first ends both runs at once.
+    // Only chord-shaping kinds extend the run: another kind first ends both runs at once. Timing is
+    // not ordered on a chord sequence, so it stays in front of the voicing attached after it.
+    auto timing = makeTransform ({"timingModifierTransform"});
     auto plainChain = makeSequence (true);
     plainChain->setChord (std::vector<std::uint8_t> {60, 64, 67}, userEdit);
-    plainChain->attachTransform (arpeggio->getUid(), userEdit);
+    plainChain->attachTransform (timing->getUid(), userEdit);
     plainChain->attachTransform (voicing->getUid(), userEdit);
     EXPECT_EQ (sortedKeys (keysOf (plainChain->getTransformedChordNotes())), (std::vector<int> {60, 64, 67}));
     EXPECT_EQ (sortedKeys (keysOf (plainChain->getSlaveChordNotes())), (std::vector<int> {60, 64, 67}));

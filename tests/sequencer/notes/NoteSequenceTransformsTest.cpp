@@ -32,8 +32,10 @@ TEST_F (NoteSequenceTransformsTest, AttachingAndDetachingUndoToTheExactList)
     sequence->attachTransform (second->getUid(), userEdit);
     sequence->attachTransformToBegin (third->getUid(), userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::attachTransformToBegin");
+
+    // Semitones run before the patterns; of the two patterns the one put in front stays in front.
     EXPECT_EQ (attachedUidsOf (*sequence),
-               (std::vector<unsigned int> {third->getUid(), first->getUid(), second->getUid()}));
+               (std::vector<unsigned int> {second->getUid(), third->getUid(), first->getUid()}));
     EXPECT_EQ (keysOf (sequence->getTransformedNotes()), std::vector<int> {63});
     EXPECT_EQ (second->getAttachmentCount(), 1);
 
@@ -46,12 +48,12 @@ TEST_F (NoteSequenceTransformsTest, AttachingAndDetachingUndoToTheExactList)
 
     sequence->detachTransform (first->getUid(), userEdit);
     EXPECT_EQ (lastTransactionName(), "NoteSequence::detachTransform");
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {third->getUid(), second->getUid()}));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {second->getUid(), third->getUid()}));
     EXPECT_EQ (first->getAttachmentCount(), 0);
 
     undoManager.undo();
     EXPECT_EQ (attachedUidsOf (*sequence),
-               (std::vector<unsigned int> {third->getUid(), first->getUid(), second->getUid()}));
+               (std::vector<unsigned int> {second->getUid(), third->getUid(), first->getUid()}));
     EXPECT_EQ (first->getAttachmentCount(), 1);
     undoManager.redo();
     EXPECT_EQ (first->getAttachmentCount(), 0);
@@ -85,7 +87,8 @@ TEST_F (NoteSequenceTransformsTest, RemoveTransformsDeletesOnlyWhatNobodyElseUse
     EXPECT_EQ (lastTransactionName(), "NoteSequence::removeTransforms");
 
     undoManager.undo();
-    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {shared->getUid(), own->getUid(), globalUid}));
+    EXPECT_EQ (attachedUidsOf (*sequence), (std::vector<unsigned int> {globalUid, own->getUid(), shared->getUid()}))
+        << "in kind order: voicing, semitones, octaves";
     EXPECT_EQ (project.getTransform (own->getUid()).lock(), own);
     EXPECT_EQ (shared->getAttachmentCount(), 2);
 }
@@ -128,7 +131,8 @@ TEST_F (NoteSequenceTransformsTest, QueriesOnTheAttachedTransforms)
     for (const auto& transform : {octave, strum, arpeggio})
         sequence->attachTransform (transform->getUid(), ActionContext::allClear());
 
-    EXPECT_EQ (sequence->getAttachedTransformOfType (typeid (FakeTransform), false).lock(), octave);
+    // The patterns run before the octave modifier on a plain sequence.
+    EXPECT_EQ (sequence->getAttachedTransformOfType (typeid (FakeTransform), false).lock(), strum);
     EXPECT_EQ (sequence->getAttachedTransformOfType (typeid (int), false).lock(), nullptr);
     EXPECT_EQ (sequence->getAttachedMotionTransform (false).lock(), strum);
     EXPECT_FALSE (sequence->hasNoActiveMotionTransform()) << "the arpeggio gives its notes their own lengths";

@@ -1,6 +1,8 @@
 #include "tests/sequencer/notes/NoteSequenceFixture.h"
 
 #include "sequencer/notes/ScopedGlobalChange.h"
+#include "sequencer/notes/TransformOrder.h"
+#include "sequencer/notes/TransformParameter.h"
 
 namespace Quorel::Core::Sequencer::Testing
 {
@@ -20,9 +22,31 @@ struct TransformRecorder : public Transform::Observer
     std::vector<std::string> events;
 };
 
+/** A kind that publishes an int and a choice after "bypass". */
+class SteppedTransform : public FakeTransform
+{
+public:
+    SteppedTransform (unsigned int uid, Project& owner, UndoManager& manager, bool serialize) :
+        FakeTransform (uid, owner, manager, serialize, {"inversionTransform"})
+    {
+        steps = addParameter (TransformParameter::makeInt ("steps", "Steps", -4, 4, 1));
+        mode = addParameter (TransformParameter::makeChoice ("mode", "Mode", {"Up", "Down", "Both"}, 0));
+        getProperties().set<int> ("steps", 1, ActionContext::allClear());
+        getProperties().set<int> ("mode", 0, ActionContext::allClear());
+    }
+
+    std::shared_ptr<Parameters::DynamicAttachment> steps, mode;
+};
+
 class TransformTest : public NoteSequenceFixture
 {
 protected:
+    std::shared_ptr<SteppedTransform> makeStepped()
+    {
+        const auto uid = project.createTransform<SteppedTransform> (true, ActionContext::allClear());
+        return std::dynamic_pointer_cast<SteppedTransform> (project.getTransform (uid).lock());
+    }
+
     std::vector<TransformedNote> notesEndingAt (std::initializer_list<double> ends)
     {
         std::vector<TransformedNote> notes;
@@ -152,6 +176,181 @@ TEST_F (TransformTest, DuplicateCopiesTheSettingsIntoANewTransformOfTheKind)
 
     project.setTransformMaker ({});
     EXPECT_EQ (original->duplicate (std::nullopt, userEdit), 0u);
+}
+
+TEST_F (TransformTest, ParameterEditsWriteThePropertyAsOneUndoStepAndUndoBringsTheParameterBack)
+{
+    auto transform = makeStepped();
+    TransformRecorder recorder;
+    ScopedObserver<TransformRecorder, Transform> registration (&recorder, transform.get());
+    undoManager.clearUndoHistory();
+
+    transform->steps->setValue (3.0f, true, true);
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 3);
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {"reapply", "property:steps"}));
+    EXPECT_TRUE (undoManager.canUndo());
+
+    transform->mode->setValue (TransformParameter::indexToBigValue (2), true, true);
+    EXPECT_EQ (transform->getProperties().get<int> ("mode", 0), 2);
+
+    // The same value again records nothing and tells nobody.
+    undoManager.clearUndoHistory();
+    recorder.events.clear();
+    transform->steps->setValue (3.0f, true, true);
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_TRUE (recorder.events.empty());
+
+    transform->steps->setValue (-2.0f, true, true);
+    undoManager.undo();
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 3);
+    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), 3.0f);
+}
+
+TEST_F (TransformTest, PropertyEditsMoveTheParameterWithoutWritingBack)
+{
+    auto transform = makeStepped();
+    undoManager.clearUndoHistory();
+
+    transform->getProperties().set<int> ("steps", -3, ActionContext::notifyOnly());
+    transform->getProperties().set<int> ("mode", 1, ActionContext::notifyOnly());
+
+    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), -3.0f);
+    EXPECT_EQ (TransformParameter::bigValueToIndex (transform->mode->getParamData().currentBigValue), 1);
+    EXPECT_FALSE (undoManager.canUndo()) << "the parameter did not write the property back";
+
+    transform->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::notifyOnly());
+    EXPECT_EQ (transform->getParameters().front()->getParamData().currentValue.load(), 1.0f);
+}
+
+TEST_F (TransformTest, ResetIsOneUndoStepOrUnrecorded)
+{
+    auto transform = makeStepped();
+    transform->steps->setValue (4.0f, true, true);
+    transform->mode->setValue (TransformParameter::indexToBigValue (2), true, true);
+    transform->getParameters().front()->setValue (1.0f, true, true);
+    undoManager.clearUndoHistory();
+
+    transform->reset (userEdit);
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 1);
+    EXPECT_EQ (transform->getProperties().get<int> ("mode", -1), 0);
+    EXPECT_FALSE (transform->isBypassed());
+    EXPECT_EQ (lastTransactionName(), "Transform::reset");
+
+    undoManager.undo();
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 4);
+    EXPECT_EQ (transform->getProperties().get<int> ("mode", 0), 2);
+    EXPECT_TRUE (transform->isBypassed());
+    EXPECT_FALSE (undoManager.canUndo()) << "one step";
+
+    undoManager.clearUndoHistory();
+    transform->reset ({true, true, true, false});
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 1);
+    EXPECT_FALSE (undoManager.canUndo());
+}
+
+TEST_F (TransformTest, APublishedPropertyOfTheWrongTypeInADocumentKeepsItsValue)
+{
+    auto transform = makeStepped();
+    transform->steps->setValue (2.0f, true, true);
+
+    SerializedData properties;
+    properties.set ("steps", std::string ("many"));
+    properties.set ("mode", 1.5f);
+    properties.set ("bypass", true);
+    SerializedData document;
+    document.set ("properties", properties);
+
+    transform->deserialize (document)();
+    EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 2);
+    EXPECT_EQ (transform->getProperties().get<int> ("mode", -1), 0);
+    EXPECT_TRUE (transform->isBypassed());
+    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), 2.0f);
+}
+
+TEST_F (TransformTest, ChainOrderComparesOnlyKindsTheListNames)
+{
+    struct Case
+    {
+        const char* first;
+        const char* second;
+        bool chordOrder;
+        bool noteOrder;
+    };
+
+    // Divisi counts as bass follow and every pattern kind as one motion kind.
+    constexpr Case cases[] = {
+        {"masterTransform", "semitonesModifierTransform", true, true},
+        {"semitonesModifierTransform", "voiceGroupingTransform", true, false},
+        {"voiceGroupingTransform", "semitonesModifierTransform", false, true},
+        {"arpeggioTransform", "octaveModifierTransform", false, true},
+        {"octaveModifierTransform", "arpeggioTransform", true, false},
+        {"divisiTransform", "arpeggioTransform", true, false},
+        {"arpeggioTransform", "divisiTransform", false, true},
+        {"divisiTransform", "bassFollowTransform", false, false},
+        {"arpeggioTransform", "strummingTransform", false, false},
+        {"timingModifierTransform", "humanizeTransform", false, true},
+        {"masterTransform", "timingModifierTransform", false, true},
+        {"chordDensityTransform", "humanizeTransform", true, false},
+        {"humanizeTransform", "chordDensityTransform", false, false},
+        {"velocityTransform", "humanizeTransform", true, false},
+        {"unlistedTransform", "masterTransform", false, false},
+        {"masterTransform", "unlistedTransform", false, false},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (std::string (testCase.first) + " < " + testCase.second);
+        const auto a = makeTransform ({testCase.first})->getUid();
+        const auto b = makeTransform ({testCase.second})->getUid();
+        EXPECT_EQ (compareTransforms (project, TransformOrder::getChordTransformOrder()) (a, b), testCase.chordOrder);
+        EXPECT_EQ (compareTransforms (project, TransformOrder::getNoteTransformOrder()) (a, b), testCase.noteOrder);
+        EXPECT_FALSE (compareTransforms (project, TransformOrder::getNoteTransformOrder()) (a, 9999));
+    }
+}
+
+TEST_F (TransformTest, AttachingSortsTheChainStablyByKind)
+{
+    // Timing is not in the chord list, so it stays where it was attached.
+    struct Case
+    {
+        bool isChord;
+        std::vector<const char*> attached;
+        std::vector<const char*> expected;
+    };
+
+    const std::vector<Case> cases = {
+        {true,
+         {"arpeggioTransform", "semitonesModifierTransform", "voiceGroupingTransform"},
+         {"semitonesModifierTransform", "voiceGroupingTransform", "arpeggioTransform"}},
+        {false,
+         {"arpeggioTransform", "semitonesModifierTransform", "voiceGroupingTransform"},
+         {"voiceGroupingTransform", "semitonesModifierTransform", "arpeggioTransform"}},
+        {true,
+         {"timingModifierTransform", "humanizeTransform", "masterTransform"},
+         {"timingModifierTransform", "masterTransform", "humanizeTransform"}},
+        {false,
+         {"velocityTransform", "humanizeTransform", "divisiTransform", "pitchModifierTransform", "masterTransform"},
+         {"masterTransform", "pitchModifierTransform", "divisiTransform", "humanizeTransform", "velocityTransform"}},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        auto sequence = makeSequence (testCase.isChord);
+        std::map<unsigned int, std::string> names;
+
+        for (const auto* name : testCase.attached)
+        {
+            const auto uid = makeTransform ({name})->getUid();
+            names[uid] = name;
+            sequence->attachTransform (uid, ActionContext::allClear());
+        }
+
+        std::vector<std::string> order;
+        for (auto uid : sequence->getAttachedTransformUids())
+            order.push_back (names[uid]);
+
+        EXPECT_EQ (order, std::vector<std::string> (testCase.expected.begin(), testCase.expected.end()));
+    }
 }
 
 } // namespace
