@@ -23,7 +23,7 @@ TEST_F (NoteListHelpersTest, SortsAreStableAndDedupeKeepsTheFirstOfEachStartAndP
 
     sortAndDedupeNotes (notes);
     EXPECT_EQ (keysOf (notes), (std::vector<int> {70, 60, 64}));
-    EXPECT_EQ (notes[1].velocity, 2);
+    EXPECT_EQ (notes[1].velocity, 3) << "the first of the run in list order stays";
 }
 
 TEST_F (NoteListHelpersTest, TrimEndsNotesAtTheNextNoteOfTheirPitch)
