@@ -9,6 +9,7 @@
 #include "theory/core/ChordsData.h"
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
+#include "transforms/core/TransformFactory.h"
 
 #include <cstring>
 
@@ -71,6 +72,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     Core::MusicTheory::ChordsData::getInstance();
     Core::MusicTheory::ScalesData::getInstance();
+
+    // Before any arrangement exists: placing a clip gives it a master transform.
+    project->setTransformMaker (Core::Sequencer::makeTransform);
     audioAnalyser = std::make_unique<Core::Analyser::Impl::AudioAnalyser>();
 
     registerParameters();

@@ -180,6 +180,63 @@ void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
                    "Project::deleteTransform");
 }
 
+void Project::attachMasterTransform (unsigned int arrangementUid, unsigned int trackUid, unsigned int clipUid)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto arrangement = getArrangement (arrangementUid);
+    const auto clip = arrangement != nullptr ? arrangement->getClip (clipUid) : nullptr;
+    auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+
+    if (sequence == nullptr || transformMaker == nullptr)
+        return;
+
+    constexpr ActionContext context {false, true, true, false};
+    const auto uid = nextTransformUid++;
+    auto transform = transformMaker (*this, *getUndoManager(), Transform::TypeNames::master, uid, juce::Uuid::null(),
+                                     arrangement->shouldSerialize());
+
+    if (transform == nullptr || transform->getTypeName() != Transform::TypeNames::master)
+        return;
+
+    performAddTransform (transform, context);
+
+    // The binding keys of the master transform.
+    transform->getProperties().set<unsigned int> ("arrangementUid", arrangementUid, ActionContext::allClear());
+    transform->getProperties().set<unsigned int> ("trackUid", trackUid, ActionContext::allClear());
+    transform->getProperties().set<unsigned int> ("clipUid", clipUid, ActionContext::allClear());
+
+    transform->observe();
+    sequence->attachTransformToBegin (uid, context);
+}
+
+void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int, unsigned int clipUid)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto arrangement = getArrangement (arrangementUid);
+    const auto clip = arrangement != nullptr ? arrangement->getClip (clipUid) : nullptr;
+    const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+
+    if (sequence == nullptr)
+        return;
+
+    for (const auto& transform : sequence->getAttachedTransforms())
+    {
+        if (transform->getTypeName() != Transform::TypeNames::master)
+            continue;
+
+        transform->unbind();
+        deleteTransform (transform->getUid(), {false, true, true, false});
+    }
+}
+
+void Project::observeTransforms()
+{
+    for (const auto& entry : TransformMap (transforms))
+        entry.second->observe();
+}
+
 //==============================================================================
 std::string Project::scaleIdToText (const MusicTheory::ScaleId& scaleId)
 {
@@ -343,9 +400,12 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     // scale is announced after every arrangement has been read.
     // Moved in one by one: a braced list would copy every step, and with them every captured document.
     std::vector<std::function<void()>> steps;
-    steps.reserve (3);
+    steps.reserve (4);
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
+
+    // Master transforms bind to their clips once every arrangement is linked.
+    steps.push_back ([this] { observeTransforms(); });
     steps.push_back (std::move (propertiesStep));
     return runInOrder (std::move (steps));
 }

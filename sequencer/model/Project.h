@@ -179,6 +179,17 @@ public:
     /** Detaches the transform from every note sequence, then removes it, in one transaction. */
     void deleteTransform (unsigned int uid, const ActionContext& ctx);
 
+    /** Gives a note-sequence clip a master transform bound to it, first in its chain. Not recorded:
+        placing the clip again makes a new one.
+    */
+    void attachMasterTransform (unsigned int arrangementUid, unsigned int trackUid, unsigned int clipUid);
+
+    /** Unbinds and deletes every master transform attached to the clip's note sequence. */
+    void removeMasterTransforms (unsigned int arrangementUid, unsigned int trackUid, unsigned int clipUid);
+
+    /** Every transform binds again to what it watches, as after a load. */
+    void observeTransforms();
+
     //==============================================================================
     // Scale, velocity, tempo
 

@@ -2,6 +2,7 @@
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
 #include "sequencer/model/actions/TrackAddClipAction.h"
 #include "sequencer/model/actions/TrackMoveClipAction.h"
 #include "sequencer/model/actions/TrackRemoveClipAction.h"
@@ -208,8 +209,11 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
         sequence.attachGlobalTransforms (ctx);
     }
 
-    // Still to come with the transform kinds: the master transform that makes the clip follow the
-    // chord track, detaching on a detached track, and the modifiers of the track's role.
+    if (arrangement.hasNoMasterTransform (getUid(), clip.getUid()))
+        arrangement.getProject().attachMasterTransform (arrangement.getUid(), getUid(), clip.getUid());
+
+    // Still to come with the modifier kinds: detaching on a detached track and the modifiers of the
+    // track's role.
 }
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
@@ -219,6 +223,7 @@ void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
     if (arrangement.getClip (clipUid) == nullptr || !hasClip (clipUid))
         return;
 
+    arrangement.getProject().removeMasterTransforms (arrangement.getUid(), getUid(), clipUid);
     clipMeta.erase (clipUid);
     stopObservingClip (clipUid);
 

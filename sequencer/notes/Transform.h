@@ -123,6 +123,14 @@ public:
     /** Removes this transform's effect from a note about to be created on a detached sequence. */
     virtual void revert (NoteData&) const {}
 
+    /** (Re)binds what the transform watches from its properties; the master transform watches its
+        clip's tracks. Run after the binding properties are set and after a load.
+    */
+    virtual void observe() {}
+
+    /** Forgets the binding and stops watching. */
+    virtual void unbind() {}
+
     //==============================================================================
     unsigned int getUid() const noexcept { return getId(); }
 

@@ -102,8 +102,10 @@ TEST_F (TrackTest, PlacementChangesAreReportedOnlyWhenTheContextSaysSo)
     lane->setClipStart (a->getUid(), 480, userEdit);
     lane->setClipLength (a->getUid(), 480, userEdit);
     lane->detachClip (a->getUid(), userEdit);
-    EXPECT_EQ (log.events,
-               (std::vector<std::string> {"attached:" + id, "moved:" + id, "resized:" + id, "detached:" + id}));
+
+    // Taking the clip off deletes its master transform first, which changes the clip.
+    EXPECT_EQ (log.events, (std::vector<std::string> {"attached:" + id, "moved:" + id, "resized:" + id, "changed:" + id,
+                                                      "detached:" + id}));
 
     log.clear();
     undoManager.undo();

@@ -1,0 +1,211 @@
+#include "tests/transforms/TransformsFixture.h"
+
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Track.h"
+#include "transforms/core/MasterTransform.h"
+#include "transforms/core/TransformFactory.h"
+#include "transforms/modifiers/Timing.h"
+
+namespace Quorel::Core::Sequencer::Testing
+{
+namespace
+{
+/** A chord track with C major over 0..3840 and F major over 3840..7680, and an accompaniment track. */
+class MasterTransformTest : public TransformsFixture
+{
+protected:
+    MasterTransformTest()
+    {
+        project.setTransformMaker (makeTransform);
+        master = arrangement->getTrack (arrangement->createTrack ({true, "Main Track"}, quiet));
+        other = arrangement->getTrack (arrangement->createTrack ({false, "Keys"}, quiet));
+        c = placeChord (*master, {60, 64, 67}, 0, 3840);
+        f = placeChord (*master, {65, 69, 72}, 3840, 3840);
+    }
+
+    std::shared_ptr<Clip> placeChord (Track& track, const std::vector<std::uint8_t>& keys, double start, double length)
+    {
+        const auto clip =
+            arrangement->getClip (arrangement->createClip ({Clip::noteSequenceContent, "chord"}, {false, true}, quiet));
+        clip->getNoteSequence()->setChord (keys, quiet);
+        track.attachClip (clip->getUid(), start, length, quiet);
+        return clip;
+    }
+
+    std::shared_ptr<Clip> placeEmpty (Track& track, double start, double length)
+    {
+        const auto clip = arrangement->getClip (
+            arrangement->createClip ({Clip::noteSequenceContent, "empty"}, {false, false}, quiet));
+        track.attachClip (clip->getUid(), start, length, quiet);
+        return clip;
+    }
+
+    static std::shared_ptr<MasterTransform> masterTransformOf (const Clip& clip)
+    {
+        for (const auto& transform : clip.getNoteSequence()->getAttachedTransforms())
+            if (auto found = std::dynamic_pointer_cast<MasterTransform> (transform))
+                return found;
+
+        return {};
+    }
+
+    static constexpr ActionContext quiet {false, true, true, false};
+
+    std::shared_ptr<Track> master, other;
+    std::shared_ptr<Clip> c, f;
+};
+
+TEST_F (MasterTransformTest, PlacedClipsAreBoundAndFollowTheChordTrack)
+{
+    const auto follower = placeEmpty (*other, 1920, 3840);
+    const auto transform = masterTransformOf (*follower);
+    ASSERT_NE (transform, nullptr);
+    EXPECT_EQ (follower->getNoteSequence()->getAttachedTransformUids().front(), transform->getUid());
+    EXPECT_FALSE (transform->followsMaster());
+
+    const auto& notes = follower->getNoteSequence()->getTransformedNotes();
+    EXPECT_EQ (keysOf (notes), (std::vector<int> {60, 64, 67, 65, 69, 72}));
+    EXPECT_EQ (startsOf (notes), (std::vector<double> {0, 0, 0, 1920, 1920, 1920}));
+    EXPECT_EQ (lengthsOf (notes), std::vector<double> (6, 1920));
+    EXPECT_FALSE (notes.front().fromChordSequence);
+
+    // The chord clip itself spreads its notes over its own span.
+    const auto& chordNotes = c->getNoteSequence()->getTransformedNotes();
+    EXPECT_EQ (lengthsOf (chordNotes), std::vector<double> (3, 3840));
+    EXPECT_TRUE (chordNotes.front().fromChordSequence);
+    EXPECT_TRUE (masterTransformOf (*c)->followsMaster());
+}
+
+TEST_F (MasterTransformTest, AChordEditOnTheMasterTrackReRendersEveryFollowerAndUndoRestoresBoth)
+{
+    const auto first = placeEmpty (*other, 0, 3840);
+    const auto second = placeEmpty (*other, 3840, 3840);
+    undoManager.clearUndoHistory();
+
+    f->getNoteSequence()->setChord (std::vector<std::uint8_t> {67, 71, 74}, userEdit);
+    EXPECT_EQ (keysOf (second->getNoteSequence()->getTransformedNotes()), (std::vector<int> {67, 71, 74}));
+    EXPECT_EQ (keysOf (first->getNoteSequence()->getTransformedNotes()), (std::vector<int> {60, 64, 67}));
+
+    undoManager.undo();
+    EXPECT_EQ (keysOf (second->getNoteSequence()->getTransformedNotes()), (std::vector<int> {65, 69, 72}));
+    auto chordKeys = keysOf (f->getNoteSequence()->getTransformedNotes());
+    std::sort (chordKeys.begin(), chordKeys.end());
+    EXPECT_EQ (chordKeys, (std::vector<int> {65, 69, 72}));
+
+    // Moving a chord clip re-renders the followers too.
+    master->setClipStart (f->getUid(), 7680, userEdit);
+    EXPECT_TRUE (second->getNoteSequence()->getTransformedNotes().empty());
+}
+
+TEST_F (MasterTransformTest, FollowersWithNotesOfTheirOwnAndUnboundTransformsAreLeftAlone)
+{
+    const auto follower = placeEmpty (*other, 0, 3840);
+    follower->getNoteSequence()->createNote ({72, 100, 0, 480}, quiet);
+    EXPECT_EQ (keysOf (follower->getNoteSequence()->getTransformedNotes()), std::vector<int> {72});
+
+    auto own = notesOf ({{0, 480, 72}});
+    EXPECT_FALSE (masterTransformOf (*follower)->apply (own));
+
+    const auto zeroLength = placeEmpty (*other, 7680, 0);
+    EXPECT_TRUE (zeroLength->getNoteSequence()->getTransformedNotes().empty());
+
+    MasterTransform unbound (999, project, undoManager, true);
+    std::vector<TransformedNote> none;
+    EXPECT_FALSE (unbound.apply (none));
+
+    // Taking a clip off its track deletes its master transform.
+    const auto uid = masterTransformOf (*follower)->getUid();
+    other->detachClip (follower->getUid(), quiet);
+    EXPECT_EQ (project.getTransform (uid).lock(), nullptr);
+    EXPECT_TRUE (arrangement->hasNoMasterTransform (other->getUid(), follower->getUid()));
+}
+
+TEST_F (MasterTransformTest, TheFactoryMakesKindsByNameAndStampsOutItsPrototype)
+{
+    EXPECT_NE (std::dynamic_pointer_cast<MasterTransform> (
+                   makeTransform (project, undoManager, "masterTransform", 5, juce::Uuid::null(), true)),
+               nullptr);
+    EXPECT_EQ (
+        makeTransform (project, undoManager, "timingModifierTransform", 5, juce::Uuid::null(), true)->getTypeName(),
+        "timingModifierTransform");
+    EXPECT_EQ (makeTransform (project, undoManager, "MasterTransform", 5, juce::Uuid::null(), true), nullptr);
+    EXPECT_EQ (makeTransform (project, undoManager, "", 5, juce::Uuid::null(), true), nullptr);
+
+    auto prototype = makeTransform (project, undoManager, "timingModifierTransform", 7, juce::Uuid::null(), true);
+    prototype->getProperties().set<int> ("timingDensity", 3, ActionContext::allClear());
+    TransformFactory source (project, {}, prototype);
+    const auto document = source.serialize();
+    EXPECT_EQ (document.get<std::string> ("type"), "transformFactory");
+    EXPECT_EQ (document.get<SerializedData> ("transforms").get<std::string> ("transformType"),
+               "timingModifierTransform");
+
+    int created = 0;
+    TransformFactory restored (
+        project, [&created] (std::shared_ptr<Transform>) { ++created; }, nullptr);
+    auto link = restored.deserialize (document);
+    EXPECT_EQ (restored.getPrototype(), nullptr) << "nothing happens before the link step";
+    link();
+    ASSERT_NE (restored.getPrototype(), nullptr);
+
+    const auto copy = restored.create (project, 42, false);
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->getUid(), 42u);
+    EXPECT_EQ (copy->getProperties().get<int> ("timingDensity", 0), 3);
+    EXPECT_TRUE (copy->isInitialised());
+    EXPECT_EQ (created, 1);
+
+    TransformFactory empty (
+        project, [&created] (std::shared_ptr<Transform>) { ++created; }, nullptr);
+    EXPECT_EQ (empty.create (project, 43, true), nullptr);
+    EXPECT_EQ (created, 1);
+    EXPECT_TRUE (empty.serialize().empty());
+
+    SerializedData unknown;
+    SerializedData unknownPrototype;
+    unknownPrototype.set ("transformType", std::string ("noSuchTransform"));
+    unknown.set ("transforms", unknownPrototype);
+    empty.deserialize (unknown)();
+    EXPECT_EQ (empty.getPrototype(), nullptr);
+}
+
+TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerialisesTheSame)
+{
+    const auto follower = placeEmpty (*other, 1920, 3840);
+    project.createGlobalTransform<Transforms::Modifiers::Timing> (ActionContext::allClear());
+    const auto document = project.serialize();
+
+    UndoManager otherUndo {30000, 30};
+    Project restored {otherUndo, expressionSets};
+    restored.setTransformMaker (makeTransform);
+    restored.deserialize (document)();
+
+    // Chord clips make their notes again under fresh uids when they load, so the transforms and the
+    // placements are compared, not the whole document.
+    const auto again = restored.serialize();
+    EXPECT_EQ (again.get<std::vector<SerializedData>> ("transforms"),
+               document.get<std::vector<SerializedData>> ("transforms"));
+    const auto tracksOf = [] (const SerializedData& saved)
+    {
+        return saved.get<std::vector<SerializedData>> ("arrangements")
+            .front()
+            .get<std::vector<SerializedData>> ("tracks");
+    };
+    EXPECT_EQ (tracksOf (again), tracksOf (document));
+    EXPECT_EQ (restored.getGlobalTransformUids().size(), 1u);
+
+    const auto arrangementCopy = restored.getArrangement (arrangement->getUid());
+    ASSERT_NE (arrangementCopy, nullptr);
+    const auto followerCopy = arrangementCopy->getClip (follower->getUid());
+    ASSERT_NE (followerCopy, nullptr);
+    EXPECT_EQ (keysOf (followerCopy->getNoteSequence()->getTransformedNotes()),
+               (std::vector<int> {60, 64, 67, 65, 69, 72}));
+
+    // The rebinding watches the restored chord track.
+    const auto fCopy = arrangementCopy->getClip (f->getUid());
+    fCopy->getNoteSequence()->setChord (std::vector<std::uint8_t> {67, 71, 74}, quiet);
+    EXPECT_EQ (keysOf (followerCopy->getNoteSequence()->getTransformedNotes()),
+               (std::vector<int> {60, 64, 67, 67, 71, 74}));
+}
+
+} // namespace
+} // namespace Quorel::Core::Sequencer::Testing

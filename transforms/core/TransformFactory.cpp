@@ -1,0 +1,98 @@
+#include "transforms/core/TransformFactory.h"
+
+#include "sequencer/model/Project.h"
+#include "sequencer/undo/UndoManager.h"
+#include "transforms/core/MasterTransform.h"
+#include "transforms/modifiers/Timing.h"
+
+namespace Quorel::Core::Sequencer
+{
+namespace
+{
+constexpr auto typeKey = "type";
+constexpr auto factoryType = "transformFactory";
+constexpr auto transformsKey = "transforms";
+constexpr auto transformTypeKey = "transformType";
+} // namespace
+
+std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoManager, std::string_view typeName,
+                                          unsigned int uid, const juce::Uuid&, bool serialize)
+{
+    using Names = Transform::TypeNames;
+
+    if (typeName == Names::master)
+        return std::make_shared<MasterTransform> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::timing)
+        return std::make_shared<Transforms::Modifiers::Timing> (uid, project, undoManager, serialize);
+
+    return {};
+}
+
+TransformFactory::TransformFactory (Project& owner, OnCreate callback, std::shared_ptr<Transform> source) :
+    project (owner), onCreate (std::move (callback)), prototype (std::move (source))
+{
+}
+
+std::shared_ptr<Transform> TransformFactory::create (Project& target, unsigned int uid, bool serialize)
+{
+    if (prototype == nullptr)
+        return {};
+
+    const auto document = prototype->serialize();
+    const auto typeName = document.get<std::string> (transformTypeKey, {});
+    auto transform = makeTransform (target, *target.getUndoManager(), typeName, 0u, juce::Uuid::null(), serialize);
+
+    if (transform == nullptr)
+        return {};
+
+    if (auto link = transform->deserialize (document))
+        link();
+
+    transform->setId (uid);
+    transform->initialise();
+
+    if (onCreate)
+        onCreate (transform);
+
+    return transform;
+}
+
+SerializedData TransformFactory::serialize() const
+{
+    SerializedData data;
+
+    if (prototype == nullptr)
+        return data;
+
+    data.set (typeKey, std::string (factoryType));
+    data.set (transformsKey, prototype->serialize());
+    return data;
+}
+
+std::function<void()> TransformFactory::deserialize (const SerializedData& data)
+{
+    return [this, data]
+    {
+        const auto* nested = data.getOptional<SerializedData> (transformsKey);
+        const auto document = SerializedData::orEmpty (nested);
+        const auto typeName = document.get<std::string> (transformTypeKey, {});
+
+        if (typeName.empty())
+            return;
+
+        auto transform =
+            makeTransform (project, MockUndoManager::getInstance(), typeName, 0u, juce::Uuid::null(), true);
+
+        if (transform == nullptr)
+            return;
+
+        auto link = transform->deserialize (document);
+        prototype = std::move (transform);
+
+        if (link)
+            link();
+    };
+}
+
+} // namespace Quorel::Core::Sequencer
