@@ -202,6 +202,55 @@ std::string SerializedData::toJSON() const { return JsonArchive::write (*this).v
 
 std::optional<SerializedData> SerializedData::fromJSON (std::string_view text) { return JsonArchive::read (text); }
 
+namespace
+{
+/** The framework's Base64 reading (groups of four, "=" only in the last two places of a group,
+    any other character refused) into a string at once, without a stream written byte by byte.
+*/
+bool decodeBase64 (std::string_view text, std::string& bytes)
+{
+    bytes.clear();
+    bytes.reserve (text.size() / 4 * 3);
+
+    for (size_t position = 0; position < text.size();)
+    {
+        std::uint8_t group[4];
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto c = position < text.size() ? (unsigned char) text[position++] : 0u;
+
+            if (c >= 'A' && c <= 'Z')
+                group[i] = (std::uint8_t) (c - 'A');
+            else if (c >= 'a' && c <= 'z')
+                group[i] = (std::uint8_t) (c - 'a' + 26);
+            else if (c >= '0' && c <= '9')
+                group[i] = (std::uint8_t) (c - '0' + 52);
+            else if (c == '+')
+                group[i] = 62;
+            else if (c == '/')
+                group[i] = 63;
+            else if (c == '=' && i > 1)
+                group[i] = 64;
+            else
+                return false;
+        }
+
+        bytes.push_back ((char) ((group[0] << 2) | (group[1] >> 4)));
+
+        if (group[2] < 64)
+        {
+            bytes.push_back ((char) ((group[1] << 4) | (group[2] >> 2)));
+
+            if (group[3] < 64)
+                bytes.push_back ((char) ((group[2] << 6) | group[3]));
+        }
+    }
+
+    return true;
+}
+} // namespace
+
 juce::String SerializedData::toBase64 (std::string_view bytes)
 {
     return juce::Base64::toBase64 (bytes.data(), bytes.size());
@@ -216,12 +265,12 @@ SerializedData SerializedData::fromString (const juce::String& text)
         if (auto document = fromJSON (utf8))
             return std::move (*document);
 
-        juce::MemoryOutputStream decoded;
+        std::string decoded;
 
-        if (!juce::Base64::convertFromBase64 (decoded, text))
+        if (!decodeBase64 (utf8, decoded))
             return {};
 
-        return fromBinary (std::string_view (static_cast<const char*> (decoded.getData()), decoded.getDataSize()));
+        return fromBinary (decoded);
     }
     catch (...)
     {

@@ -263,8 +263,10 @@ void Transform::onPropertyChanged (const Properties&, const std::string& key, co
 {
     const ScopedGlobalChange marker (isGlobal());
 
-    for (const auto& parameter : std::vector (parameters))
+    // By index: the list never changes once the kind is built, and a copy would cost every load.
+    for (size_t i = 0; i < parameters.size(); ++i)
     {
+        const auto& parameter = parameters[i];
         const auto& record = parameter->getParamData();
         const bool isChoice = record.type == Parameters::ParamData::Type::UuidChoice;
 
