@@ -184,8 +184,7 @@ TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerial
     const auto again = restored.serialize();
     EXPECT_EQ (again.get<std::vector<SerializedData>> ("transforms"),
                document.get<std::vector<SerializedData>> ("transforms"));
-    const auto tracksOf = [] (const SerializedData& saved)
-    {
+    const auto tracksOf = [] (const SerializedData& saved) {
         return saved.get<std::vector<SerializedData>> ("arrangements")
             .front()
             .get<std::vector<SerializedData>> ("tracks");
