@@ -109,6 +109,24 @@ unsigned int Project::createTransform (unsigned int sourceUid, const ActionConte
     return uid;
 }
 
+unsigned int Project::createTransform (std::string_view typeName, bool serialize, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (transformMaker == nullptr)
+        return 0;
+
+    const auto uid = nextTransformUid;
+    auto transform = transformMaker (*this, *getUndoManager(), typeName, uid, juce::Uuid::null(), serialize);
+
+    if (transform == nullptr)
+        return 0;
+
+    ++nextTransformUid;
+    performAddTransform (std::move (transform), ctx);
+    return uid;
+}
+
 void Project::performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx)
 {
     JUCE_ASSERT_MESSAGE_THREAD

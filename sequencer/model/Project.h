@@ -173,6 +173,11 @@ public:
     */
     unsigned int createTransform (unsigned int sourceUid, const ActionContext& ctx);
 
+    /** A new transform of the kind the type name names, with its default settings, under
+        "Project::createTransform"; 0 when no kind answers to the name.
+    */
+    unsigned int createTransform (std::string_view typeName, bool serialize, const ActionContext& ctx);
+
     /** How transforms are made by type name, for duplicates and when a document is read. */
     void setTransformMaker (TransformMaker maker) { transformMaker = std::move (maker); }
 

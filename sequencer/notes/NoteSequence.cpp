@@ -14,6 +14,8 @@
 #include "sequencer/notes/actions/NoteSequenceChordDestructiveAddAction.h"
 #include "sequencer/notes/actions/NoteSequenceChordDestructiveDeleteAction.h"
 #include "sequencer/notes/actions/NoteSequenceChordDestructiveDeltaAction.h"
+#include "sequencer/notes/actions/NoteSequenceDetachAction.h"
+#include "sequencer/notes/actions/NoteSequenceReattachAction.h"
 #include "sequencer/notes/actions/NoteSetLengthAction.h"
 #include "sequencer/notes/actions/NoteSetVelocityAction.h"
 #include "sequencer/notes/actions/TransformAddAction.h"
@@ -953,6 +955,87 @@ void NoteSequence::sortAttachedTransforms()
     // comparison is not (a kind missing from the list compares false with everything).
     const auto& order = isChord() ? TransformOrder::getChordTransformOrder() : TransformOrder::getNoteTransformOrder();
     attachedTransformUids.sort (compareTransforms (getProject(), order));
+}
+
+//==============================================================================
+void NoteSequence::setDetached (bool detached, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (detached)
+        performAction (std::make_unique<NoteSequenceDetachAction> (ctx, *this), "NoteSequence::detachClip");
+    else
+        performAction (std::make_unique<NoteSequenceReattachAction> (ctx, *this), "NoteSequence::reattachClip");
+}
+
+void NoteSequence::detach (const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto flagContext = ctx;
+    flagContext.undoable = false;
+    flagContext.newTransaction = false;
+    properties.set<bool> (ModelKeys::detached, true, flagContext);
+
+    for (auto uid : std::list (attachedTransformUids))
+    {
+        const auto transform = findTransform (uid);
+
+        if (transform == nullptr)
+            continue;
+
+        if (transform->isGlobal())
+            detachTransform (uid, ActionContext::allClear());
+        else
+            transform->getProperties().set<bool> (Transform::detachedClipKey, true, ActionContext::allClear());
+    }
+
+    createMissingModifiers (ActionContext::allClear());
+    recomputeAndNotify (ctx, true);
+}
+
+void NoteSequence::reattach (const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto flagContext = ctx;
+    flagContext.undoable = false;
+    flagContext.newTransaction = false;
+    properties.set<bool> (ModelKeys::detached, false, flagContext);
+    notes.clear();
+
+    for (const auto& transform : getAttachedTransforms())
+        if (!transform->isGlobal())
+            transform->getProperties().set<bool> (Transform::detachedClipKey, false, ActionContext::allClear());
+
+    recomputeAndNotify (ctx, true);
+}
+
+std::vector<std::uint32_t> NoteSequence::createMissingModifiers (const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    using Names = Transform::TypeNames;
+    std::vector<std::uint32_t> created;
+    const auto attached = getAttachedTransforms();
+
+    for (const auto kind : {Names::octaves, Names::semitones, Names::timing, Names::humanize, Names::velocity})
+    {
+        // Exactly the kind: a pattern kind built on the timing modifier does not count.
+        if (std::any_of (attached.begin(), attached.end(),
+                         [kind] (const auto& transform) { return transform->getTypeName() == kind; }))
+            continue;
+
+        const auto uid = getProject().createTransform (kind, arrangement.shouldSerialize(), ctx);
+
+        if (uid == 0)
+            continue;
+
+        attachTransform (uid, ctx);
+        created.push_back (uid);
+    }
+
+    return created;
 }
 
 std::list<std::shared_ptr<Transform>> NoteSequence::getAttachedTransforms() const

@@ -244,6 +244,30 @@ public:
     void attachGlobalTransforms (const ActionContext& ctx);
     void detachGlobalTransforms (const ActionContext& ctx);
 
+    //==============================================================================
+    // Detaching from the master track
+
+    /** Detaching freezes what the clip plays into its own notes ("NoteSequence::detachClip");
+        reattaching gives the clip back to the master track and drops them
+        ("NoteSequence::reattachClip").
+    */
+    void setDetached (bool detached, const ActionContext& ctx);
+
+    /** Inner steps of the two actions: the flags, the global transforms and the modifiers. */
+    void detach (const ActionContext& ctx);
+    void reattach (const ActionContext& ctx);
+
+    /** Attaches a modifier of each kind that stays active on a detached clip and is not attached yet;
+        the uids made.
+    */
+    std::vector<std::uint32_t> createMissingModifiers (const ActionContext& ctx);
+
+    /** Recomputes with update and tells of changed transforms and notes with notify. */
+    void recompute (const ActionContext& ctx) { recomputeAndNotify (ctx, true); }
+
+    /** A note made from the values under the next uid, not added. */
+    std::shared_ptr<Note> makeDetachedNote (const NoteData& data) { return makeNote (data); }
+
     /** Inner operations of the transform actions. */
     void addTransform (const ActionContext& ctx, const std::shared_ptr<Transform>& transform, bool atBegin);
     void replaceTransforms (const ActionContext& ctx, const std::list<std::shared_ptr<Transform>>& transforms);

@@ -206,5 +206,74 @@ TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerial
                (std::vector<int> {60, 64, 67, 67, 71, 74}));
 }
 
+TEST_F (MasterTransformTest, DetachingFreezesWhatTheClipPlaysAndUndoGivesItBack)
+{
+    using Transforms::Modifiers::Timing;
+
+    const auto follower = placeEmpty (*other, 0, 3840);
+    auto& sequence = *follower->getNoteSequence();
+    const auto halving = project.createTransform<Timing> (true, quiet);
+    project.getTransform (halving).lock()->getProperties().set<float> (Timing::lengthKey, 0.5f, quiet);
+    sequence.attachTransform (halving, quiet);
+    const auto global = project.createGlobalTransform<Timing> (ActionContext::allClear());
+    sequence.attachTransform (global, quiet);
+    ASSERT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
+    const auto transformCount = project.getTransforms().size();
+    undoManager.clearUndoHistory();
+
+    sequence.setDetached (true, userEdit);
+    EXPECT_EQ (undoManager.getUndoDescription(), "NoteSequence::detachClip");
+    EXPECT_TRUE (sequence.isDetached());
+
+    // The own notes have the modifier taken out, and the modifier, still active, puts it back.
+    std::vector<double> ownLengths;
+    for (const auto& note : sequence.getSortedNotes())
+        ownLengths.push_back (note->length);
+    EXPECT_EQ (ownLengths, std::vector<double> (3, 3840));
+    EXPECT_EQ (keysOf (sequence.getTransformedNotes()), (std::vector<int> {60, 64, 67}));
+    EXPECT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
+    EXPECT_FALSE (sequence.isTransformAttached (global)) << "the global transform leaves the clip";
+    EXPECT_TRUE (project.getTransform (halving).lock()->getProperties().get<bool> (Transform::detachedClipKey, false));
+    EXPECT_EQ (project.getTransforms().size(), transformCount) << "a timing modifier is attached already";
+
+    // A note drawn on the detached clip is stored without the modifier's effect.
+    sequence.createNote ({72, 100, 0, 480}, quiet);
+    EXPECT_EQ (sequence.getSortedNotes().back()->length, 960.0);
+
+    undoManager.undo();
+    EXPECT_FALSE (sequence.isDetached());
+    EXPECT_TRUE (sequence.getNotes().empty());
+    EXPECT_FALSE (project.getTransform (halving).lock()->getProperties().get<bool> (Transform::detachedClipKey, true));
+    EXPECT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
+    EXPECT_FALSE (sequence.isTransformAttached (global)) << "reattaching does not bring the global transform back";
+
+    undoManager.redo();
+    EXPECT_EQ (sequence.getNotes().size(), 3u);
+
+    sequence.setDetached (false, userEdit);
+    EXPECT_EQ (undoManager.getUndoDescription(), "NoteSequence::reattachClip");
+    EXPECT_TRUE (sequence.getNotes().empty());
+    EXPECT_EQ (keysOf (sequence.getTransformedNotes()), (std::vector<int> {60, 64, 67}));
+
+    undoManager.undo();
+    EXPECT_TRUE (sequence.isDetached());
+    EXPECT_EQ (sequence.getNotes().size(), 3u);
+}
+
+TEST_F (MasterTransformTest, DetachingAMissingModifierCreatesIt)
+{
+    const auto follower = placeEmpty (*other, 0, 3840);
+    auto& sequence = *follower->getNoteSequence();
+
+    sequence.setDetached (true, userEdit);
+
+    // The timing modifier is the one of the stay-active kinds this build makes.
+    const auto timing = sequence.getAttachedTransformOfType (typeid (Transforms::Modifiers::Timing), false).lock();
+    ASSERT_NE (timing, nullptr);
+    EXPECT_TRUE (timing->isEffective());
+    EXPECT_TRUE (masterTransformOf (*follower)->isEffective()) << "the master transform stays active";
+    EXPECT_EQ (sequence.createMissingModifiers (quiet), std::vector<std::uint32_t> {});
+}
+
 } // namespace
 } // namespace Quorel::Core::Sequencer::Testing
