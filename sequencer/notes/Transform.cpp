@@ -231,6 +231,12 @@ void Transform::onAttachmentParameterBigValueChanged (Parameters::IAttachment& a
 
 unsigned int Transform::duplicate (std::optional<bool> serializeCopy, const ActionContext& ctx)
 {
+    // The creation and every copied setting undo as one step.
+    std::optional<ScopedTransaction> scope;
+
+    if (ctx.newTransaction)
+        scope.emplace (getUndoManager(), "Transform::duplicate");
+
     const auto copyUid = project.createTransform (getUid(), ctx);
     auto copy = project.getTransform (copyUid).lock();
 

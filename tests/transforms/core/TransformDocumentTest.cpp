@@ -1,0 +1,87 @@
+#include "tests/transforms/TransformsFixture.h"
+
+#include "transforms/core/TransformFactory.h"
+#include "transforms/modifiers/Timing.h"
+
+namespace Quorel::Core::Sequencer::Testing
+{
+namespace
+{
+using Transforms::Modifiers::Timing;
+
+class TransformDocumentTest : public TransformsFixture
+{
+protected:
+    TransformDocumentTest() { project.setTransformMaker (makeTransform); }
+
+    static SerializedData transformDocument (const std::string& typeName, unsigned int uid, SerializedData properties)
+    {
+        SerializedData document;
+        document.set ("type", std::string ("transform"));
+        document.set ("uid", uid);
+        document.set ("properties", std::move (properties));
+        document.set ("transformType", typeName);
+        return document;
+    }
+
+    static SerializedData density (int value)
+    {
+        SerializedData properties;
+        properties.set ("timingDensity", value);
+        return properties;
+    }
+};
+
+TEST_F (TransformDocumentTest, DuplicateIsOneUndoStepAndTheCopysParametersFollowItsSettings)
+{
+    const auto original = make<Timing>();
+    original->getProperties().set<int> (Timing::densityKey, 3, ActionContext::allClear());
+    undoManager.clearUndoHistory();
+
+    const auto copyUid = original->duplicate (std::nullopt, userEdit);
+    const auto copy = project.getTransform (copyUid).lock();
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->getTypeName(), "timingModifierTransform");
+    EXPECT_EQ (copy->getProperties().get<int> (Timing::densityKey, 0), 3);
+    EXPECT_EQ (copy->getParameters()[1]->getParamData().currentValue.load(), 3.0f);
+
+    undoManager.undo();
+    EXPECT_EQ (project.getTransform (copyUid).lock(), nullptr);
+    EXPECT_FALSE (undoManager.canUndo()) << "one step";
+}
+
+TEST_F (TransformDocumentTest, ReadingSkipsUnknownKindsDropsDuplicateUidsAndKeepsDefaultsForBadSettings)
+{
+    SerializedData badSettings;
+    badSettings.set ("timingDensity", std::string ("many"));
+    badSettings.set ("timingRotateResolution", 3);
+
+    SerializedData document;
+    document.set ("transforms", std::vector<SerializedData> {
+                                    transformDocument ("timingModifierTransform", 2, density (4)),
+                                    transformDocument ("noSuchTransform", 3, density (5)),
+                                    transformDocument ("timingModifierTransform", 2, density (9)),
+                                    transformDocument ("masterTransform", 2, {}),
+                                    transformDocument ("timingModifierTransform", 7, badSettings),
+                                });
+
+    project.deserialize (document)();
+
+    EXPECT_EQ (project.getTransforms().size(), 2u);
+    EXPECT_EQ (project.getNextTransformUid(), 8u);
+    EXPECT_EQ (project.getTransform (3).lock(), nullptr);
+
+    const auto first = project.getTransformAs<Timing> (2).lock();
+    ASSERT_NE (first, nullptr) << "the first element under a uid is the one kept";
+    EXPECT_EQ (first->getProperties().get<int> (Timing::densityKey, 0), 4);
+
+    const auto defaults = project.getTransformAs<Timing> (7).lock();
+    ASSERT_NE (defaults, nullptr);
+    EXPECT_EQ (defaults->getProperties().get<int> (Timing::densityKey, -1), 0);
+    EXPECT_EQ (defaults->getProperties().get<float> (Timing::lengthKey, 0.0f), 1.0f) << "a missing setting stays";
+    EXPECT_EQ (defaults->getProperties().get<int> (Timing::rotateResolutionKey, 0), 3);
+    EXPECT_TRUE (defaults->isInitialised());
+}
+
+} // namespace
+} // namespace Quorel::Core::Sequencer::Testing
