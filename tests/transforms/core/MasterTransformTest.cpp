@@ -6,6 +6,9 @@
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Timing.h"
 
+#include <array>
+#include <functional>
+
 namespace Quorel::Core::Sequencer::Testing
 {
 namespace
@@ -204,6 +207,47 @@ TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerial
     fCopy->getNoteSequence()->setChord (std::vector<std::uint8_t> {67, 71, 74}, quiet);
     EXPECT_EQ (keysOf (followerCopy->getNoteSequence()->getTransformedNotes()),
                (std::vector<int> {60, 64, 67, 67, 71, 74}));
+}
+
+TEST_F (MasterTransformTest, TrackEventsReachTheMasterTransformsTheRulesName)
+{
+    struct Counter : public Transform::Observer
+    {
+        void onTransformNeedsReapply (Transform&) override { ++count; }
+        int count = 0;
+    };
+
+    const auto first = placeEmpty (*other, 0, 3840);
+    const auto second = placeEmpty (*other, 3840, 3840);
+    Counter onFirst, onSecond, onChord, onOtherChord;
+    ScopedObserver<Counter, Transform> r1 (&onFirst, masterTransformOf (*first).get());
+    ScopedObserver<Counter, Transform> r2 (&onSecond, masterTransformOf (*second).get());
+    ScopedObserver<Counter, Transform> r3 (&onChord, masterTransformOf (*c).get());
+    ScopedObserver<Counter, Transform> r4 (&onOtherChord, masterTransformOf (*f).get());
+
+    struct Case
+    {
+        const char* event;
+        std::function<void()> run;
+        std::array<int, 4> expected; // first, second, the moved or resized chord clip, the other chord clip
+    };
+
+    const std::vector<Case> cases = {
+        // Followers hear the move, then the change of the chord clip that the move re-rendered.
+        {"a chord clip moves", [&] { master->setClipStart (c->getUid(), 10, quiet); }, {2, 2, 1, 0}},
+        {"a follower moves", [&] { other->setClipStart (first->getUid(), 10, quiet); }, {1, 0, 0, 0}},
+        {"a chord clip is resized", [&] { master->setClipLength (c->getUid(), 3000, quiet); }, {2, 2, 1, 1}},
+        {"a follower is resized", [&] { other->setClipLength (second->getUid(), 3000, quiet); }, {0, 1, 0, 0}},
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.event);
+        onFirst.count = onSecond.count = onChord.count = onOtherChord.count = 0;
+        testCase.run();
+        EXPECT_EQ ((std::array<int, 4> {onFirst.count, onSecond.count, onChord.count, onOtherChord.count}),
+                   testCase.expected);
+    }
 }
 
 TEST_F (MasterTransformTest, DetachingFreezesWhatTheClipPlaysAndUndoGivesItBack)
