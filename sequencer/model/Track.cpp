@@ -200,6 +200,9 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
 
     auto& sequence = *clip.getNoteSequence();
 
+    if (isDetached() && !sequence.isDetached())
+        sequence.setDetached (true, ActionContext::allClear());
+
     if (isMaster())
     {
         // A chord track plays chords: a pattern of its own gives way to the project's global motion.
@@ -212,8 +215,10 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
     if (arrangement.hasNoMasterTransform (getUid(), clip.getUid()))
         arrangement.getProject().attachMasterTransform (arrangement.getUid(), getUid(), clip.getUid());
 
-    // Still to come with the modifier kinds: detaching on a detached track and the modifiers of the
-    // track's role.
+    if (!isMaster() && sequence.isDetached())
+        sequence.createMissingModifiers (ctx);
+
+    // Still to come with the modifier kinds: the modifiers of the track's role.
 }
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)

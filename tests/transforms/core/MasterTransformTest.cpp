@@ -319,5 +319,22 @@ TEST_F (MasterTransformTest, DetachingAMissingModifierCreatesIt)
     EXPECT_EQ (sequence.createMissingModifiers (quiet), std::vector<std::uint32_t> {});
 }
 
+TEST_F (MasterTransformTest, AClipPlacedOnADetachedTrackIsDetachedWithItsModifiers)
+{
+    const auto detachedTrack = arrangement->getTrack (arrangement->createTrack ({false, "Own", {}, true}, quiet));
+    const auto clip = placeEmpty (*detachedTrack, 0, 3840);
+    auto& sequence = *clip->getNoteSequence();
+
+    EXPECT_TRUE (sequence.isDetached());
+    EXPECT_TRUE (sequence.getNotes().empty()) << "nothing played yet, so nothing is frozen";
+    ASSERT_NE (masterTransformOf (*clip), nullptr);
+    EXPECT_NE (sequence.getAttachedTransformOfType (typeid (Transforms::Modifiers::Timing), false).lock(), nullptr);
+
+    // Its own notes play through the modifiers, not the chord track's chords.
+    sequence.createNote ({72, 100, 0, 480}, quiet);
+    EXPECT_EQ (keysOf (sequence.getTransformedNotes()), std::vector<int> {72});
+    EXPECT_EQ (keysOf (sequence.getMasterTransformedNotes()), (std::vector<int> {60, 64, 67}));
+}
+
 } // namespace
 } // namespace Quorel::Core::Sequencer::Testing
