@@ -10,6 +10,7 @@ namespace Quorel::Core::Sequencer
 namespace
 {
 constexpr double shortTailTicks = 120.0;
+constexpr double maxPasses = 65536.0;
 } // namespace
 
 bool MotionTransform::isMotion (const Transform& other) const
@@ -108,6 +109,10 @@ bool MotionTransform::generateNotes (std::vector<TransformedNote>& notes)
             auto phase = std::fmod (groupStart - origin, span);
             const auto offset = getDefaultOffsetTicks();
             const auto needed = offset + groupLength;
+
+            // A pattern far shorter than its chord would be laid out an endless number of times.
+            if (needed / span > maxPasses)
+                return false;
 
             if (needed > 0.0)
             {

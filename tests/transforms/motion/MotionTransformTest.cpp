@@ -145,6 +145,12 @@ TEST_F (MotionTransformTest, RefusalsLeaveTheListAndABarePatternIsRenderedWhole)
     std::vector<TransformedNote> none;
     EXPECT_FALSE (kind->apply (none));
 
+    // A pattern a millionth of a tick long would repeat without end over a bar.
+    kind->pattern = {{0, 1e-6}};
+    auto endless = twoChords (3840);
+    EXPECT_FALSE (kind->apply (endless));
+    EXPECT_EQ (keysOf (endless), (std::vector<int> {60, 65}));
+
     kind->pattern.clear();
     auto emptyPattern = twoChords (960);
     EXPECT_FALSE (kind->apply (emptyPattern));
