@@ -5,7 +5,10 @@
 #include "sequencer/document/JsonArchive.h"
 #include "sequencer/document/Sha256.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -204,49 +207,21 @@ std::optional<SerializedData> SerializedData::fromJSON (std::string_view text) {
 
 namespace
 {
-/** The framework's Base64 reading (groups of four, "=" only in the last two places of a group,
-    any other character refused) into a string at once, without a stream written byte by byte.
-*/
+/** Base64 text in groups of four, as the framework writes it, decoded by libcrypto. */
 bool decodeBase64 (std::string_view text, std::string& bytes)
 {
-    bytes.clear();
-    bytes.reserve (text.size() / 4 * 3);
+    if (text.size() % 4 != 0 || text.size() > (size_t) std::numeric_limits<int>::max())
+        return false;
 
-    for (size_t position = 0; position < text.size();)
-    {
-        std::uint8_t group[4];
+    bytes.resize (text.size() / 4 * 3);
+    const auto written = EVP_DecodeBlock (reinterpret_cast<unsigned char*> (bytes.data()),
+                                          reinterpret_cast<const unsigned char*> (text.data()), (int) text.size());
+    if (written < 0)
+        return false;
 
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto c = position < text.size() ? (unsigned char) text[position++] : 0u;
-
-            if (c >= 'A' && c <= 'Z')
-                group[i] = (std::uint8_t) (c - 'A');
-            else if (c >= 'a' && c <= 'z')
-                group[i] = (std::uint8_t) (c - 'a' + 26);
-            else if (c >= '0' && c <= '9')
-                group[i] = (std::uint8_t) (c - '0' + 52);
-            else if (c == '+')
-                group[i] = 62;
-            else if (c == '/')
-                group[i] = 63;
-            else if (c == '=' && i > 1)
-                group[i] = 64;
-            else
-                return false;
-        }
-
-        bytes.push_back ((char) ((group[0] << 2) | (group[1] >> 4)));
-
-        if (group[2] < 64)
-        {
-            bytes.push_back ((char) ((group[1] << 4) | (group[2] >> 2)));
-
-            if (group[3] < 64)
-                bytes.push_back ((char) ((group[2] << 6) | group[3]));
-        }
-    }
-
+    // The padding characters decode as zero bytes that were never written.
+    const auto padding = text.ends_with ("==") ? 2u : text.ends_with ("=") ? 1u : 0u;
+    bytes.resize ((size_t) written - std::min ((size_t) written, (size_t) padding));
     return true;
 }
 } // namespace

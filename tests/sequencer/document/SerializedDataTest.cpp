@@ -729,6 +729,22 @@ TEST (SerializedDataTest, FromStringTriesJsonThenBase64)
     EXPECT_TRUE (SerializedData::fromString (SerializedData::toBase64 (SerializedData().toBinary())).empty());
 }
 
+TEST (SerializedDataTest, Base64OfEveryPaddingReadsBackAndDamagedTextReadsNothing)
+{
+    // Names of three lengths give binary forms of every length modulo 3: no, one and two "=".
+    for (const auto* name : {"Bass", "Basso", "Bassoo"})
+    {
+        SCOPED_TRACE (name);
+        SerializedData document;
+        document.set ("name", std::string (name));
+        const auto text = SerializedData::toBase64 (document.toBinary());
+
+        EXPECT_EQ (SerializedData::fromString (text), document);
+        EXPECT_TRUE (SerializedData::fromString (text.dropLastCharacters (1)).empty());
+        EXPECT_TRUE (SerializedData::fromString (text.replaceSection (8, 1, "!")).empty());
+    }
+}
+
 TEST (SerializedDataTest, AccessByKey)
 {
     SerializedData document;
