@@ -88,8 +88,15 @@ void Transport::setTransportPosition (double ppq) { push ({Command::Kind::setPos
 
 void Transport::setBpm (float newBpm)
 {
-    if (standalone)
+    if (!standalone)
+        return;
+
+    // The tempo parameter's callback runs on the audio thread, which applies it at once and so
+    // leaves the message thread the queue's only producer.
+    if (juce::MessageManager::existsAndIsCurrentThread())
         push ({Command::Kind::setBpm, (double) newBpm});
+    else
+        bpm.store ((double) newBpm);
 }
 
 void Transport::setTimeSignature (int numerator, int denominator, bool notify)

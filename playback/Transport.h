@@ -108,7 +108,8 @@ public:
     void stop (StopSource source);
     void rewindToStart();
     void setTransportPosition (double ppq);
-    /** Standalone only; inside a host the host's tempo applies. */
+    /** Standalone only; inside a host the host's tempo applies. Queued on the message thread,
+        applied at once on any other thread. */
     void setBpm (float bpm);
     /** Standalone only; values below 1 become 1. */
     void setTimeSignature (int numerator, int denominator, bool notify);
