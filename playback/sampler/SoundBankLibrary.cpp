@@ -1,5 +1,7 @@
 #include "playback/sampler/SoundBankLibrary.h"
 
+#include "playback/sampler/QuorelSamplerSound.h"
+#include "playback/sampler/QuorelSamplerVoice.h"
 #include "theory/core/Note.h"
 #include "theory/core/NotesData.h"
 
@@ -287,6 +289,7 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
     const auto folder = getBankFolder (id);
     const double maxLength = (*bank)["params"]["maxSampleLength"];
 
+    const int crossfadeMode = (*bank)["params"]["crossfadeMode"];
     auto data = std::make_shared<SoundBankData>();
     int64_t bytes = 0;
     for (const auto& sample : getSampleLayout (id))
@@ -311,6 +314,11 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
         record->buffer.clear();
         reader->read (&record->buffer, 0, record->length + 4, 0, true, channels > 1);
 
+        // Blended once here, before any sampler reads the shared data.
+        if (const auto loop = QuorelSamplerSound::validLoop (sample.loopStart, sample.loopEnd, sample.crossfadeLength,
+                                                             record->length))
+            QuorelSamplerSound::applyLoopCrossfade (record->buffer, *loop, crossfadeMode);
+
         bytes += (int64_t) channels * (record->length + 4) * (int64_t) sizeof (float);
         data->samples.emplace (sample.key, std::move (record));
     }
@@ -325,6 +333,32 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
     cacheBytes += bytes;
     trimCacheLocked();
     return data;
+}
+
+void SoundBankLibrary::addSoundsToSynthesiser (int id, const std::shared_ptr<SoundBankData>& bank,
+                                               QuorelSynthesiser& synth) const
+{
+    synth.clearVoices();
+    synth.clearSounds();
+    for (int i = 0; i < numVoices; ++i)
+        synth.addVoice (new QuorelSamplerVoice());
+
+    if (bank == nullptr || findBank (id) == nullptr)
+        return;
+
+    const auto parameters = getBankParameters (id);
+    for (const auto& sample : getSampleLayout (id))
+    {
+        const auto* data = bank->find (sample.key);
+        if (data == nullptr)
+            continue;
+
+        juce::BigInteger notes;
+        notes.setRange (sample.lowestNote, sample.highestNote - sample.lowestNote + 1, true);
+        synth.addSound (new QuorelSamplerSound (sample.key, *data, notes, sample.rootKey, parameters.attack,
+                                                parameters.release, parameters.gain, sample.loopStart, sample.loopEnd,
+                                                sample.crossfadeLength));
+    }
 }
 
 void SoundBankLibrary::trimCache()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playback/sampler/QuorelSynthesiser.h"
 #include "playback/sampler/SoundBankData.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -103,6 +104,12 @@ public:
 
     /** Reads the bank, or returns it from the cache; worker thread (tests call it directly). */
     std::shared_ptr<SoundBankData> readSoundBank (int id);
+
+    static constexpr int numVoices = 72;
+
+    /** Gives the synthesiser 72 fresh voices and one sound per loaded sample of the bank; the
+        caller holds its own lock over the synthesiser. */
+    void addSoundsToSynthesiser (int id, const std::shared_ptr<SoundBankData>& bank, QuorelSynthesiser& synth) const;
 
     /** Drops the oldest banks that only the cache holds while the cache is over its budget. */
     void trimCache();
