@@ -10,6 +10,8 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 
+#include <QuorelData.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -60,6 +62,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
     project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
+    soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
+        QuorelData::sound_banks_json, (size_t) QuorelData::sound_banks_jsonSize, DataFolders::getSoundsFolder())),
+    sampler (std::make_unique<Core::Sampler::SoundManager> (*soundBankLibrary)),
     // The application factory is set only by the standalone application's entry point.
     standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
@@ -495,6 +500,7 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     inputMixCapacity = maximumExpectedSamplesPerBlock;
     audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
     transport.setSampleRate (sampleRate);
+    sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
 
     preparedBlockSize = maximumExpectedSamplesPerBlock;
 }
@@ -521,6 +527,7 @@ void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer
     if (!buffer.hasBeenCleared())
         buffer.clear();
     midi.clear();
+    sampler->reset();
 }
 
 void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& buffer) noexcept

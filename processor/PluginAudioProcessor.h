@@ -6,6 +6,8 @@
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/Transport.h"
+#include "playback/sampler/SoundBankLibrary.h"
+#include "playback/sampler/SoundManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
@@ -185,6 +187,7 @@ public:
     std::optional<juce::AudioPlayHead::PositionInfo> getHostPosition() const;
 
     ::Quorel::Playback::Transport& getTransport() noexcept { return transport; }
+    Core::Sampler::SoundBankLibrary& getSoundBankLibrary() noexcept { return *soundBankLibrary; }
 
     /** 2 to the power of "grid_size" times the length in quarter notes; a length of -1 stands for one
         bar of the transport's meter (0 when its denominator is 0). */
@@ -277,6 +280,9 @@ private:
     std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
+    // The sampler goes before the library, so a load it asked for never runs after it.
+    std::unique_ptr<Core::Sampler::SoundBankLibrary> soundBankLibrary;
+    std::unique_ptr<Core::Sampler::SoundManager> sampler;
     juce::MidiKeyboardState keyboardState;
     int preparedBlockSize = 0;
     const bool standalone;

@@ -1,5 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Project.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 
@@ -168,6 +169,22 @@ TEST (PluginAudioProcessorTransportTest, AHostBlockAllocatesNothing)
     }
     EXPECT_EQ (allocations.getCount(), 0);
     processor.setPlayHead (nullptr);
+}
+
+TEST (PluginAudioProcessorTransportTest, TheSoundBankLibraryReadsTheInstalledBanks)
+{
+    const auto sounds = DataFolders::getSoundsFolder();
+    const auto bank = sounds.getChildFile ("FeltPiano");
+    ASSERT_TRUE (bank.createDirectory());
+    {
+        PluginAudioProcessor processor (Edition::midi());
+        auto& library = processor.getSoundBankLibrary();
+        EXPECT_EQ (library.getAllSounds().size(), 50u);
+        EXPECT_TRUE (library.isSoundInstalled (41));
+        EXPECT_FALSE (library.isSoundInstalled (33));
+        EXPECT_EQ (library.getSoundsFolder(), sounds);
+    }
+    bank.deleteRecursively();
 }
 
 } // namespace
