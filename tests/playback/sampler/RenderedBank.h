@@ -25,6 +25,9 @@ struct RenderedBank
         rendered = Core::Sampler::SoundBankRenderer (lister, soundFont()).renderBank (bankId);
     }
 
+    // The temporary file removes only an empty folder.
+    ~RenderedBank() { soundsFolder.deleteRecursively(); }
+
     std::unique_ptr<Core::Sampler::SoundBankLibrary>
     makeLibrary (int64_t budget = Core::Sampler::SoundBankLibrary::cacheBudgetBytes) const
     {
