@@ -163,6 +163,28 @@ TEST (SoundManagerTest, PlaysTheChordItIsSentAndReleasesIt)
     EXPECT_LT (rms (released, 2.5, 3.0, sampler.sampleRate), 1.0e-6);
 }
 
+TEST (SoundManagerTest, AMonoOutputGetsWhatEachSideWouldHold)
+{
+    const Testing::RenderedBank rendered;
+    ASSERT_TRUE (rendered.rendered);
+    LoadedManager stereo (rendered, 48000.0, 2);
+    LoadedManager mono (rendered, 48000.0, 1);
+    ASSERT_TRUE (stereo.isLoaded && mono.isLoaded);
+
+    // The samples are mono, so (left + right) / 2 is either side.
+    const auto left = stereo.render (0.5, notesOn ({60, 67}));
+    const auto both = mono.render (0.5, notesOn ({60, 67}));
+    ASSERT_EQ (left.size(), both.size());
+    float largest = 0.0f, difference = 0.0f;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        largest = std::max (largest, std::abs (left[i]));
+        difference = std::max (difference, std::abs (left[i] - both[i]));
+    }
+    EXPECT_GT (largest, 1.0e-3f);
+    EXPECT_LT (difference, 1.0e-3f * largest);
+}
+
 TEST (SoundManagerTest, AHeldNoteLoopsPastTheEndOfItsSample)
 {
     const Testing::RenderedBank rendered;
