@@ -11,6 +11,9 @@
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
 
+#include <QuorelData.h>
+
+#include <cmath>
 #include <cstring>
 
 namespace Quorel::Plugin
@@ -60,6 +63,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
     project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
+    soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
+        QuorelData::sound_banks_json, (size_t) QuorelData::sound_banks_jsonSize, DataFolders::getSoundsFolder())),
+    sampler (std::make_unique<Core::Sampler::SoundManager> (*soundBankLibrary)),
     // The application factory is set only by the standalone application's entry point.
     standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
@@ -135,6 +141,26 @@ void PluginAudioProcessor::registerParameters()
     {
         midiAnalyser.updateRecording (detectionSwitches);
         audioRecordingUpdate.triggerAsyncUpdate();
+    };
+    // Tempo and meter are the user's only in the standalone application; a host sets its own.
+    own.bpm.onChange = [this] (float value)
+    {
+        if (standalone)
+            transport.setBpm (value);
+    };
+    own.timeSigNum.onChange = [this] (float value)
+    {
+        if (standalone)
+            transport.setTimeSignature (Core::Parameters::ParameterManager::toInt (value),
+                                        timeSignatureDenominatorFor (parameterManager.getValue (Ids::timeSigDen)),
+                                        true);
+    };
+    own.timeSigDen.onChange = [this] (float value)
+    {
+        if (standalone)
+            transport.setTimeSignature (
+                Core::Parameters::ParameterManager::toInt (parameterManager.getValue (Ids::timeSigNum)),
+                timeSignatureDenominatorFor (value), true);
     };
     own.detectSensitivity.onChange = [this] (float value)
     { audioAnalyser->setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
@@ -368,6 +394,80 @@ std::optional<juce::AudioPlayHead::PositionInfo> PluginAudioProcessor::getHostPo
     return std::nullopt;
 }
 
+double PluginAudioProcessor::getGridLengthBeats (double length) const
+{
+    const double exponent = parameterManager.getValue (Ids::gridSize);
+    if (length == -1.0)
+    {
+        const auto signature = transport.getTimeSignature();
+        if (signature.denominator == 0)
+            return 0.0;
+        length = 4.0 / signature.denominator * signature.numerator;
+    }
+    return std::pow (2.0, exponent) * length;
+}
+
+void PluginAudioProcessor::startTransport() { transport.start (::Quorel::Playback::Transport::startOffset); }
+
+int PluginAudioProcessor::timeSignatureDenominatorFor (float choiceValue) const noexcept
+{
+    const auto& choices = processorParameters->timeSigDen.choices;
+    if (choices.isEmpty())
+        return 4;
+    const int index = juce::jlimit (0, choices.size() - 1, Core::Parameters::ParameterManager::toInt (choiceValue));
+    return choices[index].getIntValue();
+}
+
+::Quorel::Playback::Transport::BlockPosition PluginAudioProcessor::runTransport (int numSamples) noexcept
+{
+    const bool followHost = isSyncToDawEnabled();
+    auto* hostPlayHead = standalone ? nullptr : getPlayHead();
+
+    std::optional<juce::AudioPlayHead::PositionInfo> hostPosition;
+    if (hostPlayHead != nullptr)
+        if (const auto position = hostPlayHead->getPosition())
+            hostPosition = *position;
+
+    if (hostPlayHead != nullptr)
+    {
+        // The own record carries only the host's tempo and meter.
+        const auto bpm = hostPosition.has_value() ? hostPosition->getBpm() : juce::Optional<double>();
+        const auto signature = hostPosition.has_value() ? hostPosition->getTimeSignature()
+                                                        : juce::Optional<juce::AudioPlayHead::TimeSignature>();
+        internalPosition.setBpm (bpm);
+        internalPosition.setTimeSignature (signature);
+    }
+
+    std::optional<juce::AudioPlayHead::PositionInfo> blockPosition;
+    if (hostPlayHead != nullptr && followHost)
+    {
+        blockPosition = hostPosition;
+        if (blockPosition.has_value() && isExporting)
+            blockPosition->setIsPlaying (false);
+    }
+    else
+    {
+        blockPosition = internalPosition;
+    }
+
+    ::Quorel::Playback::Transport::BlockPosition block;
+    if (isExporting)
+    {
+        block = transport.processBlock (blockPosition, numSamples, true);
+        transport.processPendingCommands();
+    }
+    else
+    {
+        transport.processPendingCommands();
+        block = transport.processBlock (blockPosition, numSamples, true);
+    }
+
+    const auto signature = transport.getTimeSignature();
+    project->setTransportState (transport.getBpm(), (unsigned int) std::max (signature.numerator, 0),
+                                (unsigned int) std::max (signature.denominator, 0));
+    return block;
+}
+
 float PluginAudioProcessor::getInputLevel (int channel) const noexcept
 {
     return inputLevels[juce::jlimit (0, 1, channel)].load();
@@ -403,6 +503,8 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     inputMixBuffer.setSize (juce::jmax (1, channels), maximumExpectedSamplesPerBlock);
     inputMixCapacity = maximumExpectedSamplesPerBlock;
     audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    transport.setSampleRate (sampleRate);
+    sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
 
     preparedBlockSize = maximumExpectedSamplesPerBlock;
 }
@@ -429,6 +531,7 @@ void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer
     if (!buffer.hasBeenCleared())
         buffer.clear();
     midi.clear();
+    sampler->reset();
 }
 
 void PluginAudioProcessor::mixInputForAnalysis (const juce::AudioBuffer<float>& buffer) noexcept
@@ -497,6 +600,8 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (!edition.passesAudioThrough())
         buffer.clear();
+
+    [[maybe_unused]] const auto transportBlock = runTransport (numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     midiAnalyser.processBlock (midi);

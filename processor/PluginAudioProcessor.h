@@ -5,6 +5,9 @@
 #include "detection/DetectionParameters.h"
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
+#include "playback/Transport.h"
+#include "playback/sampler/SoundBankLibrary.h"
+#include "playback/sampler/SoundManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
@@ -183,6 +186,16 @@ public:
     /** The host's position; empty in the standalone application or without a play head. */
     std::optional<juce::AudioPlayHead::PositionInfo> getHostPosition() const;
 
+    ::Quorel::Playback::Transport& getTransport() noexcept { return transport; }
+    Core::Sampler::SoundBankLibrary& getSoundBankLibrary() noexcept { return *soundBankLibrary; }
+
+    /** 2 to the power of "grid_size" times the length in quarter notes; a length of -1 stands for one
+        bar of the transport's meter (0 when its denominator is 0). */
+    double getGridLengthBeats (double length) const;
+
+    /** Starts the transport just before its current position. */
+    void startTransport();
+
     float getInputLevel (int channel) const noexcept;
     void getOutputLevels (float& left, float& right) const noexcept;
 
@@ -220,6 +233,9 @@ private:
     void registerParameters();
     void applyStoredPreferences();
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;
+    /** The choice text of "time_sig_den" at the value's index, as a number. */
+    int timeSignatureDenominatorFor (float choiceValue) const noexcept;
     void mixInputForAnalysis (const juce::AudioBuffer<float>&) noexcept;
     void deserialize (const juce::MemoryBlock& state, bool wasResetting);
     void handleAsyncUpdate() override;
@@ -264,10 +280,14 @@ private:
     std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
+    // The sampler goes before the library, so a load it asked for never runs after it.
+    std::unique_ptr<Core::Sampler::SoundBankLibrary> soundBankLibrary;
+    std::unique_ptr<Core::Sampler::SoundManager> sampler;
     juce::MidiKeyboardState keyboardState;
     int preparedBlockSize = 0;
     const bool standalone;
     juce::AudioPlayHead::PositionInfo internalPosition;
+    ::Quorel::Playback::Transport transport {standalone};
     juce::AudioBuffer<float> inputMixBuffer;
     int inputMixCapacity = 0;
     std::atomic<float> inputLevels[2] {0.0f, 0.0f};

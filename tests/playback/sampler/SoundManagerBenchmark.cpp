@@ -1,0 +1,63 @@
+#include "playback/sampler/SoundManager.h"
+
+#include "tests/playback/sampler/RenderedBank.h"
+
+#include <benchmark/benchmark.h>
+
+namespace Quorel::Core::Sampler
+{
+namespace
+{
+
+constexpr int blockSize = 512;
+
+// One 512-sample block at 48 kHz with 16 voices sounding, through the whole chain (delay send and
+// reverb on). The block lasts 10.7 ms; the goal is under 3 % of it, 320 us.
+void BM_SoundManager_render (benchmark::State& state)
+{
+    const Testing::RenderedBank rendered;
+    const auto library = rendered.makeLibrary();
+    SoundManager manager (*library);
+    manager.prepare (48000.0, blockSize, 2);
+    juce::WaitableEvent loaded;
+    manager.loadSelectedSoundSamples (Testing::RenderedBank::bankId, [&] { loaded.signal(); });
+    if (!rendered.rendered || !loaded.wait (20000))
+    {
+        state.SkipWithError ("the bank did not render or load");
+        return;
+    }
+    manager.setPowered (true);
+    manager.setDelayLevel (0.3f);
+    manager.setReverbMix (15.0f);
+
+    juce::MidiBuffer notes;
+    for (int note = 48; note < 64; ++note)
+        notes.addEvent (juce::MidiMessage::noteOn (1, note, 0.8f), 0);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    manager.render (buffer, notes);
+
+    const juce::MidiBuffer none;
+    for (auto _ : state)
+    {
+        buffer.clear();
+        manager.render (buffer, none);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+}
+BENCHMARK (BM_SoundManager_render)->Unit (benchmark::kMicrosecond);
+
+// Reading one bank of 12 FLAC samples from disk, uncached.
+void BM_SoundBank_load (benchmark::State& state)
+{
+    const Testing::RenderedBank rendered;
+    for (auto _ : state)
+    {
+        const auto library = rendered.makeLibrary();
+        benchmark::DoNotOptimize (library->readSoundBank (Testing::RenderedBank::bankId));
+    }
+}
+BENCHMARK (BM_SoundBank_load)->Unit (benchmark::kMillisecond);
+
+} // namespace
+} // namespace Quorel::Core::Sampler
