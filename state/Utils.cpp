@@ -1,6 +1,7 @@
 #include "state/Utils.h"
 
 #include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,65 @@ bool isCommonType (const Utils::ChordPtr& chord)
                            [&] (const char* name) { return type->name == name; });
 }
 
+constexpr int triadNoteCount = 3;
+
+/** Calls visit (modeType, isOwnMode) for every mode of the scale's family in ascending degree. */
+template <typename Visit>
+void forEachMode (const Utils::ScalePtr& scale, Visit visit)
+{
+    if (scale == nullptr || scale->getScaleType() == nullptr)
+        return;
+
+    const auto& ownType = scale->getScaleType();
+    const auto modes = Core::MusicTheory::ScalesData::loadBuiltIn().getModesOfParentScale (ownType->getParentScale());
+    for (const auto& [degree, modeType] : modes)
+        if (modeType != nullptr)
+            visit (modeType, modeType->getName() == ownType->getName());
+}
+
+/** Collects one item per mode with the own mode first, then those after it, then those before it. */
+template <typename Item, typename MakeItem>
+std::vector<Item> inModeOrder (const Utils::ScalePtr& scale, MakeItem makeItem)
+{
+    std::vector<Item> items;
+    size_t next = 0;
+    forEachMode (scale,
+                 [&] (const auto& modeType, bool isOwnMode)
+                 {
+                     const auto position = isOwnMode ? 0 : next;
+                     items.insert (items.begin() + (std::ptrdiff_t) position, makeItem (modeType));
+                     next = position + 1;
+                 });
+    return items;
+}
+
 } // namespace
+
+std::vector<Utils::ChordList> Utils::getModeChords (const ScalePtr& scale, int noteCount, int octave)
+{
+    const auto& scales = Core::MusicTheory::ScalesData::loadBuiltIn();
+    return inModeOrder<ChordList> (
+        scale,
+        [&] (const auto& modeType)
+        {
+            const auto mode = scales.getScaleByName (scale->getRootNote()->name + " " + modeType->getName());
+            return mode == nullptr ? ChordList {} : mode->getDiatonicChords (noteCount, true, octave);
+        });
+}
+
+Utils::ChordList Utils::getModeChordsAt (const ScalePtr& scale, int octave, int modeIndex)
+{
+    const auto rows = getModeChords (scale, triadNoteCount, octave);
+    if (modeIndex < 0 || modeIndex >= (int) rows.size())
+        return {};
+    return rows[(size_t) modeIndex];
+}
+
+std::vector<juce::String> Utils::getModalInterchangeScaleNames (const ScalePtr& scale)
+{
+    return inModeOrder<juce::String> (scale, [] (const auto& modeType)
+                                      { return modeType->getName().replace (" scale", "").replace (" mode", ""); });
+}
 
 Utils::ChordList Utils::getRelatedChords (const ChordPtr& chord)
 {

@@ -1,6 +1,7 @@
 #include "state/Utils.h"
 
 #include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,78 @@ TEST (UtilsTest, ChordOrder)
     EXPECT_TRUE (Utils::chordLessByNotes (cMajor, nullptr));
     EXPECT_FALSE (Utils::chordLessByNotes (nullptr, cMajor));
     EXPECT_FALSE (Utils::chordLessByNotes (nullptr, nullptr));
+}
+
+/** "C maj, D min, ...": a row's chords by root and type, with their lowest MIDI note. */
+std::string describeRow (const Utils::ChordList& row)
+{
+    std::string text;
+    for (const auto& chord : row)
+    {
+        if (!text.empty())
+            text += ", ";
+        text += (chord->getRoot()->name + " " + chord->getType()->name).toStdString() + " "
+                + std::to_string (chord->getMidiNotes().front());
+    }
+    return text;
+}
+
+Utils::ScalePtr scaleNamed (const char* name)
+{
+    return Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName (name);
+}
+
+std::string triadsOf (const char* scaleName, int octave)
+{
+    return describeRow (scaleNamed (scaleName)->getDiatonicChords (3, true, octave));
+}
+
+TEST (UtilsTest, ModesInOwnModeFirstOrder)
+{
+    struct Row
+    {
+        const char* scale;
+        std::string names;
+        size_t borrowedIndex;
+        const char* borrowedScale;
+    };
+    const Row rows[] = {
+        {"C Major scale", "Major Dorian Phrygian Lydian Mixolydian Minor Locrian", 5, "C Minor scale"},
+        {"A Minor scale", "Minor Locrian Major Dorian Phrygian Lydian Mixolydian", 2, "A Major scale"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.scale);
+        const auto scale = scaleNamed (row.scale);
+        ASSERT_NE (scale, nullptr);
+        juce::StringArray names;
+        for (const auto& name : Utils::getModalInterchangeScaleNames (scale))
+            names.add (name);
+        EXPECT_EQ (names.joinIntoString (" "), juce::String (row.names));
+
+        const auto modes = Utils::getModeChords (scale, 3, 3);
+        ASSERT_EQ (modes.size(), 7u);
+        EXPECT_EQ (describeRow (modes[0]), triadsOf (row.scale, 3));
+        EXPECT_EQ (describeRow (modes[row.borrowedIndex]), triadsOf (row.borrowedScale, 3));
+        EXPECT_EQ (describeRow (Utils::getModeChordsAt (scale, 3, (int) row.borrowedIndex)),
+                   triadsOf (row.borrowedScale, 3));
+        EXPECT_TRUE (Utils::getModeChordsAt (scale, 3, 7).empty());
+        EXPECT_TRUE (Utils::getModeChordsAt (scale, 3, -1).empty());
+    }
+}
+
+TEST (UtilsTest, ModesOfSmallFamilies)
+{
+    Utils::ScalePtr wholeTone;
+    for (const auto& scale : Core::MusicTheory::ScalesData::loadBuiltIn().getScales())
+        if (scale->getScaleType()->getName().startsWith ("Whole Tone"))
+            wholeTone = scale;
+    ASSERT_NE (wholeTone, nullptr);
+    EXPECT_EQ (Utils::getModeChords (wholeTone, 3, 3).size(), 1u);
+    EXPECT_EQ (Utils::getModalInterchangeScaleNames (wholeTone), std::vector<juce::String> {"Whole Tone"});
+
+    EXPECT_TRUE (Utils::getModeChords (nullptr, 3, 3).empty());
+    EXPECT_TRUE (Utils::getModalInterchangeScaleNames (nullptr).empty());
 }
 
 } // namespace
