@@ -143,32 +143,31 @@ void SoundManager::copyEnvelopeToSounds()
             sound->setEnvelope (parameters);
 }
 
-void SoundManager::setAttack (float seconds)
+void SoundManager::setEnvelopeValue (float SoundBankLibrary::EnvelopeParameters::*field, float value)
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    envelope.attack = seconds;
+    envelope.*field = value;
     copyEnvelopeToSounds();
+}
+
+void SoundManager::setAttack (float seconds)
+{
+    setEnvelopeValue (&SoundBankLibrary::EnvelopeParameters::attack, seconds);
 }
 
 void SoundManager::setDecay (float seconds)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    envelope.decay = seconds;
-    copyEnvelopeToSounds();
+    setEnvelopeValue (&SoundBankLibrary::EnvelopeParameters::decay, seconds);
 }
 
 void SoundManager::setSustain (float level)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    envelope.sustain = level;
-    copyEnvelopeToSounds();
+    setEnvelopeValue (&SoundBankLibrary::EnvelopeParameters::sustain, level);
 }
 
 void SoundManager::setRelease (float seconds)
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    envelope.release = seconds;
-    copyEnvelopeToSounds();
+    setEnvelopeValue (&SoundBankLibrary::EnvelopeParameters::release, seconds);
 }
 
 void SoundManager::setCutoff (float hz)

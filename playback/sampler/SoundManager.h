@@ -57,6 +57,7 @@ public:
     int getNumVoices() const;
 
 private:
+    void setEnvelopeValue (float SoundBankLibrary::EnvelopeParameters::*field, float value);
     void copyEnvelopeToSounds();
 
     SoundBankLibrary& library;
