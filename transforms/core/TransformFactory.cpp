@@ -3,7 +3,14 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"
 #include "transforms/core/MasterTransform.h"
+#include "transforms/modifiers/ChordDensity.h"
+#include "transforms/modifiers/Humanize.h"
+#include "transforms/modifiers/Inversion.h"
+#include "transforms/modifiers/Octaves.h"
+#include "transforms/modifiers/Pitch.h"
+#include "transforms/modifiers/Semitones.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/modifiers/Velocity.h"
 
 namespace Quorel::Core::Sequencer
 {
@@ -23,8 +30,31 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
     if (typeName == Names::master)
         return std::make_shared<MasterTransform> (uid, project, undoManager, serialize);
 
+    using namespace Transforms::Modifiers;
+
+    if (typeName == Names::pitch)
+        return std::make_shared<Pitch> (uid, project, undoManager, serialize);
+
     if (typeName == Names::timing)
-        return std::make_shared<Transforms::Modifiers::Timing> (uid, project, undoManager, serialize);
+        return std::make_shared<Timing> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::inversion)
+        return std::make_shared<Inversion> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::semitones)
+        return std::make_shared<Semitones> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::octaves)
+        return std::make_shared<Octaves> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::humanize)
+        return std::make_shared<Humanize::Transform> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::chordDensity)
+        return std::make_shared<ChordDensity> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::velocity)
+        return std::make_shared<Velocity> (uid, project, undoManager, serialize);
 
     return {};
 }

@@ -1,0 +1,173 @@
+#include "transforms/modifiers/Humanize.h"
+
+#include "sequencer/notes/TransformParameter.h"
+#include "transforms/core/NoteListHelpers.h"
+#include "transforms/core/NoteSeededRandom.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace Quorel::Core::Sequencer::Humanize
+{
+namespace
+{
+constexpr double shortestMovedTicks = 10.0;
+constexpr float timingSpreadTicks = 10.0f;
+constexpr float velocitySpread = 32.75f;
+constexpr double swingDelay = 0.33333333333333337;
+
+float unitFloatFor (std::uint32_t seed) { return NoteSeededRandom ((std::uint64_t) seed).nextUnitFloat(); }
+
+/** Sorts, merges notes moved onto the same start and pitch, and shortens overlaps of one pitch. */
+void tidy (std::vector<TransformedNote>& notes)
+{
+    sortNotes (notes);
+    sortAndDedupeNotes (notes);
+    trimNotesToNextSamePitch (notes, false);
+}
+} // namespace
+
+Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
+    Sequencer::Transform (uid, owner, undoManager, shouldSerialize)
+{
+    const auto quiet = ActionContext::allClear();
+    getProperties().set<int> (modeKey, modeOff, quiet);
+    getProperties().set<int> (resolutionKey, quarterNoteIndex, quiet);
+    getProperties().set<float> (depthKey, 1.0f, quiet);
+
+    addParameter (TransformParameter::makeChoice (
+        modeKey, "Mode", {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff));
+    addParameter (TransformParameter::makeChoice (resolutionKey, "Resolution", getNoteLengthNames(), quarterNoteIndex));
+
+    auto depth = TransformParameter::makeFloat (depthKey, "Depth", 0.0f, 1.0f, 1.0f);
+    depth.range.interval = 0.01f;
+    depth.label = "%";
+    depth.valueToText = [] (float value, int, const Parameters::ParamData& record)
+    { return juce::String ((int) (value * 100.0f)) + record.label; };
+    addParameter (depth);
+}
+
+bool Transform::apply (std::vector<TransformedNote>& notes)
+{
+    switch (getProperties().get<int> (modeKey, modeOff))
+    {
+        case modeOff:
+            return true;
+        case modeVelocity:
+            return humanizeVelocity (notes);
+        case modeTiming:
+            return humanizeTiming (notes);
+        case modeBoth:
+            humanizeTiming (notes);
+            return humanizeVelocity (notes);
+        case modeSwing:
+            return applySwing (notes);
+        case modeQuantize:
+            return applyQuantize (notes);
+        default:
+            return false;
+    }
+}
+
+bool Transform::humanizeTiming (std::vector<TransformedNote>& notes)
+{
+    for (auto& note : notes)
+    {
+        if (!(note.length > shortestMovedTicks))
+            continue;
+
+        const auto seed = (std::uint32_t) note.key + (std::uint32_t) note.velocity + note.sourceUid;
+        const auto r = unitFloatFor (seed);
+        note.start = std::max (0.0, note.start + (double) ((2.0f * r - 1.0f) * timingSpreadTicks));
+    }
+
+    tidy (notes);
+    return true;
+}
+
+bool Transform::humanizeVelocity (std::vector<TransformedNote>& notes)
+{
+    for (auto& note : notes)
+    {
+        const auto seed = note.sourceUid - (std::uint32_t) note.key + (std::uint32_t) note.velocity;
+        const auto r = unitFloatFor (seed);
+        const auto moved = (int) ((2.0f * r - 1.0f) * velocitySpread + (float) note.velocity);
+        note.velocity = (std::uint8_t) std::clamp (moved, 1, 127);
+    }
+
+    return true;
+}
+
+bool Transform::applySwing (std::vector<TransformedNote>& notes) const
+{
+    const auto depth = (double) getProperties().get<float> (depthKey, 1.0f);
+    const auto index = getProperties().get<int> (resolutionKey, quarterNoteIndex);
+    const auto step = (double) noteLengthTicks (index);
+
+    if (step == 0.0)
+        return false;
+
+    // Triplet grids delay the second step of every three, the others every second step.
+    const auto cycle = index % 3 == 2 ? 3 : 2;
+
+    for (auto& note : notes)
+    {
+        const auto e = std::round (note.start / step);
+        note.start = (int) e % cycle == 1 ? step * (e + depth * swingDelay) : step * e;
+    }
+
+    tidy (notes);
+    return true;
+}
+
+bool Transform::applyQuantize (std::vector<TransformedNote>& notes) const
+{
+    const auto depth = (double) getProperties().get<float> (depthKey, 1.0f);
+    const auto step = (double) noteLengthTicks (getProperties().get<int> (resolutionKey, quarterNoteIndex));
+
+    if (step == 0.0)
+        return false;
+
+    for (auto& note : notes)
+    {
+        const auto x = note.start / step;
+        note.start = step * (x + (std::round (x) - x) * depth);
+    }
+
+    tidy (notes);
+    return true;
+}
+
+const juce::StringArray& Transform::getNoteLengthNames()
+{
+    static const juce::StringArray names {"1/1", "1/1d", "1/1t", "1/2",  "1/2d",  "1/2t",  "1/4",  "1/4d",  "1/4t",
+                                          "1/8", "1/8d", "1/8t", "1/16", "1/16d", "1/16t", "1/32", "1/32d", "1/32t"};
+    return names;
+}
+
+float Transform::noteLengthTicks (int index)
+{
+    // In whole notes: each value comes plain, dotted and as a triplet, in that order.
+    float wholes = 0.03125f;
+
+    if (index <= 2)
+        wholes = 1.0f;
+    else if (index <= 5)
+        wholes = 0.5f;
+    else if (index <= 8)
+        wholes = 0.25f;
+    else if (index <= 11)
+        wholes = 0.125f;
+    else if (index <= 14)
+        wholes = 0.0625f;
+
+    if (index % 3 == 1)
+        wholes *= 1.5f;
+    else if (index % 3 == 2)
+        wholes *= 0.6666667f;
+
+    return (float) ((double) (wholes * 4.0f) * 960.0);
+}
+
+} // namespace Quorel::Core::Sequencer::Humanize
