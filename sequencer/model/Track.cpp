@@ -41,6 +41,19 @@ ActionContext innerContext (ActionContext ctx) noexcept
     return ctx;
 }
 
+/** The octave shift of an octave modifier. */
+constexpr auto octaveKey = "octave";
+
+/** Whether a transform of exactly the kind is attached; global transforms count when asked to. */
+bool hasAttachedKind (const NoteSequence& sequence, std::string_view kind, bool countGlobals)
+{
+    for (const auto& transform : sequence.getAttachedTransforms())
+        if (transform->getTypeName() == kind && (countGlobals || !transform->isGlobal()))
+            return true;
+
+    return false;
+}
+
 IObserver* asClipObserver (Track& track) noexcept
 {
     return static_cast<IObserver*> (static_cast<Clip::Observer*> (&track));
@@ -198,10 +211,34 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    using Names = Transform::TypeNames;
     auto& sequence = *clip.getNoteSequence();
+    auto& project = arrangement.getProject();
+    const auto serialize = arrangement.shouldSerialize();
+
+    // Creates and attaches a transform of the kind when none is attached; a kind this build cannot
+    // make is skipped. Returns the new transform's uid, or 0.
+    const auto addMissing = [&] (std::string_view kind, bool countGlobals) -> unsigned int
+    {
+        if (hasAttachedKind (sequence, kind, countGlobals))
+            return 0;
+
+        const auto uid = project.createTransform (kind, serialize, ctx);
+
+        if (uid != 0)
+            sequence.attachTransform (uid, ctx);
+
+        return uid;
+    };
 
     if (isDetached() && !sequence.isDetached())
         sequence.setDetached (true, ActionContext::allClear());
+
+    if (arrangement.hasNoMasterTransform (getUid(), clip.getUid()))
+        project.attachMasterTransform (arrangement.getUid(), getUid(), clip.getUid());
+
+    if (!sequence.isDetached())
+        addMissing (Names::inversion, true);
 
     if (isMaster())
     {
@@ -210,15 +247,36 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
             sequence.detachTransform (motion->getUid(), ctx);
 
         sequence.attachGlobalTransforms (ctx);
+
+        for (const auto kind : {Names::semitones, Names::octaves, Names::chordDensity})
+            addMissing (kind, true);
+
+        addMissing (Names::voicing, false);
+    }
+    else
+    {
+        if (sequence.isDetached())
+        {
+            sequence.createMissingModifiers (ctx);
+        }
+        else
+        {
+            addMissing (Names::pitch, true);
+
+            // A bass line plays an octave below the chords.
+            if (const auto octaves = addMissing (Names::octaves, true); octaves != 0)
+                if (const auto motion = sequence.getAttachedMotionTransform (true).lock();
+                    motion != nullptr && motion->getTypeName() == Names::bassFollow)
+                    if (const auto transform = project.getTransform (octaves).lock())
+                        transform->getProperties().set<int> (octaveKey, -1, ctx);
+
+            addMissing (Names::voicing, true);
+        }
+
+        addMissing (Names::humanize, true);
     }
 
-    if (arrangement.hasNoMasterTransform (getUid(), clip.getUid()))
-        arrangement.getProject().attachMasterTransform (arrangement.getUid(), getUid(), clip.getUid());
-
-    if (!isMaster() && sequence.isDetached())
-        sequence.createMissingModifiers (ctx);
-
-    // Still to come with the modifier kinds: the modifiers of the track's role.
+    addMissing (Names::velocity, true);
 }
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)

@@ -278,7 +278,9 @@ TEST_F (MasterTransformTest, DetachingFreezesWhatTheClipPlaysAndUndoGivesItBack)
     EXPECT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
     EXPECT_FALSE (sequence.isTransformAttached (global)) << "the global transform leaves the clip";
     EXPECT_TRUE (project.getTransform (halving).lock()->getProperties().get<bool> (Transform::detachedClipKey, false));
-    EXPECT_EQ (project.getTransforms().size(), transformCount) << "a timing modifier is attached already";
+    EXPECT_EQ (project.getTransforms().size(), transformCount + 1)
+        << "of the kinds that stay active, only a semitones modifier was missing: the timing modifier is attached "
+           "already and placement gave the others";
 
     // A note drawn on the detached clip is stored without the modifier's effect.
     sequence.createNote ({72, 100, 0, 480}, quiet);
@@ -311,7 +313,7 @@ TEST_F (MasterTransformTest, DetachingAMissingModifierCreatesIt)
 
     sequence.setDetached (true, userEdit);
 
-    // The timing modifier is the one of the stay-active kinds this build makes.
+    // Placement on a track that is not detached gives no timing modifier; detaching adds one.
     const auto timing = sequence.getAttachedTransformOfType (typeid (Transforms::Modifiers::Timing), false).lock();
     ASSERT_NE (timing, nullptr);
     EXPECT_TRUE (timing->isEffective());
