@@ -36,8 +36,8 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
     getProperties().set<int> (resolutionKey, quarterNoteIndex, quiet);
     getProperties().set<float> (depthKey, 1.0f, quiet);
 
-    addParameter (TransformParameter::makeChoice (
-        modeKey, "Mode", {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff));
+    addParameter (TransformParameter::makeChoice (modeKey, "Mode",
+                                                  {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff));
     addParameter (TransformParameter::makeChoice (resolutionKey, "Resolution", getNoteLengthNames(), quarterNoteIndex));
 
     auto depth = TransformParameter::makeFloat (depthKey, "Depth", 0.0f, 1.0f, 1.0f);

@@ -7,6 +7,8 @@ namespace Quorel::Core::Sequencer::Testing
 {
 namespace
 {
+using HumanizeTransform = Humanize::Transform;
+
 class HumanizeTest : public TransformsFixture
 {
 protected:
@@ -43,15 +45,15 @@ protected:
 
     void set (int mode, int resolution, float depth)
     {
-        humanize->getProperties().set<int> (Humanize::Transform::modeKey, mode, ActionContext::allClear());
-        humanize->getProperties().set<int> (Humanize::Transform::resolutionKey, resolution, ActionContext::allClear());
-        humanize->getProperties().set<float> (Humanize::Transform::depthKey, depth, ActionContext::allClear());
+        humanize->getProperties().set<int> (HumanizeTransform::modeKey, mode, ActionContext::allClear());
+        humanize->getProperties().set<int> (HumanizeTransform::resolutionKey, resolution, ActionContext::allClear());
+        humanize->getProperties().set<float> (HumanizeTransform::depthKey, depth, ActionContext::allClear());
     }
 
     static constexpr int eighth = 9;
     static constexpr int eighthTriplet = 11;
 
-    std::shared_ptr<Humanize::Transform> humanize = make<Humanize::Transform>();
+    std::shared_ptr<HumanizeTransform> humanize = make<HumanizeTransform>();
 };
 
 TEST_F (HumanizeTest, TimingJitterIsSeededByEachNotesOwnData)
@@ -71,7 +73,7 @@ TEST_F (HumanizeTest, TimingJitterIsSeededByEachNotesOwnData)
         {{3, 480, 60, 100, 1}, 0},
     };
 
-    set (Humanize::Transform::modeTiming, Humanize::Transform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeTiming, HumanizeTransform::quarterNoteIndex, 1.0f);
 
     for (const auto& testCase : cases)
     {
@@ -105,7 +107,7 @@ TEST_F (HumanizeTest, VelocityJitterStaysWithinMidiVelocities)
         {{0, 480, 60, 1, 1}, 1},
     };
 
-    set (Humanize::Transform::modeVelocity, Humanize::Transform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeVelocity, HumanizeTransform::quarterNoteIndex, 1.0f);
 
     for (const auto& testCase : cases)
     {
@@ -117,7 +119,7 @@ TEST_F (HumanizeTest, VelocityJitterStaysWithinMidiVelocities)
     }
 
     // Both: the timing first, then the velocity of the moved notes.
-    set (Humanize::Transform::modeBoth, Humanize::Transform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeBoth, HumanizeTransform::quarterNoteIndex, 1.0f);
     auto both = played ({{1000, 480, 64, 100, 2}, {1000, 480, 60, 100, 1}});
     EXPECT_TRUE (humanize->apply (both));
     EXPECT_EQ (startsOf (both), (std::vector<double> {990.8891887664795, 1004.2348217964172}));
@@ -136,17 +138,20 @@ TEST_F (HumanizeTest, SwingAndQuantizeMoveNotesOnTheGrid)
         std::vector<double> expected;
     };
 
+    constexpr int swing = HumanizeTransform::modeSwing;
+    constexpr int quantize = HumanizeTransform::modeQuantize;
+
     const std::vector<Case> cases = {
-        {Humanize::Transform::modeSwing, eighth, 1.0f, {0, 470, 960, 1450}, {0, 640, 960, 1600}},
-        {Humanize::Transform::modeSwing, eighth, 0.5f, {0, 470, 960, 1450}, {0, 560, 960, 1520}},
-        {Humanize::Transform::modeSwing, eighth, 0.0f, {0, 470, 960, 1450}, {0, 480, 960, 1440}},
+        {swing, eighth, 1.0f, {0, 470, 960, 1450}, {0, 640, 960, 1600}},
+        {swing, eighth, 0.5f, {0, 470, 960, 1450}, {0, 560, 960, 1520}},
+        {swing, eighth, 0.0f, {0, 470, 960, 1450}, {0, 480, 960, 1440}},
         // Triplet grids delay the second step of every three.
-        {Humanize::Transform::modeSwing, eighthTriplet, 1.0f, {0, 320, 640, 960, 1280}, {0, 1280.0 / 3, 640, 960, 4160.0 / 3}},
+        {swing, eighthTriplet, 1.0f, {0, 320, 640, 960, 1280}, {0, 1280.0 / 3, 640, 960, 4160.0 / 3}},
         // A negative step index never counts as delayed.
-        {Humanize::Transform::modeSwing, eighth, 1.0f, {-480}, {-480}},
-        {Humanize::Transform::modeQuantize, eighth, 0.5f, {500}, {490}},
-        {Humanize::Transform::modeQuantize, eighth, 1.0f, {500, 700}, {480, 480}},
-        {Humanize::Transform::modeQuantize, eighth, 0.0f, {500}, {500}},
+        {swing, eighth, 1.0f, {-480}, {-480}},
+        {quantize, eighth, 0.5f, {500}, {490}},
+        {quantize, eighth, 1.0f, {500, 700}, {480, 480}},
+        {quantize, eighth, 0.0f, {500}, {500}},
     };
 
     for (size_t i = 0; i < cases.size(); ++i)
@@ -167,7 +172,7 @@ TEST_F (HumanizeTest, SwingAndQuantizeMoveNotesOnTheGrid)
 
 TEST_F (HumanizeTest, NotesMovedOntoOneStartAndPitchBecomeOne)
 {
-    set (Humanize::Transform::modeQuantize, eighth, 1.0f);
+    set (HumanizeTransform::modeQuantize, eighth, 1.0f);
     auto notes = notesOf ({{470, 960, 60}, {490, 960, 60}, {490, 960, 64}});
     EXPECT_TRUE (humanize->apply (notes));
     EXPECT_EQ (keysOf (notes), (std::vector<int> {60, 64}));
@@ -178,22 +183,22 @@ TEST_F (HumanizeTest, OffLeavesTheListAndAnUnknownModeIsRefused)
 {
     const auto original = notesOf ({{470, 100, 60}, {10, 100, 64}});
 
-    for (const int mode : {(int) Humanize::Transform::modeOff, 7})
+    for (const int mode : {(int) HumanizeTransform::modeOff, 7})
     {
         SCOPED_TRACE (mode);
         set (mode, eighth, 1.0f);
         auto notes = original;
-        EXPECT_EQ (humanize->apply (notes), mode == Humanize::Transform::modeOff);
+        EXPECT_EQ (humanize->apply (notes), mode == HumanizeTransform::modeOff);
         EXPECT_EQ (startsOf (notes), startsOf (original));
     }
 }
 
 TEST_F (HumanizeTest, NoteLengthsAndParameters)
 {
-    const auto& names = Humanize::Transform::getNoteLengthNames();
+    const auto& names = HumanizeTransform::getNoteLengthNames();
     ASSERT_EQ (names.size(), 18);
     EXPECT_EQ (names[0], "1/1");
-    EXPECT_EQ (names[Humanize::Transform::quarterNoteIndex], "1/4");
+    EXPECT_EQ (names[HumanizeTransform::quarterNoteIndex], "1/4");
     EXPECT_EQ (names[17], "1/32t");
 
     struct Case
@@ -202,11 +207,13 @@ TEST_F (HumanizeTest, NoteLengthsAndParameters)
         float ticks;
     };
 
-    for (const auto& [index, ticks] : std::vector<Case> {
-             {0, 3840}, {1, 5760}, {3, 1920}, {6, 960}, {7, 1440}, {8, 640}, {11, 320}, {12, 240}, {15, 120}, {17, 80}})
+    const std::vector<Case> lengths = {{0, 3840}, {1, 5760}, {3, 1920}, {6, 960},  {7, 1440},
+                                       {8, 640},  {11, 320}, {12, 240}, {15, 120}, {17, 80}};
+
+    for (const auto& [index, ticks] : lengths)
     {
         SCOPED_TRACE (index);
-        EXPECT_EQ (Humanize::Transform::noteLengthTicks (index), ticks);
+        EXPECT_EQ (HumanizeTransform::noteLengthTicks (index), ticks);
     }
 
     const auto& parameters = humanize->getParameters();

@@ -64,10 +64,9 @@ TEST_F (PitchTest, TransposesAndSpreadsWithinTheAllowedPitches)
     for (const auto& testCase : cases)
     {
         SCOPED_TRACE (testCase.name);
-        project.setScaleId (testCase.withScale ? MusicTheory::ScalesData::loadBuiltIn()
-                                                     .getScaleByName ("C Major scale")
-                                                     ->getScaleId()
-                                               : MusicTheory::ScaleId {});
+        project.setScaleId (testCase.withScale
+                                ? MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId()
+                                : MusicTheory::ScaleId {});
         set (testCase.transpose, testCase.range);
         auto notes = chordNotes (testCase.keys, chord);
         EXPECT_TRUE (pitch->apply (notes));

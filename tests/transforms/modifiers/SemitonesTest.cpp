@@ -30,10 +30,12 @@ TEST_F (SemitonesTest, ShiftsEveryNoteAndDropsWhatLeavesTheRangeWithoutWrapping)
 
     const std::vector<Case> cases = {
         {2, {60, 64, 67}, {62, 66, 69}},
+        // Past the top or below 12 the note is dropped, never wrapped.
         {12, {120, 115, 60}, {127, 72}},
         {-12, {20, 24, 60}, {12, 48}},
         {12, {127}, {}},
-        {0, {60, 64}, {60, 64}},
+        // No shift leaves even a note below 12.
+        {0, {60, 5}, {60, 5}},
     };
 
     for (const auto& testCase : cases)
