@@ -422,8 +422,16 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
 
-    // Master transforms bind to their clips once every arrangement is linked.
-    steps.push_back ([this] { observeTransforms(); });
+    // Master transforms bind to their clips once every arrangement is linked; the clips linked
+    // before that binding, so they play what it gives them only once they are refreshed.
+    steps.push_back (
+        [this]
+        {
+            observeTransforms();
+
+            for (const auto& entry : ArrangementMap (arrangements))
+                entry.second->refreshClips();
+        });
     steps.push_back (std::move (propertiesStep));
     return runInOrder (std::move (steps));
 }

@@ -64,7 +64,7 @@ TEST_F (NoteSequenceTest, PlainDocumentRoundTripsNotesAndRaisesTheUidCounter)
     EXPECT_EQ (addNote (*loaded, 50, 0, 10)->getId(), 42u);
 }
 
-TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitchOrder)
+TEST_F (NoteSequenceTest, ChordDocumentLoadsItsNotesWithTheirUidsAndVelocities)
 {
     auto original = makeSequence (true);
     original->setChord (std::vector<std::uint8_t> {64, 60, 67}, userEdit);
@@ -83,7 +83,11 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitch
         keyAndVelocity.emplace_back (note->key, note->velocity);
 
     EXPECT_EQ (keyAndVelocity, (std::vector<std::pair<int, int>> {{60, 100}, {64, 90}, {67, 110}}));
-    EXPECT_GT (loaded->getNotes().begin()->first, 3u) << "chord notes come back under fresh uids";
+    std::vector<std::uint32_t> uids;
+    for (const auto& [uid, note] : loaded->getNotes())
+        uids.push_back (uid);
+    EXPECT_EQ (uids, (std::vector<std::uint32_t> {1, 2, 3})) << "chord notes come back under their stored uids";
+    EXPECT_TRUE (loaded->serialize() == original->serialize());
 
     // A sequence made plain (as a loading clip makes it) becomes a chord sequence with all three chords.
     auto reloaded = reload (original->serialize());

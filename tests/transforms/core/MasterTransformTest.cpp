@@ -182,17 +182,7 @@ TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerial
     restored.setTransformMaker (makeTransform);
     restored.deserialize (document)();
 
-    // Chord clips make their notes again under fresh uids when they load, so the transforms and the
-    // placements are compared, not the whole document.
-    const auto again = restored.serialize();
-    EXPECT_EQ (again.get<std::vector<SerializedData>> ("transforms"),
-               document.get<std::vector<SerializedData>> ("transforms"));
-    const auto tracksOf = [] (const SerializedData& saved) {
-        return saved.get<std::vector<SerializedData>> ("arrangements")
-            .front()
-            .get<std::vector<SerializedData>> ("tracks");
-    };
-    EXPECT_EQ (tracksOf (again), tracksOf (document));
+    EXPECT_TRUE (restored.serialize() == document);
     EXPECT_EQ (restored.getGlobalTransformUids().size(), 1u);
 
     const auto arrangementCopy = restored.getArrangement (arrangement->getUid());
