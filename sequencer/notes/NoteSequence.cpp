@@ -326,12 +326,17 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
     const auto* storedTransformUids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey);
     auto transformUids = storedTransformUids != nullptr ? *storedTransformUids : std::vector<unsigned int> {};
 
+    // A detached sequence's notes are what it played, frozen: they load as stored, chord or not.
+    const auto* detachedValue = properties.getAny (ModelKeys::detached);
+    const auto* loadedDetached = detachedValue != nullptr ? std::any_cast<bool> (detachedValue) : nullptr;
+    const auto asChordNotes = loadedAsChord && !(loadedDetached != nullptr && *loadedDetached);
+
     // Plain notes go in now, silently: they depend on nothing but the document. Stored notes come
     // in uid order, so each goes in at the end. Without transforms to find, they are derived now
     // too, which leaves the link step the announcements.
     std::shared_ptr<NoteList> loaded;
 
-    if (loadedAsChord)
+    if (asChordNotes)
     {
         loaded = std::make_shared<NoteList> (std::move (readNotes));
     }

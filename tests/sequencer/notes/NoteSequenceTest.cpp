@@ -103,6 +103,35 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsItsNotesWithTheirUidsAndVelocities)
     EXPECT_EQ (reloaded->getTransformedNotes().front().chord.lock(), *reloaded->getTransformedChord());
 }
 
+// A damaged chord document keeps the first note of a repeated key, gives a missing or repeated uid a
+// fresh one above the stored uids, and makes every note a chord note. A detached chord sequence plays
+// the notes frozen into it, which load as stored.
+TEST_F (NoteSequenceTest, ChordNotesLoadOnePerKeyUnlessTheSequenceIsDetached)
+{
+    const auto notesOf = [] (const std::vector<NoteState>& states)
+    {
+        std::vector<SerializedData> documents;
+
+        for (const auto& [uid, start, length, key, velocity] : states)
+            documents.push_back (Note (uid, start, length, (std::uint8_t) key, (std::uint8_t) velocity).serialize());
+
+        return documents;
+    };
+
+    auto damaged = makeSequence (true)->serialize();
+    damaged.set ("notes",
+                 notesOf ({{5, 0, -1, 60, 80}, {5, 0, -1, 64, 90}, {0, 480, 960, 67, 100}, {7, 0, -1, 60, 120}}));
+    EXPECT_EQ (stateOf (*reload (damaged)),
+               (std::vector<NoteState> {{5, 0, -1, 60, 80}, {8, 0, -1, 64, 90}, {9, 0, -1, 67, 100}}));
+
+    auto frozen = makeSequence (true, true)->serialize();
+    const std::vector<NoteState> played {{1, 0, 1920, 60, 100}, {2, 1920, 1920, 60, 90}};
+    frozen.set ("notes", notesOf (played));
+    const auto loaded = reload (frozen);
+    EXPECT_EQ (stateOf (*loaded), played);
+    EXPECT_TRUE (loaded->serialize() == frozen);
+}
+
 TEST_F (NoteSequenceTest, DocumentToleratesRepeatedUnknownAndMissingEntries)
 {
     auto transform = makeTransform ({"octaveModifierTransform", 12});

@@ -70,10 +70,10 @@ std::vector<std::string> differences (const SerializedData& a, const SerializedD
     return result;
 }
 
-/** A saved song: chord clips on the main track (one of them copied), followers and a riff with a chain
-    of three timing modifiers on an accompaniment track, a clip detached from the main track, a detached
-    track, a chord-set arrangement, scenes, a global transform, an unsaved transform and an unsaved
-    preview arrangement.
+/** A saved song: chord clips on the main track (one of them copied, one detached), followers and a riff
+    with a chain of three timing modifiers on an accompaniment track with a default factory, a clip
+    detached from the main track, a detached track, a chord-set arrangement, scenes (one bound), a
+    global transform, an unsaved transform and an unsaved preview arrangement.
 */
 class ProjectRestoreTest : public TransformsFixture
 {
@@ -112,8 +112,15 @@ protected:
         frozen->getNoteSequence()->setDetached (true, quiet);
         placeEmpty (*free, 0, 1920)->getNoteSequence()->createNote ({72, 100, 0, 480}, quiet);
 
-        arrangement->createScene (0, 3840, "Verse", quiet);
+        // A chord clip detached from the main track keeps what it played as its own notes.
+        placeChord (*arrangement, *master, {62, 65, 69}, 9600, 1920)->getNoteSequence()->setDetached (true, quiet);
+
+        arrangement->setBoundScene (arrangement->createScene (0, 3840, "Verse", quiet), quiet);
         arrangement->createScene (3840, 7680, "Chorus", quiet);
+
+        auto prototype = std::make_shared<Timing> (0u, project, undoManager, true);
+        prototype->getProperties().set<int> (Timing::densityKey, 2, quiet);
+        keys->setDefaultTransformFactoryDocument (TransformFactory (project, {}, prototype).serialize());
 
         const auto chordSet = project.createArrangement ({"", "chord_set", true, false}, quiet);
         placeChord (*chordSet, *trackOf (*chordSet, chordSet->createTrack ({true, "Chord Set"}, quiet)), {57, 60, 64},
