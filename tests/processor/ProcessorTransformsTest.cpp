@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 namespace Quorel::Plugin
 {
 namespace
@@ -123,6 +126,47 @@ TEST (PluginAudioProcessorTransforms, ARestoredStateIsSavedAgainUnchanged)
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (keysOf (restored->getClip (riff->getUid())->getNoteSequence()->getTransformedNotes()),
                keysOf (riff->getNoteSequence()->getTransformedNotes()));
+}
+
+// After a restore every fixed arrangement is there once: the saved ones are found again under their
+// uids, the missing ones and the two previews are built anew, and the processor's handles follow.
+TEST (PluginAudioProcessorTransforms, FixedArrangementsAreFoundAgainOrRebuiltAfterARestore)
+{
+    PluginAudioProcessor first (Edition::midi());
+    auto& project = *first.getProject();
+    const auto arrangeUid = project.findArrangementByIdentifier ("arrange")->getUid();
+    project.removeArrangement (ActionContext::allClear(), project.findArrangementByIdentifier ("chord_set"));
+
+    juce::MemoryBlock blob;
+    first.getStateInformation (blob);
+    const auto saved = project.serialize().get<std::vector<SerializedData>> ("arrangements");
+    EXPECT_EQ (saved.size(), 3u) << "arrange, scale_chord_set and analyse; the previews are never saved";
+
+    PluginAudioProcessor second (Edition::midi());
+    for (auto* target : {&second, &first})
+    {
+        target->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        const auto& restored = *target->getProject();
+        std::map<std::string, int> counts;
+        for (const auto& [uid, arrangement] : restored.getArrangements())
+            ++counts[arrangement->getIdentifier()];
+
+        EXPECT_EQ (counts, (std::map<std::string, int> {{"analyse", 1},
+                                                        {"arrange", 1},
+                                                        {"c05preview", 1},
+                                                        {"chord_set", 1},
+                                                        {"preview", 1},
+                                                        {"scale_chord_set", 1}}));
+        EXPECT_EQ (restored.findArrangementByIdentifier ("arrange")->getUid(), arrangeUid);
+        EXPECT_EQ (target->getMainArrangement(), restored.findArrangementByIdentifier ("arrange").get());
+        EXPECT_EQ (target->getChordSetArrangement(), restored.findArrangementByIdentifier ("chord_set").get());
+        EXPECT_EQ (target->getAnalyseArrangement().lock(), restored.findArrangementByIdentifier ("analyse"));
+        ASSERT_NE (target->getChordSetArrangement()->getMasterTrack(), nullptr);
+        EXPECT_EQ (target->getChordSetArrangement()->getMasterTrack()->getName(), "Chord Set");
+        EXPECT_FALSE (target->getPreviewArrangement()->shouldSerialize());
+    }
 }
 
 } // namespace

@@ -32,6 +32,26 @@ protected:
     }
 };
 
+TEST_F (TransformDocumentTest, TheProjectMakesKindsByTypeNameAndAnUnknownNameTakesNoUid)
+{
+    const auto next = project.getNextTransformUid();
+    EXPECT_EQ (project.createTransform ("noSuchTransform", true, userEdit), 0u);
+    EXPECT_EQ (project.createTransform ("", true, userEdit), 0u);
+    EXPECT_EQ (project.getNextTransformUid(), next);
+    EXPECT_FALSE (undoManager.canUndo());
+
+    const auto uid = project.createTransform ("timingModifierTransform", false, userEdit);
+    EXPECT_EQ (uid, next);
+    const auto timing = project.getTransformAs<Timing> (uid).lock();
+    ASSERT_NE (timing, nullptr);
+    EXPECT_FALSE (timing->shouldSerialize());
+    EXPECT_TRUE (timing->isInitialised());
+    EXPECT_EQ (undoManager.getUndoDescription(), "Project::createTransform");
+
+    undoManager.undo();
+    EXPECT_EQ (project.getTransform (uid).lock(), nullptr);
+}
+
 TEST_F (TransformDocumentTest, DuplicateIsOneUndoStepAndTheCopysParametersFollowItsSettings)
 {
     const auto original = make<Timing>();
