@@ -78,7 +78,7 @@ TEST (PluginAudioProcessorTransforms, ARestoredStateIsSavedAgainUnchanged)
     PluginAudioProcessor first (Edition::midi());
     auto& project = *first.getProject();
 
-    for (const auto* identifier : {"arrange", "chord_set"})
+    for (const auto* identifier : {"arrange", "chord_set", "analyse"})
     {
         const auto arrangement = project.findArrangementByIdentifier (identifier);
         ASSERT_NE (arrangement, nullptr);
