@@ -94,10 +94,12 @@ TEST_F (TransformDocumentTest, ReadingSkipsUnknownKindsDropsDuplicateUidsAndKeep
     const auto first = project.getTransformAs<Timing> (2).lock();
     ASSERT_NE (first, nullptr) << "the first element under a uid is the one kept";
     EXPECT_EQ (first->getProperties().get<int> (Timing::densityKey, 0), 4);
+    EXPECT_EQ (first->getParameters()[1]->getParamData().currentValue.load(), 4.0f) << "the parameter follows";
 
     const auto defaults = project.getTransformAs<Timing> (7).lock();
     ASSERT_NE (defaults, nullptr);
     EXPECT_EQ (defaults->getProperties().get<int> (Timing::densityKey, -1), 0);
+    EXPECT_EQ (defaults->getParameters()[1]->getParamData().currentValue.load(), 0.0f);
     EXPECT_EQ (defaults->getProperties().get<float> (Timing::lengthKey, 0.0f), 1.0f) << "a missing setting stays";
     EXPECT_EQ (defaults->getProperties().get<int> (Timing::rotateResolutionKey, 0), 3);
     EXPECT_TRUE (defaults->isInitialised());
