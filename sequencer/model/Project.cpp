@@ -422,8 +422,8 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
 
-    // Master transforms bind to their clips once every arrangement is linked; the clips linked
-    // before that binding, so they play what it gives them only once they are refreshed.
+    // Master transforms bind to their clips once every arrangement is linked. The clips computed
+    // their notes before that, so every arrangement is refreshed afterwards, main track first.
     steps.push_back (
         [this]
         {
