@@ -150,10 +150,16 @@ TEST_F (MasterTransformTest, TheFactoryMakesKindsByNameAndStampsOutItsPrototype)
     link();
     ASSERT_NE (restored.getPrototype(), nullptr);
 
+    // Edits of the prototype are not steps of the project's history.
+    undoManager.clearUndoHistory();
+    restored.getPrototype()->getProperties().set<int> ("timingRotateIncrement", 2, userEdit);
+    EXPECT_FALSE (undoManager.canUndo());
+
     const auto copy = restored.create (project, 42, false);
     ASSERT_NE (copy, nullptr);
     EXPECT_EQ (copy->getUid(), 42u);
     EXPECT_EQ (copy->getProperties().get<int> ("timingDensity", 0), 3);
+    EXPECT_EQ (copy->getProperties().get<int> ("timingRotateIncrement", 0), 2);
     EXPECT_TRUE (copy->isInitialised());
     EXPECT_EQ (created, 1);
 
