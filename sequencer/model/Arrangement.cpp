@@ -221,14 +221,24 @@ void Arrangement::refreshClips()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (const auto& entry : ClipMap (clips))
+    const auto master = getMasterTrack();
+    const auto refresh = [] (Clip& clip)
     {
-        if (auto* sequence = entry.second->getNoteSequence())
+        if (auto* sequence = clip.getNoteSequence())
         {
             sequence->reapplyTransforms();
             sequence->updateChord();
         }
-    }
+    };
+
+    if (master != nullptr)
+        for (auto clipUid : master->getClipUids())
+            if (const auto clip = getClip (clipUid))
+                refresh (*clip);
+
+    for (const auto& entry : ClipMap (clips))
+        if (master == nullptr || !master->hasClip (entry.first))
+            refresh (*entry.second);
 }
 
 //==============================================================================

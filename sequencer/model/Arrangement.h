@@ -150,7 +150,9 @@ public:
     */
     bool hasNoMasterTransform (unsigned int trackUid, unsigned int clipUid) const;
 
-    /** Re-applies the transforms of every note-sequence clip and updates its chord. */
+    /** Re-applies the transforms of every note-sequence clip and updates its chord, silently: the
+        master track's clips first, since the other clips take their chords from them.
+    */
     void refreshClips();
 
     //==============================================================================

@@ -422,8 +422,24 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
 
-    // Master transforms bind to their clips once every arrangement is linked.
-    steps.push_back ([this] { observeTransforms(); });
+    // Master transforms bind to their clips once every arrangement is linked. The clips computed
+    // their notes before that, so the arrangements that hold master transforms are refreshed
+    // afterwards, main track first.
+    steps.push_back (
+        [this]
+        {
+            observeTransforms();
+
+            std::set<unsigned int> boundArrangements;
+
+            for (const auto& entry : transforms)
+                if (entry.second->getTypeName() == Transform::TypeNames::master)
+                    boundArrangements.insert (entry.second->getProperties().get<unsigned int> ("arrangementUid", 0u));
+
+            for (auto arrangementUid : boundArrangements)
+                if (const auto arrangement = getArrangement (arrangementUid))
+                    arrangement->refreshClips();
+        });
     steps.push_back (std::move (propertiesStep));
     return runInOrder (std::move (steps));
 }

@@ -326,12 +326,17 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
     const auto* storedTransformUids = data.getOptional<std::vector<unsigned int>> (attachedTransformsKey);
     auto transformUids = storedTransformUids != nullptr ? *storedTransformUids : std::vector<unsigned int> {};
 
+    // A detached sequence's notes are what it played, frozen: they load as stored, chord or not.
+    const auto* detachedValue = properties.getAny (ModelKeys::detached);
+    const auto* loadedDetached = detachedValue != nullptr ? std::any_cast<bool> (detachedValue) : nullptr;
+    const auto asChordNotes = loadedAsChord && !(loadedDetached != nullptr && *loadedDetached);
+
     // Plain notes go in now, silently: they depend on nothing but the document. Stored notes come
     // in uid order, so each goes in at the end. Without transforms to find, they are derived now
     // too, which leaves the link step the announcements.
     std::shared_ptr<NoteList> loaded;
 
-    if (loadedAsChord)
+    if (asChordNotes)
     {
         loaded = std::make_shared<NoteList> (std::move (readNotes));
     }
@@ -349,22 +354,25 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
     {
         if (loadedAsChord && loaded != nullptr)
         {
-            std::vector<std::uint8_t> keys;
+            // One chord note per key, the first stored one, under its stored uid and velocity, so
+            // that the sequence writes the document it was read from. A note without a usable uid
+            // takes a fresh one, above every stored uid.
+            NoteList chordNotes;
+            std::set<std::uint8_t> keys;
+            std::set<std::uint32_t> uids;
 
             for (const auto& note : *loaded)
-                keys.push_back (note->key);
+            {
+                if (!keys.insert (note->key).second)
+                    continue;
 
-            setChord (keys, ActionContext::allClear());
+                const auto uid =
+                    note->getId() != 0 && uids.insert (note->getId()).second ? note->getId() : nextNoteUid++;
+                chordNotes.push_back (
+                    std::make_shared<Note> (uid, 0.0, -1.0, note->key, limitVelocity (note->velocity)));
+            }
 
-            // The chord's notes are new; the stored velocities come back in pitch order.
-            auto byKey = *loaded;
-            std::stable_sort (byKey.begin(), byKey.end(),
-                              [] (const auto& a, const auto& b) { return a->key < b->key; });
-
-            const auto sorted = getSortedNotes();
-
-            for (size_t i = 0; i < std::min (sorted.size(), byKey.size()); ++i)
-                setVelocity ({sorted[i]}, byKey[i]->velocity, ActionContext::allClear());
+            replaceNotes (ActionContext::allClear(), chordNotes);
         }
 
         if (!transformUids.empty())

@@ -5,8 +5,12 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "transforms/modifiers/Timing.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace Quorel::Plugin
 {
@@ -63,6 +67,106 @@ TEST (PluginAudioProcessorTransforms, FollowerClipsFollowTheMainTrackAcrossARest
 
     restored->getClip (chord->getUid())->getNoteSequence()->setChord (std::vector<std::uint8_t> {65, 69, 72}, quiet);
     EXPECT_EQ (keysOf (restoredFollower->getNoteSequence()->getTransformedNotes()), (std::vector<int> {65, 69, 72}));
+}
+
+// A saved state with chord clips, a chain of modifiers, a global transform and followers restores into
+// a fresh instance that saves the same state again, and restoring it once more changes nothing.
+TEST (PluginAudioProcessorTransforms, ARestoredStateIsSavedAgainUnchanged)
+{
+    using Core::Sequencer::Transforms::Modifiers::Timing;
+    constexpr ActionContext quiet {false, true, true, false};
+    PluginAudioProcessor first (Edition::midi());
+    auto& project = *first.getProject();
+
+    for (const auto* identifier : {"arrange", "chord_set", "analyse"})
+    {
+        const auto arrangement = project.findArrangementByIdentifier (identifier);
+        ASSERT_NE (arrangement, nullptr);
+        const auto chord = arrangement->getClip (arrangement->createNoteSequenceClip ("", true, quiet));
+        chord->getNoteSequence()->setChord (std::vector<std::uint8_t> {64, 60, 67}, quiet);
+        arrangement->getMasterTrack()->attachClip (chord->getUid(), 0, 3840, quiet);
+    }
+
+    const auto arrangement = project.findArrangementByIdentifier ("arrange");
+    const auto keys = arrangement->getTrack (arrangement->createTrack ({false, "Keys"}, quiet));
+    keys->attachClip (arrangement->createNoteSequenceClip ("", false, quiet), 0, 3840, quiet);
+
+    const auto riff = arrangement->getClip (arrangement->createNoteSequenceClip ("Riff", false, quiet));
+    for (int n = 0; n < 4; ++n)
+        riff->getNoteSequence()->createNote ({(std::uint8_t) (48 + n), 100, n * 960.0, 960.0}, quiet);
+    for (int density : {-1, 0, 1})
+    {
+        const auto uid = project.createTransform<Timing> (true, quiet);
+        project.getTransform (uid).lock()->getProperties().set<int> (Timing::densityKey, density, quiet);
+        riff->getNoteSequence()->attachTransform (uid, quiet);
+    }
+    keys->attachClip (riff->getUid(), 3840, 3840, quiet);
+    project.createGlobalTransform<Timing> (quiet);
+
+    juce::MemoryBlock blob;
+    first.getStateInformation (blob);
+    const auto document = project.serialize();
+
+    PluginAudioProcessor second (Edition::midi());
+    second.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_TRUE (second.getProject()->serialize() == document);
+    juce::MemoryBlock again;
+    second.getStateInformation (again);
+    EXPECT_EQ (again, blob);
+
+    second.setStateInformation (again.getData(), static_cast<int> (again.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    juce::MemoryBlock third;
+    second.getStateInformation (third);
+    EXPECT_EQ (third, blob);
+
+    const auto restored = second.getProject()->findArrangementByIdentifier ("arrange");
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (keysOf (restored->getClip (riff->getUid())->getNoteSequence()->getTransformedNotes()),
+               keysOf (riff->getNoteSequence()->getTransformedNotes()));
+}
+
+// After a restore every fixed arrangement is there once: the saved ones are found again under their
+// uids, the missing ones and the two previews are built anew, and the processor's handles follow.
+TEST (PluginAudioProcessorTransforms, FixedArrangementsAreFoundAgainOrRebuiltAfterARestore)
+{
+    PluginAudioProcessor first (Edition::midi());
+    auto& project = *first.getProject();
+    const auto arrangeUid = project.findArrangementByIdentifier ("arrange")->getUid();
+    project.removeArrangement (ActionContext::allClear(), project.findArrangementByIdentifier ("chord_set"));
+
+    juce::MemoryBlock blob;
+    first.getStateInformation (blob);
+    const auto saved = project.serialize().get<std::vector<SerializedData>> ("arrangements");
+    EXPECT_EQ (saved.size(), 3u) << "arrange, scale_chord_set and analyse; the previews are never saved";
+
+    PluginAudioProcessor second (Edition::midi());
+    for (auto* target : {&second, &first})
+    {
+        target->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        const auto& restored = *target->getProject();
+        std::map<std::string, int> counts;
+        for (const auto& [uid, arrangement] : restored.getArrangements())
+            ++counts[arrangement->getIdentifier()];
+
+        EXPECT_EQ (counts, (std::map<std::string, int> {{"analyse", 1},
+                                                        {"arrange", 1},
+                                                        {"c05preview", 1},
+                                                        {"chord_set", 1},
+                                                        {"preview", 1},
+                                                        {"scale_chord_set", 1}}));
+        EXPECT_EQ (restored.findArrangementByIdentifier ("arrange")->getUid(), arrangeUid);
+        EXPECT_EQ (target->getMainArrangement(), restored.findArrangementByIdentifier ("arrange").get());
+        EXPECT_EQ (target->getChordSetArrangement(), restored.findArrangementByIdentifier ("chord_set").get());
+        EXPECT_EQ (target->getAnalyseArrangement().lock(), restored.findArrangementByIdentifier ("analyse"));
+        ASSERT_NE (target->getChordSetArrangement()->getMasterTrack(), nullptr);
+        EXPECT_EQ (target->getChordSetArrangement()->getMasterTrack()->getName(), "Chord Set");
+        EXPECT_FALSE (target->getPreviewArrangement()->shouldSerialize());
+    }
 }
 
 } // namespace

@@ -542,14 +542,9 @@ TEST_F (ArrangementTest, ALargeArrangementWritesAndReadsEveryObjectInOrder)
     EXPECT_EQ (stateOf (*copy), before);
     EXPECT_TRUE (copy->serialize().at (ModelKeys::tracks) == document.at (ModelKeys::tracks));
 
-    // Chord notes come back under fresh uids; every other clip reads back as it was written.
+    // Every clip, chord clips included, reads back as it was written.
     for (const auto& [uid, clip] : copy->getClips())
-    {
-        if (!clip->getNoteSequence()->isChord())
-        {
-            EXPECT_TRUE (clip->serialize() == arrangement->getClip (uid)->serialize()) << "clip " << uid;
-        }
-    }
+        EXPECT_TRUE (clip->serialize() == arrangement->getClip (uid)->serialize()) << "clip " << uid;
 
     // Every clip read is placed and wired: it follows the project's scale and reports to its track.
     const auto firstChord = copy->getClip (arrangement->getClips().begin()->first);

@@ -393,7 +393,14 @@ TEST_F (ProjectTest, AProjectRoundTripsThroughItsBinaryDocument)
     ProjectRecorder projectRecorder (log);
     ScopedObserver<ProjectRecorder, Project> registration (&projectRecorder, &restored);
 
-    restored.deserialize (SerializedData::fromBinary (binary))();
+    // The arrangements exist once the document is read; the link step announces them, then the scale.
+    auto link = restored.deserialize (SerializedData::fromBinary (binary));
+    ArrangementRecorder arrangementRecorder (log);
+    std::vector<std::unique_ptr<ScopedObserver<ArrangementRecorder, Arrangement>>> arrangementRegistrations;
+    for (const auto& [uid, read] : restored.getArrangements())
+        arrangementRegistrations.push_back (
+            std::make_unique<ScopedObserver<ArrangementRecorder, Arrangement>> (&arrangementRecorder, read.get()));
+    link();
 
     EXPECT_EQ (describe (restored), describe (project, true));
     EXPECT_NE (describe (project), describe (project, true)) << "the previews and one transform are not saved";
@@ -401,7 +408,12 @@ TEST_F (ProjectTest, AProjectRoundTripsThroughItsBinaryDocument)
     EXPECT_EQ (restored.getScaleId(), cMajor);
     EXPECT_EQ (restored.getNextArrangementUid(), 7u) << "raised past the saved arrangement uids";
     EXPECT_EQ (restored.getNextTransformUid(), 21u) << "a counter that is higher already stays";
-    EXPECT_EQ (log.events, (std::vector<std::string> {"scale"})) << "reading announces only the loaded properties";
+    const std::vector<std::string> eachArrangement {"boundScene:0", "deserialized"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 4; ++i)
+        expected.insert (expected.end(), eachArrangement.begin(), eachArrangement.end());
+    expected.push_back ("scale");
+    EXPECT_EQ (log.events, expected) << "reading announces every arrangement, then the loaded properties";
 
     const auto restoredSong = restored.findArrangementByIdentifier ("arrange");
     ASSERT_NE (restoredSong, nullptr);

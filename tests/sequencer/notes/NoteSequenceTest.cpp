@@ -64,7 +64,7 @@ TEST_F (NoteSequenceTest, PlainDocumentRoundTripsNotesAndRaisesTheUidCounter)
     EXPECT_EQ (addNote (*loaded, 50, 0, 10)->getId(), 42u);
 }
 
-TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitchOrder)
+TEST_F (NoteSequenceTest, ChordDocumentLoadsItsNotesWithTheirUidsAndVelocities)
 {
     auto original = makeSequence (true);
     original->setChord (std::vector<std::uint8_t> {64, 60, 67}, userEdit);
@@ -83,7 +83,11 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitch
         keyAndVelocity.emplace_back (note->key, note->velocity);
 
     EXPECT_EQ (keyAndVelocity, (std::vector<std::pair<int, int>> {{60, 100}, {64, 90}, {67, 110}}));
-    EXPECT_GT (loaded->getNotes().begin()->first, 3u) << "chord notes come back under fresh uids";
+    std::vector<std::uint32_t> uids;
+    for (const auto& [uid, note] : loaded->getNotes())
+        uids.push_back (uid);
+    EXPECT_EQ (uids, (std::vector<std::uint32_t> {1, 2, 3})) << "chord notes come back under their stored uids";
+    EXPECT_TRUE (loaded->serialize() == original->serialize());
 
     // A sequence made plain (as a loading clip makes it) becomes a chord sequence with all three chords.
     auto reloaded = reload (original->serialize());
@@ -97,6 +101,35 @@ TEST_F (NoteSequenceTest, ChordDocumentLoadsFreshNotesWithTheirVelocitiesInPitch
 
     ASSERT_FALSE (reloaded->getTransformedNotes().empty());
     EXPECT_EQ (reloaded->getTransformedNotes().front().chord.lock(), *reloaded->getTransformedChord());
+}
+
+// A damaged chord document keeps the first note of a repeated key, gives a missing or repeated uid a
+// fresh one above the stored uids, and makes every note a chord note. A detached chord sequence plays
+// the notes frozen into it, which load as stored.
+TEST_F (NoteSequenceTest, ChordNotesLoadOnePerKeyUnlessTheSequenceIsDetached)
+{
+    const auto notesOf = [] (const std::vector<NoteState>& states)
+    {
+        std::vector<SerializedData> documents;
+
+        for (const auto& [uid, start, length, key, velocity] : states)
+            documents.push_back (Note (uid, start, length, (std::uint8_t) key, (std::uint8_t) velocity).serialize());
+
+        return documents;
+    };
+
+    auto damaged = makeSequence (true)->serialize();
+    damaged.set ("notes",
+                 notesOf ({{5, 0, -1, 60, 80}, {5, 0, -1, 64, 90}, {0, 480, 960, 67, 100}, {7, 0, -1, 60, 120}}));
+    EXPECT_EQ (stateOf (*reload (damaged)),
+               (std::vector<NoteState> {{5, 0, -1, 60, 80}, {8, 0, -1, 64, 90}, {9, 0, -1, 67, 100}}));
+
+    auto frozen = makeSequence (true, true)->serialize();
+    const std::vector<NoteState> played {{1, 0, 1920, 60, 100}, {2, 1920, 1920, 60, 90}};
+    frozen.set ("notes", notesOf (played));
+    const auto loaded = reload (frozen);
+    EXPECT_EQ (stateOf (*loaded), played);
+    EXPECT_TRUE (loaded->serialize() == frozen);
 }
 
 TEST_F (NoteSequenceTest, DocumentToleratesRepeatedUnknownAndMissingEntries)

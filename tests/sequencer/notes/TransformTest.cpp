@@ -275,26 +275,29 @@ TEST_F (TransformTest, ChainOrderComparesOnlyKindsTheListNames)
         const char* second;
         bool chordOrder;
         bool noteOrder;
+        bool displayOrder;
     };
 
-    // Divisi counts as bass follow and every pattern kind as one motion kind.
+    // Divisi counts as bass follow and every pattern kind as one motion kind. Timing is missing from
+    // the chord list, chord density from the note list and velocity from the display list.
     constexpr Case cases[] = {
-        {"masterTransform", "semitonesModifierTransform", true, true},
-        {"semitonesModifierTransform", "voiceGroupingTransform", true, false},
-        {"voiceGroupingTransform", "semitonesModifierTransform", false, true},
-        {"arpeggioTransform", "octaveModifierTransform", false, true},
-        {"octaveModifierTransform", "arpeggioTransform", true, false},
-        {"divisiTransform", "arpeggioTransform", true, false},
-        {"arpeggioTransform", "divisiTransform", false, true},
-        {"divisiTransform", "bassFollowTransform", false, false},
-        {"arpeggioTransform", "strummingTransform", false, false},
-        {"timingModifierTransform", "humanizeTransform", false, true},
-        {"masterTransform", "timingModifierTransform", false, true},
-        {"chordDensityTransform", "humanizeTransform", true, false},
-        {"humanizeTransform", "chordDensityTransform", false, false},
-        {"velocityTransform", "humanizeTransform", true, false},
-        {"unlistedTransform", "masterTransform", false, false},
-        {"masterTransform", "unlistedTransform", false, false},
+        {"masterTransform", "semitonesModifierTransform", true, true, true},
+        {"semitonesModifierTransform", "voiceGroupingTransform", true, false, true},
+        {"voiceGroupingTransform", "semitonesModifierTransform", false, true, false},
+        {"arpeggioTransform", "octaveModifierTransform", false, true, true},
+        {"octaveModifierTransform", "arpeggioTransform", true, false, false},
+        {"divisiTransform", "arpeggioTransform", true, false, false},
+        {"arpeggioTransform", "divisiTransform", false, true, true},
+        {"divisiTransform", "bassFollowTransform", false, false, false},
+        {"arpeggioTransform", "strummingTransform", false, false, false},
+        {"timingModifierTransform", "humanizeTransform", false, true, false},
+        {"masterTransform", "timingModifierTransform", false, true, true},
+        {"chordDensityTransform", "humanizeTransform", true, false, false},
+        {"humanizeTransform", "chordDensityTransform", false, false, true},
+        {"velocityTransform", "humanizeTransform", true, false, false},
+        {"humanizeTransform", "velocityTransform", false, true, false},
+        {"unlistedTransform", "masterTransform", false, false, false},
+        {"masterTransform", "unlistedTransform", false, false, false},
     };
 
     for (const auto& testCase : cases)
@@ -304,6 +307,8 @@ TEST_F (TransformTest, ChainOrderComparesOnlyKindsTheListNames)
         const auto b = makeTransform ({testCase.second})->getUid();
         EXPECT_EQ (compareTransforms (project, TransformOrder::getChordTransformOrder()) (a, b), testCase.chordOrder);
         EXPECT_EQ (compareTransforms (project, TransformOrder::getNoteTransformOrder()) (a, b), testCase.noteOrder);
+        EXPECT_EQ (compareTransforms (project, TransformOrder::getDisplayTransformOrder()) (a, b),
+                   testCase.displayOrder);
         EXPECT_FALSE (compareTransforms (project, TransformOrder::getNoteTransformOrder()) (a, 9999));
     }
 }

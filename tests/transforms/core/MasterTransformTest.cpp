@@ -150,10 +150,16 @@ TEST_F (MasterTransformTest, TheFactoryMakesKindsByNameAndStampsOutItsPrototype)
     link();
     ASSERT_NE (restored.getPrototype(), nullptr);
 
+    // Edits of the prototype are not steps of the project's history.
+    undoManager.clearUndoHistory();
+    restored.getPrototype()->getProperties().set<int> ("timingRotateIncrement", 2, userEdit);
+    EXPECT_FALSE (undoManager.canUndo());
+
     const auto copy = restored.create (project, 42, false);
     ASSERT_NE (copy, nullptr);
     EXPECT_EQ (copy->getUid(), 42u);
     EXPECT_EQ (copy->getProperties().get<int> ("timingDensity", 0), 3);
+    EXPECT_EQ (copy->getProperties().get<int> ("timingRotateIncrement", 0), 2);
     EXPECT_TRUE (copy->isInitialised());
     EXPECT_EQ (created, 1);
 
@@ -182,17 +188,7 @@ TEST_F (MasterTransformTest, ARestoredProjectRebindsItsMasterTransformsAndSerial
     restored.setTransformMaker (makeTransform);
     restored.deserialize (document)();
 
-    // Chord clips make their notes again under fresh uids when they load, so the transforms and the
-    // placements are compared, not the whole document.
-    const auto again = restored.serialize();
-    EXPECT_EQ (again.get<std::vector<SerializedData>> ("transforms"),
-               document.get<std::vector<SerializedData>> ("transforms"));
-    const auto tracksOf = [] (const SerializedData& saved) {
-        return saved.get<std::vector<SerializedData>> ("arrangements")
-            .front()
-            .get<std::vector<SerializedData>> ("tracks");
-    };
-    EXPECT_EQ (tracksOf (again), tracksOf (document));
+    EXPECT_TRUE (restored.serialize() == document);
     EXPECT_EQ (restored.getGlobalTransformUids().size(), 1u);
 
     const auto arrangementCopy = restored.getArrangement (arrangement->getUid());

@@ -32,6 +32,26 @@ protected:
     }
 };
 
+TEST_F (TransformDocumentTest, TheProjectMakesKindsByTypeNameAndAnUnknownNameTakesNoUid)
+{
+    const auto next = project.getNextTransformUid();
+    EXPECT_EQ (project.createTransform ("noSuchTransform", true, userEdit), 0u);
+    EXPECT_EQ (project.createTransform ("", true, userEdit), 0u);
+    EXPECT_EQ (project.getNextTransformUid(), next);
+    EXPECT_FALSE (undoManager.canUndo());
+
+    const auto uid = project.createTransform ("timingModifierTransform", false, userEdit);
+    EXPECT_EQ (uid, next);
+    const auto timing = project.getTransformAs<Timing> (uid).lock();
+    ASSERT_NE (timing, nullptr);
+    EXPECT_FALSE (timing->shouldSerialize());
+    EXPECT_TRUE (timing->isInitialised());
+    EXPECT_EQ (undoManager.getUndoDescription(), "Project::createTransform");
+
+    undoManager.undo();
+    EXPECT_EQ (project.getTransform (uid).lock(), nullptr);
+}
+
 TEST_F (TransformDocumentTest, DuplicateIsOneUndoStepAndTheCopysParametersFollowItsSettings)
 {
     const auto original = make<Timing>();
@@ -74,10 +94,12 @@ TEST_F (TransformDocumentTest, ReadingSkipsUnknownKindsDropsDuplicateUidsAndKeep
     const auto first = project.getTransformAs<Timing> (2).lock();
     ASSERT_NE (first, nullptr) << "the first element under a uid is the one kept";
     EXPECT_EQ (first->getProperties().get<int> (Timing::densityKey, 0), 4);
+    EXPECT_EQ (first->getParameters()[1]->getParamData().currentValue.load(), 4.0f) << "the parameter follows";
 
     const auto defaults = project.getTransformAs<Timing> (7).lock();
     ASSERT_NE (defaults, nullptr);
     EXPECT_EQ (defaults->getProperties().get<int> (Timing::densityKey, -1), 0);
+    EXPECT_EQ (defaults->getParameters()[1]->getParamData().currentValue.load(), 0.0f);
     EXPECT_EQ (defaults->getProperties().get<float> (Timing::lengthKey, 0.0f), 1.0f) << "a missing setting stays";
     EXPECT_EQ (defaults->getProperties().get<int> (Timing::rotateResolutionKey, 0), 3);
     EXPECT_TRUE (defaults->isInitialised());

@@ -1,6 +1,12 @@
 #include "tests/transforms/TransformsFixture.h"
 
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Track.h"
+#include "transforms/core/TransformFactory.h"
 #include "transforms/motion/MotionTransform.h"
+
+#include <algorithm>
+#include <tuple>
 
 namespace Quorel::Core::Sequencer::Testing
 {
@@ -174,6 +180,53 @@ TEST_F (MotionTransformTest, MotionKindsRunTheTimingSettingsOnEachPatternUnlessG
     auto global = notesOf ({{0, 1920, 60}}, c);
     ASSERT_TRUE (kind->apply (global));
     EXPECT_EQ (lengthsOf (global), (std::vector<double> {960, 960}));
+}
+
+// Detaching freezes the pattern's notes into the clip; the pattern stays attached but is bypassed, so
+// the clip sounds as before, and undo gives the clip back to the pattern.
+TEST_F (MotionTransformTest, DetachingFreezesThePatternsNotesAndBypassesIt)
+{
+    constexpr ActionContext quiet {false, true, true, false};
+    project.setTransformMaker (makeTransform);
+    kind->pattern = {{0, 960}, {960, 480}};
+    kind->offset = 0;
+
+    const auto master = arrangement->getTrack (arrangement->createTrack ({true, "Main Track"}, quiet));
+    const auto chord = arrangement->getClip (arrangement->createNoteSequenceClip ("C", true, quiet));
+    chord->getNoteSequence()->setChord (std::vector<std::uint8_t> {60, 64, 67}, quiet);
+    master->attachClip (chord->getUid(), 0, 3840, quiet);
+
+    const auto keys = arrangement->getTrack (arrangement->createTrack ({false, "Keys"}, quiet));
+    const auto clip = arrangement->getClip (arrangement->createNoteSequenceClip ("", false, quiet));
+    auto& sequence = *clip->getNoteSequence();
+    keys->attachClip (clip->getUid(), 0, 3840, quiet);
+    sequence.attachTransform (kind->getUid(), quiet);
+
+    const auto played = [&sequence]
+    {
+        std::vector<std::tuple<double, double, int>> notes;
+        for (const auto& note : sequence.getTransformedNotes())
+            notes.emplace_back (note.start, note.length, note.key);
+        std::sort (notes.begin(), notes.end());
+        return notes;
+    };
+    const auto before = played();
+    ASSERT_EQ (before.size(), 5u);
+    EXPECT_EQ (std::get<2> (before.front()), 70) << "the pattern plays";
+    undoManager.clearUndoHistory();
+
+    sequence.setDetached (true, userEdit);
+    EXPECT_EQ (sequence.getNotes().size(), before.size());
+    EXPECT_TRUE (sequence.isTransformAttached (kind->getUid()));
+    EXPECT_TRUE (kind->isBypassed());
+    EXPECT_EQ (played(), before);
+
+    const auto renders = kind->renders;
+    undoManager.undo();
+    EXPECT_TRUE (sequence.getNotes().empty());
+    EXPECT_FALSE (kind->isBypassed());
+    EXPECT_EQ (played(), before);
+    EXPECT_GT (kind->renders, renders) << "the pattern plays again";
 }
 
 } // namespace
