@@ -4,6 +4,9 @@
 #include "sequencer/undo/UndoManager.h"
 #include "transforms/core/MasterTransform.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/Strumming.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 namespace Quorel::Core::Sequencer
 {
@@ -25,6 +28,17 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::timing)
         return std::make_shared<Transforms::Modifiers::Timing> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::voicing)
+        return std::make_shared<Voicing::Transform> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::arpeggio)
+        return std::make_shared<Arpeggio::Transform> (uid, project, undoManager, serialize, Arpeggio::PatternType::up,
+                                                      Arpeggio::StepSize::eighth);
+
+    if (typeName == Names::strumming)
+        return std::make_shared<Strumming::Transform> (uid, project, undoManager, serialize,
+                                                       Strumming::ProfileType::slow);
 
     return {};
 }
