@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <set>
 
 namespace Quorel::Core::Sequencer::Voicing
 {
@@ -13,14 +12,16 @@ namespace
 {
 int degreeAt (const std::vector<int>& degrees, size_t index) { return index < degrees.size() ? degrees[index] : -1; }
 
-std::vector<int> dynamicVoicing (const VoicingContext& context, const std::vector<int>& base, int shift)
+std::vector<int> dynamicVoicing (const VoicingContext& context, const std::vector<int>& degrees,
+                                 const std::vector<int>& base, int shift)
 {
     std::vector<int> pitches;
+    pitches.reserve (base.size() + 1);
 
     for (size_t i = 0; i < base.size(); ++i)
     {
         const auto p = base[i];
-        const auto degree = degreeAt (context.degrees, i);
+        const auto degree = degreeAt (degrees, i);
         const auto limit = degree >= 0 && degree <= 6 ? 6 : (degree >= 7 && degree <= 13 ? 18 : 0);
 
         if (i == 0)
@@ -43,6 +44,7 @@ std::vector<int> groupingVoicing (std::vector<int> base, int lo, int hi)
 {
     std::sort (base.begin(), base.end());
     std::vector<int> pitches;
+    pitches.reserve (base.size());
 
     const auto isFree = [&pitches, lo, hi] (int x)
     { return x >= lo && x <= hi && std::find (pitches.begin(), pitches.end(), x) == pitches.end(); };
@@ -84,7 +86,7 @@ std::vector<int> groupingVoicing (std::vector<int> base, int lo, int hi)
     return pitches;
 }
 
-std::vector<int> openVoicing (const VoicingContext& context, const std::vector<int>& base, Mode mode)
+std::vector<int> openVoicing (const std::vector<int>& degrees, const std::vector<int>& base, Mode mode)
 {
     const auto octaveOf = [] (int degree)
     {
@@ -98,16 +100,17 @@ std::vector<int> openVoicing (const VoicingContext& context, const std::vector<i
     };
 
     std::vector<int> pitches;
+    pitches.reserve (base.size() + 1);
 
     for (size_t i = 0; i < base.size(); ++i)
     {
-        const auto d = octaveOf (degreeAt (context.degrees, i)) + base[i] - 12;
+        const auto d = octaveOf (degreeAt (degrees, i)) + base[i] - 12;
 
         if (d >= 12 && d <= 127)
             pitches.push_back (d);
     }
 
-    if (!context.degrees.empty() && context.degrees.back() == 7 && pitches.size() == base.size()
+    if (!degrees.empty() && degrees.back() == 7 && pitches.size() == base.size()
         && pitches.back() >= 24)
         pitches.back() -= 12;
 
@@ -126,12 +129,11 @@ std::vector<int> openVoicing (const VoicingContext& context, const std::vector<i
     return pitches;
 }
 
-std::vector<int> guitarVoicing (const VoicingContext& context, const std::vector<int>& base)
+std::vector<int> guitarVoicing (const std::vector<int>& degrees, const std::vector<int>& base)
 {
     std::array<int, 14> octaveOf {};
     octaveOf[2] = octaveOf[3] = octaveOf[4] = 12;
 
-    const auto& degrees = context.degrees;
     const auto has = [&degrees] (int degree) { return std::find (degrees.begin(), degrees.end(), degree) != degrees.end(); };
     const auto has6or13 = has (6) || has (13);
     const auto has7 = has (7);
@@ -144,6 +146,7 @@ std::vector<int> guitarVoicing (const VoicingContext& context, const std::vector
     }
 
     std::vector<int> pitches;
+    pitches.reserve (base.size() + 1);
 
     for (size_t i = 0; i < base.size(); ++i)
     {
@@ -169,7 +172,58 @@ std::vector<int> dropVoicing (std::vector<int> pitches, std::initializer_list<si
     return pitches;
 }
 
-std::vector<int> intsOf (const std::vector<std::uint8_t>& notes) { return {notes.begin(), notes.end()}; }
+
+/** The library's chord of that root and type; found by the root's own table before the slower
+    lookup by name, which also knows the interval types.
+*/
+MusicTheory::ChordPtr findLibraryChord (const MusicTheory::Chord::NotePtr& root, const MusicTheory::ChordTypePtr& type)
+{
+    const auto& library = *MusicTheory::ChordsData::getInstance();
+
+    if (type->name == MusicTheory::ChordType::unknownName)
+        return {};
+
+    const auto& byRoot = library.getRootIndex();
+
+    if (const auto found = byRoot.find (root); found != byRoot.end())
+    {
+        // The root's chords follow the type table, so a type's index is, as a rule, its position.
+        const auto& chords = found->second;
+
+        if (type->index >= 0 && (size_t) type->index < chords.size() && chords[(size_t) type->index]->getType() == type)
+            return chords[(size_t) type->index];
+
+        for (const auto& candidate : chords)
+            if (candidate->getType() == type)
+                return candidate;
+    }
+
+    return library.getChordByName (root->name, type->name);
+}
+
+/** The degree of each entry of the chord type's formula, accidentals left out ("b3" is 3). */
+std::vector<int> formulaDegrees (const MusicTheory::Chord& chord)
+{
+    std::vector<int> degrees;
+
+    if (const auto type = chord.getType())
+    {
+        degrees.reserve ((size_t) type->formula.size());
+
+        for (const auto& entry : type->formula)
+        {
+            int degree = 0;
+
+            for (auto p = entry.getCharPointer(); !p.isEmpty(); ++p)
+                if (const auto c = *p; c >= '0' && c <= '9')
+                    degree = degree * 10 + (int) (c - '0');
+
+            degrees.push_back (degree);
+        }
+    }
+
+    return degrees;
+}
 
 } // namespace
 
@@ -192,13 +246,14 @@ VoicingContext makeVoicingContext (const Chord& chord, const std::shared_ptr<Mus
     const auto hasRoot = root != nullptr && root->pitchClass >= 0;
 
     if (hasRoot && type != nullptr)
-        context.chord = MusicTheory::ChordsData::getInstance()->getChordByName (root->name, type->name);
+        context.chord = findLibraryChord (root, type);
 
-    const auto notes = chord.getMidiNotes();
+    context.ownNotes = own->getMidiNotes();
+    context.rootPc = hasRoot ? root->pitchClass : 0;
 
-    if (!notes.empty() && hasRoot)
+    if (!context.ownNotes.empty() && hasRoot)
     {
-        const auto bass = notes.front() % 12;
+        const auto bass = context.ownNotes.front() % 12;
 
         if (bass != root->pitchClass)
         {
@@ -212,13 +267,12 @@ VoicingContext makeVoicingContext (const Chord& chord, const std::shared_ptr<Mus
     if (context.chord == nullptr)
         return context;
 
-    context.chord->setOctave (root->pitchClass < context.tonic ? 4 : 3);
+    // Library chords are in root position, so another octave only moves every note.
+    const auto octave = root->pitchClass < context.tonic ? 4 : 3;
+    context.chordNotes = context.chord->getMidiNotes();
 
-    if (const auto normalisedType = context.chord->getType())
-    {
-        for (const auto& entry : normalisedType->formula)
-            context.degrees.push_back (entry.removeCharacters ("b#").getIntValue());
-    }
+    for (auto& note : context.chordNotes)
+        note += 12 * (octave - context.chord->getOctave());
 
     return context;
 }
@@ -226,16 +280,16 @@ VoicingContext makeVoicingContext (const Chord& chord, const std::shared_ptr<Mus
 std::vector<int> voiceChord (const Chord& chord, const Data& voicing, const std::shared_ptr<MusicTheory::Scale>& scale,
                              int mode)
 {
-    return voiceChord (makeVoicingContext (chord, scale), chord, voicing, mode);
+    return voiceChord (makeVoicingContext (chord, scale), voicing, mode);
 }
 
-std::vector<int> voiceChord (const VoicingContext& context, const Chord& chord, const Data& voicing, int mode)
+std::vector<int> voiceChord (const VoicingContext& context, const Data& voicing, int mode)
 {
     if (context.chord == nullptr)
         return {};
 
     const auto isGrouping = mode >= (int) Mode::groupingC1B2 && mode <= (int) Mode::groupingC3B4;
-    const auto base = isGrouping ? intsOf (chord.getMidiNotes()) : context.chord->getMidiNotes();
+    const auto& base = isGrouping ? context.ownNotes : context.chordNotes;
     std::vector<int> pitches;
 
     switch ((Mode) mode)
@@ -243,7 +297,7 @@ std::vector<int> voiceChord (const VoicingContext& context, const Chord& chord, 
         case Mode::dynamic:
         case Mode::dynamicPlusOneOctave:
         case Mode::dynamicPlusTwoOctaves:
-            pitches = dynamicVoicing (context, base, 12 * (mode - (int) Mode::dynamic));
+            pitches = dynamicVoicing (context, formulaDegrees (*context.chord), base, 12 * (mode - (int) Mode::dynamic));
             break;
         case Mode::groupingC1B2:
         case Mode::groupingC2B3:
@@ -256,10 +310,10 @@ std::vector<int> voiceChord (const VoicingContext& context, const Chord& chord, 
         case Mode::open1:
         case Mode::open2:
         case Mode::open3:
-            pitches = openVoicing (context, base, (Mode) mode);
+            pitches = openVoicing (formulaDegrees (*context.chord), base, (Mode) mode);
             break;
         case Mode::guitar:
-            pitches = guitarVoicing (context, base);
+            pitches = guitarVoicing (formulaDegrees (*context.chord), base);
             break;
         case Mode::drop2:
             pitches = dropVoicing (base, {2});
@@ -274,7 +328,7 @@ std::vector<int> voiceChord (const VoicingContext& context, const Chord& chord, 
             pitches = dropVoicing (base, {2, 3});
             break;
         case Mode::extracted:
-            pitches = applyExtractedVoicing (chord, voicing);
+            pitches = applyExtractedVoicing (context.rootPc, context.ownNotes, voicing);
             break;
         case Mode::none:
         default:
@@ -303,8 +357,12 @@ std::vector<int> applyExtractedVoicing (const Chord& chord, const Data& voicing)
 {
     const auto own = chord.getChord (true);
     const auto root = own != nullptr ? own->getRoot() : nullptr;
-    const auto r = root != nullptr ? std::max (root->pitchClass, 0) : 0;
+    const auto notes = own != nullptr ? own->getMidiNotes() : std::vector<int>();
+    return applyExtractedVoicing (root != nullptr ? std::max (root->pitchClass, 0) : 0, notes, voicing);
+}
 
+std::vector<int> applyExtractedVoicing (int r, const std::vector<int>& notes, const Data& voicing)
+{
     // Re-keyed on the chord's root; octaves stay signed, so no pitch wraps around.
     std::map<int, std::vector<int>> byPitchClass;
 
@@ -321,11 +379,10 @@ std::vector<int> applyExtractedVoicing (const Chord& chord, const Data& voicing)
             shifted.push_back (octave + absolute / 12);
     }
 
-    const auto notes = chord.getMidiNotes();
-    std::set<int> chordClasses;
+    std::array<bool, 12> chordClasses {};
 
     for (const auto note : notes)
-        chordClasses.insert (note % 12);
+        chordClasses[(size_t) (note % 12)] = true;
 
     std::vector<int> pitches;
     std::vector<int> usedClasses;
@@ -339,7 +396,7 @@ std::vector<int> applyExtractedVoicing (const Chord& chord, const Data& voicing)
             const auto carry = f < 0 ? -1 : (f > 11 ? 1 : 0);
             const auto g = (f + 12) % 12;
 
-            if (chordClasses.count (g) == 0)
+            if (!chordClasses[(size_t) g])
                 continue;
 
             bool clash = false;

@@ -38,19 +38,23 @@ struct VoicingContext
     int tonic = 0;
     int centre = 60;
 
-    /** The library chord of the same root and type, placed in the octave above the scale root
-        from MIDI note 60; empty for a chord the library cannot name.
+    /** The library chord of the same root and type (shared, never changed); empty for a chord the
+        library cannot name.
     */
     MusicTheory::ChordPtr chord;
+
+    /** That chord's MIDI notes in the octave above the scale root from MIDI note 60, ascending. */
+    std::vector<int> chordNotes;
+
+    /** The chord's own MIDI notes, in its order, and its root's pitch class (0 without a root). */
+    std::vector<int> ownNotes;
+    int rootPc = 0;
 
     /** Pitch class of the chord's lowest note, when that is not the root. */
     int bassPc = 0;
     bool hasBass = false;
     int bassInterval = 0;
     bool bassIntervalValid = false;
-
-    /** The degree of each entry of the chord type's formula ("b3" gives 3). */
-    std::vector<int> degrees;
 };
 
 /** The chord's context in the scale (which may be empty). */
@@ -63,11 +67,14 @@ std::vector<int> voiceChord (const Chord& chord, const Data& voicing, const std:
                              int mode);
 
 /** The same with the chord's context already made. */
-std::vector<int> voiceChord (const VoicingContext& context, const Chord& chord, const Data& voicing, int mode);
+std::vector<int> voiceChord (const VoicingContext& context, const Data& voicing, int mode);
 
 /** The captured voicing laid on the chord: each captured pitch class moved to the nearest class of
     the chord, then the chord's notes that no captured class stands for. Not sorted.
 */
 std::vector<int> applyExtractedVoicing (const Chord& chord, const Data& voicing);
+
+/** The same on a chord given by its root's pitch class and its MIDI notes. */
+std::vector<int> applyExtractedVoicing (int rootPitchClass, const std::vector<int>& notes, const Data& voicing);
 
 } // namespace Quorel::Core::Sequencer::Voicing

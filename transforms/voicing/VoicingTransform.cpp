@@ -1,11 +1,13 @@
 #include "transforms/voicing/VoicingTransform.h"
 
+#include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/notes/Chord.h"
 #include "sequencer/notes/TransformParameter.h"
 #include "theory/scales/ScalesData.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Quorel::Core::Sequencer::Voicing
 {
@@ -81,69 +83,131 @@ bool Transform::apply (std::vector<TransformedNote>& notes)
     if (notes.empty() || mode == 0)
         return true;
 
-    // Runs of notes that share one chord; a run without a live chord passes through unchanged,
-    // so a clip's own notes survive a voicing that has nothing to do with them.
-    const auto scale = MusicTheory::ScalesData::loadBuiltIn().findScale (getProject().getScaleId());
-    std::vector<TransformedNote> result;
-    result.reserve (notes.size());
-    bool voiced = true;
-    size_t i = 0;
-
-    while (i < notes.size())
+    // Runs of notes that share one chord. A run without a live chord, or one that cannot be
+    // voiced, keeps its notes, so a clip's own notes survive a voicing that has nothing to do
+    // with them.
+    struct Run
     {
-        const auto chord = notes[i].chord.lock();
+        size_t begin, end;
+        std::optional<std::vector<int>> pitches;
+    };
+
+    const auto& scale = getProjectScale();
+    const auto sameChord = [] (const TransformedNote& a, const TransformedNote& b)
+    { return !a.chord.owner_before (b.chord) && !b.chord.owner_before (a.chord); };
+
+    std::vector<Run> runs;
+    runs.reserve (notes.size());
+    bool voiced = true;
+    bool sameCounts = true;
+    size_t total = 0;
+
+    for (size_t i = 0; i < notes.size();)
+    {
         auto end = i + 1;
 
-        while (end < notes.size() && notes[end].chord.lock() == chord)
+        while (end < notes.size() && sameChord (notes[end], notes[i]))
             ++end;
 
-        std::vector<TransformedNote> group (notes.begin() + (std::ptrdiff_t) i, notes.begin() + (std::ptrdiff_t) end);
-        voiced = voiceGroup (group, mode, scale) && voiced;
-        result.insert (result.end(), group.begin(), group.end());
+        auto& run = runs.emplace_back (Run {i, end, pitchesOf (notes[i], scale, mode)});
+        voiced = voiced && run.pitches.has_value();
+        total += run.pitches ? run.pitches->size() : end - i;
+        sameCounts = sameCounts && (!run.pitches || run.pitches->size() == end - i);
         i = end;
+    }
+
+    const auto averageVelocity = [&notes] (const Run& run)
+    {
+        int sum = 0;
+
+        for (auto k = run.begin; k < run.end; ++k)
+            sum += notes[k].velocity;
+
+        return (std::uint8_t) (sum / (int) (run.end - run.begin));
+    };
+
+    // Most modes keep the note count: the notes are rewritten where they are.
+    if (sameCounts)
+    {
+        for (const auto& run : runs)
+        {
+            if (!run.pitches)
+                continue;
+
+            const auto average = averageVelocity (run);
+
+            for (size_t k = 0; k < run.pitches->size(); ++k)
+            {
+                notes[run.begin + k].key = (std::uint8_t) (*run.pitches)[k];
+                notes[run.begin + k].velocity = average;
+            }
+        }
+
+        return voiced;
+    }
+
+    std::vector<TransformedNote> result;
+    result.reserve (total);
+
+    for (const auto& run : runs)
+    {
+        if (!run.pitches)
+        {
+            result.insert (result.end(), notes.begin() + (std::ptrdiff_t) run.begin,
+                           notes.begin() + (std::ptrdiff_t) run.end);
+            continue;
+        }
+
+        // Extra pitches are played by copies of the run's first note.
+        const auto average = averageVelocity (run);
+
+        for (size_t k = 0; k < run.pitches->size(); ++k)
+        {
+            auto& note = result.emplace_back (notes[run.begin + k < run.end ? run.begin + k : run.begin]);
+            note.key = (std::uint8_t) (*run.pitches)[k];
+            note.velocity = average;
+        }
     }
 
     notes = std::move (result);
     return voiced;
 }
 
-bool Transform::voiceGroup (std::vector<TransformedNote>& group, int mode,
-                            const std::shared_ptr<MusicTheory::Scale>& scale) const
+const std::shared_ptr<MusicTheory::Scale>& Transform::getProjectScale()
 {
-    const auto chord = group.front().chord.lock();
+    // The scale is stored as text; it is read again only when the text changes.
+    static const std::string none;
+    const auto* text = getProject().getProperties().getOptional<std::string> (ModelKeys::scaleId);
+    const auto& current = text != nullptr ? *text : none;
+
+    if (!projectScaleRead || current != projectScaleText)
+    {
+        projectScaleText = current;
+        projectScale = MusicTheory::ScalesData::loadBuiltIn().findScale (Project::scaleIdFromText (current));
+        projectScaleRead = true;
+    }
+
+    return projectScale;
+}
+
+std::optional<std::vector<int>> Transform::pitchesOf (const TransformedNote& first,
+                                                      const std::shared_ptr<MusicTheory::Scale>& scale, int mode) const
+{
+    const auto chord = first.chord.lock();
 
     if (chord == nullptr || scale == nullptr)
-        return false;
+        return std::nullopt;
 
     // A chord the library cannot name keeps its notes rather than falling silent.
     const auto context = makeVoicingContext (*chord, scale);
 
     if (context.chord == nullptr)
-        return false;
+        return std::nullopt;
 
-    auto pitches = Voicing::voiceChord (context, *chord, extractedVoicing, mode);
+    auto pitches = Voicing::voiceChord (context, extractedVoicing, mode);
     pitches.erase (std::remove_if (pitches.begin(), pitches.end(), [] (int pitch) { return pitch < 12 || pitch > 127; }),
                    pitches.end());
-
-    int sum = 0;
-
-    for (const auto& note : group)
-        sum += note.velocity;
-
-    const auto average = (std::uint8_t) (sum / (int) group.size());
-    const auto first = group.front();
-
-    for (size_t k = 0; k < pitches.size(); ++k)
-    {
-        if (k >= group.size())
-            group.push_back (first);
-
-        group[k].key = (std::uint8_t) pitches[k];
-        group[k].velocity = average;
-    }
-
-    group.resize (pitches.size(), first);
-    return true;
+    return pitches;
 }
 
 SerializedData Transform::serialize() const

@@ -6,6 +6,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Quorel::Core::Sequencer::Voicing
@@ -60,10 +62,19 @@ public:
                                                const Parameters::BigValue& value) override;
 
 private:
-    bool voiceGroup (std::vector<TransformedNote>& group, int mode,
-                     const std::shared_ptr<MusicTheory::Scale>& scale) const;
+    /** The pitches of the chord the note belongs to, within 12 to 127; none when it has no live
+        chord, there is no scale, or the library cannot name the chord.
+    */
+    std::optional<std::vector<int>> pitchesOf (const TransformedNote& first,
+                                               const std::shared_ptr<MusicTheory::Scale>& scale, int mode) const;
+
+    /** The project's scale from the scale table; empty when the table lacks it. */
+    const std::shared_ptr<MusicTheory::Scale>& getProjectScale();
 
     Data extractedVoicing;
+    std::string projectScaleText;
+    std::shared_ptr<MusicTheory::Scale> projectScale;
+    bool projectScaleRead = false;
 };
 
 } // namespace Quorel::Core::Sequencer::Voicing
