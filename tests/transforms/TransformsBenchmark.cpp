@@ -3,12 +3,12 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Timing.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/Strumming.h"
 #include "transforms/voicing/VoicingTransform.h"
-#include "theory/scales/ScalesData.h"
 
 #include <benchmark/benchmark.h>
 

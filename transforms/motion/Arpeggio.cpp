@@ -82,10 +82,22 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
 
 const juce::StringArray& Transform::getPatternNames()
 {
-    static const juce::StringArray names {
-        "Up",       "Down",    "Up/Down",          "Up/Down Repeat", "Down/Up",       "Down/Up Repeat",
-        "Doubled Up", "Doubled Down", "Converge",  "Diverge",        "Converge/Diverge", "Thumb Up",
-        "Thumb Up/Down", "Pinky Up", "Pinky Up/down", "Spanish Tremolo"};
+    static const juce::StringArray names {"Up",
+                                          "Down",
+                                          "Up/Down",
+                                          "Up/Down Repeat",
+                                          "Down/Up",
+                                          "Down/Up Repeat",
+                                          "Doubled Up",
+                                          "Doubled Down",
+                                          "Converge",
+                                          "Diverge",
+                                          "Converge/Diverge",
+                                          "Thumb Up",
+                                          "Thumb Up/Down",
+                                          "Pinky Up",
+                                          "Pinky Up/down",
+                                          "Spanish Tremolo"};
     return names;
 }
 

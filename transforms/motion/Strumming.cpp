@@ -27,9 +27,8 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
 {
     setProfile ((int) profile, ActionContext::allClear());
 
-    addParameter (TransformParameter::makeChoice (profileKey, "Profile",
-                                                  {"Slower", "Slow", "Medium", "Fast", "Faster", "Random Speed"},
-                                                  defaultProfile));
+    addParameter (TransformParameter::makeChoice (
+        profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random Speed"}, defaultProfile));
     addParameter (TransformParameter::makeChoice (directionKey, "Direction", {"Alternate", "Down", "Up", "Random"},
                                                   defaultDirection));
 }
@@ -44,7 +43,10 @@ const std::vector<StrumProfile>& Transform::getProfiles()
     return profiles;
 }
 
-void Transform::setProfile (int profile, const ActionContext& ctx) { getProperties().set<int> (profileKey, profile, ctx); }
+void Transform::setProfile (int profile, const ActionContext& ctx)
+{
+    getProperties().set<int> (profileKey, profile, ctx);
+}
 
 std::string Transform::getPatternName() const
 {

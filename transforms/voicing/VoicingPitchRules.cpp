@@ -92,7 +92,15 @@ std::vector<int> openVoicing (const std::vector<int>& degrees, const std::vector
     {
         switch (degree)
         {
-            case 2: case 3: case 4: case 6: case 7: case 8: case 9: case 10: case 12:
+            case 2:
+            case 3:
+            case 4:
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+            case 10:
+            case 12:
                 return 12;
             default:
                 return 0;
@@ -110,8 +118,7 @@ std::vector<int> openVoicing (const std::vector<int>& degrees, const std::vector
             pitches.push_back (d);
     }
 
-    if (!degrees.empty() && degrees.back() == 7 && pitches.size() == base.size()
-        && pitches.back() >= 24)
+    if (!degrees.empty() && degrees.back() == 7 && pitches.size() == base.size() && pitches.back() >= 24)
         pitches.back() -= 12;
 
     if (mode == Mode::open2 && !pitches.empty() && pitches.front() <= 115)
@@ -134,7 +141,8 @@ std::vector<int> guitarVoicing (const std::vector<int>& degrees, const std::vect
     std::array<int, 14> octaveOf {};
     octaveOf[2] = octaveOf[3] = octaveOf[4] = 12;
 
-    const auto has = [&degrees] (int degree) { return std::find (degrees.begin(), degrees.end(), degree) != degrees.end(); };
+    const auto has = [&degrees] (int degree)
+    { return std::find (degrees.begin(), degrees.end(), degree) != degrees.end(); };
     const auto has6or13 = has (6) || has (13);
     const auto has7 = has (7);
 
@@ -171,7 +179,6 @@ std::vector<int> dropVoicing (std::vector<int> pitches, std::initializer_list<si
     std::sort (pitches.begin(), pitches.end());
     return pitches;
 }
-
 
 /** The library's chord of that root and type; found by the root's own table before the slower
     lookup by name, which also knows the interval types.
@@ -297,7 +304,8 @@ std::vector<int> voiceChord (const VoicingContext& context, const Data& voicing,
         case Mode::dynamic:
         case Mode::dynamicPlusOneOctave:
         case Mode::dynamicPlusTwoOctaves:
-            pitches = dynamicVoicing (context, formulaDegrees (*context.chord), base, 12 * (mode - (int) Mode::dynamic));
+            pitches =
+                dynamicVoicing (context, formulaDegrees (*context.chord), base, 12 * (mode - (int) Mode::dynamic));
             break;
         case Mode::groupingC1B2:
         case Mode::groupingC2B3:

@@ -205,8 +205,9 @@ std::optional<std::vector<int>> Transform::pitchesOf (const TransformedNote& fir
         return std::nullopt;
 
     auto pitches = Voicing::voiceChord (context, extractedVoicing, mode);
-    pitches.erase (std::remove_if (pitches.begin(), pitches.end(), [] (int pitch) { return pitch < 12 || pitch > 127; }),
-                   pitches.end());
+    pitches.erase (
+        std::remove_if (pitches.begin(), pitches.end(), [] (int pitch) { return pitch < 12 || pitch > 127; }),
+        pitches.end());
     return pitches;
 }
 

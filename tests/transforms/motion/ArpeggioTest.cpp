@@ -11,7 +11,10 @@ using Arpeggio::PatternType;
 class ArpeggioTest : public TransformsFixture
 {
 protected:
-    void set (const char* key, int value) { arpeggio->getProperties().set<int> (key, value, ActionContext::allClear()); }
+    void set (const char* key, int value)
+    {
+        arpeggio->getProperties().set<int> (key, value, ActionContext::allClear());
+    }
 
     std::vector<TransformedNote> chordOf (std::vector<int> keys, double start = 0.0, double length = 3840.0,
                                           const std::shared_ptr<Chord>& chord = {})
@@ -32,7 +35,7 @@ protected:
 TEST_F (ArpeggioTest, StepSizesInTicks)
 {
     const float ticks[] = {3840, 5760, 2560, 1920, 2880, 1280, 960, 1440, 640,
-                           480,  720,  320,  240,  360,  160,  120, 180, 80};
+                           480,  720,  320,  240,  360,  160,  120, 180,  80};
 
     for (int index = 0; index < 18; ++index)
         EXPECT_EQ (Arpeggio::Transform::noteLengthTicks (index), ticks[index]) << index;
@@ -80,7 +83,8 @@ TEST_F (ArpeggioTest, EveryPatternOrder)
     }
 
     // The general rules at other sizes, where the second halves of the thumb and pinky patterns vanish.
-    EXPECT_EQ (Arpeggio::Transform::buildPatternOrder (5, (int) PatternType::diverge), (std::vector<int> {2, 1, 3, 0, 4}));
+    EXPECT_EQ (Arpeggio::Transform::buildPatternOrder (5, (int) PatternType::diverge),
+               (std::vector<int> {2, 1, 3, 0, 4}));
     EXPECT_EQ (Arpeggio::Transform::buildPatternOrder (3, (int) PatternType::thumbUpDown),
                (std::vector<int> {0, 1, 0, 2}));
     EXPECT_EQ (Arpeggio::Transform::buildPatternOrder (3, (int) PatternType::spanishTremolo),

@@ -72,7 +72,8 @@ TEST (VoicingPitchRulesTest, EveryRootInItsOwnMajorScaleVoicesLikeCMajor)
 {
     for (int root = 0; root < 12; ++root)
     {
-        const auto chord = chordOf ({(std::uint8_t) (60 + root), (std::uint8_t) (64 + root), (std::uint8_t) (67 + root)});
+        const auto chord =
+            chordOf ({(std::uint8_t) (60 + root), (std::uint8_t) (64 + root), (std::uint8_t) (67 + root)});
         const auto scale = majorScale (root);
         ASSERT_NE (scale, nullptr);
 
