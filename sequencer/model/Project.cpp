@@ -397,6 +397,7 @@ SerializedData Project::serialize() const
             arrangementDocuments.push_back (entry.second->serialize());
 
     data.set (ModelKeys::arrangements, std::move (arrangementDocuments));
+    data.set (ModelKeys::extractedVoicing, extractedVoicing.serialize());
     return data;
 }
 
@@ -411,6 +412,10 @@ std::function<void()> Project::deserialize (const SerializedData& data)
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     auto propertiesStep = properties.deserialize (SerializedData::orEmpty (propertiesDocument));
+
+    // A document without a voicing keeps the one the project has.
+    const auto* voicingDocument = data.getOptional<SerializedData> (ModelKeys::extractedVoicing);
+    auto voicingStep = extractedVoicing.deserialize (SerializedData::orEmpty (voicingDocument));
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 
@@ -418,10 +423,10 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     // scale is announced after every arrangement has been read.
     // Moved in one by one: a braced list would copy every step, and with them every captured document.
     std::vector<std::function<void()>> steps;
-    steps.reserve (4);
+    steps.reserve (6);
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
-
+    steps.push_back (std::move (voicingStep));
     // Master transforms bind to their clips once every arrangement is linked. The clips computed
     // their notes before that, so the arrangements that hold master transforms are refreshed
     // afterwards, main track first.

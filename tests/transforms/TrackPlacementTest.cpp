@@ -46,18 +46,6 @@ protected:
         return clip;
     }
 
-    /** The kinds the factory can make, in the given order. */
-    std::vector<std::string_view> knownKinds (const std::vector<std::string_view>& kinds)
-    {
-        std::vector<std::string_view> known;
-
-        for (const auto kind : kinds)
-            if (makeTransform (project, undoManager, kind, 0, juce::Uuid::null(), true) != nullptr)
-                known.push_back (kind);
-
-        return known;
-    }
-
     /** The attached kinds in chain order, leaving out one transform (0: none). */
     static std::vector<std::string_view> attachedKinds (const Clip& clip, unsigned int except = 0)
     {
@@ -147,8 +135,7 @@ TEST_F (TrackPlacementTest, APlacedClipGetsTheModifiersOfItsTracksRole)
 
         track->attachClip (clip->getUid(), 0, 3840, userEdit);
 
-        // Kinds still being written are left out; this filter goes once every kind exists.
-        EXPECT_EQ (attachedKinds (*clip, motion), knownKinds (testCase.chain));
+        EXPECT_EQ (attachedKinds (*clip, motion), testCase.chain);
         EXPECT_EQ (octaveOf (*clip), testCase.octave);
 
         if (testCase.withBassFollow)
@@ -162,7 +149,7 @@ TEST_F (TrackPlacementTest, APlacedClipGetsTheModifiersOfItsTracksRole)
         EXPECT_FALSE (track->hasClip (clip->getUid()));
         EXPECT_TRUE (arrangement->hasNoMasterTransform (track->getUid(), clip->getUid()));
         undoManager.redo();
-        EXPECT_EQ (attachedKinds (*clip, motion), knownKinds (testCase.chain));
+        EXPECT_EQ (attachedKinds (*clip, motion), testCase.chain);
 
         // Placing it again adds nothing.
         const auto uids = clip->getNoteSequence()->getAttachedTransformUids();
@@ -215,9 +202,8 @@ TEST_F (TrackPlacementTest, ModifiersFollowTheArrangementsSerializeFlagAndStayWh
 
     EXPECT_EQ (project.getTransform (master->getUid()).lock(), nullptr);
     auto kinds = attachedKinds (*clip);
-    auto expected = knownKinds ({Names::master, Names::voicing, Names::inversion, Names::octaves, Names::pitch,
-                                 Names::humanize, Names::velocity});
-    expected.erase (expected.begin());
+    const std::vector<std::string_view> expected {Names::voicing, Names::inversion, Names::octaves,
+                                                  Names::pitch,   Names::humanize,  Names::velocity};
     EXPECT_EQ (kinds, expected);
 
     // Placing it back binds a new master transform and adds no second modifier.

@@ -11,6 +11,9 @@
 #include "transforms/modifiers/Semitones.h"
 #include "transforms/modifiers/Timing.h"
 #include "transforms/modifiers/Velocity.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/Strumming.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 namespace Quorel::Core::Sequencer
 {
@@ -55,6 +58,17 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::velocity)
         return std::make_shared<Velocity> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::voicing)
+        return std::make_shared<Voicing::Transform> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::arpeggio)
+        return std::make_shared<Arpeggio::Transform> (uid, project, undoManager, serialize, Arpeggio::PatternType::up,
+                                                      Arpeggio::StepSize::eighth);
+
+    if (typeName == Names::strumming)
+        return std::make_shared<Strumming::Transform> (uid, project, undoManager, serialize,
+                                                       Strumming::ProfileType::slow);
 
     return {};
 }
