@@ -312,24 +312,24 @@ TEST_F (BrowseTest, RestoresWhatItCanOfAStoredState)
     };
     const Row rows[] = {
         {"dashed scale id", {{"SelectedScaleUuid", cMajorText}}, cMajor, true, {scaleLine (cMajor), "colour 6 Colour"}},
-        {"single id is kept but not announced",
+        {"single id leaves no scale",
          {{"SelectedScaleUuid", cMajor.rootNoteUuid.toString()}},
-         {cMajor.rootNoteUuid, juce::Uuid::null()},
+         noScale,
          false,
          {"colour 6 Colour"}},
-        {"unknown scale keeps the id, restores the rest",
+        {"unknown scale leaves no scale, restores the rest",
          {{"SelectedScaleUuid", cMajor.rootNoteUuid.toString() + "," + cMajor.rootNoteUuid.toString()},
           {"ColourSettings::Category1", 3},
           {"ColourSettings::SubcategoryType1", "Substitution"},
           {"ColourSettings::Subcategory1", 4}},
-         {cMajor.rootNoteUuid, cMajor.rootNoteUuid},
-         true,
-         {"colour 3 SUB: Dorian"}},
-        {"unknown chord set is announced empty",
-         {{"SelectedChordSetUuid", "0123456789abcdef0123456789abcdef"}},
          noScale,
          false,
-         {"chordSet none", "colour 6 Colour"}},
+         {"colour 3 SUB: Dorian"}},
+        {"unknown chord set leaves none, restores the scale",
+         {{"SelectedChordSetUuid", "0123456789abcdef0123456789abcdef"}, {"SelectedScaleUuid", cMajorText}},
+         cMajor,
+         true,
+         {scaleLine (cMajor), "colour 6 Colour"}},
         {"nothing stored", {}, noScale, false, {"colour 6 Colour"}},
     };
     for (const auto& row : rows)
@@ -348,6 +348,7 @@ TEST_F (BrowseTest, RestoresWhatItCanOfAStoredState)
         restored.deserialize (state);
 
         EXPECT_EQ (restored.getSelectedScaleId(), row.expectedScale);
+        EXPECT_TRUE (restored.getSelectedChordSetUuid().isNull());
         EXPECT_EQ (restored.getMainScaleOctave(), 5);
         EXPECT_EQ (restoredListener.lines, row.expected);
 
