@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,66 @@ TEST_F (BrowseTest, SetAnalyseResults)
     browse.setAnalyseResults (one, true);
     EXPECT_EQ (listener.lines, (std::vector<std::string> {"results 1", scaleLine (cMajor->getScaleId())}));
     EXPECT_EQ (browse.getSelectedScaleId(), cMajor->getScaleId());
+}
+
+TEST_F (BrowseTest, ChangesThatAnnounceSeveralThingsDoSoInOrder)
+{
+    const auto small = scalesOfSize (6).front();
+    const auto smallLine = "scale " + small->getName().toStdString();
+    const auto& set = firstChordSet();
+    const auto setLine = "chordSet " + set->name.toStdString();
+    const auto resultsOf = [] (const Browse::ScalePtr& scale)
+    {
+        return std::make_shared<const std::vector<Core::MusicTheory::AnalyseResult>> (
+            std::vector<Core::MusicTheory::AnalyseResult> {Core::MusicTheory::AnalyseResult (
+                scale, std::make_shared<const Core::MusicTheory::AnalyseResult::RecordedData> (
+                           std::vector<Core::MusicTheory::AnalyseResult::NotePtr> {},
+                           std::vector<Core::MusicTheory::AnalyseResult::ChordPtr> {}))});
+    };
+
+    juce::ValueTree stored ("State");
+    {
+        juce::ValueTree tree ("AdditionalBrowseParameters");
+        tree.setProperty ("SelectedChordSetUuid", set->uuid.toString(), nullptr);
+        tree.setProperty ("SelectedScaleUuid", Browse::scaleIdToText (small->getScaleId()), nullptr);
+        tree.setProperty ("ColourSettings::Category1", 2, nullptr);
+        tree.setProperty ("ColourSettings::SubcategoryType1", "Variation", nullptr);
+        tree.setProperty ("ColourSettings::Subcategory1", 3, nullptr);
+        stored.addChild (tree, -1, nullptr);
+    }
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> apply;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"results selecting a small scale: results, colour fallback, scale",
+         [&] { browse.setAnalyseResults (resultsOf (small), true); },
+         {"results 1", "colour 1 VOI: Voicing 1", smallLine}},
+        {"restore: chord set, colour fallback, scale, stored colour",
+         [&] { browse.deserialize (stored); },
+         {setLine, "colour 1 VOI: Voicing 1", smallLine, "colour 2 VAR: Subdominant"}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        browse.setColourSettings ({0, CS::Extension {1}});
+        listener.lines.clear();
+        row.apply();
+        EXPECT_EQ (listener.lines, row.expected);
+    }
+
+    // With the chord-set lock on, the restored set's analysis comes before the set.
+    chordSetLock = true;
+    browse.setColourSettings ({0, CS::Extension {1}});
+    listener.lines.clear();
+    browse.deserialize (stored);
+    ASSERT_EQ (listener.lines.size(), 5u);
+    EXPECT_EQ (listener.lines[0].rfind ("results ", 0), 0u);
+    EXPECT_EQ (std::vector<std::string> (listener.lines.begin() + 1, listener.lines.end()),
+               (std::vector<std::string> {setLine, "colour 1 VOI: Voicing 1", smallLine, "colour 2 VAR: Subdominant"}));
 }
 
 TEST_F (BrowseTest, SetColourSettingsNotifiesOnlyOnChange)
