@@ -597,6 +597,9 @@ TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFind
     EXPECT_TRUE (results->front().getScale()->getName().startsWith ("C Major"))
         << results->front().getScale()->getName();
     EXPECT_EQ (processor.getProject()->getScaleId(), results->front().getScale()->getScaleId());
+    // The detected key reaches the project through the Browse state, which keeps the results.
+    EXPECT_EQ (processor.getBrowse().getAnalyseResults(), results);
+    EXPECT_EQ (processor.getBrowse().getSelectedScaleId(), results->front().getScale()->getScaleId());
 
     // Nothing is recorded once detection recording is off again.
     processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
