@@ -773,8 +773,8 @@ void PluginAudioProcessor::handleAsyncUpdate()
 //==============================================================================
 void PluginAudioProcessor::installStateModelCallbacks()
 {
-    using Playback::ParamSet;
     using Core::Parameters::ParameterManager;
+    using Playback::ParamSet;
 
     // These arrive on the audio thread; the models take the values and do the work on the message thread.
     playbackParamSet.setCallback (ParamSet::bindZone,
@@ -785,12 +785,11 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                   [this] (float value) { bindModel.setOctave (ParameterManager::toInt (value)); });
     playbackParamSet.setCallback (ParamSet::bindSemiTranspose, [this] (float value)
                                   { bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
-    playbackParamSet.setCallback (ParamSet::chordDuration,
-                                  [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
+    playbackParamSet.setCallback (ParamSet::chordDuration, [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
                                  [this] (float value) { bindModel.setKeysLockOn (value > 0.5f); });
-    globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType, [this] (float value)
-                                 { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
+    globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
+                                 [this] (float value) { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
 }
 
 void PluginAudioProcessor::bindStateModels()
@@ -801,8 +800,9 @@ void PluginAudioProcessor::bindStateModels()
         *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), browse, create,
         [this] { return choiceIndex (parameterManager, Ids::mainTabs) == 1; },
         [this] { return getChordPreviewDurationBeats(); }});
-    createSections->attachArrangements (main, project->getArrangements(),
-                                        Core::Sampler::makeInternalInstrumentId (Core::Sampler::SoundBankLibrary::defaultSoundId));
+    createSections->attachArrangements (
+        main, project->getArrangements(),
+        Core::Sampler::makeInternalInstrumentId (Core::Sampler::SoundBankLibrary::defaultSoundId));
     bindModel.observeMasterTrack (main);
 }
 
@@ -822,8 +822,9 @@ std::function<void()> PluginAudioProcessor::restoreStateModels (const juce::Valu
     create.deserialize (state);
     browse.deserialize (state);
     const auto& zone = playbackParamSet.getParam (Playback::ParamSet::bindZone);
-    return bindModel.deserialize (state, [this, id = zone.id]
-                                  { return Core::Parameters::ParameterManager::toInt (parameterManager.getValue (id)); });
+    return bindModel.deserialize (
+        state,
+        [this, id = zone.id] { return Core::Parameters::ParameterManager::toInt (parameterManager.getValue (id)); });
 }
 
 void PluginAudioProcessor::BrowseFollower::selectedScaleChanged (State::Browse::ScalePtr scale)

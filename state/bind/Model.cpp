@@ -493,9 +493,9 @@ void Model::mapChildTracks()
                     std::vector<juce::MidiMessage> missingOffs;
                     for (const auto* event : *part)
                         if (event->message.isNoteOn() && event->noteOffObject == nullptr)
-                            missingOffs.push_back (juce::MidiMessage::noteOff (event->message.getChannel(),
-                                                                               event->message.getNoteNumber())
-                                                       .withTimeStamp (length));
+                            missingOffs.push_back (
+                                juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
+                                    .withTimeStamp (length));
                     for (const auto& noteOff : missingOffs)
                         part->addEvent (noteOff);
                     part->updateMatchedPairs();
@@ -647,7 +647,8 @@ std::function<void()> Model::deserialize (const juce::ValueTree& state, std::fun
 
     const auto tree = state.getChildWithName (treeType);
     const auto mainArrangement = host.getMainArrangement();
-    if (const auto* uids = tree.isValid() ? tree[childTracksKey].getArray() : nullptr; uids != nullptr && mainArrangement)
+    if (const auto* uids = tree.isValid() ? tree[childTracksKey].getArray() : nullptr;
+        uids != nullptr && mainArrangement)
     {
         for (const auto& value : *uids)
         {

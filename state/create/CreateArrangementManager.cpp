@@ -54,10 +54,7 @@ CreateArrangementManager::~CreateArrangementManager()
     pendingScale.reset();
 }
 
-double CreateArrangementManager::getChordLengthTicks() const
-{
-    return services.getChordPreviewBeats() * ticksPerBeat;
-}
+double CreateArrangementManager::getChordLengthTicks() const { return services.getChordPreviewBeats() * ticksPerBeat; }
 
 CreateArrangementManager::Section CreateArrangementManager::createSectionArrangement (const std::string& identifier,
                                                                                       bool saved)

@@ -28,9 +28,7 @@ namespace Quorel::State
 
     Message thread only.
 */
-class CreateArrangementManager : public Create::Observer,
-                                 public Browse::Listener,
-                                 public Core::Sequencer::ISubject
+class CreateArrangementManager : public Create::Observer, public Browse::Listener, public Core::Sequencer::ISubject
 {
 public:
     using Arrangement = Core::Sequencer::Arrangement;

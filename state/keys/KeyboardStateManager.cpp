@@ -122,7 +122,10 @@ void KeyboardStateManager::setKeyVelocity (int key, float velocity)
 
 void KeyboardStateManager::resetKeyVelocities() { velocities.fill (fullVelocity); }
 
-juce::String KeyboardStateManager::getKeyLabel (int key) const { return isKey (key) ? labels[(size_t) key] : juce::String(); }
+juce::String KeyboardStateManager::getKeyLabel (int key) const
+{
+    return isKey (key) ? labels[(size_t) key] : juce::String();
+}
 
 void KeyboardStateManager::setKeyLabel (int key, const juce::String& text)
 {

@@ -43,8 +43,8 @@ void restore (PluginAudioProcessor& processor, const juce::MemoryBlock& blob)
 juce::MemoryBlock edited (const juce::MemoryBlock& blob, const std::function<void (juce::ValueTree&)>& edit)
 {
     constexpr auto header = PluginAudioProcessor::stateHeaderSize;
-    auto tree = juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + header,
-                                               blob.getSize() - header);
+    auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + header, blob.getSize() - header);
     edit (tree);
     juce::MemoryOutputStream out;
     out.write (PluginAudioProcessor::stateHeader, header);
@@ -96,7 +96,8 @@ TEST (ProcessorStateModels, SavesAndRestoresThePageStatesAndTheirSections)
         processor.getStateInformation (blob);
     }
 
-    const auto tree = juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + 16, blob.getSize() - 16);
+    const auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + 16, blob.getSize() - 16);
     for (const auto* child : {"AdditionalBrowseParameters", "AdditionalCreateParameters", "BindModel"})
         EXPECT_TRUE (tree.getChildWithName (child).isValid()) << child;
 
@@ -107,7 +108,8 @@ TEST (ProcessorStateModels, SavesAndRestoresThePageStatesAndTheirSections)
     EXPECT_EQ (processor.getProject()->getScaleId(), scaleNamed ("D Minor scale"));
     EXPECT_EQ (processor.getBrowse().getMainScaleOctave(), 4);
     EXPECT_EQ (processor.getBrowse().getSelectedChordSetUuid(), processor.getDataLibrary().builtInSets.front()->uuid);
-    EXPECT_EQ (processor.getCreate().getColourSettings (2), (State::ColourSettings {3, State::ColourSettings::Substitution {1}}));
+    EXPECT_EQ (processor.getCreate().getColourSettings (2),
+               (State::ColourSettings {3, State::ColourSettings::Substitution {1}}));
     EXPECT_EQ (processor.getBindModel().getBoundChildTrackUids(), Bind::Model::TrackUids {childUid});
 
     const auto sketch = processor.getCreateArrangementManager()->getSketchArrangement (4).lock();

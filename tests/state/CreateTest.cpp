@@ -285,8 +285,8 @@ TEST_F (CreateTest, RestoresWhatItCanOfAStoredState)
 
     create.deserialize (state);
     EXPECT_EQ (observer.lines,
-               (std::vector<std::string> {"explore 01234567-89ab-cdef-0123-456789abcdef",
-                                          "colour 0 v", "colour 1 v", "colour 2 Voicing", "colour 3 v", "colour 4 v"}));
+               (std::vector<std::string> {"explore 01234567-89ab-cdef-0123-456789abcdef", "colour 0 v", "colour 1 v",
+                                          "colour 2 Voicing", "colour 3 v", "colour 4 v"}));
     EXPECT_EQ (create.getSelectedScale(), nullptr);
     EXPECT_EQ (create.getSelectedDestinationScale(), nullptr);
     EXPECT_TRUE (create.getSketchLabels().isEmpty());

@@ -60,10 +60,9 @@ struct StateWorld
     void attachSections()
     {
         sections.reset();
-        sections = std::make_shared<CreateArrangementManager> (
-            CreateArrangementManager::Services {*project, undoManager, scales(), browse, create,
-                                                [this] { return createPageShown; },
-                                                [this] { return chordPreviewBeats; }});
+        sections = std::make_shared<CreateArrangementManager> (CreateArrangementManager::Services {
+            *project, undoManager, scales(), browse, create, [this] { return createPageShown; },
+            [this] { return chordPreviewBeats; }});
         sections->attachArrangements (main, project->getArrangements(), "QUOREL3-INTERNAL-41");
     }
 

@@ -209,9 +209,9 @@ TEST_F (CreateArrangementManagerTest, ChordClipsAreLaidOutEndToEnd)
                                                            chordNamed ("G")};
     for (int position = 0; position < (int) chords.size(); ++position)
     {
-        const auto uid = world.sections->addChordClip (section, chords[(size_t) position],
-                                                       position == 3 ? dMinor : nullptr, position,
-                                                       Manager::sectionEditContext (true));
+        const auto uid =
+            world.sections->addChordClip (section, chords[(size_t) position], position == 3 ? dMinor : nullptr,
+                                          position, Manager::sectionEditContext (true));
         EXPECT_EQ (uid == 0, chords[(size_t) position] == nullptr) << position;
     }
 
