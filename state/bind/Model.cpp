@@ -63,11 +63,13 @@ void Model::observeMasterTrack (const ArrangementPtr& mainArrangement)
 void Model::setBoundZone (int newZone)
 {
     requestedZone.store (newZone);
-    zoneChangePending.store (true);
     if (isOnMessageThread())
+    {
         applyZone (newZone);
-    else
-        triggerAsyncUpdate();
+        return;
+    }
+    zoneChangePending.store (true);
+    triggerAsyncUpdate();
 }
 
 void Model::setBindMode (int newMode)
@@ -142,7 +144,8 @@ void Model::markDirty()
 
 void Model::handleAsyncUpdate()
 {
-    if (zoneChangePending.load())
+    // Each flag is taken before its value is read, so a value stored meanwhile raises the flag again.
+    if (zoneChangePending.exchange (false))
         applyZone (requestedZone.load());
     if (chordSetRefreshPending.exchange (false) && zone == chordSetZone)
         applyZone (chordSetZone);
@@ -157,8 +160,6 @@ void Model::handleAsyncUpdate()
 //==============================================================================
 void Model::applyZone (int newZone)
 {
-    zoneChangePending.store (false);
-
     if (newZone != mainTrackZone && !boundChildTrackUids.empty())
     {
         boundChildTrackUids.clear();

@@ -266,7 +266,7 @@ TEST_F (BindModelTest, BindingAChildTrackMovesToTheMainTrack)
 
 TEST_F (BindModelTest, ChildTracksGiveEachChordItsParts)
 {
-    addChords (*world.main, 2);
+    addChords (*world.main, 3);
     const auto master = world.main->getMasterTrack();
     const auto child = world.main->getTrack (world.main->createTrack ({false, "Keys"}, StateWorld::quiet));
 
@@ -281,10 +281,12 @@ TEST_F (BindModelTest, ChildTracksGiveEachChordItsParts)
     placeNote (0.0, 3840.0, 1920.0, 72);
     placeNote (3840.0, 960.0, 960.0, 74);
     placeNote (3840.0 + 1920.0, 960.0, 960.0, 76);
+    // Struck under the second chord and still sounding into the third.
+    placeNote (7000.0, 1500.0, 1500.0, 78);
 
     bindZone (mainTrackZone);
     model.bindChildTrack (child->getUid());
-    ASSERT_EQ (model.getSnapshot()->entries.size(), 2u);
+    ASSERT_EQ (model.getSnapshot()->entries.size(), 3u);
 
     struct Row
     {
@@ -295,7 +297,8 @@ TEST_F (BindModelTest, ChildTracksGiveEachChordItsParts)
     };
     const Row rows[] = {
         {0, false, 1, {{0.0, 72}}},
-        {1, true, 2, {{0.0, 74}, {1920.0, 76}}},
+        {1, true, 2, {{0.0, 74}, {1920.0, 76}, {3160.0, 78}}},
+        {2, false, 1, {{0.0, 78}}},
     };
     for (const auto& row : rows)
     {
