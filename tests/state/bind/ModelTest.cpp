@@ -196,6 +196,8 @@ TEST_F (BindModelTest, EntriesAreBuiltForTheAudioThread)
         if (event->message.isNoteOn())
             noteOns.push_back (event->message.getNoteNumber());
     EXPECT_EQ (noteOns, (std::vector<int> {50, 54, 57}));
+    // A chord without a motion transform sounds while its key is held.
+    EXPECT_TRUE (entry->openEnded);
 
     EXPECT_FALSE (model.getEntry (2).has_value());
     EXPECT_FALSE (model.getEntry (-1).has_value());
