@@ -1,5 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "playback/sampler/InternalInstrumentId.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
@@ -69,6 +70,10 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
         QuorelData::sound_banks_json, (size_t) QuorelData::sound_banks_jsonSize, DataFolders::getSoundsFolder())),
     sampler (std::make_unique<Core::Sampler::SoundManager> (*soundBankLibrary)),
+    browse (Core::MusicTheory::ScalesData::loadBuiltIn(), *dataLibrary, undoManager,
+            [this] { return parameterManager.getValue (Ids::chordSetLock) > 0.5f; }),
+    create (Core::MusicTheory::ScalesData::loadBuiltIn(), browse), bindModel (*project, browse, bindHost),
+    keyboardStateManager (bindModel, browse, [this] { return isCreateTabFirstMode(); }),
     // The application factory is set only by the standalone application's entry point.
     standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
@@ -85,12 +90,16 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     // Before any arrangement exists: placing a clip gives it a master transform.
     project->setTransformMaker (Core::Sequencer::makeTransform);
     audioAnalyser = std::make_unique<Core::Analyser::Impl::AudioAnalyser>();
+    browse.addListener (&browseFollower);
 
     registerParameters();
 
     FixedArrangements empty;
     ensureFixedArrangements (empty);
     ensureGlobalVoicingTransform();
+
+    for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
+        parameterManager.addListener (id, &bindPageListener);
 
     getStateInformation (defaultSnapshot);
 
@@ -121,6 +130,10 @@ PluginAudioProcessor::~PluginAudioProcessor()
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
     cancelPendingUpdate();
+    chordLengthUpdate.cancelPendingUpdate();
+    for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
+        parameterManager.removeListener (id, &bindPageListener);
+    browse.removeListener (&browseFollower);
     unbindFixedArrangements();
 }
 
@@ -172,6 +185,7 @@ void PluginAudioProcessor::registerParameters()
 
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
     installGlobalTransformCallbacks();
+    installStateModelCallbacks();
 
     const Core::Parameters::ParamSet noSuggestRecords (0);
     auto list = own.makeParameterList (*globalParamSet, playbackParamSet, noSuggestRecords, {});
@@ -326,10 +340,13 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
 
     if (detectionChordSetManager != nullptr)
         detectionChordSetManager->observeCurrentArrangement();
+
+    bindStateModels();
 }
 
 void PluginAudioProcessor::unbindFixedArrangements()
 {
+    createSections.reset();
     if (detectionChordSetManager != nullptr)
         detectionChordSetManager->unbindArrangement();
 
@@ -350,11 +367,7 @@ void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetec
         return;
 
     lastAnalyseResults = results;
-
-    // Selecting the best candidate sets the project's scale, as a selection on the Browse page does.
-    if (selectFirst && project != nullptr)
-        if (const auto& scale = results->front().getScale())
-            project->setScaleId (scale->getScaleId());
+    browse.setAnalyseResults (results, selectFirst);
 }
 
 Core::Sequencer::Arrangement* PluginAudioProcessor::getMainArrangement() const noexcept
@@ -734,6 +747,7 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                                  [this] (juce::ValueTree& state)
                                  {
                                      state.setProperty (onboardingProperty, onboardingShown, nullptr);
+                                     writeStateModels (state);
                                      writeSequencerState (state);
                                  });
 
@@ -770,6 +784,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 {
     bool failed = false;
+    std::function<void()> linkStateModels;
     {
         const juce::ScopedLock lock (stateLock);
 
@@ -786,9 +801,13 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
             const auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
                 failed = !restoreProject (sequencer);
+            if (!failed)
+                linkStateModels = restoreStateModels (tree);
         }
     }
 
+    if (linkStateModels)
+        linkStateModels();
     triggerAsyncUpdate();
     if (failed && showAlert)
         showAlert (failedToLoadTitle, failedToLoadMessage);
@@ -840,6 +859,116 @@ void PluginAudioProcessor::handleAsyncUpdate()
     undoManager.clearUndoHistory();
     undoClearPending.exchange (true);
     notifyObservers<Observer> ([] (Observer* observer) { observer->stateRestored(); });
+}
+
+//==============================================================================
+void PluginAudioProcessor::installStateModelCallbacks()
+{
+    using Core::Parameters::ParameterManager;
+    using Playback::ParamSet;
+
+    // These arrive on the audio thread; the models take the values and do the work on the message thread.
+    playbackParamSet.setCallback (ParamSet::bindZone,
+                                  [this] (float value) { bindModel.setBoundZone (ParameterManager::toInt (value)); });
+    playbackParamSet.setCallback (ParamSet::bindMode,
+                                  [this] (float value) { bindModel.setBindMode (ParameterManager::toInt (value)); });
+    playbackParamSet.setCallback (ParamSet::bindOctave,
+                                  [this] (float value) { bindModel.setOctave (ParameterManager::toInt (value)); });
+    playbackParamSet.setCallback (ParamSet::bindSemiTranspose, [this] (float value)
+                                  { bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
+    playbackParamSet.setCallback (ParamSet::chordDuration, [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
+    globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
+                                 [this] (float value) { bindModel.setKeysLockOn (value > 0.5f); });
+    globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
+                                 [this] (float value) { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
+}
+
+void PluginAudioProcessor::bindStateModels()
+{
+    const auto& main = fixedArrangements[FixedArrangements::arrange];
+    createSections.reset();
+    createSections = std::make_shared<State::CreateArrangementManager> (State::CreateArrangementManager::Services {
+        *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), browse, create,
+        [this] { return choiceIndex (parameterManager, Ids::mainTabs) == 1; },
+        [this] { return getChordPreviewDurationBeats(); }});
+    createSections->attachArrangements (
+        main, project->getArrangements(),
+        Core::Sampler::makeInternalInstrumentId (Core::Sampler::SoundBankLibrary::defaultSoundId));
+    bindModel.observeMasterTrack (main);
+}
+
+void PluginAudioProcessor::writeStateModels (juce::ValueTree& state)
+{
+    // Hosts may save from other threads; a held scale is applied only where the model may be edited.
+    if (createSections != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        createSections->reapplyChordSet();
+
+    browse.serialize (state);
+    create.saveState (state);
+    bindModel.saveState (state);
+}
+
+std::function<void()> PluginAudioProcessor::restoreStateModels (const juce::ValueTree& state)
+{
+    create.deserialize (state);
+    browse.deserialize (state);
+    const auto& zone = playbackParamSet.getParam (Playback::ParamSet::bindZone);
+    return bindModel.deserialize (
+        state,
+        [this, id = zone.id] { return Core::Parameters::ParameterManager::toInt (parameterManager.getValue (id)); });
+}
+
+void PluginAudioProcessor::BrowseFollower::selectedScaleChanged (State::Browse::ScalePtr scale)
+{
+    if (scale != nullptr && processor.project != nullptr)
+        processor.project->setScaleId (scale->getScaleId());
+}
+
+Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getMainArrangement() const
+{
+    return processor.fixedArrangements[FixedArrangements::arrange];
+}
+
+Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getChordSetZoneArrangement() const
+{
+    // The page may show the analysis track in place of the chord set.
+    if (choiceIndex (processor.parameterManager, Ids::sectionATrackType) != 0)
+        if (const auto& analyse = processor.fixedArrangements[FixedArrangements::analyse])
+            return analyse;
+    return processor.fixedArrangements[FixedArrangements::chordSet];
+}
+
+Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getScaleSetArrangement() const
+{
+    return processor.fixedArrangements[FixedArrangements::scaleChordSet];
+}
+
+std::shared_ptr<State::CreateArrangementManager> PluginAudioProcessor::BindHost::getCreateSections() const
+{
+    return processor.createSections;
+}
+
+void PluginAudioProcessor::BindHost::requestBindZone (int zone)
+{
+    const auto& record = processor.playbackParamSet.getParam (Playback::ParamSet::bindZone);
+    processor.parameterManager.setValue (record.id, Core::Parameters::AttachmentValue (static_cast<float> (zone)),
+                                         true);
+    // The parameter's own callback follows on the audio thread; the binding need not wait for it.
+    processor.bindModel.setBoundZone (zone);
+}
+
+void PluginAudioProcessor::BindPageListener::parameterChanged (const juce::String& id, float)
+{
+    if (id == Ids::sectionATrackType)
+        processor.bindModel.refreshChordSetZone();
+    else
+        processor.bindModel.pageChanged();
+}
+
+void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()
+{
+    if (processor.createSections != nullptr)
+        processor.createSections->chordDurationChanged();
 }
 
 } // namespace Quorel::Plugin

@@ -19,6 +19,11 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/undo/UndoManager.h"
+#include "state/Browse.h"
+#include "state/Create.h"
+#include "state/bind/Model.h"
+#include "state/create/CreateArrangementManager.h"
+#include "state/keys/KeyboardStateManager.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -255,6 +260,19 @@ public:
     double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
     int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
 
+    //==============================================================================
+    // The page states and the models that follow them; message thread.
+    State::Browse& getBrowse() noexcept { return browse; }
+    State::Create& getCreate() noexcept { return create; }
+
+    /** Empty while the fixed arrangements are unbound. */
+    std::shared_ptr<State::CreateArrangementManager> getCreateArrangementManager() const { return createSections; }
+
+    Bind::Model& getBindModel() noexcept { return bindModel; }
+
+    /** Key states may be written from any thread. */
+    KeyboardStateManager& getKeyboardStateManager() noexcept { return keyboardStateManager; }
+
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
     struct MusicTheoryTables
@@ -326,6 +344,60 @@ private:
     std::unique_ptr<Core::Sampler::SoundBankLibrary> soundBankLibrary;
     std::unique_ptr<Core::Sampler::SoundManager> sampler;
     juce::MidiKeyboardState keyboardState;
+
+    //==============================================================================
+    // The page states and what follows them, wired by the functions below.
+    void installStateModelCallbacks();
+    void bindStateModels();
+    void writeStateModels (juce::ValueTree& state);
+    std::function<void()> restoreStateModels (const juce::ValueTree& state);
+
+    /** Gives the project the scale the Browse page selects. */
+    struct BrowseFollower : State::Browse::Listener
+    {
+        explicit BrowseFollower (PluginAudioProcessor& p) : processor (p) {}
+        void selectedScaleChanged (State::Browse::ScalePtr scale) override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** The arrangements of the key-binding zones. */
+    struct BindHost : Bind::Model::Host
+    {
+        explicit BindHost (PluginAudioProcessor& p) : processor (p) {}
+        Bind::Model::ArrangementPtr getMainArrangement() const override;
+        Bind::Model::ArrangementPtr getChordSetZoneArrangement() const override;
+        Bind::Model::ArrangementPtr getScaleSetArrangement() const override;
+        Bind::Model::ArrangementPtr getSuggestArrangement() const override { return {}; }
+        std::shared_ptr<State::CreateArrangementManager> getCreateSections() const override;
+        void requestBindZone (int zone) override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** The page parameters the key binding follows, from whichever thread changes them. */
+    struct BindPageListener : Core::Parameters::ParameterManager::Listener
+    {
+        explicit BindPageListener (PluginAudioProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String& id, float value) override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** Re-times the sections on the message thread after the chord length changed. */
+    struct ChordLengthUpdate : juce::AsyncUpdater
+    {
+        explicit ChordLengthUpdate (PluginAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override;
+        PluginAudioProcessor& processor;
+    };
+
+    State::Browse browse;
+    State::Create create;
+    std::shared_ptr<State::CreateArrangementManager> createSections;
+    BrowseFollower browseFollower {*this};
+    BindHost bindHost {*this};
+    Bind::Model bindModel;
+    KeyboardStateManager keyboardStateManager;
+    BindPageListener bindPageListener {*this};
+    ChordLengthUpdate chordLengthUpdate {*this};
     int preparedBlockSize = 0;
     const bool standalone;
     juce::AudioPlayHead::PositionInfo internalPosition;

@@ -164,29 +164,22 @@ void Browse::deserialize (const juce::ValueTree& state)
     if (!tree.isValid())
         return;
 
+    // A chord set or scale the libraries do not know leaves that item at its default, unannounced.
+    selectedChordSetUuid = juce::Uuid::null();
     if (tree.hasProperty (selectedChordSetKey))
     {
-        selectedChordSetUuid = Core::Sequencer::UuidText::fromText (tree[selectedChordSetKey].toString().toStdString());
-        if (!selectedChordSetUuid.isNull())
+        const auto uuid = Core::Sequencer::UuidText::fromText (tree[selectedChordSetKey].toString().toStdString());
+        if (!uuid.isNull() && library.findChordSet (uuid) != nullptr)
         {
             const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+            selectedChordSetUuid = uuid;
             selectChordSet();
         }
     }
-    else
-    {
-        selectedChordSetUuid = juce::Uuid::null();
-    }
 
+    selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
     if (tree.hasProperty (selectedScaleKey))
-    {
-        selectedScaleId = scaleIdFromText (tree[selectedScaleKey].toString());
-        setSelectedScale (selectedScaleId);
-    }
-    else
-    {
-        selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
-    }
+        setSelectedScale (scaleIdFromText (tree[selectedScaleKey].toString()));
 
     if (tree.hasProperty (mainScaleOctaveKey))
         mainScaleOctave = (int) tree[mainScaleOctaveKey];

@@ -82,8 +82,9 @@ public:
     */
     void serialize (juce::ValueTree& state) const;
 
-    /** Restores what serialize wrote and announces it; an unknown chord set or scale is kept but not
-        announced. Without the child only the analysis results are cleared.
+    /** Restores what serialize wrote and announces it; a chord set or scale the libraries do not know (or a
+        half-null scale id) leaves that item unselected and unannounced. Without the child only the analysis
+        results are cleared.
     */
     void deserialize (const juce::ValueTree& state);
 

@@ -221,15 +221,20 @@ void Create::deserialize (const juce::ValueTree& state)
     if (!tree.isValid())
         return;
 
+    // A scale the library does not know leaves that selection at its default, unannounced.
     if (tree.hasProperty (selectedScaleKey))
     {
-        selectedScaleId = Browse::scaleIdFromText (tree[selectedScaleKey].toString());
-        setSelectedScale (selectedScaleId);
+        const auto id = Browse::scaleIdFromText (tree[selectedScaleKey].toString());
+        selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
+        if (findScale (id) != nullptr)
+            setSelectedScale (id);
     }
     if (tree.hasProperty (destinationScaleKey))
     {
-        destinationScaleId = Browse::scaleIdFromText (tree[destinationScaleKey].toString());
-        setSelectedDestinationScale (destinationScaleId);
+        const auto id = Browse::scaleIdFromText (tree[destinationScaleKey].toString());
+        destinationScaleId = {juce::Uuid::null(), juce::Uuid::null()};
+        if (findScale (id) != nullptr)
+            setSelectedDestinationScale (id);
     }
     if (tree.hasProperty (sketchLabelsKey))
     {

@@ -22,6 +22,9 @@ namespace Quorel::Plugin
 namespace
 {
 
+// The six fixed arrangements and the 38 Create-page sections, each once.
+constexpr size_t allArrangements = 6 + 38;
+
 // Restores run posted to the message thread; wait a bounded time for them.
 void deliverPostedCalls() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
 
@@ -239,7 +242,7 @@ TEST (PluginAudioProcessorConstruction, CreatesTheSixFixedArrangementsWithTheirM
 
     EXPECT_EQ (processor.getMainArrangement(), fixed[FixedArrangements::arrange].get());
     EXPECT_EQ (processor.getAnalyseArrangement().lock(), fixed[FixedArrangements::analyse]);
-    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), allArrangements);
 }
 
 TEST (PluginAudioProcessorConstruction, ASecondProcessorFindsTheTablesLoaded)
@@ -557,7 +560,7 @@ TEST (PluginAudioProcessorState, AnUnreadableProjectAlertsAndKeepsTheCurrentOne)
 
     EXPECT_EQ (alerts, juce::StringArray ("Failed to load"));
     EXPECT_EQ (processor.getMainArrangement(), mainBefore);
-    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), allArrangements);
 }
 
 TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
@@ -594,6 +597,9 @@ TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFind
     EXPECT_TRUE (results->front().getScale()->getName().startsWith ("C Major"))
         << results->front().getScale()->getName();
     EXPECT_EQ (processor.getProject()->getScaleId(), results->front().getScale()->getScaleId());
+    // The detected key reaches the project through the Browse state, which keeps the results.
+    EXPECT_EQ (processor.getBrowse().getAnalyseResults(), results);
+    EXPECT_EQ (processor.getBrowse().getSelectedScaleId(), results->front().getScale()->getScaleId());
 
     // Nothing is recorded once detection recording is off again.
     processor.getParameterManager().setValue ("detect_rec", Core::Parameters::AttachmentValue (0), true);
@@ -679,7 +685,7 @@ TEST (PluginAudioProcessorDetection, DetectedChordsAndKeyDetectionSurviveARestor
     restore (processor, blob);
     HostPlayer host (processor);
     EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> {"A min", "D min"}));
-    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), allArrangements);
     EXPECT_EQ (processor.getAnalyseArrangement().lock()->getIdentifier(), "analyse");
 
     // The analysis binds to the restored arrangement: new chords land after the restored ones and

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 
 namespace Quorel::Plugin
@@ -139,8 +140,14 @@ TEST (PluginAudioProcessorTransforms, FixedArrangementsAreFoundAgainOrRebuiltAft
 
     juce::MemoryBlock blob;
     first.getStateInformation (blob);
-    const auto saved = project.serialize().get<std::vector<SerializedData>> ("arrangements");
-    EXPECT_EQ (saved.size(), 3u) << "arrange, scale_chord_set and analyse; the previews are never saved";
+    const std::set<std::string> fixed {"analyse", "arrange", "c05preview", "chord_set", "preview", "scale_chord_set"};
+    std::set<std::string> savedFixed;
+    for (const auto& arrangement : project.serialize().get<std::vector<SerializedData>> ("arrangements"))
+        if (const auto identifier = arrangement.get<SerializedData> ("properties").get<std::string> ("identifier");
+            fixed.count (identifier) > 0)
+            savedFixed.insert (identifier);
+    EXPECT_EQ (savedFixed, (std::set<std::string> {"analyse", "arrange", "scale_chord_set"}))
+        << "the previews are never saved";
 
     PluginAudioProcessor second (Edition::midi());
     for (auto* target : {&second, &first})
@@ -153,12 +160,11 @@ TEST (PluginAudioProcessorTransforms, FixedArrangementsAreFoundAgainOrRebuiltAft
         for (const auto& [uid, arrangement] : restored.getArrangements())
             ++counts[arrangement->getIdentifier()];
 
-        EXPECT_EQ (counts, (std::map<std::string, int> {{"analyse", 1},
-                                                        {"arrange", 1},
-                                                        {"c05preview", 1},
-                                                        {"chord_set", 1},
-                                                        {"preview", 1},
-                                                        {"scale_chord_set", 1}}));
+        // The Create-page sections stand beside the fixed arrangements, each once too.
+        for (const auto& [identifier, count] : counts)
+            EXPECT_EQ (count, 1) << identifier;
+        for (const auto& identifier : fixed)
+            EXPECT_EQ (counts.count (identifier), 1u) << identifier;
         EXPECT_EQ (restored.findArrangementByIdentifier ("arrange")->getUid(), arrangeUid);
         EXPECT_EQ (target->getMainArrangement(), restored.findArrangementByIdentifier ("arrange").get());
         EXPECT_EQ (target->getChordSetArrangement(), restored.findArrangementByIdentifier ("chord_set").get());

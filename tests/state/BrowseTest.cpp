@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,66 @@ TEST_F (BrowseTest, SetAnalyseResults)
     EXPECT_EQ (browse.getSelectedScaleId(), cMajor->getScaleId());
 }
 
+TEST_F (BrowseTest, ChangesThatAnnounceSeveralThingsDoSoInOrder)
+{
+    const auto small = scalesOfSize (6).front();
+    const auto smallLine = "scale " + small->getName().toStdString();
+    const auto& set = firstChordSet();
+    const auto setLine = "chordSet " + set->name.toStdString();
+    const auto resultsOf = [] (const Browse::ScalePtr& scale)
+    {
+        return std::make_shared<const std::vector<Core::MusicTheory::AnalyseResult>> (
+            std::vector<Core::MusicTheory::AnalyseResult> {Core::MusicTheory::AnalyseResult (
+                scale, std::make_shared<const Core::MusicTheory::AnalyseResult::RecordedData> (
+                           std::vector<Core::MusicTheory::AnalyseResult::NotePtr> {},
+                           std::vector<Core::MusicTheory::AnalyseResult::ChordPtr> {}))});
+    };
+
+    juce::ValueTree stored ("State");
+    {
+        juce::ValueTree tree ("AdditionalBrowseParameters");
+        tree.setProperty ("SelectedChordSetUuid", set->uuid.toString(), nullptr);
+        tree.setProperty ("SelectedScaleUuid", Browse::scaleIdToText (small->getScaleId()), nullptr);
+        tree.setProperty ("ColourSettings::Category1", 2, nullptr);
+        tree.setProperty ("ColourSettings::SubcategoryType1", "Variation", nullptr);
+        tree.setProperty ("ColourSettings::Subcategory1", 3, nullptr);
+        stored.addChild (tree, -1, nullptr);
+    }
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> apply;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"results selecting a small scale: results, colour fallback, scale",
+         [&] { browse.setAnalyseResults (resultsOf (small), true); },
+         {"results 1", "colour 1 VOI: Voicing 1", smallLine}},
+        {"restore: chord set, colour fallback, scale, stored colour",
+         [&] { browse.deserialize (stored); },
+         {setLine, "colour 1 VOI: Voicing 1", smallLine, "colour 2 VAR: Subdominant"}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        browse.setColourSettings ({0, CS::Extension {1}});
+        listener.lines.clear();
+        row.apply();
+        EXPECT_EQ (listener.lines, row.expected);
+    }
+
+    // With the chord-set lock on, the restored set's analysis comes before the set.
+    chordSetLock = true;
+    browse.setColourSettings ({0, CS::Extension {1}});
+    listener.lines.clear();
+    browse.deserialize (stored);
+    ASSERT_EQ (listener.lines.size(), 5u);
+    EXPECT_EQ (listener.lines[0].rfind ("results ", 0), 0u);
+    EXPECT_EQ (std::vector<std::string> (listener.lines.begin() + 1, listener.lines.end()),
+               (std::vector<std::string> {setLine, "colour 1 VOI: Voicing 1", smallLine, "colour 2 VAR: Subdominant"}));
+}
+
 TEST_F (BrowseTest, SetColourSettingsNotifiesOnlyOnChange)
 {
     browse.setColourSettings ({0, CS::Extension {0}});
@@ -312,24 +373,24 @@ TEST_F (BrowseTest, RestoresWhatItCanOfAStoredState)
     };
     const Row rows[] = {
         {"dashed scale id", {{"SelectedScaleUuid", cMajorText}}, cMajor, true, {scaleLine (cMajor), "colour 6 Colour"}},
-        {"single id is kept but not announced",
+        {"single id leaves no scale",
          {{"SelectedScaleUuid", cMajor.rootNoteUuid.toString()}},
-         {cMajor.rootNoteUuid, juce::Uuid::null()},
+         noScale,
          false,
          {"colour 6 Colour"}},
-        {"unknown scale keeps the id, restores the rest",
+        {"unknown scale leaves no scale, restores the rest",
          {{"SelectedScaleUuid", cMajor.rootNoteUuid.toString() + "," + cMajor.rootNoteUuid.toString()},
           {"ColourSettings::Category1", 3},
           {"ColourSettings::SubcategoryType1", "Substitution"},
           {"ColourSettings::Subcategory1", 4}},
-         {cMajor.rootNoteUuid, cMajor.rootNoteUuid},
-         true,
-         {"colour 3 SUB: Dorian"}},
-        {"unknown chord set is announced empty",
-         {{"SelectedChordSetUuid", "0123456789abcdef0123456789abcdef"}},
          noScale,
          false,
-         {"chordSet none", "colour 6 Colour"}},
+         {"colour 3 SUB: Dorian"}},
+        {"unknown chord set leaves none, restores the scale",
+         {{"SelectedChordSetUuid", "0123456789abcdef0123456789abcdef"}, {"SelectedScaleUuid", cMajorText}},
+         cMajor,
+         true,
+         {scaleLine (cMajor), "colour 6 Colour"}},
         {"nothing stored", {}, noScale, false, {"colour 6 Colour"}},
     };
     for (const auto& row : rows)
@@ -348,6 +409,7 @@ TEST_F (BrowseTest, RestoresWhatItCanOfAStoredState)
         restored.deserialize (state);
 
         EXPECT_EQ (restored.getSelectedScaleId(), row.expectedScale);
+        EXPECT_TRUE (restored.getSelectedChordSetUuid().isNull());
         EXPECT_EQ (restored.getMainScaleOctave(), 5);
         EXPECT_EQ (restoredListener.lines, row.expected);
 

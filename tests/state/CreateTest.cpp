@@ -268,7 +268,8 @@ TEST_F (CreateTest, RestoresWhatItCanOfAStoredState)
     const auto dMinor = scaleNamed ("D Minor scale");
     juce::ValueTree state ("State");
     juce::ValueTree tree ("AdditionalCreateParameters");
-    // An unknown scale type and an unknown Explore set are kept without harm; row 2 has no voicing key.
+    // Unknown or half-null scales leave no scale, unannounced; an unknown Explore set is kept without harm; row 2
+    // has no voicing key.
     tree.setProperty ("SelectedScaleUuid", dMinor.rootNoteUuid.toString() + "," + dMinor.rootNoteUuid.toString(),
                       nullptr);
     tree.setProperty ("SelectedDestinationScaleUuid", dMinor.rootNoteUuid.toString(), nullptr);
@@ -284,13 +285,17 @@ TEST_F (CreateTest, RestoresWhatItCanOfAStoredState)
 
     create.deserialize (state);
     EXPECT_EQ (observer.lines,
-               (std::vector<std::string> {"co5 none / none", "explore 01234567-89ab-cdef-0123-456789abcdef",
-                                          "colour 0 v", "colour 1 v", "colour 2 Voicing", "colour 3 v", "colour 4 v"}));
+               (std::vector<std::string> {"explore 01234567-89ab-cdef-0123-456789abcdef", "colour 0 v", "colour 1 v",
+                                          "colour 2 Voicing", "colour 3 v", "colour 4 v"}));
     EXPECT_EQ (create.getSelectedScale(), nullptr);
     EXPECT_EQ (create.getSelectedDestinationScale(), nullptr);
     EXPECT_TRUE (create.getSketchLabels().isEmpty());
     EXPECT_EQ (create.getColourSettings (0), CS {});
     EXPECT_EQ (create.getColourSettings (4), (CS {2, CS::Variation {5}}));
+
+    juce::ValueTree saved ("State");
+    create.saveState (saved);
+    EXPECT_FALSE (saved.getChildWithName ("AdditionalCreateParameters").hasProperty ("SelectedScaleUuid"));
 }
 
 TEST_F (CreateTest, RestoringWithoutItsChildChangesNothing)

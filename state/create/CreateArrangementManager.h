@@ -1,0 +1,155 @@
+#pragma once
+
+#include "state/Browse.h"
+#include "state/Create.h"
+
+#include "sequencer/model/Project.h"
+#include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "theory/core/Chord.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Quorel::State
+{
+
+/**
+    Finds or creates the arrangements behind the chord rows of the Create page (the sections), keeps weak
+    references to them by row, and lays out their chord clips: the chord at position i of a section starts at
+    i × L ticks and lasts L, L being the chord preview length.
+
+    Every section has one master track named like its identifier. The colour rows, the sketches and Explore are
+    saved with the project and found again by identifier; the others are made for each project. Section edits
+    are never recorded for undo.
+
+    Message thread only.
+*/
+class CreateArrangementManager : public Create::Observer, public Browse::Listener, public Core::Sequencer::ISubject
+{
+public:
+    using Arrangement = Core::Sequencer::Arrangement;
+    using Section = std::weak_ptr<Arrangement>;
+    using ActionContext = Core::Sequencer::ActionContext;
+    using ChordPtr = Core::MusicTheory::ChordPtr;
+    using ScalePtr = Browse::ScalePtr;
+
+    static constexpr int numCircleOfFifths = 3;
+    static constexpr int numProgressions = 3;
+    static constexpr int numSecondaryScales = 4;
+    static constexpr int numModalInterchange = 7;
+    static constexpr int numMediants = 5;
+    static constexpr int numNeoRiemannian = 4;
+    static constexpr int numColourRows = 5;
+    static constexpr int numSketches = 7;
+    static constexpr double ticksPerBeat = 960.0;
+    static constexpr const char* exploreIdentifier = "Explore ";
+
+    struct Observer : Core::Sequencer::IObserver
+    {
+        /** The clips of the section with this arrangement uid were replaced as a whole. */
+        virtual void onSectionsChanged (unsigned int arrangementUid) = 0;
+    };
+
+    /** What the manager works with; the functions are asked each time they are needed. */
+    struct Services
+    {
+        Core::Sequencer::Project& project;
+        Core::Sequencer::UndoManager& undoManager;
+        const Core::MusicTheory::ScalesData& scales;
+        Browse& browse;
+        Create& create;
+
+        /** The Create page is the page shown. */
+        std::function<bool()> isCreatePageShown;
+
+        /** The chord preview length in beats. */
+        std::function<double()> getChordPreviewBeats;
+    };
+
+    explicit CreateArrangementManager (const Services& services);
+    ~CreateArrangementManager() override;
+
+    CreateArrangementManager (const CreateArrangementManager&) = delete;
+    CreateArrangementManager& operator= (const CreateArrangementManager&) = delete;
+
+    /** Fills the section table: the saved sections are taken from the arrangements by identifier, every other
+        one is made (an arrangement that already has its exact identifier is reused, so attaching twice makes
+        no duplicate). A new Explore section starts with the built-in Explore chord set.
+    */
+    void attachArrangements (const std::shared_ptr<Arrangement>& mainArrangement,
+                             const Core::Sequencer::Project::ArrangementMap& arrangements,
+                             const std::string& instrumentId);
+
+    /** Empty for an index out of range. Progression 0 is the main arrangement. */
+    Section getCircleOfFifthsArrangement (int kind) const;
+    Section getProgressionArrangement (int kind) const;
+    Section getSecondaryScaleArrangement (int kind) const;
+    Section getModalInterchangeArrangement (int index) const;
+    Section getMediantsArrangement (int kind) const;
+    Section getNeoRiemannianArrangement (int index) const;
+    Section getExploreArrangement() const { return explore; }
+    Section getColorsArrangement (int index) const;
+    Section getSketchArrangement (int index) const;
+
+    /** The chord preview length in ticks. */
+    double getChordLengthTicks() const;
+
+    /** Places one chord clip at the position; 0 and no clip for an empty chord or an absent section. Without a
+        scale the clip follows the project scale, with one it keeps that scale.
+    */
+    unsigned int addChordClip (const Section& section, const ChordPtr& chord, const ScalePtr& scale, int position,
+                               const ActionContext& ctx);
+
+    /** The contexts of the section edits: notify only where asked. */
+    static ActionContext sectionEditContext (bool notify) noexcept { return {false, notify, true, false}; }
+
+    /** Deletes every clip of the section's master track, announcing only the last deletion. */
+    void clearMasterTrackClips (const Section& section);
+
+    /** One clip on the master track holding the key alone for four beats; the note is recorded for undo. */
+    void addKeyChordToMasterTrack (Arrangement& arrangement, int key, const ActionContext& ctx);
+
+    /** Moves every clip of every section but the main arrangement to the slot it held and gives it the new
+        chord length.
+    */
+    void chordDurationChanged();
+
+    /** Rebuilds the scale's sections while the Create page is shown; otherwise keeps the scale as pending. */
+    void selectedScaleChanged (ScalePtr scale) override;
+
+    /** Applies a pending scale, if any. */
+    void reapplyChordSet();
+
+    bool hasPendingScale() const noexcept { return pendingScale != nullptr; }
+
+private:
+    Section createSectionArrangement (const std::string& identifier, bool saved);
+    Section findOrCreate (const std::string& identifier, bool saved);
+    std::vector<Section> sectionsToRetime() const;
+
+    Services services;
+    Core::Sequencer::ScopedObserver<CreateArrangementManager, Create> createObserver;
+    std::string instrumentId;
+
+    std::array<Section, numCircleOfFifths> circleOfFifths;
+    std::array<Section, numProgressions> progressions;
+    std::array<Section, numSecondaryScales> secondaryScales;
+    std::array<Section, numModalInterchange> modalInterchange;
+    std::array<Section, numMediants> mediants;
+    std::array<Section, numNeoRiemannian> neoRiemannian;
+    Section explore;
+    std::array<Section, numColourRows> colourRows;
+    std::array<Section, numSketches> sketches;
+
+    ScalePtr pendingScale;
+
+    // The chord length the clips were last laid out with; re-timing finds a clip's slot by it, so a clip the
+    // user resized keeps its slot.
+    double laidOutChordLength = 0.0;
+};
+
+} // namespace Quorel::State

@@ -1,0 +1,195 @@
+#include "processor/PluginAudioProcessor.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+using Core::Parameters::AttachmentValue;
+
+void deliverPostedCalls() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+Core::MusicTheory::ScaleId scaleNamed (const char* name)
+{
+    return Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName (name)->getScaleId();
+}
+
+void runBlock (PluginAudioProcessor& processor)
+{
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+void restore (PluginAudioProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+    deliverPostedCalls();
+}
+
+/** The state tree of a blob, edited and written back. */
+juce::MemoryBlock edited (const juce::MemoryBlock& blob, const std::function<void (juce::ValueTree&)>& edit)
+{
+    constexpr auto header = PluginAudioProcessor::stateHeaderSize;
+    auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + header, blob.getSize() - header);
+    edit (tree);
+    juce::MemoryOutputStream out;
+    out.write (PluginAudioProcessor::stateHeader, header);
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+std::map<std::string, int> identifierCounts (const PluginAudioProcessor& processor)
+{
+    std::map<std::string, int> counts;
+    for (const auto& [uid, arrangement] : processor.getProject()->getArrangements())
+        ++counts[arrangement->getIdentifier()];
+    return counts;
+}
+
+void addChord (Core::Sequencer::Arrangement& arrangement, double start, double length)
+{
+    const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 64, 67});
+    const auto uid = arrangement.createChordClip (chord, {false, true, true, false});
+    arrangement.getMasterTrack()->attachClip (uid, start, length, {false, true, true, false});
+}
+
+TEST (ProcessorStateModels, TheBrowseScaleBecomesTheProjectScale)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    processor.getBrowse().setSelectedScale (scaleNamed ("E Minor scale"));
+    EXPECT_EQ (processor.getProject()->getScaleId(), scaleNamed ("E Minor scale"));
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+
+TEST (ProcessorStateModels, SavesAndRestoresThePageStatesAndTheirSections)
+{
+    juce::MemoryBlock blob;
+    unsigned int childUid = 0;
+    {
+        PluginAudioProcessor processor (Edition::midi());
+        auto& browse = processor.getBrowse();
+        browse.setSelectedScale (scaleNamed ("D Minor scale"));
+        browse.setSelectedChordSetUuid (processor.getDataLibrary().builtInSets.front()->uuid);
+        browse.setMainScaleOctave (4);
+        processor.getCreate().setColourSettings (2, {3, State::ColourSettings::Substitution {1}});
+
+        auto* main = processor.getMainArrangement();
+        childUid = main->createTrack ({false, "Keys"}, {false, true, true, false});
+        processor.getBindModel().bindChildTrack (childUid);
+
+        const auto sketch = processor.getCreateArrangementManager()->getSketchArrangement (4).lock();
+        addChord (*sketch, 3840.0, 3840.0);
+        processor.getStateInformation (blob);
+    }
+
+    const auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + 16, blob.getSize() - 16);
+    for (const auto* child : {"AdditionalBrowseParameters", "AdditionalCreateParameters", "BindModel"})
+        EXPECT_TRUE (tree.getChildWithName (child).isValid()) << child;
+
+    PluginAudioProcessor processor (Edition::midi());
+    restore (processor, blob);
+
+    EXPECT_EQ (processor.getBrowse().getSelectedScaleId(), scaleNamed ("D Minor scale"));
+    EXPECT_EQ (processor.getProject()->getScaleId(), scaleNamed ("D Minor scale"));
+    EXPECT_EQ (processor.getBrowse().getMainScaleOctave(), 4);
+    EXPECT_EQ (processor.getBrowse().getSelectedChordSetUuid(), processor.getDataLibrary().builtInSets.front()->uuid);
+    EXPECT_EQ (processor.getCreate().getColourSettings (2),
+               (State::ColourSettings {3, State::ColourSettings::Substitution {1}}));
+    EXPECT_EQ (processor.getBindModel().getBoundChildTrackUids(), Bind::Model::TrackUids {childUid});
+
+    const auto sketch = processor.getCreateArrangementManager()->getSketchArrangement (4).lock();
+    ASSERT_EQ (sketch->getMasterTrack()->getClipUids().size(), 1u);
+    for (const auto& [identifier, count] : identifierCounts (processor))
+        EXPECT_EQ (count, 1) << identifier;
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u);
+}
+
+TEST (ProcessorStateModels, AStoredStateWithUnknownNamesRestoresTheRest)
+{
+    juce::MemoryBlock blob;
+    {
+        PluginAudioProcessor processor (Edition::midi());
+        processor.getBrowse().setSelectedScale (scaleNamed ("D Minor scale"));
+        processor.getBrowse().setMainScaleOctave (4);
+        processor.getCreate().setSelectedScale (scaleNamed ("A Minor scale"));
+        processor.getCreate().setColoursOctave (1, 5);
+        processor.getStateInformation (blob);
+    }
+
+    const auto unknown = juce::String ("0123456789abcdef0123456789abcdef");
+    const auto broken = edited (blob,
+                                [&] (juce::ValueTree& tree)
+                                {
+                                    auto browse = tree.getChildWithName ("AdditionalBrowseParameters");
+                                    browse.setProperty ("SelectedScaleUuid", unknown + "," + unknown, nullptr);
+                                    browse.setProperty ("SelectedChordSetUuid", unknown, nullptr);
+                                    auto create = tree.getChildWithName ("AdditionalCreateParameters");
+                                    create.setProperty ("SelectedScaleUuid", unknown + "," + unknown, nullptr);
+                                });
+
+    PluginAudioProcessor processor (Edition::midi());
+    processor.getBrowse().setSelectedScale (scaleNamed ("G Major scale"));
+    restore (processor, broken);
+
+    EXPECT_EQ (processor.getBrowse().getSelectedScale(), nullptr);
+    EXPECT_TRUE (processor.getBrowse().getSelectedChordSetUuid().isNull());
+    EXPECT_EQ (processor.getCreate().getSelectedScale(), nullptr);
+    EXPECT_EQ (processor.getBrowse().getMainScaleOctave(), 4);
+    EXPECT_EQ (processor.getCreate().getColoursOctave (1), 5);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u);
+}
+
+TEST (ProcessorStateModels, ParametersReachTheKeyBindingAndTheSections)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    runBlock (processor);
+    auto& parameters = processor.getParameterManager();
+
+    addChord (*processor.getChordSetArrangement(), 0.0, 3840.0);
+    addChord (*processor.getChordSetArrangement(), 3840.0, 3840.0);
+    parameters.setValue ("bind_zone", AttachmentValue (2), true);
+    parameters.setValue ("bind_octave", AttachmentValue (3), true);
+    runBlock (processor);
+    deliverPostedCalls();
+    processor.getBindModel().applyPendingChanges();
+
+    // The page shows the analysis track in the chord-set place at first, then the chord set.
+    auto& bind = processor.getBindModel();
+    EXPECT_EQ (bind.getBoundArrangementUid(), processor.getAnalyseArrangement().lock()->getUid());
+    EXPECT_TRUE (bind.getBoundKeys().empty());
+    parameters.setValue ("section_A_track_type_chordset_or_analyse", AttachmentValue (0), true);
+    bind.applyPendingChanges();
+    EXPECT_EQ (bind.getBoundArrangementUid(), processor.getChordSetArrangement()->getUid());
+    EXPECT_EQ (bind.getBoundKeys(), (Bind::Model::Keys {60, 62}));
+    EXPECT_TRUE (processor.getKeyboardStateManager().hasKeyState (62, KeyboardStateManager::boundKeyOwner));
+
+    // The chord length: a sketch chord in slot 1 follows it.
+    const auto sketch = processor.getCreateArrangementManager()->getSketchArrangement (0).lock();
+    addChord (*sketch, 3840.0, 3840.0);
+    parameters.setValue ("globalPlayback_chordDuration", AttachmentValue (2), true);
+    runBlock (processor);
+    deliverPostedCalls();
+    const auto master = sketch->getMasterTrack();
+    const auto uids = master->getClipUids();
+    ASSERT_EQ (uids.size(), 1u);
+    EXPECT_EQ (master->getClipStart (uids[0]), 1920.0);
+    EXPECT_EQ (master->getClipLength (uids[0]), 1920.0);
+}
+
+} // namespace
+} // namespace Quorel::Plugin
