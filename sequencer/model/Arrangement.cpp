@@ -582,17 +582,17 @@ unsigned int Arrangement::splitSceneAt (double time, const std::vector<unsigned 
     if (time < 0.0)
         return 0;
 
-    const auto holding =
-        std::find_if (scenes.begin(), scenes.end(), [time] (const auto& entry)
-                      { return entry.second->start <= time && time < entry.second->getEnd(); });
+    const auto holding = std::find_if (scenes.begin(), scenes.end(),
+                                       [time] (const auto& entry)
+                                       { return entry.second->start <= time && time < entry.second->getEnd(); });
 
     if (holding == scenes.end() || std::find (keep.begin(), keep.end(), holding->first) != keep.end()
         || approximatelyEqual (time, holding->second->start))
         return 0;
 
-    const auto inside =
-        std::find_if (scenes.begin(), scenes.end(), [time] (const auto& entry)
-                      { return entry.second->start < time && time < entry.second->getEnd(); });
+    const auto inside = std::find_if (scenes.begin(), scenes.end(),
+                                      [time] (const auto& entry)
+                                      { return entry.second->start < time && time < entry.second->getEnd(); });
 
     if (inside == scenes.end())
         return 0;
@@ -893,7 +893,8 @@ std::optional<unsigned int> Arrangement::getSceneUidOfClip (unsigned int clipUid
     const auto clipEnd = clipStart + track->getClipLength (clipUid);
 
     const auto holding =
-        std::find_if (scenes.begin(), scenes.end(), [clipStart] (const auto& entry)
+        std::find_if (scenes.begin(), scenes.end(),
+                      [clipStart] (const auto& entry)
                       { return entry.second->start <= clipStart && clipStart < entry.second->getEnd(); });
 
     if (holding == scenes.end())

@@ -600,8 +600,8 @@ void Track::insertClipsAt (const std::unordered_map<unsigned int, ClipSpan>& cli
 
     // The room made reaches the latest end, which need not be the end of the latest-starting clip.
     for (const auto& [uid, clipSpan] : ordered)
-        span = keepRelativePositions ? std::max (span, clipSpan.start + clipSpan.length - first)
-                                     : span + clipSpan.length;
+        span =
+            keepRelativePositions ? std::max (span, clipSpan.start + clipSpan.length - first) : span + clipSpan.length;
 
     const ScopedTransaction scope (getUndoManager(), "Track::insertClipsAt");
 
@@ -682,8 +682,8 @@ void Track::moveClipsInInterval (const IntervalMove& move, const ActionContext& 
     for (auto clipUid : splitAndGetClipUidsInInterval (move.sourceStart, move.length, move.grid, ctx))
     {
         const auto& meta = clipMeta.at (clipUid);
-        placements.push_back ({clipUid, meta.timeInterval.start - move.sourceStart, meta.timeInterval.length,
-                               meta.contentOffset});
+        placements.push_back (
+            {clipUid, meta.timeInterval.start - move.sourceStart, meta.timeInterval.length, meta.contentOffset});
     }
 
     placeMovedClips (placements, move, ctx);

@@ -218,8 +218,7 @@ public:
                         const ActionContext& ctx);
 
     /** Copies of the clips of the interval, on no track, cut to the interval. */
-    std::vector<ClipPlacement> copyClipsInInterval (double start, double length, double grid,
-                                                    const ActionContext& ctx);
+    std::vector<ClipPlacement> copyClipsInInterval (double start, double length, double grid, const ActionContext& ctx);
 
     /** Clears [time, time + length) and places the clips there; returns the uids placed, in order. */
     std::vector<unsigned int> overwriteWithClips (const std::vector<ClipPlacement>& placements, double time,

@@ -27,11 +27,11 @@ inline SerializedData documentOf (const Project& project)
             if (transform.get<std::string> ("transformType") == "masterTransform")
                 masterUids.insert (transform.get<unsigned int> ("uid"));
 
-        transforms->erase (std::remove_if (transforms->begin(), transforms->end(),
-                                           [] (const auto& transform)
-                                           { return transform.template get<std::string> ("transformType")
-                                                    == "masterTransform"; }),
-                           transforms->end());
+        transforms->erase (
+            std::remove_if (transforms->begin(), transforms->end(),
+                            [] (const auto& transform)
+                            { return transform.template get<std::string> ("transformType") == "masterTransform"; }),
+            transforms->end());
     }
 
     if (auto* arrangements = document.getOptional<std::vector<SerializedData>> ("arrangements"))

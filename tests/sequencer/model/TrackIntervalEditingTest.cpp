@@ -1,8 +1,8 @@
 #include "tests/sequencer/ModelFixture.h"
 
 #include "sequencer/model/TimelineMath.h"
-#include "tests/sequencer/model/ModelDocument.h"
 #include "sequencer/undo/ScopedTransaction.h"
+#include "tests/sequencer/model/ModelDocument.h"
 
 #include <cfloat>
 #include <cmath>
@@ -27,8 +27,7 @@ protected:
         Spans result;
 
         for (auto uid : track.getClipUids())
-            result.emplace_back (track.getClipStart (uid), track.getClipLength (uid),
-                                 track.getClipContentOffset (uid));
+            result.emplace_back (track.getClipStart (uid), track.getClipLength (uid), track.getClipContentOffset (uid));
 
         return result;
     }
@@ -62,8 +61,8 @@ TEST (TimelineMathTest, SnapToGridRoundsHalvesAwayFromZeroAndAGridOfZeroKeepsThe
     };
 
     static constexpr Case cases[] {
-        {1439.5, 1.0, 1440.0}, {-0.5, 1.0, -1.0},       {480.0, 960.0, 960.0},       {-480.0, 960.0, -960.0},
-        {479.0, 960.0, 0.0},   {1234.5, 0.0, 1234.5},   {1234.5, 1e-310, 1234.5},    {1234.5, -0.0, 1234.5},
+        {1439.5, 1.0, 1440.0},   {-0.5, 1.0, -1.0},       {480.0, 960.0, 960.0},    {-480.0, 960.0, -960.0},
+        {479.0, 960.0, 0.0},     {1234.5, 0.0, 1234.5},   {1234.5, 1e-310, 1234.5}, {1234.5, -0.0, 1234.5},
         {2500.0, 240.0, 2400.0}, {2520.0, 240.0, 2640.0}, {-1e300, 1.0, -1e300},
     };
 
@@ -221,7 +220,9 @@ TEST_F (TrackIntervalEditingTest, InsertingPushesLaterClipsBackByTheRoomTheInser
          true,
          {{0, 960, 0}, {5000, 480, 0}},
          {{960, 960, 0}, {1920, 960, 0}, {6920, 480, 0}, {7400, 480, 0}, {8360, 960, 0}}},
-        {"two with the same start", false, {{100, 480, 0}, {100, 480, 0}},
+        {"two with the same start",
+         false,
+         {{100, 480, 0}, {100, 480, 0}},
          {{960, 960, 0}, {1920, 480, 0}, {2400, 480, 0}, {2880, 480, 0}, {3840, 960, 0}}},
         // The earlier clip ends after the later one: the room reaches its end.
         {"an earlier clip ending last",
@@ -281,9 +282,9 @@ TEST_F (TrackIntervalEditingTest, ShiftingMovesTheClipsOfTheIntervalAndEveryClip
     // From a time inside a clip on: that clip is split and its right part moves with the rest.
     const auto detached = place (6000, 960, 120, true);
     lane->shiftClipsFrom (6480, 480, userEdit);
-    EXPECT_EQ (spansOf (*lane),
-               (Spans {{960, 960, 0}, {1920, 960, 0}, {3360, 960, 0}, {4800, 960, 0}, {6000, 480, 120},
-                       {6960, 480, 600}}));
+    EXPECT_EQ (
+        spansOf (*lane),
+        (Spans {{960, 960, 0}, {1920, 960, 0}, {3360, 960, 0}, {4800, 960, 0}, {6000, 480, 120}, {6960, 480, 600}}));
     EXPECT_EQ (lane->getClipStart (detached), 6000);
     EXPECT_EQ (lastTransactionName(), "Track::shiftClips");
 }
@@ -373,20 +374,22 @@ TEST_F (TrackIntervalEditingTest, EveryIntervalEditIsOneUndoStepThatRedoesToTheS
          [&] { lane->splitAndGetClipUidsInInterval (480, 2400, 1.0, userEdit); }},
         {"Track::clearInterval", [&] { lane->clearInterval (480, 2400, {}, 1.0, userEdit); }},
         {"Track::copyClipsInInterval", [&] { lane->copyClipsInInterval (480, 2400, 1.0, userEdit); }},
-        {"Track::overwriteWithClips",
-         [&] { lane->overwriteWithClips (copies, 480, 960, 1.0, userEdit); }},
-        {"Track::copyClipsInIntervalsAtTime",
-         [&] { lane->copyClipsInIntervalsAtTime (0, 1920, 960, 1.0, userEdit); }},
+        {"Track::overwriteWithClips", [&] { lane->overwriteWithClips (copies, 480, 960, 1.0, userEdit); }},
+        {"Track::copyClipsInIntervalsAtTime", [&] { lane->copyClipsInIntervalsAtTime (0, 1920, 960, 1.0, userEdit); }},
         {"Track::insertClipsAt",
-         [&] { lane->insertClipsAt ({{loose, {0, 480, 0}}}, 480, true, userEdit); }},
+         [&] {
+             lane->insertClipsAt ({{loose, {0, 480, 0}}}, 480, true, userEdit);
+         }},
         {"Track::shiftClips", [&] { lane->shiftClipsFrom (480, 960, userEdit); }},
-        {"Track::moveClipsInInterval", [&] { lane->moveClipsInInterval ({960, 480, 1920, 1.0, true}, userEdit); }},
+        {"Track::moveClipsInInterval",
+         [&] {
+             lane->moveClipsInInterval ({960, 480, 1920, 1.0, true}, userEdit);
+         }},
         {"Track::placeMovedClips",
          [&] {
              lane->placeMovedClips ({{lane->getClipUids().front(), 0, 480, 0}}, {480, 0, 3840, 0, true}, userEdit);
          }},
-        {"Track::replaceClip",
-         [&] { lane->replaceClip (lane->getClipUids().front(), loose, userEdit); }},
+        {"Track::replaceClip", [&] { lane->replaceClip (lane->getClipUids().front(), loose, userEdit); }},
     };
 
     place (0, 960);
