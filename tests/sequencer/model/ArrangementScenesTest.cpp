@@ -371,6 +371,22 @@ TEST_F (ArrangementScenesTest, TheSceneDocumentHoldsTheLengthUnderItsEndKey)
     EXPECT_EQ (read.name, "Bridge");
 }
 
+// A scene split follows the caller's recording choice: recorded on its own, undoing it would leave
+// the back part over a front part grown back to full length.
+TEST_F (ArrangementScenesTest, AnUnrecordedOperationLeavesNothingToUndo)
+{
+    scene (0, 7680, "Verse");
+    place (*bass, 0, 7680);
+    undoManager.clearUndoHistory();
+
+    arrangement->createSceneAt (1920, 1920, "Bridge", quiet);
+    arrangement->deleteScene (arrangement->getScenesInInterval (1920, 1920, 1.0).front(), true, quiet);
+
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (scenesOf(), (Strings {"Verse@0+1920", "Verse@3840+3840"}));
+    EXPECT_EQ (clipsOf (*bass), (Strings {"0+1920", "3840+3840"}));
+}
+
 // Each scene operation is one undo step named after itself; undo gives back the document before it,
 // redo the document after it.
 TEST_F (ArrangementScenesTest, EverySceneOperationIsOneUndoStepThatRedoesToTheSameDocument)

@@ -354,6 +354,24 @@ TEST_F (TrackIntervalEditingTest, ReplacingPutsTheNewClipWhereTheOldOneWasAndDel
     EXPECT_EQ (spansOf (*lane), (Spans {{960, 1920, 0}}));
 }
 
+// The edge splits follow the caller's recording choice: recorded on their own, undoing them would
+// bring back a whole clip over its own right-hand copy.
+TEST_F (TrackIntervalEditingTest, AnUnrecordedEditLeavesNothingToUndo)
+{
+    place (0, 3840);
+    place (3840, 960, 0, true);
+    undoManager.clearUndoHistory();
+
+    lane->clearInterval (960, 960, {}, 1.0, quiet);
+    lane->shiftClipsFrom (480, 480, quiet);
+    lane->moveClipsInInterval ({960, 4320, 6000, 1.0, true}, quiet);
+    lane->copyClipsInIntervalsAtTime (0, 960, 7680, 1.0, quiet);
+
+    EXPECT_FALSE (undoManager.canUndo());
+    EXPECT_EQ (spansOf (*lane), (Spans {{0, 480, 0}, {960, 480, 0}, {2400, 1920, 0}, {6000, 960, 0}, {7680, 480, 0}}));
+    expectNoOverlaps (*lane);
+}
+
 // Each interval edit called alone is one undo step; undo gives back the document before it and redo
 // the document after it.
 TEST_F (TrackIntervalEditingTest, EveryIntervalEditIsOneUndoStepThatRedoesToTheSameDocument)
