@@ -605,6 +605,11 @@ void Track::insertClipsAt (const std::unordered_map<unsigned int, ClipSpan>& cli
 
     const ScopedTransaction scope (getUndoManager(), "Track::insertClipsAt");
 
+    // A clip moved within this lane leaves its old place first; attaching it again would keep that.
+    for (const auto& entry : ordered)
+        if (hasClip (entry.first))
+            detachClip (entry.first, ctx);
+
     shiftClips (time, untilTheEnd, span, 0.0, ctx);
 
     auto position = time;
@@ -730,6 +735,11 @@ void Track::replaceClip (unsigned int oldClipUid, unsigned int newClipUid, const
 
     detachClip (oldClipUid, ctx);
     arrangement.deleteClip (oldClipUid, withoutNewTransaction (ctx));
+
+    // A clip dropped from elsewhere on this lane moves; attaching it again would keep its old place.
+    if (hasClip (newClipUid))
+        detachClip (newClipUid, withoutNewTransaction (ctx));
+
     attachClip (newClipUid, start, length, withoutNewTransaction (ctx));
 }
 

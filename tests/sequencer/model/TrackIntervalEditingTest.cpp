@@ -267,6 +267,18 @@ TEST_F (TrackIntervalEditingTest, InsertingPushesLaterClipsBackByTheRoomTheInser
     }
 }
 
+TEST_F (TrackIntervalEditingTest, AClipInsertedFromTheSameLaneLeavesItsOldPlace)
+{
+    const auto moved = place (0, 960);
+    const auto later = place (1920, 960);
+
+    lane->insertClipsAt ({{moved, {0, 960, 0}}}, 1920, false, userEdit);
+
+    EXPECT_EQ (spansOf (*lane), (Spans {{1920, 960, 0}, {2880, 960, 0}}));
+    EXPECT_EQ (lane->getClipStart (moved), 1920);
+    EXPECT_EQ (lane->getClipStart (later), 2880);
+}
+
 TEST_F (TrackIntervalEditingTest, ShiftingMovesTheClipsOfTheIntervalAndEveryClipTheyWouldRunInto)
 {
     place (0, 960);
@@ -339,11 +351,18 @@ TEST_F (TrackIntervalEditingTest, ReplacingPutsTheNewClipWhereTheOldOneWasAndDel
     EXPECT_EQ (arrangement->getClip (old), nullptr);
     EXPECT_EQ (lastTransactionName(), "Track::replaceClip");
 
+    // A clip of this lane dropped onto another moves there.
+    const auto moved = place (4800, 480);
+    const auto target = place (5760, 960);
+    lane->replaceClip (target, moved, userEdit);
+    EXPECT_EQ (spansOf (*lane), (Spans {{960, 1920, 0}, {5760, 960, 0}}));
+    EXPECT_EQ (lane->getClipStart (moved), 5760);
+    lane->detachClip (moved, quiet);
+
     // Nothing is deleted unless something takes its place.
     auto other = makeTrack (*arrangement, "Other");
     const auto elsewhere = makeClip (*arrangement, {{0, 240, 60}})->getUid();
     other->attachClip (elsewhere, 0, 960, quiet);
-    const auto before = documentOf (project);
 
     lane->replaceClip (elsewhere, makeClip (*arrangement, {})->getUid(), userEdit);
     lane->replaceClip (dropped, 999, userEdit);
