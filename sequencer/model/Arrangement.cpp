@@ -34,6 +34,9 @@ ActionContext withoutNewTransaction (ActionContext ctx) noexcept
     return ctx;
 }
 
+/** The caller's context with notification and update on, for the front half of a split scene: it is
+    recorded exactly when the back half is.
+*/
 ActionContext announced (ActionContext ctx) noexcept
 {
     ctx.notify = true;

@@ -426,8 +426,9 @@ ActionContext withoutNewTransaction (ActionContext ctx) noexcept
     return ctx;
 }
 
-/** The caller's recording choice, always told and applied: edge splits that would otherwise be
-    recorded on their own, so that undoing them apart could leave the lane half edited.
+/** The caller's context with notification and update on, for the edge splits of an edit: they are
+    recorded exactly when the rest of the edit is, since undoing them apart would leave the lane half
+    edited.
 */
 ActionContext announced (ActionContext ctx) noexcept
 {
