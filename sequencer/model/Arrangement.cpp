@@ -3,14 +3,18 @@
 #include "sequencer/document/LinkSteps.h"
 #include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Project.h"
+#include "sequencer/model/TimelineMath.h"
 #include "sequencer/model/actions/ArrangementAddClipAction.h"
 #include "sequencer/model/actions/ArrangementAddSceneAction.h"
 #include "sequencer/model/actions/ArrangementAddTrackAction.h"
 #include "sequencer/model/actions/ArrangementAddTrackAtBeginAction.h"
+#include "sequencer/model/actions/ArrangementMoveSceneAction.h"
 #include "sequencer/model/actions/ArrangementRemoveClipAction.h"
 #include "sequencer/model/actions/ArrangementRemoveSceneAction.h"
 #include "sequencer/model/actions/ArrangementRemoveTrackAction.h"
+#include "sequencer/model/actions/ArrangementRenameSceneAction.h"
 #include "sequencer/model/actions/ArrangementReorderTrackAction.h"
+#include "sequencer/model/actions/ArrangementResizeSceneAction.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "theory/core/Chord.h"
 
@@ -27,6 +31,16 @@ namespace
 ActionContext withoutNewTransaction (ActionContext ctx) noexcept
 {
     ctx.newTransaction = false;
+    return ctx;
+}
+
+/** The caller's context with notification and update on, for the front half of a split scene: it is
+    recorded exactly when the back half is.
+*/
+ActionContext announced (ActionContext ctx) noexcept
+{
+    ctx.notify = true;
+    ctx.update = true;
     return ctx;
 }
 
@@ -536,6 +550,323 @@ unsigned int Arrangement::createScene (double start, double length, const juce::
     return sceneUid;
 }
 
+unsigned int Arrangement::createSceneAt (double start, double length, const juce::String& name,
+                                         const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::createSceneAt");
+
+    clearScenesInInterval (start, length, false, {}, 1.0, ctx);
+
+    auto sceneName = name;
+
+    if (sceneName.isEmpty())
+    {
+        const auto number = properties.get<int> (ModelKeys::nextSceneNumber, 1);
+        sceneName = "Scene " + juce::String (number);
+
+        // Not recorded: an undone creation must not hand out the same default name again.
+        properties.set (ModelKeys::nextSceneNumber, number + 1, ActionContext::allClear());
+    }
+
+    return createScene (start, length, sceneName, withoutNewTransaction (ctx));
+}
+
+void Arrangement::clearScenesInInterval (double start, double length, bool withContent,
+                                         const std::vector<unsigned int>& keep, double snap, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::clearScenesInInterval");
+
+    splitSceneAt (start, keep, ctx);
+    splitSceneAt (start + length, keep, ctx);
+
+    for (auto sceneUid : getScenesInInterval (start, length, snap))
+        if (std::find (keep.begin(), keep.end(), sceneUid) == keep.end())
+            deleteScene (sceneUid, withContent, withoutNewTransaction (ctx));
+}
+
+unsigned int Arrangement::splitSceneAt (double time, const std::vector<unsigned int>& keep, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (time < 0.0)
+        return 0;
+
+    const auto holding = std::find_if (scenes.begin(), scenes.end(),
+                                       [time] (const auto& entry)
+                                       { return entry.second->start <= time && time < entry.second->getEnd(); });
+
+    if (holding == scenes.end() || std::find (keep.begin(), keep.end(), holding->first) != keep.end()
+        || approximatelyEqual (time, holding->second->start))
+        return 0;
+
+    const auto inside = std::find_if (scenes.begin(), scenes.end(),
+                                      [time] (const auto& entry)
+                                      { return entry.second->start < time && time < entry.second->getEnd(); });
+
+    if (inside == scenes.end())
+        return 0;
+
+    const auto scene = inside->second;
+    const auto end = scene->getEnd();
+    const auto name = scene->name;
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::splitSceneAt");
+
+    // Both halves follow the caller's recording choice, so undo never restores one without the other.
+    setSceneLength (scene->uid, time - scene->start, announced (ctx));
+    return createScene (time, end - time, name, ctx);
+}
+
+std::vector<unsigned int> Arrangement::getScenesInInterval (double start, double length, double snap) const
+{
+    auto end = start + length;
+
+    if (snap > 0.0)
+    {
+        start = snapToGrid (start, snap);
+        end = snapToGrid (end, snap);
+    }
+
+    std::vector<std::pair<unsigned int, double>> found;
+
+    for (const auto& [uid, scene] : scenes)
+    {
+        const auto s = snapToGrid (scene->start, snap);
+        const auto e = snapToGrid (s + scene->length, snap);
+
+        if ((start <= s && end >= e) || (start > s && start < e) || (end > s && end < e))
+            found.emplace_back (uid, scene->start);
+    }
+
+    std::stable_sort (found.begin(), found.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
+
+    std::vector<unsigned int> uids;
+    uids.reserve (found.size());
+
+    for (const auto& entry : found)
+        uids.push_back (entry.first);
+
+    return uids;
+}
+
+void Arrangement::deleteScene (unsigned int sceneUid, bool withContent, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto scene = getScene (sceneUid);
+
+    if (scene == nullptr)
+        return;
+
+    const auto start = scene->start;
+    const auto length = scene->length;
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::deleteScene");
+
+    performAction (std::make_unique<ArrangementRemoveSceneAction> (ctx, *this, scene), "Arrangement::deleteScene");
+
+    if (withContent)
+        for (const auto& track : TrackList (tracks))
+            track->clearInterval (start, length, {}, 1.0, withoutNewTransaction (ctx));
+}
+
+void Arrangement::setSceneStart (unsigned int sceneUid, double start, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto scene = getScene (sceneUid))
+        performAction (std::make_unique<ArrangementMoveSceneAction> (ctx, *this, sceneUid, scene->start, start),
+                       "Arrangement::setSceneStart");
+}
+
+void Arrangement::setSceneLength (unsigned int sceneUid, double length, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto scene = getScene (sceneUid))
+        performAction (std::make_unique<ArrangementResizeSceneAction> (ctx, *this, sceneUid, scene->length, length),
+                       "Arrangement::setSceneLength");
+}
+
+void Arrangement::setSceneName (unsigned int sceneUid, const juce::String& name, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (const auto scene = getScene (sceneUid))
+        performAction (std::make_unique<ArrangementRenameSceneAction> (ctx, *this, sceneUid, scene->name, name),
+                       "Arrangement::setSceneName");
+}
+
+void Arrangement::moveSceneAndContent (unsigned int sceneUid, double start, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto scene = getScene (sceneUid);
+
+    // The clips cannot follow a scene to before 0, so neither does the scene.
+    if (scene == nullptr || start < 0.0 || approximatelyEqual (start, scene->start))
+        return;
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::moveSceneAndContent");
+
+    const auto length = scene->length;
+    const auto oldStart = scene->start;
+
+    clearScenesInInterval (start, length, false, {sceneUid}, 1.0, ctx);
+    setSceneStart (sceneUid, start, ctx);
+
+    for (const auto& track : TrackList (tracks))
+        track->moveClipsInInterval ({length, oldStart, start, 1.0, true}, ctx);
+}
+
+unsigned int Arrangement::duplicateScene (unsigned int sceneUid, std::optional<double> targetStart,
+                                          const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::duplicateScene");
+
+    const auto scene = getScene (sceneUid);
+
+    if (scene == nullptr)
+        return 0;
+
+    const auto document = scene->serialize();
+    const auto name = scene->name;
+    const auto start = scene->start;
+    const auto length = scene->length;
+    const auto end = start + length;
+    const auto target = targetStart.value_or (end);
+
+    // No copy before 0: its clips could not be placed there.
+    if ((targetStart.has_value() && target == start) || target < 0.0)
+        return 0;
+
+    const auto targetEnd = target + length;
+    const auto inner = withoutNewTransaction (ctx);
+
+    for (const auto& track : TrackList (tracks))
+        track->copyClipsInIntervalsAtTime (start, length, target, 1.0, inner);
+
+    clearScenesInInterval (target, length, false, {sceneUid}, 1.0, inner);
+
+    if (end > target && start < targetEnd)
+    {
+        const auto trimmedStart = start > target ? targetEnd : start;
+        const auto trimmedLength = start > target ? end - targetEnd : target - start;
+
+        if (trimmedLength > 0.0)
+        {
+            setSceneLength (sceneUid, trimmedLength, inner);
+
+            if (trimmedStart != start)
+                setSceneStart (sceneUid, trimmedStart, inner);
+        }
+    }
+
+    return addSceneCopy (document, name, target, inner);
+}
+
+unsigned int Arrangement::insertScene (unsigned int sceneUid, double time, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto scene = getScene (sceneUid);
+
+    if (time < 0.0 || scene == nullptr)
+        return 0;
+
+    const ScopedTransaction scope (getUndoManager(), "Arrangement::insertScene");
+
+    const auto document = scene->serialize();
+    const auto name = scene->name;
+    const auto start = scene->start;
+    const auto length = scene->length;
+
+    std::vector<std::pair<std::shared_ptr<Track>, std::vector<Track::ClipPlacement>>> copies;
+
+    for (const auto& track : TrackList (tracks))
+        copies.emplace_back (track, track->copyClipsInInterval (start, length, 1.0, ctx));
+
+    splitSceneAt (time, {}, ctx);
+
+    std::vector<std::shared_ptr<Scene>> later;
+
+    for (const auto& entry : scenes)
+        if (entry.second->start >= time)
+            later.push_back (entry.second);
+
+    std::stable_sort (later.begin(), later.end(), [] (const auto& a, const auto& b) { return a->start < b->start; });
+
+    for (const auto& laterScene : later)
+        setSceneStart (laterScene->uid, laterScene->start + length, ctx);
+
+    for (const auto& [track, placements] : copies)
+    {
+        track->shiftClipsFrom (time, length, ctx);
+
+        if (!placements.empty())
+            track->overwriteWithClips (placements, time, length, 1.0, ctx);
+    }
+
+    return addSceneCopy (document, name, time, ctx);
+}
+
+unsigned int Arrangement::addSceneCopy (const SerializedData& sceneDocument, const juce::String& name, double start,
+                                        const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto scene = std::make_shared<Scene>();
+    scene->deserialize (sceneDocument);
+    scene->arrangement = this;
+    scene->uid = nextSceneUid++;
+    scene->name = makeSceneCopyName (name);
+    scene->start = start;
+
+    const auto sceneUid = scene->uid;
+    performAction (std::make_unique<ArrangementAddSceneAction> (ctx, *this, std::move (scene)),
+                   "Arrangement::addSceneCopy");
+    return sceneUid;
+}
+
+juce::String Arrangement::makeSceneCopyName (const juce::String& name) const
+{
+    static const juce::String marker (" Copy ");
+
+    auto base = name + " Copy";
+    std::int64_t number = 1;
+
+    if (const auto position = name.lastIndexOf (marker); position >= 0)
+    {
+        const auto tail = name.substring (position + marker.length());
+
+        // Only a plain decimal number counts: "07" or "0" are part of the name.
+        if (tail.containsOnly ("0123456789") && tail.length() <= 18 && tail.getLargeIntValue() >= 1
+            && juce::String (tail.getLargeIntValue()) == tail)
+        {
+            base = name.substring (0, position) + " Copy";
+            number = tail.getLargeIntValue() + 1;
+        }
+    }
+
+    const auto isTaken = [this] (const juce::String& candidate)
+    {
+        return std::any_of (scenes.begin(), scenes.end(),
+                            [&candidate] (const auto& entry) { return entry.second->name == candidate; });
+    };
+
+    for (int attempt = 0; attempt < 10000; ++attempt, ++number)
+        if (const auto candidate = base + " " + juce::String (number); !isTaken (candidate))
+            return candidate;
+
+    return base + " " + juce::String (number);
+}
+
 void Arrangement::setBoundScene (unsigned int sceneUid, const ActionContext& ctx)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -554,14 +885,40 @@ void Arrangement::cleanupEmptyScenes (const ActionContext& ctx)
     if (master == nullptr)
         return;
 
-    std::vector<std::shared_ptr<Scene>> empty;
+    std::vector<unsigned int> empty;
 
     for (const auto& entry : scenes)
         if (master->getClipUidsInInterval (entry.second->start, entry.second->length, 1.0).empty())
-            empty.push_back (entry.second);
+            empty.push_back (entry.first);
 
-    for (const auto& scene : empty)
-        performAction (std::make_unique<ArrangementRemoveSceneAction> (ctx, *this, scene), "Arrangement::deleteScene");
+    for (auto sceneUid : empty)
+        deleteScene (sceneUid, false, ctx);
+}
+
+std::optional<unsigned int> Arrangement::getSceneUidOfClip (unsigned int clipUid) const
+{
+    const auto track = getTrack (getTrackUidOfClip (clipUid));
+
+    if (track == nullptr)
+        return std::nullopt;
+
+    const auto clipStart = track->getClipStart (clipUid);
+    const auto clipEnd = clipStart + track->getClipLength (clipUid);
+
+    const auto holding =
+        std::find_if (scenes.begin(), scenes.end(),
+                      [clipStart] (const auto& entry)
+                      { return entry.second->start <= clipStart && clipStart < entry.second->getEnd(); });
+
+    if (holding == scenes.end())
+        return std::nullopt;
+
+    const auto sceneEnd = holding->second->getEnd();
+
+    if (clipEnd > sceneEnd && !approximatelyEqual (clipEnd, sceneEnd))
+        return std::nullopt;
+
+    return holding->first;
 }
 
 //==============================================================================

@@ -196,13 +196,70 @@ public:
     //==============================================================================
     // Scenes
 
+    // Operations that place a scene first clear its target range of other scenes; createScene and the
+    // setters do not check. Operations of several steps are one undo step named after themselves, or
+    // join a scope already open. A uid without scene does nothing.
+
     unsigned int createScene (double start, double length, const juce::String& name, const ActionContext& ctx);
+
+    /** Creates a scene over a range cleared of other scenes (their clips stay). An empty name gives
+        "Scene <n>" from "nextSceneNumber", whose increment is not recorded and outlives an undo.
+    */
+    unsigned int createSceneAt (double start, double length, const juce::String& name, const ActionContext& ctx);
+
+    /** Removes the scenes of the range except those kept, splitting those across its edges first; with
+        content, the tracks' clips of each removed scene go too.
+    */
+    void clearScenesInInterval (double start, double length, bool withContent, const std::vector<unsigned int>& keep,
+                                double snap, const ActionContext& ctx);
+
+    /** Cuts the scene holding time strictly inside in two; the back part is a new scene of the same name,
+        whose uid is returned (0 when nothing was split).
+    */
+    unsigned int splitSceneAt (double time, const std::vector<unsigned int>& keep, const ActionContext& ctx);
+
+    /** Scenes overlapping the range by more than an edge, bounds snapped to snap unless it is 0; sorted
+        by start.
+    */
+    std::vector<unsigned int> getScenesInInterval (double start, double length, double snap) const;
+
+    /** With content, the tracks' clips of the scene's range are deleted too (clips across its edges
+        keep their outside parts).
+    */
+    void deleteScene (unsigned int sceneUid, bool withContent, const ActionContext& ctx);
+
+    void setSceneStart (unsigned int sceneUid, double start, const ActionContext& ctx);
+    void setSceneLength (unsigned int sceneUid, double length, const ActionContext& ctx);
+    void setSceneName (unsigned int sceneUid, const juce::String& name, const ActionContext& ctx);
+
+    /** Moves the scene and every track's clips of its range to a new start, over what lay there. */
+    void moveSceneAndContent (unsigned int sceneUid, double start, const ActionContext& ctx);
+
+    /** Copies the scene and its clips to targetStart, or right after the scene; a source overlapped by
+        the copy is trimmed. Returns the copy's uid, or 0.
+    */
+    unsigned int duplicateScene (unsigned int sceneUid, std::optional<double> targetStart, const ActionContext& ctx);
+
+    /** Inserts a copy of the scene and its clips at time, pushing later scenes and clips back by its
+        length. Returns the copy's uid, or 0.
+    */
+    unsigned int insertScene (unsigned int sceneUid, double time, const ActionContext& ctx);
+
+    /** A new scene with the document's length, a copy name of name, and the given start. */
+    unsigned int addSceneCopy (const SerializedData& sceneDocument, const juce::String& name, double start,
+                               const ActionContext& ctx);
+
+    /** "Verse" gives "Verse Copy 1", "Verse Copy 1" gives "Verse Copy 2"; names taken are skipped. */
+    juce::String makeSceneCopyName (const juce::String& name) const;
 
     /** Sets "boundScene" to the uid when that scene exists, else to 0. */
     void setBoundScene (unsigned int sceneUid, const ActionContext& ctx);
 
     /** Deletes, as one undo step, the scenes whose range holds no master-track clip. */
     void cleanupEmptyScenes (const ActionContext& ctx);
+
+    /** The scene holding the clip's start, when the clip does not run past the scene's end. */
+    std::optional<unsigned int> getSceneUidOfClip (unsigned int clipUid) const;
 
     //==============================================================================
     // Primitive state changes, run by the undo actions and the document reader

@@ -2,6 +2,8 @@
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/ScopedTransaction.h"
 
 #include <algorithm>
 #include <limits>
@@ -35,6 +37,79 @@ bool ClipClipboard::contains (unsigned int arrangementUid, unsigned int clipUid)
                 return true;
 
     return false;
+}
+
+int ClipClipboard::getPasteMode (const Arrangement& arrangement, unsigned int trackUid) const
+{
+    const auto track = arrangement.getTrack (trackUid);
+
+    if (!valid || track == nullptr)
+        return cannotPaste;
+
+    if (arrangement.getUid() == sourceArrangementUid)
+        return pasteOntoSourceTracks;
+
+    return allFromMaster && track->isMaster() ? pasteOntoTrack : cannotPaste;
+}
+
+int ClipClipboard::getPasteMode (unsigned int arrangementUid, unsigned int trackUid) const
+{
+    const auto arrangement = project.getArrangement (arrangementUid);
+    return arrangement != nullptr ? getPasteMode (*arrangement, trackUid) : cannotPaste;
+}
+
+bool ClipClipboard::canPaste (unsigned int arrangementUid, unsigned int trackUid) const
+{
+    return getPasteMode (arrangementUid, trackUid) != cannotPaste;
+}
+
+bool ClipClipboard::paste (Track& target, double time, const ActionContext& ctx)
+{
+    auto& arrangement = target.getArrangement();
+    const auto mode = getPasteMode (arrangement, target.getUid());
+
+    if (mode == cannotPaste)
+        return false;
+
+    const ScopedTransaction scope (target.getUndoManager(), "Paste Clips");
+
+    const auto at = std::max (time, 0.0);
+    const auto copiesOf = [&] (const std::vector<Entry>& entries, std::vector<Track::ClipPlacement>& placements)
+    {
+        for (const auto& entry : entries)
+            if (const auto copyUid = arrangement.copyClip (entry.clip, ctx); copyUid != 0)
+                placements.push_back ({copyUid, entry.offset, entry.length, entry.contentOffset});
+    };
+
+    auto pasted = false;
+
+    if (mode == pasteOntoTrack)
+    {
+        // The target arrangement's tracks have their own uids: every group goes onto the target, in one
+        // overwrite, so that no group clears what another has just placed.
+        std::vector<Track::ClipPlacement> placements;
+
+        for (const auto& group : content)
+            copiesOf (group.second, placements);
+
+        pasted = !target.overwriteWithClips (placements, at, span, 0.0, ctx).empty();
+    }
+    else
+    {
+        for (const auto& [sourceTrackUid, entries] : content)
+        {
+            const auto track = arrangement.getTrack (sourceTrackUid);
+
+            if (track == nullptr)
+                continue;
+
+            std::vector<Track::ClipPlacement> placements;
+            copiesOf (entries, placements);
+            pasted = !track->overwriteWithClips (placements, at, span, 0.0, ctx).empty() || pasted;
+        }
+    }
+
+    return pasted;
 }
 
 void ClipClipboard::onArrangementRemoved (unsigned int arrangementUid)

@@ -9,8 +9,10 @@
 
 namespace Quorel::Core::Sequencer
 {
+class Arrangement;
 class Clip;
 class Project;
+class Track;
 
 /** Copied clips, kept as the clipboard's own copies in their source arrangement (on no track), so
     that later edits of the originals do not change what is copied. Message thread only.
@@ -30,6 +32,18 @@ public:
         double contentOffset = 0.0;
     };
 
+    /** How the content can be pasted onto a track. */
+    enum PasteMode
+    {
+        /** All onto the given track: a master track of another arrangement, for clips from a master track. */
+        pasteOntoTrack = 0,
+
+        /** Each clip back onto the track it was copied from, in the source arrangement. */
+        pasteOntoSourceTracks = 1,
+
+        cannotPaste = 2
+    };
+
     explicit ClipClipboard (Project& project);
 
     /** Releases the copies; they stay in their arrangement until its unused clips are cleaned up. */
@@ -46,6 +60,18 @@ public:
     double getSpan() const noexcept { return span; }
     bool areAllFromMaster() const noexcept { return allFromMaster; }
     const std::map<unsigned int, std::vector<Entry>>& getContent() const noexcept { return content; }
+
+    int getPasteMode (const Arrangement& arrangement, unsigned int trackUid) const;
+
+    /** cannotPaste when the project has no such arrangement. */
+    int getPasteMode (unsigned int arrangementUid, unsigned int trackUid) const;
+
+    bool canPaste (unsigned int arrangementUid, unsigned int trackUid) const;
+
+    /** Places fresh copies of the content from time (at least 0) on, over what lay in their range, as
+        one undo step "Paste Clips". False when nothing could be pasted.
+    */
+    bool paste (Track& target, double time, const ActionContext& ctx);
 
     /** Empties the clipboard when its source arrangement leaves the project. */
     void onArrangementRemoved (unsigned int arrangementUid);

@@ -3,34 +3,26 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Project.h"
+#include "sequencer/model/TimelineMath.h"
 #include "sequencer/model/actions/TrackAddClipAction.h"
 #include "sequencer/model/actions/TrackMoveClipAction.h"
 #include "sequencer/model/actions/TrackRemoveClipAction.h"
 #include "sequencer/model/actions/TrackResizeClipAction.h"
 #include "sequencer/model/actions/TrackSetContentOffsetAction.h"
+#include "sequencer/undo/ScopedTransaction.h"
 
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace Quorel::Core::Sequencer
 {
 
 namespace
 {
-bool isApproximatelyZero (double value) noexcept { return std::abs (value) <= DBL_MIN; }
-
-/** The nearest multiple of grid, halves away from zero; the value itself for a grid of about 0. */
-double snapToGrid (double value, double grid) noexcept
-{
-    if (isApproximatelyZero (grid))
-        return value;
-
-    return std::round (value / grid) * grid;
-}
-
 /** Steps performed inside another action's perform belong to that action: they are never recorded
     on their own and start no transaction.
 */
@@ -481,6 +473,333 @@ void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float veloci
     }
 
     sequence.updateMatchedPairs();
+}
+
+//==============================================================================
+namespace
+{
+ActionContext withoutNewTransaction (ActionContext ctx) noexcept
+{
+    ctx.newTransaction = false;
+    return ctx;
+}
+
+/** The caller's context with notification and update on, for the edge splits of an edit: they are
+    recorded exactly when the rest of the edit is, since undoing them apart would leave the lane half
+    edited.
+*/
+ActionContext announced (ActionContext ctx) noexcept
+{
+    ctx.notify = true;
+    ctx.update = true;
+    return ctx;
+}
+
+bool contains (const std::vector<unsigned int>& uids, unsigned int uid)
+{
+    return std::find (uids.begin(), uids.end(), uid) != uids.end();
+}
+
+constexpr auto untilTheEnd = std::numeric_limits<double>::max();
+} // namespace
+
+unsigned int Track::splitClipAt (double time, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (time < 0.0)
+        return 0;
+
+    const auto clipUid = getClipUidAtTime (time);
+    const auto clip = arrangement.getClip (clipUid);
+
+    if (clip == nullptr)
+        return 0;
+
+    const auto meta = clipMeta.at (clipUid);
+    const auto start = meta.timeInterval.start;
+    const auto end = start + meta.timeInterval.length;
+
+    if (approximatelyEqual (time, start) || time <= start || time >= end)
+        return 0;
+
+    const auto* sequence = clip->getNoteSequence();
+    const auto detached = sequence != nullptr && sequence->isDetached();
+
+    const ScopedTransaction scope (getUndoManager(), "Track::splitClipAt");
+
+    const auto copyUid = arrangement.copyClip (clip, ctx);
+
+    if (copyUid == 0)
+        return 0;
+
+    setClipLength (clipUid, time - start, ctx);
+    attachClip (copyUid, {time, end - time, detached ? time - start + meta.contentOffset : 0.0},
+                withoutNewTransaction (ctx));
+    return copyUid;
+}
+
+std::vector<unsigned int> Track::splitAndGetClipUidsInInterval (double start, double length, double grid,
+                                                                const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Track::splitAndGetClipUidsInInterval");
+
+    splitClipAt (start, ctx);
+    splitClipAt (start + length, ctx);
+    return getClipUidsInInterval (start, length, grid);
+}
+
+void Track::clearInterval (double start, double length, const std::vector<unsigned int>& keep, double grid,
+                           const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Track::clearInterval");
+
+    splitClipAt (start, announced (ctx));
+    splitClipAt (start + length, announced (ctx));
+
+    for (auto clipUid : getClipUidsInInterval (start, length, grid))
+        if (!contains (keep, clipUid))
+            arrangement.deleteClip (clipUid, ctx);
+}
+
+std::vector<Track::ClipPlacement> Track::copyClipsInInterval (double start, double length, double grid,
+                                                              const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Track::copyClipsInInterval");
+
+    std::vector<ClipPlacement> placements;
+    const auto end = start + length;
+
+    for (auto clipUid : getClipUidsInInterval (start, length, grid))
+    {
+        const auto clip = arrangement.getClip (clipUid);
+
+        if (clip == nullptr)
+            continue;
+
+        const auto copyUid = arrangement.copyClip (clip, ctx);
+
+        if (copyUid == 0)
+            continue;
+
+        const auto meta = clipMeta.at (clipUid);
+        const auto clipStart = meta.timeInterval.start;
+        const auto clipEnd = clipStart + meta.timeInterval.length;
+        const auto from = std::max (start, clipStart);
+
+        // A detached sequence plays its own notes, so a copy cut at its head starts further into
+        // them; any other follows the master track wherever it lies.
+        const auto* sequence = clip->getNoteSequence();
+        const auto headCut = sequence != nullptr && sequence->isDetached() ? from - clipStart : 0.0;
+
+        placements.push_back ({copyUid, from - start, std::min (end, clipEnd) - from, meta.contentOffset + headCut});
+    }
+
+    return placements;
+}
+
+std::vector<unsigned int> Track::overwriteWithClips (const std::vector<ClipPlacement>& placements, double time,
+                                                     double length, double grid, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (length <= 0.0 || time < 0.0 || placements.empty())
+        return {};
+
+    const ScopedTransaction scope (getUndoManager(), "Track::overwriteWithClips");
+
+    clearInterval (time, length, {}, grid, ctx);
+
+    std::vector<unsigned int> attached;
+    attached.reserve (placements.size());
+
+    for (const auto& placement : placements)
+    {
+        attachClip (placement.clipUid, {time + placement.start, placement.length, placement.contentOffset}, ctx);
+        attached.push_back (placement.clipUid);
+    }
+
+    return attached;
+}
+
+std::vector<unsigned int> Track::copyClipsInIntervalsAtTime (double start, double length, double targetTime,
+                                                             double grid, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // A target before 0 would take no copy, so none is made.
+    if (length <= 0.0 || start < 0.0 || targetTime < 0.0)
+        return {};
+
+    const ScopedTransaction scope (getUndoManager(), "Track::copyClipsInIntervalsAtTime");
+
+    return overwriteWithClips (copyClipsInInterval (start, length, grid, ctx), targetTime, length, grid, ctx);
+}
+
+void Track::insertClipsAt (const std::unordered_map<unsigned int, ClipSpan>& clipsToInsert, double time,
+                           bool keepRelativePositions, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (clipsToInsert.empty())
+        return;
+
+    std::vector<std::pair<unsigned int, ClipSpan>> ordered (clipsToInsert.begin(), clipsToInsert.end());
+    std::stable_sort (ordered.begin(), ordered.end(),
+                      [] (const auto& a, const auto& b) { return a.second.start < b.second.start; });
+
+    const auto first = ordered.front().second.start;
+    auto span = 0.0;
+
+    // The room made reaches the latest end, which need not be the end of the latest-starting clip.
+    for (const auto& [uid, clipSpan] : ordered)
+        span =
+            keepRelativePositions ? std::max (span, clipSpan.start + clipSpan.length - first) : span + clipSpan.length;
+
+    const ScopedTransaction scope (getUndoManager(), "Track::insertClipsAt");
+
+    // A clip moved within this lane leaves its old place first; attaching it again would keep that.
+    for (const auto& entry : ordered)
+        if (hasClip (entry.first))
+            detachClip (entry.first, ctx);
+
+    shiftClips (time, untilTheEnd, span, 0.0, ctx);
+
+    auto position = time;
+
+    for (const auto& [uid, clipSpan] : ordered)
+    {
+        const auto at = keepRelativePositions ? time + (clipSpan.start - first) : position;
+        attachClip (uid, {at, clipSpan.length, clipSpan.contentOffset}, ctx);
+        position = at + clipSpan.length;
+    }
+}
+
+void Track::shiftClips (double start, double length, double delta, double grid, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Track::shiftClips");
+
+    // The same split as splitClipAt, so a detached clip's right part keeps its notes in place.
+    splitClipAt (start, ctx);
+
+    auto taken = getClipUidsInInterval (start, length, grid);
+    auto end = start + length;
+
+    for (;;)
+    {
+        auto reach = end;
+
+        for (auto clipUid : taken)
+            reach = std::max (reach, getClipStart (clipUid) + getClipLength (clipUid) + delta);
+
+        if (approximatelyEqual (reach, end))
+            break;
+
+        auto widened = getClipUidsInInterval (start, reach - start, grid);
+
+        if (widened.size() == taken.size())
+            break;
+
+        taken = std::move (widened);
+        end = reach;
+    }
+
+    std::vector<std::pair<unsigned int, double>> latestFirst;
+    latestFirst.reserve (taken.size());
+
+    for (auto clipUid : taken)
+        latestFirst.emplace_back (clipUid, getClipStart (clipUid));
+
+    std::stable_sort (latestFirst.begin(), latestFirst.end(),
+                      [] (const auto& a, const auto& b) { return a.second > b.second; });
+
+    for (const auto& [clipUid, clipStart] : latestFirst)
+        if (hasClip (clipUid))
+            setClipStart (clipUid, clipStart + delta, ctx);
+}
+
+void Track::shiftClipsFrom (double time, double amount, const ActionContext& ctx)
+{
+    shiftClips (time, untilTheEnd, amount, 0.0, ctx);
+}
+
+void Track::moveClipsInInterval (const IntervalMove& move, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (move.destinationStart < 0.0 || move.sourceStart < 0.0 || move.length <= 0.0
+        || move.destinationStart == move.sourceStart)
+        return;
+
+    const ScopedTransaction scope (getUndoManager(), "Track::moveClipsInInterval");
+
+    std::vector<ClipPlacement> placements;
+
+    for (auto clipUid : splitAndGetClipUidsInInterval (move.sourceStart, move.length, move.grid, ctx))
+    {
+        const auto& meta = clipMeta.at (clipUid);
+        placements.push_back (
+            {clipUid, meta.timeInterval.start - move.sourceStart, meta.timeInterval.length, meta.contentOffset});
+    }
+
+    placeMovedClips (placements, move, ctx);
+}
+
+void Track::placeMovedClips (const std::vector<ClipPlacement>& placements, const IntervalMove& move,
+                             const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const ScopedTransaction scope (getUndoManager(), "Track::placeMovedClips");
+
+    for (const auto& placement : placements)
+        if (hasClip (placement.clipUid))
+            detachClip (placement.clipUid, ctx);
+
+    if (move.overwrite)
+        clearInterval (move.destinationStart, move.length, {}, move.grid, ctx);
+
+    for (const auto& placement : placements)
+    {
+        const auto at = placement.start + move.destinationStart;
+
+        if (at >= 0.0)
+            attachClip (placement.clipUid, {at, placement.length, placement.contentOffset}, ctx);
+        else if (placement.length + at > 0.0)
+            attachClip (placement.clipUid, {0.0, placement.length + at, placement.contentOffset - at}, ctx);
+    }
+}
+
+void Track::replaceClip (unsigned int oldClipUid, unsigned int newClipUid, const ActionContext& ctx)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Only a clip of this lane is replaced, and only by another clip that exists: anything else
+    // would delete a clip and put nothing in its place.
+    if (oldClipUid == newClipUid || !hasClip (oldClipUid) || arrangement.getClip (newClipUid) == nullptr)
+        return;
+
+    const auto start = getClipStart (oldClipUid);
+    const auto length = getClipLength (oldClipUid);
+
+    const ScopedTransaction scope (getUndoManager(), "Track::replaceClip");
+
+    detachClip (oldClipUid, ctx);
+    arrangement.deleteClip (oldClipUid, withoutNewTransaction (ctx));
+
+    // A clip dropped from elsewhere on this lane moves; attaching it again would keep its old place.
+    if (hasClip (newClipUid))
+        detachClip (newClipUid, withoutNewTransaction (ctx));
+
+    attachClip (newClipUid, start, length, withoutNewTransaction (ctx));
 }
 
 //==============================================================================

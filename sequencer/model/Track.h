@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -78,6 +79,27 @@ public:
         double start = 0.0;
         double length = 0.0;
         double contentOffset = 0.0;
+    };
+
+    /** A clip lifted out of an interval: start relative to the interval's start. */
+    struct ClipPlacement
+    {
+        unsigned int clipUid = 0;
+        double start = 0.0;
+        double length = 0.0;
+        double contentOffset = 0.0;
+    };
+
+    /** Moves the clips of [sourceStart, sourceStart + length) to destinationStart. */
+    struct IntervalMove
+    {
+        double length = 0.0;
+        double sourceStart = 0.0;
+        double destinationStart = 0.0;
+        double grid = 0.0;
+
+        /** Clear the destination range before placing the clips there. */
+        bool overwrite = false;
     };
 
     class Observer : public IObserver
@@ -174,6 +196,63 @@ public:
 
     /** Renders the lane's unmuted clips with times relative to start; length -1 means to the end. */
     void addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double start, double length) const;
+
+    //==============================================================================
+    // Interval edits: compositions of the placement edits and of the arrangement's clip copies and
+    // deletions. Each one opens a transaction named after itself, which joins a scope already open.
+    // The grid is the snapping step used to find the clips of an interval (0: none).
+
+    /** Splits the first clip that holds time strictly inside; returns the new right-hand clip, or 0.
+        A detached sequence's right part keeps playing where it was; any other starts at offset 0.
+    */
+    unsigned int splitClipAt (double time, const ActionContext& ctx);
+
+    /** Splits at both edges, then returns the clips of the interval. */
+    std::vector<unsigned int> splitAndGetClipUidsInInterval (double start, double length, double grid,
+                                                             const ActionContext& ctx);
+
+    /** Deletes the clips of the interval except those kept; clips across an edge are split first and
+        keep their outside parts.
+    */
+    void clearInterval (double start, double length, const std::vector<unsigned int>& keep, double grid,
+                        const ActionContext& ctx);
+
+    /** Copies of the clips of the interval, on no track, cut to the interval. */
+    std::vector<ClipPlacement> copyClipsInInterval (double start, double length, double grid, const ActionContext& ctx);
+
+    /** Clears [time, time + length) and places the clips there; returns the uids placed, in order. */
+    std::vector<unsigned int> overwriteWithClips (const std::vector<ClipPlacement>& placements, double time,
+                                                  double length, double grid, const ActionContext& ctx);
+
+    /** Copies the clips of [start, start + length) over [targetTime, targetTime + length). */
+    std::vector<unsigned int> copyClipsInIntervalsAtTime (double start, double length, double targetTime, double grid,
+                                                          const ActionContext& ctx);
+
+    /** Pushes every clip from time on later and places the clips in the room made: at their distances
+        from the earliest one, or back to back.
+    */
+    void insertClipsAt (const std::unordered_map<unsigned int, ClipSpan>& clipsToInsert, double time,
+                        bool keepRelativePositions, const ActionContext& ctx);
+
+    /** Moves the clips of the interval by delta, and with them every clip they would run into; a clip
+        across start is split there first.
+    */
+    void shiftClips (double start, double length, double delta, double grid, const ActionContext& ctx);
+
+    /** Moves every clip from time on later by amount. */
+    void shiftClipsFrom (double time, double amount, const ActionContext& ctx);
+
+    /** Moves the clips of the source range to the destination, cut at the source's edges. */
+    void moveClipsInInterval (const IntervalMove& move, const ActionContext& ctx);
+
+    /** Takes the clips off and places them at the destination; a clip reaching before 0 loses its
+        head there, and one lying wholly before 0 stays off the track.
+    */
+    void placeMovedClips (const std::vector<ClipPlacement>& placements, const IntervalMove& move,
+                          const ActionContext& ctx);
+
+    /** Deletes a clip of this track and places another where it was. */
+    void replaceClip (unsigned int oldClipUid, unsigned int newClipUid, const ActionContext& ctx);
 
     //==============================================================================
     /** The stored template document for the transforms of clips created on this track, if any. */

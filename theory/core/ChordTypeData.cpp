@@ -141,6 +141,7 @@ void ChordTypeData::loadFromStream (juce::InputStream* stream)
         {
             if (auto type = readChordType (index, member.value))
             {
+                queryNotations.push_back ({stripNotation (type->name), stripNotation (type->superscript)});
                 types.push_back (type);
                 typesByName.emplace (type->name, type);
                 typesByIndex.emplace (index, type);
@@ -249,11 +250,11 @@ juce::String ChordTypeData::getDegreeForSemitones (int semitones)
     return found != degreeBySemitones.end() ? found->second : juce::String();
 }
 
-int ChordTypeData::matchQuery (const ChordType& type, const juce::String& query)
+int ChordTypeData::matchQuery (const QueryNotation& notation, const juce::String& query)
 {
     auto startsWith = false;
 
-    if (const auto name = stripNotation (type.name); name.isNotEmpty())
+    if (const auto& name = notation.name; name.isNotEmpty())
     {
         if (name.equalsIgnoreCase (query))
             return 2;
@@ -262,7 +263,7 @@ int ChordTypeData::matchQuery (const ChordType& type, const juce::String& query)
     }
 
     // Superscripts are case-sensitive: "M7" is maj7, "m7" is min7.
-    if (const auto superscript = stripNotation (type.superscript); superscript.isNotEmpty())
+    if (const auto& superscript = notation.superscript; superscript.isNotEmpty())
     {
         if (superscript == query)
             return 2;
@@ -281,14 +282,14 @@ std::vector<ChordTypePtr> ChordTypeData::searchChordTypes (const juce::String& q
 
     std::vector<ChordTypePtr> exact, partial;
 
-    for (const auto& type : types)
+    for (size_t i = 0; i < types.size(); ++i)
     {
-        const auto rating = matchQuery (*type, stripped);
+        const auto rating = matchQuery (queryNotations[i], stripped);
 
         if (rating == 2)
-            exact.push_back (type);
+            exact.push_back (types[i]);
         else if (rating == 1)
-            partial.push_back (type);
+            partial.push_back (types[i]);
     }
 
     exact.insert (exact.end(), partial.begin(), partial.end());

@@ -81,13 +81,21 @@ public:
     JUCE_DECLARE_SINGLETON (ChordTypeData, false)
 
 private:
+    /** A type's name and superscript without notation characters, as typed queries are compared with them. */
+    struct QueryNotation
+    {
+        juce::String name;
+        juce::String superscript;
+    };
+
     void buildIntervalIndex();
-    static int matchQuery (const ChordType& type, const juce::String& strippedQuery);
+    static int matchQuery (const QueryNotation& notation, const juce::String& strippedQuery);
     juce::String findRootPrefix (const juce::String& text) const;
 
     DoubleArray intervalIndex;
     std::map<int, ChordTypePtr> typesByIndex;
     std::vector<ChordTypePtr> types;
+    std::vector<QueryNotation> queryNotations; // one per entry of types, made once at load
     ChordTypePtr restChordType;
     std::map<juce::String, ChordTypePtr> typesByName;
 

@@ -23,7 +23,9 @@ class Scale;
     the thirteen interval names), copies of them by name or symbol, and the chord a set of notes forms.
 
     Everything is built when the library is created (under the singleton's lock), every root spelling
-    included, and never changes afterwards; recognition and lookups may run on any thread.
+    included, and never changes afterwards, except for the octave that the typed chord search sets on the
+    root index's chords on the message thread; recognition and the lookups by name, symbol and notes, which
+    use chords of their own, may run on any thread.
 */
 class ChordsData : public juce::DeletedAtShutdown
 {
@@ -47,7 +49,8 @@ public:
         The chords are shared: copy one before changing it. */
     std::vector<ChordPtr> getChordsByRootNote (const NotePtr& root) const;
 
-    /** Every root's chords, keyed by the note object. Shared, read-only chords. */
+    /** Every root's chords, keyed by the note object. Shared chords, whose octave only the typed chord
+        search sets (searchChordsByText). */
     const std::map<NotePtr, std::vector<ChordPtr>>& getRootIndex() const noexcept { return chordsByRoot; }
 
     /** The shared chord without notes (type "Rest", root the empty note). */
