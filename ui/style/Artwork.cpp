@@ -42,10 +42,13 @@ void drawMagnifier (juce::Graphics& g, juce::Rectangle<float> area, float opacit
     const auto size = juce::jmin (area.getWidth(), area.getHeight());
     const auto lens = juce::Rectangle<float> (area.getX() + size * 0.12f, area.getY() + size * 0.12f, size * 0.55f,
                                               size * 0.55f);
-    g.setColour (white.withAlpha (opacity));
+    // One layer, so that the lens and the handle do not add up where they meet.
+    g.beginTransparencyLayer (opacity);
+    g.setColour (white);
     g.drawEllipse (lens, size * 0.09f);
     const auto handleStart = lens.getCentre() + juce::Point<float> (lens.getWidth() * 0.36f, lens.getHeight() * 0.36f);
     g.drawLine ({handleStart, {area.getX() + size * 0.88f, area.getY() + size * 0.88f}}, size * 0.1f);
+    g.endTransparencyLayer();
 }
 
 void drawChevron (juce::Graphics& g, float width, float height, bool pointsLeft)
