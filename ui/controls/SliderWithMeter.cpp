@@ -84,7 +84,9 @@ void SliderWithMeter::resized()
 
 void SliderWithMeter::paint (juce::Graphics& g)
 {
-    g.fillAll (vertical ? Colours::panelBackground : Colours::controlBackground);
+    // Painting is not clipped to the fader: fill only its own bounds.
+    g.setColour (vertical ? Colours::panelBackground : Colours::controlBackground);
+    g.fillRect (getLocalBounds());
 
     const float shown[2] = {getShownLevel (0), getShownLevel (1)};
     const auto strip = meterBars[0].getUnion (meterBars[1]);
