@@ -32,7 +32,8 @@ ArrowComboComponent::ArrowComboComponent() :
     nextButton.onClick = [this] { step (1); };
 }
 
-ArrowComboComponent::ArrowComboComponent (Core::Parameters::ParameterManager& manager, const juce::String& parameterId) :
+ArrowComboComponent::ArrowComboComponent (Core::Parameters::ParameterManager& manager,
+                                          const juce::String& parameterId) :
     ArrowComboComponent()
 {
     if (parameterId.isNotEmpty())

@@ -7,9 +7,8 @@ namespace Quorel::UI::Components
 {
 
 CurrentScaleCombo::CurrentScaleCombo (Plugin::PluginAudioProcessor& processorToUse, State::Browse& browseState) :
-    processor (processorToUse),
-    browse (browseState),
-    magnifiers {Style::Artwork::scaleComboMagnifier(), Style::Artwork::scaleComboMagnifierHovered()}
+    processor (processorToUse), browse (browseState), magnifiers {Style::Artwork::scaleComboMagnifier(),
+                                                                  Style::Artwork::scaleComboMagnifierHovered()}
 {
     background.setImage (Style::Artwork::scaleComboPill(), juce::RectanglePlacement::stretchToFit);
 

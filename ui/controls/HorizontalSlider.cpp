@@ -15,8 +15,8 @@ float HorizontalSlider::HorizontalSliderLnf::trackStart (juce::Slider& slider, f
 }
 
 void HorizontalSlider::HorizontalSliderLnf::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                                              float sliderPos, float, float,
-                                                              juce::Slider::SliderStyle, juce::Slider& slider)
+                                                              float sliderPos, float, float, juce::Slider::SliderStyle,
+                                                              juce::Slider& slider)
 {
     const float fx = (float) x, fy = (float) y, w = (float) width, h = (float) height;
     const float cy = fy + h / 2.0f;
@@ -44,7 +44,8 @@ juce::Slider::SliderLayout HorizontalSlider::HorizontalSliderLnf::getSliderLayou
     const int r = slider.getLookAndFeel().getSliderThumbRadius (slider);
     const auto bounds = slider.getLocalBounds();
     juce::Slider::SliderLayout layout;
-    layout.sliderBounds = {bounds.getX() + r, bounds.getY(), juce::jmax (0, bounds.getWidth() - 2 * r), bounds.getHeight()};
+    layout.sliderBounds = {bounds.getX() + r, bounds.getY(), juce::jmax (0, bounds.getWidth() - 2 * r),
+                           bounds.getHeight()};
     return layout;
 }
 

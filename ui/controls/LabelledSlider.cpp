@@ -3,8 +3,7 @@
 namespace Quorel::UI::Components
 {
 
-LabelledSlider::LabelledSlider (const juce::String& name) :
-    Utility::ControlAttachedLabelEmitter (name, valueHoldTimeMs)
+LabelledSlider::LabelledSlider (const juce::String& name) : Utility::ControlAttachedLabelEmitter (name, valueHoldTimeMs)
 {
 }
 

@@ -21,8 +21,7 @@ PopUpComboBox::PopUpComboBox (Plugin::PluginAudioProcessor& processorToUse, Para
 PopUpComboBox::PopUpComboBox (Plugin::PluginAudioProcessor& processorToUse,
                               std::shared_ptr<IAttachment> attachmentToUse) :
     processor (processorToUse),
-    attachment (std::move (attachmentToUse)),
-    registration (this, attachment.get())
+    attachment (std::move (attachmentToUse)), registration (this, attachment.get())
 {
     const auto& record = attachment->getParamData();
     currentIndex = record.currentValue;
@@ -115,8 +114,8 @@ void PopUpComboBox::paint (juce::Graphics& g)
     g.setColour (isEnabled() ? Colours::textPrimary : Colours::textSecondary);
     g.setFont (Style::getInterMediumTypeface().withPointHeight (12.0f));
     const auto bounds = getLocalBounds().toFloat();
-    g.drawText (text, bounds.withTrimmedLeft (juce::jmin (10.0f, bounds.getWidth())),
-                juce::Justification::centredLeft, true);
+    g.drawText (text, bounds.withTrimmedLeft (juce::jmin (10.0f, bounds.getWidth())), juce::Justification::centredLeft,
+                true);
 }
 
 bool PopUpComboBox::itemEnabled (const juce::String& name) const
@@ -139,8 +138,9 @@ juce::PopupMenu PopUpComboBox::createMenu() const
             if (position == 0 && hideFirstItem)
                 continue;
 
-            const int index = itemOrder.has_value() && position < (int) itemOrder->size() ? (*itemOrder)[(size_t) position]
-                                                                                           : position;
+            const int index = itemOrder.has_value() && position < (int) itemOrder->size()
+                                  ? (*itemOrder)[(size_t) position]
+                                  : position;
             result.addItem (index + 1, record.choices[index], itemEnabled (record.choices[index]), index == ticked);
         }
     }

@@ -56,12 +56,11 @@ void RotarySlider::RotarySliderLnf::drawRotarySlider (juce::Graphics& g, int x, 
 
     const float scale = inner.getWidth() / (float) body.getWidth();
     const auto centre = inner.getCentre();
-    g.drawImageTransformed (pointer,
-                            juce::AffineTransform::translation (-(float) body.getWidth() / 2.0f,
-                                                                -(float) body.getHeight() / 2.0f)
-                                .scaled (scale)
-                                .rotated (angle)
-                                .translated (centre.x, centre.y));
+    g.drawImageTransformed (
+        pointer, juce::AffineTransform::translation (-(float) body.getWidth() / 2.0f, -(float) body.getHeight() / 2.0f)
+                     .scaled (scale)
+                     .rotated (angle)
+                     .translated (centre.x, centre.y));
 }
 
 juce::Slider::SliderLayout RotarySlider::RotarySliderLnf::getSliderLayout (juce::Slider& slider)

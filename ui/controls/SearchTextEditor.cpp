@@ -19,11 +19,9 @@ juce::Image withOpacity (const juce::Image& image, float opacity)
 } // namespace
 
 SearchTextEditor::SearchTextEditor (const juce::String& placeholderText) :
-    juce::TextEditor ({}, 0),
-    placeholder (placeholderText),
-    searchIcon (Style::Artwork::searchMagnifier()),
-    clearButton ({28, 28, withOpacity (Style::Artwork::clearCross(), 0.9f),
-                  withOpacity (Style::Artwork::clearCross(), 0.45f)})
+    juce::TextEditor ({}, 0), placeholder (placeholderText), searchIcon (Style::Artwork::searchMagnifier()),
+    clearButton (
+        {28, 28, withOpacity (Style::Artwork::clearCross(), 0.9f), withOpacity (Style::Artwork::clearCross(), 0.45f)})
 {
     setReadOnly (false);
     setMultiLine (false);
@@ -52,7 +50,8 @@ void SearchTextEditor::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
     g.drawImage (searchIcon,
-                 {bounds.getX() + 2.0f, bounds.getY() + 2.0f, juce::jmax (juce::jmin (bounds.getWidth(), 28.0f) - 4.0f, 0.0f),
+                 {bounds.getX() + 2.0f, bounds.getY() + 2.0f,
+                  juce::jmax (juce::jmin (bounds.getWidth(), 28.0f) - 4.0f, 0.0f),
                   juce::jmax (bounds.getHeight() - 4.0f, 0.0f)},
                  juce::RectanglePlacement::fillDestination);
 }
@@ -68,7 +67,8 @@ void SearchTextEditor::paintOverChildren (juce::Graphics& g)
         g.setColour (Colours::textSecondary);
         g.setFont (Style::getInterMediumTypeface().withPointHeight (12.0f));
         g.drawText (placeholder,
-                    juce::Rectangle<float> (left, bounds.getY(), juce::jmax (0.0f, bounds.getRight() - left), bounds.getHeight()),
+                    juce::Rectangle<float> (left, bounds.getY(), juce::jmax (0.0f, bounds.getRight() - left),
+                                            bounds.getHeight()),
                     juce::Justification::centredLeft, true);
     }
 

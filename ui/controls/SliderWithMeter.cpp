@@ -66,7 +66,8 @@ void SliderWithMeter::resized()
         const float my = bounds.getY() + (bounds.getHeight() - meterLength) / 2.0f;
         meterBars[0] = {mx, my, 2.0f, meterLength};
         meterBars[1] = {mx + 2.0f, my, 2.0f, meterLength};
-        meterGradient = juce::ColourGradient (Colours::meterRed, mx, my, Colours::meterGreen, mx, my + meterLength, false);
+        meterGradient =
+            juce::ColourGradient (Colours::meterRed, mx, my, Colours::meterGreen, mx, my + meterLength, false);
         meterGradient.addColour (0.25, Colours::meterYellow);
         meterGradient.addColour (0.5, Colours::meterGreen);
     }
@@ -76,7 +77,8 @@ void SliderWithMeter::resized()
         const float my = bounds.getY() + (bounds.getHeight() - 4.0f) / 2.0f;
         meterBars[0] = {mx, my, meterLength, 2.0f};
         meterBars[1] = {mx, my + 2.0f, meterLength, 2.0f};
-        meterGradient = juce::ColourGradient (Colours::meterGreen, mx, my, Colours::meterRed, mx + meterLength, my, false);
+        meterGradient =
+            juce::ColourGradient (Colours::meterGreen, mx, my, Colours::meterRed, mx + meterLength, my, false);
         meterGradient.addColour (0.25, Colours::meterYellow);
         meterGradient.addColour (0.5, Colours::meterRed);
     }

@@ -46,7 +46,8 @@ juce::Slider::SliderLayout VerticalSlider::VerticalSliderLnf::getSliderLayout (j
     const int r = slider.getLookAndFeel().getSliderThumbRadius (slider);
     const auto bounds = slider.getLocalBounds();
     juce::Slider::SliderLayout layout;
-    layout.sliderBounds = {bounds.getX(), bounds.getY() + r, bounds.getWidth(), juce::jmax (0, bounds.getHeight() - 2 * r)};
+    layout.sliderBounds = {bounds.getX(), bounds.getY() + r, bounds.getWidth(),
+                           juce::jmax (0, bounds.getHeight() - 2 * r)};
     return layout;
 }
 

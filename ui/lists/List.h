@@ -177,10 +177,7 @@ public:
         ViewportWithScrollbar::resized();
     }
 
-    void visibilityChanged() override
-    {
-        visibleAreaChanged (isVisible() ? getViewArea() : juce::Rectangle<int>());
-    }
+    void visibilityChanged() override { visibleAreaChanged (isVisible() ? getViewArea() : juce::Rectangle<int>()); }
 
     void visibleAreaChanged (const juce::Rectangle<int>& area) override
     {
@@ -244,8 +241,7 @@ private:
         const bool insideList = getLocalBounds().contains (e.getEventRelativeTo (this).getPosition());
 
         forEachRowComponent (
-            [&] (Row& row, int)
-            {
+            [&] (Row& row, int) {
                 row.updateHover (insideList
                                  && row.getLocalBounds().contains (e.getEventRelativeTo (&row).getPosition()));
             });

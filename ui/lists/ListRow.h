@@ -20,8 +20,8 @@ inline constexpr int highlightedText = static_cast<int> (0x90009005u);
 inline constexpr int text = static_cast<int> (0x90009006u);
 inline constexpr int dimmedText = static_cast<int> (0x90009007u);
 
-inline constexpr int all[] = {separator, edgeLines, selectedBackground, hoveredBackground,
-                              background, highlightedText, text,          dimmedText};
+inline constexpr int all[] = {separator,       edgeLines, selectedBackground, hoveredBackground, background,
+                              highlightedText, text,      dimmedText};
 } // namespace ListColourIds
 
 /** The base of the row components of a List: a copy of the row's entry, its selection and hover

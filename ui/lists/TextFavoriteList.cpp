@@ -26,8 +26,7 @@ void TextFavoriteList::showRowsIn (const juce::Rectangle<int>& visibleArea)
         [&] (TextFavoriteListRow& row, int number)
         {
             const auto position = listBox.getRowPosition (number, true);
-            row.setShownInViewport (!visibleArea.isEmpty() && !position.isEmpty()
-                                    && position.intersects (visibleArea));
+            row.setShownInViewport (!visibleArea.isEmpty() && !position.isEmpty() && position.intersects (visibleArea));
         });
 }
 

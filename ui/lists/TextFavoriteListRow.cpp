@@ -5,7 +5,8 @@ namespace Quorel::UI::Components
 
 TextFavoriteListRow::TextFavoriteListRow (juce::Component& owner, const bool& showLabelFlag,
                                           FavoritesManager& favouritesToUse) :
-    ListRow<TextFavoriteListEntry> (owner), showLabel (showLabelFlag), favourites (favouritesToUse)
+    ListRow<TextFavoriteListEntry> (owner),
+    showLabel (showLabelFlag), favourites (favouritesToUse)
 {
 }
 

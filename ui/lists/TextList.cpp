@@ -1,9 +1,14 @@
 #include "ui/lists/TextList.h"
 
+#include "ui/style/Artwork.h"
+
 namespace Quorel::UI::Components
 {
 
-TextList::TextList (Plugin::PluginAudioProcessor& processorToUse) : processor (processorToUse) {}
+TextList::TextList (Plugin::PluginAudioProcessor& processorToUse) :
+    processor (processorToUse), chevron (Style::Artwork::menuSubMenuArrow())
+{
+}
 
 TextList::~TextList() = default;
 

@@ -19,11 +19,15 @@ public:
     /** Rows show the label when set, the secondary label otherwise. */
     bool showLabel = true;
 
+    /** The white chevron, parsed once; rows take copies. */
+    const juce::Drawable& getChevron() const noexcept { return *chevron; }
+
 protected:
     TextListRow* createRowComponent() override;
 
 private:
     Plugin::PluginAudioProcessor& processor;
+    std::unique_ptr<juce::Drawable> chevron;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextList)
 };

@@ -1,13 +1,12 @@
 #include "ui/lists/TextListRow.h"
 
 #include "ui/lists/TextList.h"
-#include "ui/style/Artwork.h"
 
 namespace Quorel::UI::Components
 {
 
 TextListRow::TextListRow (TextList& owner) :
-    ListRow<TextListEntry> (owner), textList (owner), chevron (Style::Artwork::menuSubMenuArrow())
+    ListRow<TextListEntry> (owner), textList (owner), chevron (owner.getChevron().createCopy())
 {
     chevron->replaceColour (juce::Colours::white, findColour (ListColourIds::highlightedText));
 }
@@ -18,10 +17,7 @@ juce::Rectangle<float> TextListRow::getChevronArea() const
     return {bounds.getRight() - 27.0f, bounds.getY() + 16.5f, 6.0f, 11.0f};
 }
 
-bool TextListRow::isChevronShown() const
-{
-    return isEnabled() && (isSelected() || isMouseOverRow()) && !entry.isLeaf;
-}
+bool TextListRow::isChevronShown() const { return isEnabled() && (isSelected() || isMouseOverRow()) && !entry.isLeaf; }
 
 void TextListRow::paint (juce::Graphics& g)
 {

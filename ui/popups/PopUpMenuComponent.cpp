@@ -91,8 +91,8 @@ void PopUpMenuComponent::mouseDown (const juce::MouseEvent& e)
 
 juce::Rectangle<float> PopUpMenuComponent::textArea (juce::Rectangle<float> item)
 {
-    return {item.getX() + 20.0f, item.getY(), juce::jmax (0.0f, juce::jmax (0.0f, item.getWidth() - 20.0f) - chevronSpace),
-            item.getHeight()};
+    return {item.getX() + 20.0f, item.getY(),
+            juce::jmax (0.0f, juce::jmax (0.0f, item.getWidth() - 20.0f) - chevronSpace), item.getHeight()};
 }
 
 void PopUpMenuComponent::paint (juce::Graphics& g)

@@ -40,8 +40,8 @@ constexpr juce::int64 cacheIdBase = 0x51524c0000000000LL;
 void drawMagnifier (juce::Graphics& g, juce::Rectangle<float> area, float opacity)
 {
     const auto size = juce::jmin (area.getWidth(), area.getHeight());
-    const auto lens = juce::Rectangle<float> (area.getX() + size * 0.12f, area.getY() + size * 0.12f, size * 0.55f,
-                                              size * 0.55f);
+    const auto lens =
+        juce::Rectangle<float> (area.getX() + size * 0.12f, area.getY() + size * 0.12f, size * 0.55f, size * 0.55f);
     // One layer, so that the lens and the handle do not add up where they meet.
     g.beginTransparencyLayer (opacity);
     g.setColour (white);
@@ -205,8 +205,8 @@ juce::Image Artwork::knobBody()
     return cachedImage (cacheIdBase + 11, 58, 58,
                         [] (juce::Graphics& g)
                         {
-                            g.setGradientFill (juce::ColourGradient (white, 29.0f, 29.0f, white.withAlpha (0.0f), 29.0f,
-                                                                     0.0f, true));
+                            g.setGradientFill (
+                                juce::ColourGradient (white, 29.0f, 29.0f, white.withAlpha (0.0f), 29.0f, 0.0f, true));
                             g.fillEllipse (0.0f, 0.0f, 58.0f, 58.0f);
                             g.setColour (white);
                             g.fillEllipse (2.0f, 2.0f, 54.0f, 54.0f);
@@ -246,7 +246,9 @@ juce::Image Artwork::arrowRight()
 juce::Image Artwork::searchMagnifier()
 {
     return cachedImage (cacheIdBase + 16, 48, 49,
-                        [] (juce::Graphics& g) { drawMagnifier (g, {8.0f, 8.5f, 32.0f, 32.0f}, 0.2f); });
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {8.0f, 8.5f, 32.0f, 32.0f}, 0.2f);
+                        });
 }
 
 juce::Image Artwork::clearCross()
@@ -276,13 +278,17 @@ juce::Image Artwork::scaleComboPill()
 juce::Image Artwork::scaleComboMagnifier()
 {
     return cachedImage (cacheIdBase + 19, 48, 54,
-                        [] (juce::Graphics& g) { drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.45f); });
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.45f);
+                        });
 }
 
 juce::Image Artwork::scaleComboMagnifierHovered()
 {
     return cachedImage (cacheIdBase + 20, 48, 54,
-                        [] (juce::Graphics& g) { drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.9f); });
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.9f);
+                        });
 }
 
 juce::Image Artwork::faderThumb()

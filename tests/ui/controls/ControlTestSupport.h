@@ -8,8 +8,8 @@ namespace Quorel::UI::Testing
 {
 
 /** A synthetic left-button event on the component at a position in its coordinates. */
-inline juce::MouseEvent mouse (juce::Component& component, juce::Point<float> position,
-                               juce::ModifierKeys extra = {}, juce::Point<float> downPosition = {}, int clicks = 1)
+inline juce::MouseEvent mouse (juce::Component& component, juce::Point<float> position, juce::ModifierKeys extra = {},
+                               juce::Point<float> downPosition = {}, int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     const auto mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());

@@ -53,31 +53,40 @@ TEST_F (BoundControlsTest, EveryControlFollowsItsParameterBothWaysAndResetsOnADo
 {
     auto& manager = parameters;
     const ControlCase cases[] = {
-        {"rotary", [] (BoundControlsTest& t, PluginAudioProcessor&)
+        {"rotary",
+         [] (BoundControlsTest& t, PluginAudioProcessor&)
          { return std::make_unique<RotarySlider> (t.attachmentOf (amountId), "Amount", 0); },
          true},
-        {"vertical", [] (BoundControlsTest& t, PluginAudioProcessor&)
+        {"vertical",
+         [] (BoundControlsTest& t, PluginAudioProcessor&)
          { return std::make_unique<VerticalSlider> (t.attachmentOf (amountId), "Amount"); },
          true},
-        {"horizontal", [] (BoundControlsTest& t, PluginAudioProcessor& p)
+        {"horizontal",
+         [] (BoundControlsTest& t, PluginAudioProcessor& p)
          { return std::make_unique<HorizontalSlider> (p, t.attachmentOf (amountId)); },
          true},
-        {"vertical meter", [] (BoundControlsTest& t, PluginAudioProcessor&)
+        {"vertical meter",
+         [] (BoundControlsTest& t, PluginAudioProcessor&)
          { return std::make_unique<VerticalSliderWithMeter> (t.attachmentOf (amountId), "Volume"); },
          true},
-        {"horizontal meter", [&manager] (BoundControlsTest&, PluginAudioProcessor&)
+        {"horizontal meter",
+         [&manager] (BoundControlsTest&, PluginAudioProcessor&)
          { return std::make_unique<HorizontalSliderWithMeter> (manager, amountId, "Threshold", -72.0f, 12.0f); },
          true},
-        {"text slider from the manager", [&manager] (BoundControlsTest&, PluginAudioProcessor&)
+        {"text slider from the manager",
+         [&manager] (BoundControlsTest&, PluginAudioProcessor&)
          { return std::make_unique<TextSlider> (manager, amountId); },
          true},
-        {"text slider from an attachment", [] (BoundControlsTest& t, PluginAudioProcessor&)
+        {"text slider from an attachment",
+         [] (BoundControlsTest& t, PluginAudioProcessor&)
          { return std::make_unique<TextSlider> (t.attachmentOf (amountId)); },
          true},
-        {"small text slider", [&manager] (BoundControlsTest&, PluginAudioProcessor& p)
+        {"small text slider",
+         [&manager] (BoundControlsTest&, PluginAudioProcessor& p)
          { return std::make_unique<SmallTextSlider> (p, manager, amountId); },
          false},
-        {"arrow combo", [&manager] (BoundControlsTest&, PluginAudioProcessor&)
+        {"arrow combo",
+         [&manager] (BoundControlsTest&, PluginAudioProcessor&)
          { return std::make_unique<ArrowComboComponent> (manager, amountId); },
          true},
     };
@@ -107,7 +116,8 @@ TEST_F (BoundControlsTest, AltClickReturnsAKnobToItsDefault)
     parameters.setValue (amountId, 0.2f, true);
     RotarySlider knob (attachmentOf (amountId), "Amount", 0);
     knob.setBounds (0, 0, 58, 58);
-    const auto click = mouse (knob, {29.0f, 29.0f}, juce::ModifierKeys (juce::ModifierKeys::altModifier), {29.0f, 29.0f});
+    const auto click =
+        mouse (knob, {29.0f, 29.0f}, juce::ModifierKeys (juce::ModifierKeys::altModifier), {29.0f, 29.0f});
     knob.mouseDown (click);
     knob.mouseUp (click);
     EXPECT_FLOAT_EQ (parameters.getValue (amountId), 1.0f);
@@ -155,15 +165,27 @@ TEST_F (BoundControlsTest, FadersDragOverTheirSliderAreaAndThreeTimesThatWithShi
     };
     Case cases[] = {
         {"vertical", std::make_unique<VerticalSlider> (attachmentOf (amountId), "A"), {0, 0, 20, 116}, 100, 300},
-        {"horizontal", std::make_unique<HorizontalSlider> (processor, attachmentOf (amountId)), {0, 0, 114, 20}, 100, 300},
-        {"vertical meter", std::make_unique<VerticalSliderWithMeter> (attachmentOf (amountId), "V"), {0, 0, 30, 124}, 100, 300},
+        {"horizontal",
+         std::make_unique<HorizontalSlider> (processor, attachmentOf (amountId)),
+         {0, 0, 114, 20},
+         100,
+         300},
+        {"vertical meter",
+         std::make_unique<VerticalSliderWithMeter> (attachmentOf (amountId), "V"),
+         {0, 0, 30, 124},
+         100,
+         300},
         {"horizontal meter",
          std::make_unique<HorizontalSliderWithMeter> (parameters, amountId, "T", -72.0f, 12.0f),
          {0, 0, 124, 30},
          100,
          300},
         // No slider region is left: the framework's smallest travel.
-        {"vertical at 16 pixels", std::make_unique<VerticalSlider> (attachmentOf (amountId), "A"), {0, 0, 20, 16}, 1, 1},
+        {"vertical at 16 pixels",
+         std::make_unique<VerticalSlider> (attachmentOf (amountId), "A"),
+         {0, 0, 20, 16},
+         1,
+         1},
     };
 
     for (auto& c : cases)

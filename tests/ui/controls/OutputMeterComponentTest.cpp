@@ -62,8 +62,8 @@ TEST (OutputMeterComponentTest, BarsAreThreePixelsHighAndFilledFromMinus60ToPlus
     {
         float level, fraction;
     };
-    for (const auto c : {Case {0.0f, 0.0f}, Case {0.001f, 0.0f}, Case {1.0f, 60.0f / 66.0f}, Case {2.0f, 1.0f},
-                         Case {5.0f, 1.0f}})
+    for (const auto c :
+         {Case {0.0f, 0.0f}, Case {0.001f, 0.0f}, Case {1.0f, 60.0f / 66.0f}, Case {2.0f, 1.0f}, Case {5.0f, 1.0f}})
         EXPECT_NEAR (meter.levelFraction (c.level), c.fraction, 0.002f) << c.level;
 
     meter.setBounds (0, 0, 200, 5);

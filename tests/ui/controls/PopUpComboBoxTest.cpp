@@ -1,6 +1,6 @@
+#include "ui/controls/PopUpComboBox.h"
 #include "sequencer/properties/IAttachment.h"
 #include "ui/controls/CurrentScaleCombo.h"
-#include "ui/controls/PopUpComboBox.h"
 
 #include "tests/ui/controls/ControlTestSupport.h"
 
@@ -27,7 +27,8 @@ struct FakeAttachment : Core::Parameters::IAttachment
     {
         writes.push_back (value);
         if (value.index() == 1)
-            notify ([this, id = std::get<1> (value)] (Observer* o) { o->onAttachmentParameterBigValueChanged (*this, id); });
+            notify ([this, id = std::get<1> (value)] (Observer* o)
+                    { o->onAttachmentParameterBigValueChanged (*this, id); });
         else
         {
             const float number = value.index() == 0 ? std::get<0> (value) : (float) std::get<2> (value);
@@ -91,7 +92,10 @@ TEST_F (PopUpComboBoxTest, ShowsTheLastPartOfTheChoiceAndKeepsItForAnIndexOutsid
     PopUpComboBox combo (processor, attachment);
     EXPECT_EQ (combo.getText(), "Soft Pad");
 
-    const std::pair<float, const char*> steps[] = {{1.0f, "Piano"}, {2.0f, "Piano"}, {-1.0f, "Piano"}, {0.0f, "Soft Pad"}};
+    const std::pair<float, const char*> steps[] = {{1.0f, "Piano"},
+                                                   {2.0f, "Piano"},
+                                                   {-1.0f, "Piano"},
+                                                   {0.0f, "Soft Pad"}};
     for (const auto& [value, text] : steps)
     {
         attachment->changeTo (value);

@@ -1,5 +1,5 @@
-#include "ui/controls/HorizontalSlider.h"
 #include "ui/controls/RotarySlider.h"
+#include "ui/controls/HorizontalSlider.h"
 
 #include "tests/ui/style/StyleTestSupport.h"
 

@@ -1,7 +1,7 @@
+#include "ui/controls/TextSlider.h"
 #include "processor/parameters/ParameterManagerAttachment.h"
 #include "ui/controls/ArrowComboComponent.h"
 #include "ui/controls/SmallTextSlider.h"
-#include "ui/controls/TextSlider.h"
 
 #include "tests/ui/controls/ControlTestSupport.h"
 
@@ -82,8 +82,8 @@ TEST_F (TextControlsTest, DragTravelDependsOnTheRange)
         int pixels;
     };
     // 50 pixels per unit of the range, 700 without a range of whole units.
-    for (const auto& c : {Case {"bind_semi_transpose", 1200}, Case {"bind_octave", 350}, Case {"global_humanize_amount", 50},
-                          Case {"", 700}})
+    for (const auto& c : {Case {"bind_semi_transpose", 1200}, Case {"bind_octave", 350},
+                          Case {"global_humanize_amount", 50}, Case {"", 700}})
     {
         SCOPED_TRACE (c.id);
         SmallTextSlider field (processor, parameters, c.id);

@@ -226,10 +226,11 @@ void WidgetGallery::addParameterControls()
     caption ("Knobs from the start, the top and the end, disabled; vertical faders with value labels; text sliders", 10,
              700);
     int x = 10;
-    for (auto [origin, value, enabled] :
-         {std::tuple (0, 0.6f, true), std::tuple (1, 0.25f, true), std::tuple (2, 0.7f, true), std::tuple (0, 0.6f, false)})
+    for (auto [origin, value, enabled] : {std::tuple (0, 0.6f, true), std::tuple (1, 0.25f, true),
+                                          std::tuple (2, 0.7f, true), std::tuple (0, 0.6f, false)})
     {
-        auto& knob = add (std::make_unique<RotarySlider> (attachmentOf (amount, value), "Amount", origin), {x, 720, 44, 44});
+        auto& knob =
+            add (std::make_unique<RotarySlider> (attachmentOf (amount, value), "Amount", origin), {x, 720, 44, 44});
         knob.setEnabled (enabled);
         knob.setValue (value, juce::dontSendNotification);
         x += 56;
@@ -252,23 +253,23 @@ void WidgetGallery::addParameterControls()
     plain.setBackgroundImageShown (false);
     add (std::make_unique<ArrowComboComponent> (parameters, "bind_octave"), {x + 200, 726, 100, 24});
     add (std::make_unique<SmallTextSlider> (*processor, parameters, "bind_semi_transpose"), {x + 310, 726, 50, 24});
-    auto& disabledSmall = add (std::make_unique<SmallTextSlider> (*processor, parameters, "bind_semi_transpose"),
-                               {x + 360, 726, 50, 24});
+    auto& disabledSmall =
+        add (std::make_unique<SmallTextSlider> (*processor, parameters, "bind_semi_transpose"), {x + 360, 726, 50, 24});
     disabledSmall.setEnabled (false);
 
-    caption ("Horizontal faders plain and bipolar; meter faders; output meter; combos; search fields; current scale", 10,
-             812);
+    caption ("Horizontal faders plain and bipolar; meter faders; output meter; combos; search fields; current scale",
+             10, 812);
     add (std::make_unique<HorizontalSlider> (*processor, attachmentOf (amount, 0.6f)), {10, 832, 120, 20});
     auto& bipolar = add (std::make_unique<HorizontalSlider> (*processor, "Pan"), {140, 832, 120, 20});
     bipolar.setRange (-1.0, 1.0);
     bipolar.setValue (0.5);
 
-    auto& volume = add (std::make_unique<VerticalSliderWithMeter> (attachmentOf (amount, 0.7f), "Volume"),
-                        {930, 950, 30, 120});
+    auto& volume =
+        add (std::make_unique<VerticalSliderWithMeter> (attachmentOf (amount, 0.7f), "Volume"), {930, 950, 30, 120});
     volume.levelSource = [] (int channel) { return channel == 0 ? 1.2f : 0.05f; };
-    auto& threshold = add (std::make_unique<HorizontalSliderWithMeter> (parameters, "detect_sensitivity", "Threshold",
-                                                                        -72.0f, 12.0f),
-                           {280, 826, 140, 30});
+    auto& threshold =
+        add (std::make_unique<HorizontalSliderWithMeter> (parameters, "detect_sensitivity", "Threshold", -72.0f, 12.0f),
+             {280, 826, 140, 30});
     juce::ignoreUnused (threshold);
 
     auto& meter = add (std::make_unique<OutputMeterComponent> (*processor), {440, 834, 120, 12});
@@ -277,15 +278,16 @@ void WidgetGallery::addParameterControls()
     auto& combo = add (std::make_unique<PopUpComboBox> (*processor, parameters, "global_motion_expression_timing"),
                        {570, 826, 90, 30});
     juce::ignoreUnused (combo);
-    auto& disabledCombo = add (std::make_unique<PopUpComboBox> (*processor, parameters, "global_humanize_type"),
-                               {660, 826, 90, 30});
+    auto& disabledCombo =
+        add (std::make_unique<PopUpComboBox> (*processor, parameters, "global_humanize_type"), {660, 826, 90, 30});
     disabledCombo.setEnabled (false);
 
     add (std::make_unique<SearchTextEditor> ("Search..."), {10, 880, 200, 28});
     auto& filled = add (std::make_unique<SearchTextEditor> ("Search chord ..."), {220, 880, 200, 28});
     filled.setText ("Cmaj7", false);
 
-    browse->setSelectedScale (Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
+    browse->setSelectedScale (
+        Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
     add (std::make_unique<CurrentScaleCombo> (*processor, *browse), {440, 876, 182, 34});
 }
 
@@ -303,8 +305,8 @@ void WidgetGallery::addListsAndPopUps()
     dimmed.setEntries ({{"Piano", {}, {}, true}, {"Strings", {}, {}, true}, {"Bass", {}, {}, true}});
     dimmed.selectRow (1, false);
 
-    auto& favourites = add (std::make_unique<TextFavoriteList> (*processor, *processor->getFavoritesPresets()),
-                            {380, 946, 200, 132});
+    auto& favourites =
+        add (std::make_unique<TextFavoriteList> (*processor, *processor->getFavoritesPresets()), {380, 946, 200, 132});
     favourites.setEntries ({{"Ambient", {}, {}, true}, {"Folder", {}, {}, false}, {"Lo-Fi", {}, {}, true}});
 
     for (auto [locked, x] : {std::pair (false, 590), std::pair (true, 750)})

@@ -1,5 +1,5 @@
-#include "ui/lists/TextFavoriteList.h"
 #include "ui/lists/TextList.h"
+#include "ui/lists/TextFavoriteList.h"
 
 #include "tests/ui/controls/ControlTestSupport.h"
 
@@ -70,7 +70,7 @@ TEST_F (TextListTest, TheSearchTextAndTheFilterBothDecide)
     {
         SCOPED_TRACE (c.search);
         list.setFilter (c.onlyShortLabels ? std::function<bool (const TextListEntry&)> (
-                                                [] (const TextListEntry& e) { return e.label.length() <= 5; })
+                            [] (const TextListEntry& e) { return e.label.length() <= 5; })
                                           : nullptr);
         list.setSearchText (c.search);
         list.refresh();

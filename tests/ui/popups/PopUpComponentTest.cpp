@@ -34,13 +34,37 @@ TEST_F (PopUpComponentTest, ThePanelContentTitleAndCloseButtonAreLaidOutInThePop
         RectI title, close;
     };
     const Case cases[] = {
-        {"800 x 538, halves rounded to even", 800, 538, false, {245.0f, 2.5f, 800.0f, 538.0f},
-         {261.0f, 68.5f, 768.0f, 456.0f}, {245, 2, 800, 66}, {983, 21, 28, 28}},
-        {"sound settings", 690, 293, false, {300.0f, 125.0f, 690.0f, 293.0f}, {316.0f, 191.0f, 658.0f, 211.0f},
-         {300, 125, 690, 66}, {928, 144, 28, 28}},
-        {"suggest, top-aligned", 800, 538, true, {245.0f, 71.0f, 800.0f, 538.0f}, {261.0f, 137.0f, 768.0f, 456.0f},
-         {245, 71, 800, 66}, {983, 90, 28, 28}},
-        {"empty panel", 0, 0, false, {645.0f, 271.5f, 0.0f, 0.0f}, {661.0f, 337.5f, 0.0f, 0.0f}, {645, 272, 0, 66},
+        {"800 x 538, halves rounded to even",
+         800,
+         538,
+         false,
+         {245.0f, 2.5f, 800.0f, 538.0f},
+         {261.0f, 68.5f, 768.0f, 456.0f},
+         {245, 2, 800, 66},
+         {983, 21, 28, 28}},
+        {"sound settings",
+         690,
+         293,
+         false,
+         {300.0f, 125.0f, 690.0f, 293.0f},
+         {316.0f, 191.0f, 658.0f, 211.0f},
+         {300, 125, 690, 66},
+         {928, 144, 28, 28}},
+        {"suggest, top-aligned",
+         800,
+         538,
+         true,
+         {245.0f, 71.0f, 800.0f, 538.0f},
+         {261.0f, 137.0f, 768.0f, 456.0f},
+         {245, 71, 800, 66},
+         {983, 90, 28, 28}},
+        {"empty panel",
+         0,
+         0,
+         false,
+         {645.0f, 271.5f, 0.0f, 0.0f},
+         {661.0f, 337.5f, 0.0f, 0.0f},
+         {645, 272, 0, 66},
          {583, 291, 28, 28}},
     };
 
@@ -83,6 +107,8 @@ TEST_F (PopUpComponentTest, APressOutsideThePanelClosesItUnlessClicksPassThrough
 
     PopUpComponent popUp (processor);
     popUp.setVisible (true);
+    EXPECT_FALSE (popUp.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (popUp.isVisible()) << "Escape does not close a pop-up";
     popUp.getCloseButton().triggerClick();
     UI::Testing::drainMessages();
     EXPECT_FALSE (popUp.isVisible());
