@@ -36,6 +36,32 @@ std::unique_ptr<juce::Drawable> parseSvg (const char* data, int size)
 
 // Ids in the image cache; far from the hash codes of embedded files.
 constexpr juce::int64 cacheIdBase = 0x51524c0000000000LL;
+
+void drawMagnifier (juce::Graphics& g, juce::Rectangle<float> area, float opacity)
+{
+    const auto size = juce::jmin (area.getWidth(), area.getHeight());
+    const auto lens =
+        juce::Rectangle<float> (area.getX() + size * 0.12f, area.getY() + size * 0.12f, size * 0.55f, size * 0.55f);
+    // One layer, so that the lens and the handle do not add up where they meet.
+    g.beginTransparencyLayer (opacity);
+    g.setColour (white);
+    g.drawEllipse (lens, size * 0.09f);
+    const auto handleStart = lens.getCentre() + juce::Point<float> (lens.getWidth() * 0.36f, lens.getHeight() * 0.36f);
+    g.drawLine ({handleStart, {area.getX() + size * 0.88f, area.getY() + size * 0.88f}}, size * 0.1f);
+    g.endTransparencyLayer();
+}
+
+void drawChevron (juce::Graphics& g, float width, float height, bool pointsLeft)
+{
+    juce::Path chevron;
+    const float inner = pointsLeft ? width - 3.0f : 3.0f;
+    const float tip = pointsLeft ? 3.0f : width - 3.0f;
+    chevron.startNewSubPath (inner, 2.5f);
+    chevron.lineTo (tip, height / 2.0f);
+    chevron.lineTo (inner, height - 2.5f);
+    g.setColour (white);
+    g.strokePath (chevron, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
 } // namespace
 
 juce::Image Artwork::radioSelected()
@@ -171,6 +197,109 @@ juce::Image Artwork::glueCursor()
                             bottle.addTriangle (25.0f, 14.0f, 33.0f, 14.0f, 29.0f, 6.0f);
                             bottle.applyTransform (juce::AffineTransform::rotation (0.6f, 29.0f, 24.0f));
                             g.strokePath (bottle, juce::PathStrokeType (2.5f));
+                        });
+}
+
+juce::Image Artwork::knobBody()
+{
+    return cachedImage (cacheIdBase + 11, 58, 58,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setGradientFill (
+                                juce::ColourGradient (white, 29.0f, 29.0f, white.withAlpha (0.0f), 29.0f, 0.0f, true));
+                            g.fillEllipse (0.0f, 0.0f, 58.0f, 58.0f);
+                            g.setColour (white);
+                            g.fillEllipse (2.0f, 2.0f, 54.0f, 54.0f);
+                        });
+}
+
+juce::Image Artwork::knobPointer()
+{
+    return cachedImage (cacheIdBase + 12, 58, 58,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (juce::Colours::black.withAlpha (0.9f));
+                            g.fillRoundedRectangle (27.0f, 4.0f, 4.0f, 19.0f, 2.0f);
+                        });
+}
+
+juce::Image Artwork::textSliderPill()
+{
+    return cachedImage (cacheIdBase + 13, 181, 64,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (juce::Colour (0xffd0d0d0).withAlpha (0.33f));
+                            g.drawRoundedRectangle (1.0f, 1.0f, 179.0f, 62.0f, 31.0f, 2.0f);
+                        });
+}
+
+juce::Image Artwork::arrowLeft()
+{
+    return cachedImage (cacheIdBase + 14, 12, 21, [] (juce::Graphics& g) { drawChevron (g, 12.0f, 21.0f, true); });
+}
+
+juce::Image Artwork::arrowRight()
+{
+    return cachedImage (cacheIdBase + 15, 13, 21, [] (juce::Graphics& g) { drawChevron (g, 13.0f, 21.0f, false); });
+}
+
+juce::Image Artwork::searchMagnifier()
+{
+    return cachedImage (cacheIdBase + 16, 48, 49,
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {8.0f, 8.5f, 32.0f, 32.0f}, 0.2f);
+                        });
+}
+
+juce::Image Artwork::clearCross()
+{
+    return cachedImage (cacheIdBase + 17, 57, 56,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.drawLine (20.0f, 19.5f, 37.0f, 36.5f, 3.0f);
+                            g.drawLine (37.0f, 19.5f, 20.0f, 36.5f, 3.0f);
+                        });
+}
+
+juce::Image Artwork::scaleComboPill()
+{
+    return cachedImage (cacheIdBase + 18, 364, 68,
+                        [] (juce::Graphics& g)
+                        {
+                            const juce::Rectangle<float> pill (1.0f, 1.0f, 362.0f, 66.0f);
+                            g.setColour (juce::Colour (0xff101010));
+                            g.fillRoundedRectangle (pill, 33.0f);
+                            g.setColour (white.withAlpha (0.15f));
+                            g.drawRoundedRectangle (pill, 33.0f, 2.0f);
+                        });
+}
+
+juce::Image Artwork::scaleComboMagnifier()
+{
+    return cachedImage (cacheIdBase + 19, 48, 54,
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.45f);
+                        });
+}
+
+juce::Image Artwork::scaleComboMagnifierHovered()
+{
+    return cachedImage (cacheIdBase + 20, 48, 54,
+                        [] (juce::Graphics& g) {
+                            drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.9f);
+                        });
+}
+
+juce::Image Artwork::faderThumb()
+{
+    return cachedImage (cacheIdBase + 21, 46, 50,
+                        [] (juce::Graphics& g)
+                        {
+                            g.setColour (white);
+                            g.fillEllipse (2.0f, 4.0f, 42.0f, 42.0f);
+                            g.setColour (juce::Colour (0xff1c1c1c));
+                            g.fillEllipse (7.0f, 9.0f, 32.0f, 32.0f);
                         });
 }
 

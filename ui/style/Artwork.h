@@ -32,6 +32,27 @@ public:
     static juce::Image pencilCursor(); // 65 x 64 pencil
     static juce::Image glueCursor();   // 65 x 64 glue bottle
 
+    /** 58 x 58 knob body: a white disc with a soft edge, filling the image. */
+    static juce::Image knobBody();
+    /** 58 x 58 knob pointer: a 4-pixel black line at 90 % from 4 to 23 pixels below the top. */
+    static juce::Image knobPointer();
+    /** 181 x 64 outlined pill behind a text slider, light grey at a third, hollow. */
+    static juce::Image textSliderPill();
+    /** White chevrons of the arrow combo: left 12 x 21, right 13 x 21. */
+    static juce::Image arrowLeft();
+    static juce::Image arrowRight();
+    /** 48 x 49 magnifier of the search field, white at 20 %. */
+    static juce::Image searchMagnifier();
+    /** 57 x 56 white cross of the search field's clear button. */
+    static juce::Image clearCross();
+    /** 364 x 68 nearly black pill with a thin light rim behind the current-scale name. */
+    static juce::Image scaleComboPill();
+    /** 48 x 54 magnifiers of the current-scale field: dim, and brighter for the hover. */
+    static juce::Image scaleComboMagnifier();
+    static juce::Image scaleComboMagnifierHovered();
+    /** 46 x 50 fader thumb: a white ring around a near-black disc. */
+    static juce::Image faderThumb();
+
     /** Fresh copies of the vector icons (white fill). */
     static std::unique_ptr<juce::Drawable> menuTick();         // 12 x 9
     static std::unique_ptr<juce::Drawable> menuSubMenuArrow(); // 7 x 11

@@ -439,6 +439,10 @@ TEST_F (TrackIntervalEditingTest, EveryIntervalEditIsOneUndoStepThatRedoesToTheS
         SCOPED_TRACE (edit.name);
         copies = lane->copyClipsInInterval (0, 960, 1.0, quiet);
         loose = makeClip (*arrangement, {{0, 240, 62}})->getUid();
+        // A clip keeps the modifiers its first placement gives it; placing it once beforehand leaves
+        // the edits only the placements themselves to change.
+        lane->attachClip (loose, 9600, 240, quiet);
+        lane->detachClip (loose, quiet);
         const auto before = documentOf (project);
 
         edit.run();

@@ -1,5 +1,23 @@
 #include "WidgetGallery.h"
 
+#include "processor/parameters/ParameterManagerAttachment.h"
+#include "ui/controls/ArrowComboComponent.h"
+#include "ui/controls/CurrentScaleCombo.h"
+#include "ui/controls/HorizontalSlider.h"
+#include "ui/controls/HorizontalSliderWithMeter.h"
+#include "ui/controls/OutputMeterComponent.h"
+#include "ui/controls/PopUpComboBox.h"
+#include "ui/controls/RotarySlider.h"
+#include "ui/controls/SearchTextEditor.h"
+#include "ui/controls/SliderAttachedLabel.h"
+#include "ui/controls/SmallTextSlider.h"
+#include "ui/controls/TextSlider.h"
+#include "ui/controls/VerticalSlider.h"
+#include "ui/controls/VerticalSliderWithMeter.h"
+#include "ui/lists/TextFavoriteList.h"
+#include "ui/lists/TextList.h"
+#include "ui/popups/PopUpComponent.h"
+#include "ui/popups/PopUpMenuComponent.h"
 #include "ui/style/Artwork.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/StyleConstants.h"
@@ -62,7 +80,10 @@ ComponentType& WidgetGallery::add (std::unique_ptr<ComponentType> component, juc
 
 void WidgetGallery::caption (const juce::String& text, int x, int y) { captions.push_back ({text, {x, y}}); }
 
-WidgetGallery::WidgetGallery()
+WidgetGallery::WidgetGallery() :
+    processor (std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi())),
+    browse (std::make_unique<State::Browse> (Core::MusicTheory::ScalesData::loadBuiltIn(), processor->getDataLibrary(),
+                                             processor->getUndoManager(), [] { return false; }))
 {
     setLookAndFeel (&lookAndFeel);
     setSize (width, height);
@@ -182,9 +203,125 @@ WidgetGallery::WidgetGallery()
     alertHolder.addAndMakeVisible (*alert);
     alert->setTopLeftPosition (5, 0);
 
+    addParameterControls();
+    addListsAndPopUps();
+
     // Adding a button to a parent resets its state from the real mouse; set the shown ones last.
     for (auto [button, state] : buttonStates)
         button->setState (state);
+}
+
+std::shared_ptr<Core::Parameters::IAttachment> WidgetGallery::attachmentOf (const juce::String& id, float value)
+{
+    auto& parameters = processor->getParameterManager();
+    parameters.setValue (id, value, false);
+    return std::make_shared<ParameterManagerAttachment> (parameters, id);
+}
+
+void WidgetGallery::addParameterControls()
+{
+    auto& parameters = processor->getParameterManager();
+    const juce::String amount ("global_humanize_amount");
+
+    caption ("Knobs from the start, the top and the end, disabled; vertical faders with value labels; text sliders", 10,
+             700);
+    int x = 10;
+    for (auto [origin, value, enabled] : {std::tuple (0, 0.6f, true), std::tuple (1, 0.25f, true),
+                                          std::tuple (2, 0.7f, true), std::tuple (0, 0.6f, false)})
+    {
+        auto& knob =
+            add (std::make_unique<RotarySlider> (attachmentOf (amount, value), "Amount", origin), {x, 720, 44, 44});
+        knob.setEnabled (enabled);
+        knob.setValue (value, juce::dontSendNotification);
+        x += 56;
+    }
+
+    for (auto [id, name, value, shown] : {std::tuple ("bind_octave", "Octave", 2.0f, false),
+                                          std::tuple ("bind_semi_transpose", "Transpose", 7.0f, true)})
+    {
+        auto& fader = add (std::make_unique<VerticalSlider> (attachmentOf (id, value), name), {x, 716, 20, 70});
+        auto& label = add (std::make_unique<SliderAttachedLabel> (fader), {x - 20, 788, 60, 16});
+        juce::ignoreUnused (label);
+        if (shown)
+            fader.beginValueDisplay();
+        x += 60;
+    }
+
+    add (std::make_unique<TextSlider> (parameters, "global_motion_power"), {x, 724, 90, 32});
+    auto& plain = add (std::make_unique<TextSlider> (attachmentOf ("globalPlayback_defaultVelocity", 96.0f)),
+                       {x + 100, 724, 90, 28});
+    plain.setBackgroundImageShown (false);
+    add (std::make_unique<ArrowComboComponent> (parameters, "bind_octave"), {x + 200, 726, 100, 24});
+    add (std::make_unique<SmallTextSlider> (*processor, parameters, "bind_semi_transpose"), {x + 310, 726, 50, 24});
+    auto& disabledSmall =
+        add (std::make_unique<SmallTextSlider> (*processor, parameters, "bind_semi_transpose"), {x + 360, 726, 50, 24});
+    disabledSmall.setEnabled (false);
+
+    caption ("Horizontal faders plain and bipolar; meter faders; output meter; combos; search fields; current scale",
+             10, 812);
+    add (std::make_unique<HorizontalSlider> (*processor, attachmentOf (amount, 0.6f)), {10, 832, 120, 20});
+    auto& bipolar = add (std::make_unique<HorizontalSlider> (*processor, "Pan"), {140, 832, 120, 20});
+    bipolar.setRange (-1.0, 1.0);
+    bipolar.setValue (0.5);
+
+    auto& volume =
+        add (std::make_unique<VerticalSliderWithMeter> (attachmentOf (amount, 0.7f), "Volume"), {930, 950, 30, 120});
+    volume.levelSource = [] (int channel) { return channel == 0 ? 1.2f : 0.05f; };
+    auto& threshold =
+        add (std::make_unique<HorizontalSliderWithMeter> (parameters, "detect_sensitivity", "Threshold", -72.0f, 12.0f),
+             {280, 826, 140, 30});
+    juce::ignoreUnused (threshold);
+
+    auto& meter = add (std::make_unique<OutputMeterComponent> (*processor), {440, 834, 120, 12});
+    meter.stopTimer();
+
+    auto& combo = add (std::make_unique<PopUpComboBox> (*processor, parameters, "global_motion_expression_timing"),
+                       {570, 826, 90, 30});
+    juce::ignoreUnused (combo);
+    auto& disabledCombo =
+        add (std::make_unique<PopUpComboBox> (*processor, parameters, "global_humanize_type"), {660, 826, 90, 30});
+    disabledCombo.setEnabled (false);
+
+    add (std::make_unique<SearchTextEditor> ("Search..."), {10, 880, 200, 28});
+    auto& filled = add (std::make_unique<SearchTextEditor> ("Search chord ..."), {220, 880, 200, 28});
+    filled.setText ("Cmaj7", false);
+
+    browse->setSelectedScale (
+        Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
+    add (std::make_unique<CurrentScaleCombo> (*processor, *browse), {440, 876, 182, 34});
+}
+
+void WidgetGallery::addListsAndPopUps()
+{
+    caption ("Text list: selected, branches, dimmed; favourites list; section menu, locked; pop-up frame; meter fader",
+             10, 930);
+
+    auto& list = add (std::make_unique<TextList> (*processor), {10, 946, 200, 132});
+    list.setEntries ({{"Genres", {}, {}, false}, {"Moods", {}, {}, false}, {"Warm Pad", {}, {}, true}});
+    list.selectRow (0, false);
+
+    auto& dimmed = add (std::make_unique<TextList> (*processor), {220, 946, 150, 132});
+    dimmed.dimUnselected = true;
+    dimmed.setEntries ({{"Piano", {}, {}, true}, {"Strings", {}, {}, true}, {"Bass", {}, {}, true}});
+    dimmed.selectRow (1, false);
+
+    auto& favourites =
+        add (std::make_unique<TextFavoriteList> (*processor, *processor->getFavoritesPresets()), {380, 946, 200, 132});
+    favourites.setEntries ({{"Ambient", {}, {}, true}, {"Folder", {}, {}, false}, {"Lo-Fi", {}, {}, true}});
+
+    for (auto [locked, x] : {std::pair (false, 590), std::pair (true, 750)})
+    {
+        auto& menu = add (std::make_unique<PopUpMenuComponent> (*processor), {x, 946, 150, 132});
+        menu.itemsProvider = [] { return juce::StringArray ({"Playback", "Preferences", "About"}); };
+        menu.refreshItems();
+        menu.setSelectedIndex (1, false);
+        menu.setLocked (locked);
+    }
+
+    auto& popUp = add (std::make_unique<PopUpComponent> (*processor), {785, 700, 210, 225});
+    popUp.setTitle ("Sound");
+    popUp.setPanelSize (200, 200);
+    popUp.resized();
 }
 
 WidgetGallery::~WidgetGallery()

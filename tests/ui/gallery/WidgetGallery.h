@@ -1,6 +1,8 @@
 #pragma once
 
+#include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ParameterManager.h"
+#include "state/Browse.h"
 #include "ui/style/AlertWindow.h"
 #include "ui/style/QuorelLnf.h"
 #include "ui/widgets/CircleToggle.h"
@@ -32,7 +34,7 @@ public:
     ~WidgetGallery() override;
 
     static constexpr int width = 1000;
-    static constexpr int height = 700;
+    static constexpr int height = 1080;
 
     /** Paints the page into a new image at scale 1. */
     juce::Image renderImage();
@@ -44,7 +46,13 @@ private:
     ComponentType& add (std::unique_ptr<ComponentType> component, juce::Rectangle<int> bounds,
                         juce::Button::ButtonState state = juce::Button::buttonNormal, bool on = false);
     void caption (const juce::String& text, int x, int y);
+    void addParameterControls();
+    void addListsAndPopUps();
+    std::shared_ptr<Core::Parameters::IAttachment> attachmentOf (const juce::String& id, float value);
 
+    // Declared first, so that the controls bound to its parameters go before it.
+    std::unique_ptr<Plugin::PluginAudioProcessor> processor;
+    std::unique_ptr<State::Browse> browse;
     Style::QuorelLnf lookAndFeel {this};
     Components::TooltipWindowComponent::TooltipWindowLnf tooltipLook;
     Core::Parameters::ParameterManager unboundParameters;

@@ -52,6 +52,58 @@ TEST (ArtworkTest, EveryImageHasItsDesignSizeAndVisibleContent)
     }
 }
 
+TEST (ArtworkTest, ControlImagesHaveTheirDesignSizeAndOpacity)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Image()> make;
+        int width, height;
+        float opacity;
+    };
+    const Case cases[] = {
+        {"knob body", Artwork::knobBody, 58, 58, 1.0f},
+        {"knob pointer", Artwork::knobPointer, 58, 58, 0.9f},
+        {"text slider pill", Artwork::textSliderPill, 181, 64, 0.33f},
+        {"arrow left", Artwork::arrowLeft, 12, 21, 1.0f},
+        {"arrow right", Artwork::arrowRight, 13, 21, 1.0f},
+        {"search magnifier", Artwork::searchMagnifier, 48, 49, 0.2f},
+        {"clear cross", Artwork::clearCross, 57, 56, 1.0f},
+        {"scale combo pill", Artwork::scaleComboPill, 364, 68, 1.0f},
+        {"scale magnifier", Artwork::scaleComboMagnifier, 48, 54, 0.45f},
+        {"scale magnifier hovered", Artwork::scaleComboMagnifierHovered, 48, 54, 0.9f},
+        {"fader thumb", Artwork::faderThumb, 46, 50, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto image = c.make();
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+
+        int peak = 0, painted = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const int alpha = image.getPixelAt (x, y).getAlpha();
+                peak = juce::jmax (peak, alpha);
+                painted += alpha > 0 ? 1 : 0;
+            }
+
+        EXPECT_NEAR (peak, c.opacity * 255.0f, 3.0f);
+        EXPECT_GT (painted, 10);
+        EXPECT_LT (painted, c.width * c.height) << "the corners stay transparent";
+    }
+
+    // The knob pointer is a line from 4 to 23 pixels below the top, in the middle.
+    const auto pointer = Artwork::knobPointer();
+    EXPECT_GT (pointer.getPixelAt (29, 12).getAlpha(), 200);
+    EXPECT_EQ (pointer.getPixelAt (29, 30).getAlpha(), 0);
+    EXPECT_EQ (Artwork::textSliderPill().getPixelAt (90, 32).getAlpha(), 0) << "the pill is hollow";
+}
+
 TEST (ArtworkTest, SelectedRadioIconHasItsDotAndTheUnselectedOneIsEmptyInside)
 {
     EXPECT_GT (Artwork::radioSelected().getPixelAt (12, 12).getAlpha(), 200);
