@@ -11,6 +11,7 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
+#include "transforms/modifiers/Humanize.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/MotionTransform.h"
 #include "transforms/voicing/VoicingTransform.h"
@@ -129,6 +130,7 @@ PluginAudioProcessor::~PluginAudioProcessor()
 {
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
+    globalTransformEdits->close();
     cancelPendingUpdate();
     chordLengthUpdate.cancelPendingUpdate();
     for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
@@ -199,6 +201,7 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     using Core::Sequencer::Transform;
     using ArpeggioTransform = Core::Sequencer::Arpeggio::Transform;
     using VoicingTransform = Core::Sequencer::Voicing::Transform;
+    using HumanizeTransform = Core::Sequencer::Humanize::Transform;
     using Set = Parameters::GlobalParamSet;
 
     // Every edit is a recorded, announced model edit.
@@ -220,14 +223,32 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     const auto voicingMode = [] (std::shared_ptr<VoicingTransform> voicing, float value)
     { voicing->setMode ((Core::Sequencer::Voicing::Mode) ParameterManager::toInt (value), true, edit); };
 
+    const auto humanizePower = [] (std::shared_ptr<HumanizeTransform> humanize, float value)
+    { humanize->getProperties().set<bool> (Transform::bypassKey, value < 0.5f, edit); };
+
+    const auto humanizeMode = [] (std::shared_ptr<HumanizeTransform> humanize, float value)
+    { humanize->getProperties().set<int> (HumanizeTransform::modeKey, ParameterManager::toInt (value), edit); };
+
+    const auto humanizeResolution = [] (std::shared_ptr<HumanizeTransform> humanize, float value)
+    { humanize->getProperties().set<int> (HumanizeTransform::resolutionKey, ParameterManager::toInt (value), edit); };
+
+    const auto humanizeDepth = [] (std::shared_ptr<HumanizeTransform> humanize, float value)
+    {
+        if (humanize->getProperties().get<float> (HumanizeTransform::depthKey, 1.0f) != value)
+            humanize->getProperties().set<float> (HumanizeTransform::depthKey, value, edit);
+    };
+
     auto& set = *globalParamSet;
     set.setCallback (Set::motionPower, globalTransformCallback<MotionTransform> (*this, motionPower));
     set.setCallback (Set::motionArpTiming, globalTransformCallback<ArpeggioTransform> (*this, arpeggioStep));
     set.setCallback (Set::voiceGroupingPower, globalTransformCallback<VoicingTransform> (*this, voicingPower));
     set.setCallback (Set::voiceGroupingType, globalTransformCallback<VoicingTransform> (*this, voicingMode));
+    set.setCallback (Set::humanizePower, globalTransformCallback<HumanizeTransform> (*this, humanizePower));
+    set.setCallback (Set::humanizeType, globalTransformCallback<HumanizeTransform> (*this, humanizeMode));
+    set.setCallback (Set::humanizeTiming, globalTransformCallback<HumanizeTransform> (*this, humanizeResolution));
+    set.setCallback (Set::humanizeAmount, globalTransformCallback<HumanizeTransform> (*this, humanizeDepth));
 
-    // Not connected here: the expression resolution (motionExpressionTiming), the humanize records
-    // (humanizePower to humanizeAmount) and the keys lock records.
+    // Not connected here: the expression resolution (motionExpressionTiming) and the keys lock records.
 }
 
 void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)

@@ -11,6 +11,7 @@
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
+#include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
 #include "processor/parameters/ProcessorParameters.h"
@@ -131,31 +132,29 @@ public:
     void ensureGlobalVoicingTransform();
 
     /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the audio thread and only posts: on the message thread the setter gets
-        that transform and the value, unless the processor is gone or the project has no such
-        transform by then.
+        of kind T. It runs on the audio thread and only posts the value: on the message thread the
+        setter gets that transform and the latest value, unless the processor is gone or the project
+        has no such transform by then. Built on the message thread.
     */
     template <typename T>
     static Core::Parameters::ParamData::ChangeCallback
     globalTransformCallback (PluginAudioProcessor& processor, std::function<void (std::shared_ptr<T>, float)> setter)
     {
-        // Taken here, on the message thread, so the audio thread only copies it.
         juce::WeakReference<PluginAudioProcessor> owner (&processor);
 
-        return [owner, setter = std::move (setter)] (float value)
-        {
-            juce::MessageManager::callAsync (
-                [owner, setter, value]
-                {
-                    auto* alive = owner.get();
+        const int slot = processor.globalTransformEdits->addSlot (
+            [owner, setter = std::move (setter)] (float value)
+            {
+                auto* alive = owner.get();
 
-                    if (alive == nullptr || alive->getProject() == nullptr)
-                        return;
+                if (alive == nullptr || alive->getProject() == nullptr)
+                    return;
 
-                    if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
-                        setter (transform, value);
-                });
-        };
+                if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
+                    setter (transform, value);
+            });
+
+        return [edits = processor.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
     }
 
     /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
@@ -320,6 +319,9 @@ private:
     const Edition edition;
     const EditorFactory editorFactory;
 
+    // Shared with the global records' callbacks, which may be copied out of the processor.
+    std::shared_ptr<Parameters::GlobalTransformEdits> globalTransformEdits =
+        std::make_shared<Parameters::GlobalTransformEdits>();
     std::unique_ptr<Parameters::GlobalParamSet> globalParamSet;
     std::unique_ptr<ProcessorParameters> processorParameters;
     juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;

@@ -5,6 +5,8 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/processor/parameters/AllocationCounter.h"
+#include "transforms/modifiers/Humanize.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/voicing/VoicingTransform.h"
 
@@ -122,6 +124,61 @@ TEST (ProcessorGlobalTransforms, MotionSwitchAndArpeggioTimingReachTheGlobalArpe
     EXPECT_EQ (arpeggio->getProperties().get<int> (Arpeggio::Transform::stepSizeKey, 0), 12);
 }
 
+TEST (ProcessorGlobalTransforms, HumanizeRecordsReachTheGlobalHumanize)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto humanize =
+        project.getTransformAs<Humanize::Transform> (project.createGlobalTransform<Humanize::Transform> ({})).lock();
+    ASSERT_NE (humanize, nullptr);
+    const auto& properties = humanize->getProperties();
+
+    change (processor, Set::humanizePower, 0.0f);
+    EXPECT_TRUE (properties.get<bool> (Transform::bypassKey, false));
+    change (processor, Set::humanizePower, 1.0f);
+    EXPECT_FALSE (properties.get<bool> (Transform::bypassKey, true));
+
+    change (processor, Set::humanizeType, 2.0f);
+    EXPECT_EQ (properties.get<int> (Humanize::Transform::modeKey, -1), 2);
+    change (processor, Set::humanizeTiming, 9.0f);
+    EXPECT_EQ (properties.get<int> (Humanize::Transform::resolutionKey, -1), 9);
+
+    // The depth is only written when it changes: the same value leaves no undo record.
+    change (processor, Set::humanizeAmount, 0.25f);
+    EXPECT_FLOAT_EQ (properties.get<float> (Humanize::Transform::depthKey, 0.0f), 0.25f);
+    processor.getUndoManager().clearUndoHistory();
+    change (processor, Set::humanizeAmount, 0.25f);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+
+// The audio thread only stores values: a burst of changes allocates nothing there and reaches the
+// transform once, with the latest value.
+TEST (ProcessorGlobalTransforms, ChangesArePostedWithoutAllocatingAndTheLatestValueWins)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto humanize =
+        project.getTransformAs<Humanize::Transform> (project.createGlobalTransform<Humanize::Transform> ({})).lock();
+    ASSERT_NE (humanize, nullptr);
+    processor.getUndoManager().clearUndoHistory();
+    const auto& callback = processor.getGlobalParamSet()->getParam (Set::humanizeTiming).onChange;
+
+    long allocations = 0;
+    {
+        Testing::ScopedAllocationCounter counter;
+        for (int value = 0; value < 8; ++value)
+            callback ((float) value);
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    deliverPostedCalls();
+    EXPECT_EQ (humanize->getProperties().get<int> (Humanize::Transform::resolutionKey, -1), 7);
+    EXPECT_TRUE (processor.getUndoManager().canUndo());
+    processor.getUndoManager().undo();
+    EXPECT_FALSE (processor.getUndoManager().canUndo()) << "one edit for the whole burst";
+}
+
 TEST (ProcessorGlobalTransforms, AKindWithoutAGlobalTransformChangesNothing)
 {
     PluginAudioProcessor processor (Edition::midi());
@@ -140,7 +197,8 @@ TEST (ProcessorGlobalTransforms, AChangeArrivingAfterTheProcessorIsGoneDoesNothi
     auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
     std::vector<Core::Parameters::ParamData::ChangeCallback> callbacks;
 
-    for (const auto index : {Set::motionPower, Set::motionArpTiming, Set::voiceGroupingPower, Set::voiceGroupingType})
+    for (const auto index :
+         {Set::motionPower, Set::motionArpTiming, Set::humanizeAmount, Set::voiceGroupingPower, Set::voiceGroupingType})
         callbacks.push_back (processor->getGlobalParamSet()->getParam (index).onChange);
 
     // Posted while the processor lives, delivered after it is destroyed; and posted afterwards.
