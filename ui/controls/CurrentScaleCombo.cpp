@@ -6,9 +6,10 @@
 namespace Quorel::UI::Components
 {
 
-CurrentScaleCombo::CurrentScaleCombo (Plugin::PluginAudioProcessor& processorToUse, State::Browse& browseState) :
-    processor (processorToUse), browse (browseState), magnifiers {Style::Artwork::scaleComboMagnifier(),
-                                                                  Style::Artwork::scaleComboMagnifierHovered()}
+CurrentScaleCombo::CurrentScaleCombo (Plugin::PluginAudioProcessor& processorToUse) :
+    processor (processorToUse),
+    browse (processorToUse.getBrowse()), magnifiers {Style::Artwork::scaleComboMagnifier(),
+                                                     Style::Artwork::scaleComboMagnifierHovered()}
 {
     background.setImage (Style::Artwork::scaleComboPill(), juce::RectanglePlacement::stretchToFit);
 

@@ -15,7 +15,7 @@ class CurrentScaleCombo : public juce::Component, public State::Browse::Listener
 public:
     static constexpr const char* noScaleText = "None";
 
-    CurrentScaleCombo (Plugin::PluginAudioProcessor& processor, State::Browse& browse);
+    explicit CurrentScaleCombo (Plugin::PluginAudioProcessor& processor);
     ~CurrentScaleCombo() override;
 
     /** Whether the magnifier is drawn. */

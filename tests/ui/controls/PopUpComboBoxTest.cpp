@@ -221,9 +221,10 @@ TEST (CurrentScaleComboTest, ShowsTheBrowseScaleAndAClickReturnsToTheFirstTab)
 {
     PluginAudioProcessor processor (Edition::midi());
     const auto& scales = Core::MusicTheory::ScalesData::loadBuiltIn();
-    State::Browse browse (scales, processor.getDataLibrary(), processor.getUndoManager(), [] { return false; });
+    auto& browse = processor.getBrowse();
+    browse.setSelectedScale ({});
 
-    CurrentScaleCombo combo (processor, browse);
+    CurrentScaleCombo combo (processor);
     combo.setBounds (0, 0, 182, 34);
     EXPECT_EQ (combo.getText(), "None");
 

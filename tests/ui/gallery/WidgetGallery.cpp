@@ -81,9 +81,7 @@ ComponentType& WidgetGallery::add (std::unique_ptr<ComponentType> component, juc
 void WidgetGallery::caption (const juce::String& text, int x, int y) { captions.push_back ({text, {x, y}}); }
 
 WidgetGallery::WidgetGallery() :
-    processor (std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi())),
-    browse (std::make_unique<State::Browse> (Core::MusicTheory::ScalesData::loadBuiltIn(), processor->getDataLibrary(),
-                                             processor->getUndoManager(), [] { return false; }))
+    processor (std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi()))
 {
     setLookAndFeel (&lookAndFeel);
     setSize (width, height);
@@ -286,9 +284,9 @@ void WidgetGallery::addParameterControls()
     auto& filled = add (std::make_unique<SearchTextEditor> ("Search chord ..."), {220, 880, 200, 28});
     filled.setText ("Cmaj7", false);
 
-    browse->setSelectedScale (
+    processor->getBrowse().setSelectedScale (
         Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
-    add (std::make_unique<CurrentScaleCombo> (*processor, *browse), {440, 876, 182, 34});
+    add (std::make_unique<CurrentScaleCombo> (*processor), {440, 876, 182, 34});
 }
 
 void WidgetGallery::addListsAndPopUps()

@@ -52,7 +52,6 @@ private:
 
     // Declared first, so that the controls bound to its parameters go before it.
     std::unique_ptr<Plugin::PluginAudioProcessor> processor;
-    std::unique_ptr<State::Browse> browse;
     Style::QuorelLnf lookAndFeel {this};
     Components::TooltipWindowComponent::TooltipWindowLnf tooltipLook;
     Core::Parameters::ParameterManager unboundParameters;
