@@ -3,7 +3,13 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"
 #include "transforms/core/MasterTransform.h"
+#include "transforms/expression/MelodicTransform.h"
+#include "transforms/expression/Performances.h"
+#include "transforms/expression/Rhythms.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/motion/BassFollow.h"
+#include "transforms/motion/Divisi.h"
+#include "transforms/motion/Passages.h"
 
 namespace Quorel::Core::Sequencer
 {
@@ -16,7 +22,7 @@ constexpr auto transformTypeKey = "transformType";
 } // namespace
 
 std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoManager, std::string_view typeName,
-                                          unsigned int uid, const juce::Uuid&, bool serialize)
+                                          unsigned int uid, const juce::Uuid& pattern, bool serialize)
 {
     using Names = Transform::TypeNames;
 
@@ -25,6 +31,24 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::timing)
         return std::make_shared<Transforms::Modifiers::Timing> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::passage)
+        return std::make_shared<Passages::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::performances)
+        return std::make_shared<Expression::Performances::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::rhythms)
+        return std::make_shared<Expression::Rhythms::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::melodic)
+        return std::make_shared<Expression::MelodicTransform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::bassFollow)
+        return std::make_shared<BassFollow> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::divisi)
+        return std::make_shared<Divisi> (uid, project, undoManager, serialize);
 
     return {};
 }
