@@ -10,6 +10,9 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/MotionTransform.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 #include <QuorelData.h>
 
@@ -87,6 +90,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     FixedArrangements empty;
     ensureFixedArrangements (empty);
+    ensureGlobalVoicingTransform();
 
     getStateInformation (defaultSnapshot);
 
@@ -167,10 +171,97 @@ void PluginAudioProcessor::registerParameters()
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
+    installGlobalTransformCallbacks();
 
     const Core::Parameters::ParamSet noSuggestRecords (0);
     auto list = own.makeParameterList (*globalParamSet, playbackParamSet, noSuggestRecords, {});
     parameterManager.createParameters (list, *this, stateTreeType, nullptr);
+}
+
+void PluginAudioProcessor::installGlobalTransformCallbacks()
+{
+    using Core::Parameters::ParameterManager;
+    using Core::Sequencer::MotionTransform;
+    using Core::Sequencer::Transform;
+    using ArpeggioTransform = Core::Sequencer::Arpeggio::Transform;
+    using VoicingTransform = Core::Sequencer::Voicing::Transform;
+    using Set = Parameters::GlobalParamSet;
+
+    // Every edit is a recorded, announced model edit.
+    static constexpr Core::Sequencer::ActionContext edit {};
+
+    const auto motionPower = [] (std::shared_ptr<MotionTransform> motion, float value)
+    { motion->getProperties().set<bool> (Transform::bypassKey, value < 0.5f, edit); };
+
+    const auto arpeggioStep = [] (std::shared_ptr<ArpeggioTransform> arpeggio, float value)
+    { arpeggio->getProperties().set<int> (ArpeggioTransform::stepSizeKey, ParameterManager::toInt (value), edit); };
+
+    // The global voicing and the chord-set clips' own voicings exclude each other.
+    const auto voicingPower = [this] (std::shared_ptr<VoicingTransform> voicing, float value)
+    {
+        voicing->getProperties().set<bool> (Transform::bypassKey, value < 0.5f, edit);
+        bypassChordSetVoicings (value >= 0.5f);
+    };
+
+    const auto voicingMode = [] (std::shared_ptr<VoicingTransform> voicing, float value)
+    { voicing->setMode ((Core::Sequencer::Voicing::Mode) ParameterManager::toInt (value), true, edit); };
+
+    auto& set = *globalParamSet;
+    set.setCallback (Set::motionPower, globalTransformCallback<MotionTransform> (*this, motionPower));
+    set.setCallback (Set::motionArpTiming, globalTransformCallback<ArpeggioTransform> (*this, arpeggioStep));
+    set.setCallback (Set::voiceGroupingPower, globalTransformCallback<VoicingTransform> (*this, voicingPower));
+    set.setCallback (Set::voiceGroupingType, globalTransformCallback<VoicingTransform> (*this, voicingMode));
+
+    // Not connected here: the expression resolution (motionExpressionTiming), the humanize records
+    // (humanizePower to humanizeAmount) and the keys lock records.
+}
+
+void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)
+{
+    const auto chordSet =
+        project->findArrangementByIdentifier (FixedArrangements::descriptions[FixedArrangements::chordSet].identifier);
+    const auto master = chordSet != nullptr ? chordSet->getMasterTrack() : nullptr;
+
+    if (master == nullptr)
+        return;
+
+    for (const auto clipUid : master->getClipUids())
+    {
+        const auto clip = chordSet->getClip (clipUid);
+        auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+
+        if (sequence == nullptr || !sequence->isChord())
+            continue;
+
+        if (auto own = sequence->getAttachedTransformOfType (typeid (Core::Sequencer::Voicing::Transform), true).lock())
+            own->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, bypassed,
+                                            Core::Sequencer::ActionContext {});
+    }
+}
+
+void PluginAudioProcessor::ensureGlobalVoicingTransform()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    namespace Voicing = Core::Sequencer::Voicing;
+    constexpr Core::Sequencer::ActionContext edit {};
+
+    auto voicing = project->getGlobalTransform<Voicing::Transform>().lock();
+
+    if (voicing == nullptr)
+        voicing =
+            project->getTransformAs<Voicing::Transform> (project->createGlobalTransform<Voicing::Transform> (edit))
+                .lock();
+
+    if (voicing == nullptr)
+        return;
+
+    const auto& set = *globalParamSet;
+    const auto power = parameterManager.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingPower).id);
+    const auto mode = parameterManager.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingType).id);
+
+    voicing->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, power < 0.5f, edit);
+    voicing->setMode ((Voicing::Mode) Core::Parameters::ParameterManager::toInt (mode), true, edit);
 }
 
 void PluginAudioProcessor::applyStoredPreferences()

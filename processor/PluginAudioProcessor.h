@@ -16,6 +16,7 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
+#include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
@@ -119,6 +120,39 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
+    /** Makes sure the project has a global voicing transform, switched and set as the global
+        voicing parameters say; message thread.
+    */
+    void ensureGlobalVoicingTransform();
+
+    /** The change callback of a global parameter that edits the project's first global transform
+        of kind T. It runs on the audio thread and only posts: on the message thread the setter gets
+        that transform and the value, unless the processor is gone or the project has no such
+        transform by then.
+    */
+    template <typename T>
+    static Core::Parameters::ParamData::ChangeCallback
+    globalTransformCallback (PluginAudioProcessor& processor, std::function<void (std::shared_ptr<T>, float)> setter)
+    {
+        // Taken here, on the message thread, so the audio thread only copies it.
+        juce::WeakReference<PluginAudioProcessor> owner (&processor);
+
+        return [owner, setter = std::move (setter)] (float value)
+        {
+            juce::MessageManager::callAsync (
+                [owner, setter, value]
+                {
+                    auto* alive = owner.get();
+
+                    if (alive == nullptr || alive->getProject() == nullptr)
+                        return;
+
+                    if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
+                        setter (transform, value);
+                });
+        };
+    }
+
     /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
 
@@ -231,6 +265,14 @@ private:
     static BusesProperties makeBusesProperties (const Edition&);
 
     void registerParameters();
+
+    /** Connects the global parameters that edit global transforms: the motion switch, the arpeggio
+        step and the two voicing settings.
+    */
+    void installGlobalTransformCallbacks();
+
+    /** Switches the own voicing transforms of the chord clips on the "chord_set" master track. */
+    void bypassChordSetVoicings (bool bypassed);
     void applyStoredPreferences();
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
     ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;

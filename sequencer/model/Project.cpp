@@ -397,6 +397,7 @@ SerializedData Project::serialize() const
             arrangementDocuments.push_back (entry.second->serialize());
 
     data.set (ModelKeys::arrangements, std::move (arrangementDocuments));
+    data.set (ModelKeys::extractedVoicing, extractedVoicing.serialize());
     return data;
 }
 
@@ -411,6 +412,10 @@ std::function<void()> Project::deserialize (const SerializedData& data)
 
     const auto* propertiesDocument = data.getOptional<SerializedData> (ModelKeys::properties);
     auto propertiesStep = properties.deserialize (SerializedData::orEmpty (propertiesDocument));
+
+    // A document without a voicing keeps the one the project has.
+    const auto* voicingDocument = data.getOptional<SerializedData> (ModelKeys::extractedVoicing);
+    auto voicingStep = extractedVoicing.deserialize (SerializedData::orEmpty (voicingDocument));
     auto transformsStep = deserializeTransforms (data);
     auto arrangementsStep = deserializeArrangements (data);
 
@@ -418,12 +423,13 @@ std::function<void()> Project::deserialize (const SerializedData& data)
     // scale is announced after every arrangement has been read.
     // Moved in one by one: a braced list would copy every step, and with them every captured document.
     std::vector<std::function<void()>> steps;
-    steps.reserve (4);
+    steps.reserve (5);
     steps.push_back (std::move (transformsStep));
     steps.push_back (std::move (arrangementsStep));
 
     // Master transforms bind to their clips once every arrangement is linked.
     steps.push_back ([this] { observeTransforms(); });
+    steps.push_back (std::move (voicingStep));
     steps.push_back (std::move (propertiesStep));
     return runInOrder (std::move (steps));
 }

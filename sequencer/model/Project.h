@@ -5,6 +5,7 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/ClipClipboard.h"
 #include "sequencer/notes/Transform.h"
+#include "sequencer/notes/VoicingData.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/properties/Properties.h"
@@ -203,6 +204,12 @@ public:
     /** Records "scaleId"; observers hear onScaleChanged. Setting the same scale records nothing. */
     void setScaleId (const MusicTheory::ScaleId& scaleId);
 
+    /** The voicing captured for the "Extracted" voicing mode; empty until one is captured. */
+    const Voicing::Data& getExtractedVoicing() const noexcept { return extractedVoicing; }
+
+    /** Replaces the extracted voicing; not recorded, nobody is told. */
+    void setExtractedVoicing (const Voicing::Data& voicing) { extractedVoicing = voicing; }
+
     /** The velocity of new notes as a fraction of 127. */
     float getDefaultVelocity() const noexcept { return defaultVelocity.load(); }
 
@@ -234,7 +241,9 @@ public:
     void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
 
-    /** The project document: properties, the saved transforms and arrangements, ascending by uid. */
+    /** The project document: properties, the saved transforms and arrangements, ascending by uid,
+        and the extracted voicing.
+    */
     SerializedData serialize() const override;
 
     /** Replaces arrangements and transforms without notifying; the link step links transforms
@@ -262,6 +271,7 @@ private:
     UidSet globalTransformUids;
     Data::ExpressionSets& expressionSets;
     TransformMaker transformMaker;
+    Voicing::Data extractedVoicing;
     std::atomic<double> tempo {defaultTempo};
     std::atomic<unsigned int> timeSignatureNumerator {defaultTimeSignatureNumerator};
     std::atomic<unsigned int> timeSignatureDenominator {defaultTimeSignatureDenominator};

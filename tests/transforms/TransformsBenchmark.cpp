@@ -4,9 +4,13 @@
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 #include "sequencer/notes/Chord.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
 #include "transforms/expression/Performances.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/Strumming.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -173,6 +177,101 @@ void BM_Performance_apply (benchmark::State& state)
 }
 
 BENCHMARK (BM_Performance_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMillisecond);
+
+/** A project in C major and a clip of chords, one bar each: triads on every root, major and minor
+    in turn, as a chord track feeds them to its transforms.
+*/
+struct ChordClip
+{
+    explicit ChordClip (int chordCount)
+    {
+        project.setScaleId (MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
+
+        for (int i = 0; i < chordCount; ++i)
+        {
+            const auto root = 48 + (i / 2) % 12;
+            const auto third = root + (i % 2 == 0 ? 4 : 3);
+            const std::vector<std::uint8_t> keys {(std::uint8_t) root, (std::uint8_t) third, (std::uint8_t) (root + 7)};
+            chords.push_back (std::make_shared<Chord> (keys));
+
+            for (const auto key : keys)
+            {
+                TransformedNote note;
+                note.start = i * 3840.0;
+                note.length = 3840.0;
+                note.key = key;
+                note.velocity = 100;
+                note.sourceUid = (std::uint32_t) notes.size() + 1;
+                note.chord = chords.back();
+                notes.push_back (note);
+            }
+        }
+    }
+
+    template <typename T>
+    std::shared_ptr<T> make()
+    {
+        return project.getTransformAs<T> (project.createTransform<T> (true, ActionContext::allClear())).lock();
+    }
+
+    UndoManager undoManager {30000, 30};
+    Data::ExpressionSets expressionSets;
+    Project project {undoManager, expressionSets};
+    std::vector<std::shared_ptr<Chord>> chords;
+    std::vector<TransformedNote> notes;
+};
+
+template <typename T>
+void applyToChordClip (benchmark::State& state, const std::shared_ptr<T>& transform, const ChordClip& clip)
+{
+    for (auto _ : state)
+    {
+        auto notes = clip.notes;
+        transform->apply (notes);
+        benchmark::DoNotOptimize (notes.data());
+    }
+
+    state.counters["chords"] = (double) clip.chords.size();
+}
+
+// Each chord as a 1/8 up arpeggio over two octaves.
+void BM_Arpeggio_apply (benchmark::State& state)
+{
+    ChordClip clip ((int) state.range (0));
+    const auto arpeggio = clip.make<Arpeggio::Transform>();
+    arpeggio->getProperties().set<int> (Arpeggio::Transform::octaveRangeKey, 2, ActionContext::allClear());
+    applyToChordClip (state, arpeggio, clip);
+}
+
+void BM_Strum_apply (benchmark::State& state)
+{
+    ChordClip clip ((int) state.range (0));
+    applyToChordClip (state, clip.make<Strumming::Transform>(), clip);
+}
+
+// The 24 major and minor triads voiced in every mode, one pass per mode.
+void BM_Voicing_apply (benchmark::State& state)
+{
+    ChordClip clip (24);
+    const auto voicing = clip.make<Voicing::Transform>();
+    clip.project.setExtractedVoicing (Voicing::Data (clip.chords.front()->getChord (true)));
+    voicing->captureExtractedVoicing();
+
+    for (auto _ : state)
+    {
+        for (int mode = 0; mode < 16; ++mode)
+        {
+            voicing->getProperties().set<int> (Voicing::Transform::modeKey, mode, ActionContext::allClear());
+            auto notes = clip.notes;
+            voicing->apply (notes);
+            benchmark::DoNotOptimize (notes.data());
+        }
+    }
+}
+
+BENCHMARK (BM_Arpeggio_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Strum_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Voicing_apply)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Project_restoreWithTransforms)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Track_renderTransformed)->Unit (benchmark::kMillisecond);
 

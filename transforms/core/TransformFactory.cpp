@@ -7,9 +7,12 @@
 #include "transforms/expression/Performances.h"
 #include "transforms/expression/Rhythms.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/BassFollow.h"
 #include "transforms/motion/Divisi.h"
 #include "transforms/motion/Passages.h"
+#include "transforms/motion/Strumming.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 namespace Quorel::Core::Sequencer
 {
@@ -49,6 +52,17 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::divisi)
         return std::make_shared<Divisi> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::voicing)
+        return std::make_shared<Voicing::Transform> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::arpeggio)
+        return std::make_shared<Arpeggio::Transform> (uid, project, undoManager, serialize, Arpeggio::PatternType::up,
+                                                      Arpeggio::StepSize::eighth);
+
+    if (typeName == Names::strumming)
+        return std::make_shared<Strumming::Transform> (uid, project, undoManager, serialize,
+                                                       Strumming::ProfileType::slow);
 
     return {};
 }

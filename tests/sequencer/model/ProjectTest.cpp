@@ -438,5 +438,33 @@ TEST_F (ProjectTest, ReadingSkipsUnknownKindsAndSecondTransformsUnderOneUid)
     EXPECT_EQ (restored.getNextTransformUid(), kept->getUid() + 1);
 }
 
+TEST_F (ProjectTest, TheExtractedVoicingIsSavedAndADocumentWithoutOneKeepsTheCurrent)
+{
+    Voicing::Data voicing;
+    voicing.pitchToOctaves = {{0, {2, 3}}, {4, {3}}, {10, {-1}}};
+    voicing.lowestNote = 48;
+    voicing.highestNote = 70;
+    project.setExtractedVoicing (voicing);
+
+    const auto binary = project.serialize().toBinary();
+    Project restored (undoManager, expressionSets);
+    restored.setTransformMaker (makeNamedTransform);
+    restored.deserialize (SerializedData::fromBinary (binary))();
+    EXPECT_TRUE (restored.getExtractedVoicing() == voicing);
+
+    auto document = project.serialize();
+    SerializedData withoutVoicing;
+
+    for (const auto& [key, value] : document)
+        if (key != ModelKeys::extractedVoicing)
+            withoutVoicing.set (key, value);
+
+    Voicing::Data other;
+    other.pitchToOctaves = {{7, {4}}};
+    restored.setExtractedVoicing (other);
+    restored.deserialize (withoutVoicing)();
+    EXPECT_TRUE (restored.getExtractedVoicing() == other);
+}
+
 } // namespace
 } // namespace Quorel::Core::Sequencer::ModelTesting

@@ -2,6 +2,9 @@
 
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/Strumming.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 namespace Quorel::Core::Sequencer::Testing
 {
@@ -118,6 +121,59 @@ TEST_F (TransformDocumentTest, PatternKindsAreMadeByTypeNameAndKeepTheirPatternT
         EXPECT_EQ (restored->getProperties().get<juce::Uuid> ("pattern", juce::Uuid::null()),
                    isPatternKind ? pattern : juce::Uuid::null());
     }
+}
+
+TEST_F (TransformDocumentTest, VoicingArpeggioAndStrummingAreMadeByNameAndKeepTheirSettingsThroughAProject)
+{
+    struct Row
+    {
+        std::string_view typeName;
+        std::type_index kind;
+        const char* key;
+        int factoryValue, setValue;
+    };
+
+    const std::vector<Row> rows {
+        {Transform::TypeNames::voicing, typeid (Voicing::Transform), Voicing::Transform::modeKey, 0, 10},
+        {Transform::TypeNames::arpeggio, typeid (Arpeggio::Transform), Arpeggio::Transform::stepSizeKey, 9, 12},
+        {Transform::TypeNames::strumming, typeid (Strumming::Transform), Strumming::Transform::profileKey, 1, 3},
+    };
+
+    Voicing::Data captured;
+    captured.pitchToOctaves = {{0, {3}}, {4, {4}}};
+    project.setExtractedVoicing (captured);
+    std::vector<unsigned int> uids;
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (std::string (row.typeName));
+        const auto uid = project.createTransform (row.typeName, true, ActionContext::allClear());
+        const auto made = project.getTransform (uid).lock();
+        ASSERT_NE (made, nullptr);
+        EXPECT_EQ (made->getTypeInfo(), row.kind);
+        EXPECT_EQ (made->getProperties().get<int> (row.key, 0), row.factoryValue);
+        made->getProperties().set<int> (row.key, row.setValue, ActionContext::allClear());
+        uids.push_back (uid);
+    }
+
+    project.getTransformAs<Voicing::Transform> (uids[0]).lock()->captureExtractedVoicing();
+    const auto binary = project.serialize().toBinary();
+
+    UndoManager otherHistory (30000, 30);
+    Project restored (otherHistory, expressionSets);
+    restored.setTransformMaker (makeTransform);
+    restored.deserialize (SerializedData::fromBinary (binary))();
+
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE (std::string (rows[i].typeName));
+        const auto read = restored.getTransform (uids[i]).lock();
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (read->getTypeInfo(), rows[i].kind);
+        EXPECT_EQ (read->getProperties().get<int> (rows[i].key, 0), rows[i].setValue);
+    }
+
+    EXPECT_TRUE (restored.getTransformAs<Voicing::Transform> (uids[0]).lock()->getExtractedVoicing() == captured);
 }
 
 } // namespace

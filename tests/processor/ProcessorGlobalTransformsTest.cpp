@@ -1,0 +1,160 @@
+#include "processor/PluginAudioProcessor.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/voicing/VoicingTransform.h"
+
+#include <gtest/gtest.h>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+using namespace Core::Sequencer;
+using Set = Parameters::GlobalParamSet;
+
+void deliverPostedCalls() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }
+
+std::vector<std::shared_ptr<Voicing::Transform>> globalVoicingsOf (const Project& project)
+{
+    std::vector<std::shared_ptr<Voicing::Transform>> found;
+
+    for (const auto uid : project.getGlobalTransformUids())
+        if (auto voicing = project.getTransformAs<Voicing::Transform> (uid).lock())
+            found.push_back (voicing);
+
+    return found;
+}
+
+/** Runs a global record's change callback as the audio thread would, then delivers what it posted. */
+void change (PluginAudioProcessor& processor, int index, float value)
+{
+    processor.getGlobalParamSet()->getParam (index).onChange (value);
+    deliverPostedCalls();
+}
+
+TEST (ProcessorGlobalTransforms, AfterConstructionThereIsOneGlobalVoicingSetFromItsParameters)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    const auto voicings = globalVoicingsOf (*processor.getProject());
+
+    ASSERT_EQ (voicings.size(), 1u);
+    EXPECT_TRUE (voicings.front()->getProperties().get<bool> (Transform::bypassKey, false))
+        << "global_voice_grouping_power is off";
+    EXPECT_EQ (voicings.front()->getMode(), (int) Voicing::Mode::dynamic) << "global_voice_grouping_type";
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+
+    processor.ensureGlobalVoicingTransform();
+    EXPECT_EQ (globalVoicingsOf (*processor.getProject()).size(), 1u) << "an existing one is kept";
+}
+
+TEST (ProcessorGlobalTransforms, VoicingPowerSwitchesTheGlobalAndTheChordSetClipVoicingsOppositely)
+{
+    constexpr ActionContext quiet {false, true, true, false};
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto chordSet = project.findArrangementByIdentifier ("chord_set");
+    ASSERT_NE (chordSet, nullptr);
+
+    const auto clip = chordSet->getClip (chordSet->createNoteSequenceClip ("C", true, quiet));
+    clip->getNoteSequence()->setChord (std::vector<std::uint8_t> {60, 64, 67}, quiet);
+    chordSet->getMasterTrack()->attachClip (clip->getUid(), 0, 3840, quiet);
+
+    auto* sequence = clip->getNoteSequence();
+    auto own = sequence->getAttachedTransformOfType (typeid (Voicing::Transform), true).lock();
+
+    if (own == nullptr)
+    {
+        sequence->attachTransform (project.createTransform<Voicing::Transform> (true, quiet), quiet);
+        own = sequence->getAttachedTransformOfType (typeid (Voicing::Transform), true).lock();
+    }
+
+    ASSERT_NE (own, nullptr);
+    const auto global = globalVoicingsOf (project).front();
+
+    for (const auto power : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE (power);
+        change (processor, Set::voiceGroupingPower, power);
+        EXPECT_EQ (global->getProperties().get<bool> (Transform::bypassKey, false), power < 0.5f);
+        EXPECT_EQ (own->getProperties().get<bool> (Transform::bypassKey, false), power >= 0.5f);
+    }
+
+    EXPECT_TRUE (processor.getUndoManager().canUndo()) << "a user's switch is an undoable edit";
+}
+
+TEST (ProcessorGlobalTransforms, VoicingTypeSetsTheModeAndCapturesTheExtractedVoicingAgain)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto global = globalVoicingsOf (project).front();
+
+    Voicing::Data captured;
+    captured.pitchToOctaves = {{0, {3}}, {7, {2}}};
+    project.setExtractedVoicing (captured);
+
+    change (processor, Set::voiceGroupingType, (float) Voicing::Mode::extracted);
+    EXPECT_EQ (global->getMode(), (int) Voicing::Mode::extracted);
+    EXPECT_TRUE (global->getExtractedVoicing() == captured);
+
+    change (processor, Set::voiceGroupingType, (float) Voicing::Mode::drop2);
+    EXPECT_EQ (global->getMode(), (int) Voicing::Mode::drop2);
+}
+
+TEST (ProcessorGlobalTransforms, MotionSwitchAndArpeggioTimingReachTheGlobalArpeggio)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto arpeggio =
+        project.getTransformAs<Arpeggio::Transform> (project.createGlobalTransform<Arpeggio::Transform> ({})).lock();
+    ASSERT_NE (arpeggio, nullptr);
+
+    change (processor, Set::motionPower, 0.0f);
+    EXPECT_TRUE (arpeggio->getProperties().get<bool> (Transform::bypassKey, false));
+    change (processor, Set::motionPower, 1.0f);
+    EXPECT_FALSE (arpeggio->getProperties().get<bool> (Transform::bypassKey, true));
+
+    change (processor, Set::motionArpTiming, 12.0f);
+    EXPECT_EQ (arpeggio->getProperties().get<int> (Arpeggio::Transform::stepSizeKey, 0), 12);
+}
+
+TEST (ProcessorGlobalTransforms, AKindWithoutAGlobalTransformChangesNothing)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto before = project.serialize().toJSON();
+
+    change (processor, Set::motionPower, 0.0f);
+    change (processor, Set::motionArpTiming, 3.0f);
+
+    EXPECT_EQ (project.serialize().toJSON(), before);
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+
+TEST (ProcessorGlobalTransforms, AChangeArrivingAfterTheProcessorIsGoneDoesNothing)
+{
+    auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+    std::vector<Core::Parameters::ParamData::ChangeCallback> callbacks;
+
+    for (const auto index : {Set::motionPower, Set::motionArpTiming, Set::voiceGroupingPower, Set::voiceGroupingType})
+        callbacks.push_back (processor->getGlobalParamSet()->getParam (index).onChange);
+
+    // Posted while the processor lives, delivered after it is destroyed; and posted afterwards.
+    for (const auto& callback : callbacks)
+        callback (1.0f);
+
+    processor.reset();
+
+    for (const auto& callback : callbacks)
+        callback (0.0f);
+
+    deliverPostedCalls();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace Quorel::Plugin
