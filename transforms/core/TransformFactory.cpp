@@ -6,6 +6,7 @@
 #include "transforms/expression/MelodicTransform.h"
 #include "transforms/expression/Performances.h"
 #include "transforms/expression/Rhythms.h"
+#include "transforms/expression/StrummedSequences.h"
 #include "transforms/modifiers/Timing.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/BassFollow.h"
@@ -46,6 +47,10 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::melodic)
         return std::make_shared<Expression::MelodicTransform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::strummedSequences)
+        return std::make_shared<Expression::StrummedSequences::Transform> (uid, project, undoManager, serialize,
+                                                                           pattern);
 
     if (typeName == Names::bassFollow)
         return std::make_shared<BassFollow> (uid, project, undoManager, serialize);

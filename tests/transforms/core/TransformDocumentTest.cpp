@@ -91,7 +91,7 @@ TEST_F (TransformDocumentTest, PatternKindsAreMadeByTypeNameAndKeepTheirPatternT
     const juce::Uuid pattern;
 
     for (const auto* typeName : {"passageTransform", "performancesTransform", "rhythmsTransform", "melodicTransform",
-                                 "bassFollowTransform", "divisiTransform"})
+                                 "strummedSequencesTransform", "bassFollowTransform", "divisiTransform"})
     {
         SCOPED_TRACE (typeName);
         const auto made = makeTransform (project, undoManager, typeName, 5, pattern, true);

@@ -11,6 +11,7 @@
 #include "transforms/expression/MelodicTransform.h"
 #include "transforms/expression/Performances.h"
 #include "transforms/expression/Rhythms.h"
+#include "transforms/expression/StrummedSequences.h"
 #include "transforms/motion/BassFollow.h"
 
 #include <gtest/gtest.h>
@@ -160,7 +161,7 @@ TEST (PatternPlaybackTest, EveryFixturePatternPlaysAProgressionInRangeInTimeAndI
                 else if (category == "Rhythms")
                     pattern = session.make<Expression::Rhythms::Transform> (set->uuid);
                 else if (category == "StrummedSequences")
-                    continue;
+                    pattern = session.make<Expression::StrummedSequences::Transform> (set->uuid);
                 else
                 {
                     // In "Scale" mode a phrase plays in the key of the chords.
@@ -180,7 +181,7 @@ TEST (PatternPlaybackTest, EveryFixturePatternPlaysAProgressionInRangeInTimeAndI
         }
     }
 
-    EXPECT_GT (rendered, 24 * 6);
+    EXPECT_EQ (rendered, 24 * (int) library.getAllExpressions().size());
 }
 
 } // namespace
