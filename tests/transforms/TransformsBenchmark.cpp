@@ -1,9 +1,9 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
-#include "sequencer/notes/Chord.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
 #include "transforms/expression/Performances.h"
@@ -141,8 +141,10 @@ void BM_Performance_apply (benchmark::State& state)
         project.createTransform<Expression::Performances::Transform> (true, ActionContext::allClear(), uuid);
     const auto transform = project.getTransform (uid).lock();
 
-    const std::vector<std::vector<std::uint8_t>> progression = {
-        {60, 64, 67, 71}, {57, 60, 64, 67}, {53, 57, 60, 64}, {55, 59, 62, 65}};
+    const std::vector<std::vector<std::uint8_t>> progression = {{60, 64, 67, 71},
+                                                                {57, 60, 64, 67},
+                                                                {53, 57, 60, 64},
+                                                                {55, 59, 62, 65}};
     std::vector<std::shared_ptr<Chord>> chords;
     std::vector<TransformedNote> clip;
 

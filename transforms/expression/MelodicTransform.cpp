@@ -50,8 +50,7 @@ bool MelodicTransform::renderEvents (std::vector<TransformedNote>& notes, const 
 }
 
 bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const Data::ExpressionSet& patternSet,
-                                     const std::shared_ptr<Chord>& chord, int playMode, int melodyOctave,
-                                     double factor)
+                                     const std::shared_ptr<Chord>& chord, int playMode, int melodyOctave, double factor)
 {
     if (notes.empty())
         return false;
@@ -97,7 +96,8 @@ bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const 
     if (mapped.empty())
         return false;
 
-    const auto anchor = playMode == 1 ? phraseScale->getRootNote()->pitchClass + scaleAnchorKey : (int) notes.front().key;
+    const auto anchor =
+        playMode == 1 ? phraseScale->getRootNote()->pitchClass + scaleAnchorKey : (int) notes.front().key;
     const auto octaves = (int) std::floor ((anchor - mapped.front()) / 12.0);
 
     // The tritone of the chord's key leaves the phrase unless the chord stands on it: such a pitch

@@ -49,9 +49,9 @@ ScalePtr analyseScale (const std::vector<int>& pitches, int rootPitchClass)
 
     if (const auto results = analyser.getResults())
         for (const auto& result : *results)
-            if (const auto& scale = result.getScale();
-                scale != nullptr && scale->getRootNote() != nullptr
-                && scale->getRootNote()->pitchClass == rootPitchClass && scale->hasSevenNotes())
+            if (const auto& scale = result.getScale(); scale != nullptr && scale->getRootNote() != nullptr
+                                                       && scale->getRootNote()->pitchClass == rootPitchClass
+                                                       && scale->hasSevenNotes())
                 return scale;
 
     return {};
@@ -72,8 +72,8 @@ ScalePtr searchModes (const std::vector<int>& pitches, const MusicTheory::Note& 
 
     std::vector<ScalePtr> candidates;
 
-    for (const auto* family : {" Major scale", " Harmonic Minor scale", " Melodic Minor scale (asc)",
-                               " Harmonic Major scale"})
+    for (const auto* family :
+         {" Major scale", " Harmonic Minor scale", " Melodic Minor scale (asc)", " Harmonic Major scale"})
     {
         // A family or mode missing from the library is left out, with the modes after it.
         auto scale = library.getScaleByName (root.name + family);

@@ -73,8 +73,8 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
         return false;
 
     const auto groupSize = (int) notes.size();
-    const auto set = (int) patternSet->voicePitches.size() < groupSize ? patternSet->expandToVoiceCount (groupSize)
-                                                                       : *patternSet;
+    const auto set =
+        (int) patternSet->voicePitches.size() < groupSize ? patternSet->expandToVoiceCount (groupSize) : *patternSet;
 
     const auto direction = getProperties().get<int> (directionKey, defaultDirection);
     const auto profile = getProperties().get<int> (profileKey, defaultProfile);
@@ -146,14 +146,15 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
             if (key < 0 || key > 127)
                 continue;
 
-            const auto mean = 0.5f * (float) weight
-                              * (clampUnit ((float) event.velocity / 127.0f)
-                                 + clampUnit ((float) strum[k].velocity / 127.0f));
+            const auto mean =
+                0.5f * (float) weight
+                * (clampUnit ((float) event.velocity / 127.0f) + clampUnit ((float) strum[k].velocity / 127.0f));
             auto note = strum[k];
             note.key = (std::uint8_t) key;
             note.start = offset;
             note.length = event.length * toTicks;
-            note.velocity = (std::uint8_t) std::clamp ((int) std::round (std::clamp (mean, 0.3f, 0.9f) * 127.0f), 0, 127);
+            note.velocity =
+                (std::uint8_t) std::clamp ((int) std::round (std::clamp (mean, 0.3f, 0.9f) * 127.0f), 0, 127);
             output.push_back (note);
         }
     }

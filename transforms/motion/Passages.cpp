@@ -46,8 +46,8 @@ void addPassageNote (std::vector<TransformedNote>& output, const TransformedNote
 
 const TransformedNote* findNoteOfPitchClass (const std::vector<TransformedNote>& notes, int pitchClass)
 {
-    const auto found = std::find_if (notes.begin(), notes.end(), [pitchClass] (const TransformedNote& note)
-                                     { return note.key % 12 == pitchClass; });
+    const auto found = std::find_if (
+        notes.begin(), notes.end(), [pitchClass] (const TransformedNote& note) { return note.key % 12 == pitchClass; });
     return found != notes.end() ? &*found : nullptr;
 }
 
@@ -105,7 +105,8 @@ std::shared_ptr<Transform::Passage> Transform::findPassage() const
 
 double Transform::getResolution() const
 {
-    return 960.0 / Expression::ExpressionTransform::getResolutionFactor (
+    return 960.0
+           / Expression::ExpressionTransform::getResolutionFactor (
                getProperties().get<int> (resolutionKey, defaultResolution));
 }
 
@@ -125,8 +126,8 @@ void Transform::initWithUuid (const juce::Uuid& pattern)
 {
     using Expression::ExpressionTransform;
 
-    addParameter (ExpressionTransform::makePatternChoice (patternKey, "Pattern",
-                                                          getProject().getExpressionSets().getPassages()))
+    addParameter (
+        ExpressionTransform::makePatternChoice (patternKey, "Pattern", getProject().getExpressionSets().getPassages()))
         ->setValue (ExpressionTransform::uuidToBigValue (pattern), false, false);
 
     const auto resolution = getProperties().get<int> (resolutionKey, defaultResolution);
@@ -156,8 +157,8 @@ bool Transform::renderPattern (std::vector<TransformedNote>& notes)
     if (root == nullptr)
         return false;
 
-    const auto factor =
-        Expression::ExpressionTransform::getResolutionFactor (getProperties().get<int> (resolutionKey, defaultResolution));
+    const auto factor = Expression::ExpressionTransform::getResolutionFactor (
+        getProperties().get<int> (resolutionKey, defaultResolution));
     return renderPassage (notes, *root, *passage, 4.0 / factor);
 }
 
@@ -247,7 +248,8 @@ bool Transform::renderPassage (std::vector<TransformedNote>& notes, const MusicT
     if (chordNotes.size() == 1)
         chordNotes.push_back (chordNotes.front());
 
-    std::stable_sort (chordNotes.begin(), chordNotes.end(), [&root] (const NotePtr& a, const NotePtr& b)
+    std::stable_sort (chordNotes.begin(), chordNotes.end(),
+                      [&root] (const NotePtr& a, const NotePtr& b)
                       { return root.getIntervalTo (*a) < root.getIntervalTo (*b); });
 
     if (passage.spanTicks < 1 || passage.ticksPerQuarter <= 0 || topNote == nullptr || bottomNote == nullptr)
@@ -307,8 +309,8 @@ bool Transform::renderPassage (std::vector<TransformedNote>& notes, const MusicT
 
     // Runs walk the chord's tones upwards from its top note (above the voices) or its bottom note
     // (below them), shifted by the octaves the run lies away from the voices.
-    const auto playRun = [&] (const std::vector<Event>& hit, int start, const NotePtr& startNote, int octaveShift,
-                              bool above)
+    const auto playRun =
+        [&] (const std::vector<Event>& hit, int start, const NotePtr& startNote, int octaveShift, bool above)
     {
         auto running = start;
         auto previous = startNote;
@@ -316,8 +318,8 @@ bool Transform::renderPassage (std::vector<TransformedNote>& notes, const MusicT
         for (const auto& event : hit)
         {
             const auto index = findClassIndex (classes, event.pitch % 12);
-            const auto& tone = above && classes[index] == lastClass ? chordNotes.back()
-                                                                     : chordNotes[index % (chordNotes.size() - 1)];
+            const auto& tone =
+                above && classes[index] == lastClass ? chordNotes.back() : chordNotes[index % (chordNotes.size() - 1)];
             running += previous->getIntervalTo (*tone);
             previous = tone;
 
@@ -333,8 +335,8 @@ bool Transform::renderPassage (std::vector<TransformedNote>& notes, const MusicT
 
     for (const auto& hit : hits)
         if (!hit.empty() && hit.front().pitch < chordVoices.front())
-            playRun (hit, bottom, bottomNote,
-                     (int) std::floor ((hit.front().pitch - chordVoices.front()) / 12.0), false);
+            playRun (hit, bottom, bottomNote, (int) std::floor ((hit.front().pitch - chordVoices.front()) / 12.0),
+                     false);
 
     notes = std::move (output);
     return true;

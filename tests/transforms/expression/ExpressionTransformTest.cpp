@@ -122,8 +122,8 @@ TEST_F (ExpressionTransformTest, TheResolutionSetsTheSpeedAndTheCycle)
         double cycle;
     };
 
-    const Case cases[] = {{0, 0.5, 7680}, {1, 0.75, 5120}, {2, 1.0, 3840}, {3, 1.5, 2560}, {4, 2.0, 1920},
-                          {5, 1.0, 3840}, {-1, 1.0, 3840}};
+    const Case cases[] = {{0, 0.5, 7680}, {1, 0.75, 5120}, {2, 1.0, 3840}, {3, 1.5, 2560},
+                          {4, 2.0, 1920}, {5, 1.0, 3840},  {-1, 1.0, 3840}};
     const auto kind = makeFor<EventKind> ("Rising Answer");
 
     for (const auto& testCase : cases)

@@ -14,8 +14,8 @@
 #include "transforms/expression/StrummedSequences.h"
 #include "transforms/motion/BassFollow.h"
 
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace Quorel::Core::Sequencer::Testing

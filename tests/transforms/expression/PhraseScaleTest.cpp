@@ -40,10 +40,8 @@ TEST (PhraseScaleTest, AChordTypeNamesTheScaleOnItsRoot)
     };
 
     const Case cases[] = {
-        {{60, 64, 67}, "C Major scale"},
-        {{57, 60, 64, 67}, "A Minor scale"},
-        {{59, 62, 65}, "B Locrian mode"},
-        {{60, 64, 68}, "C Lydian Augmented #2 scale"},
+        {{60, 64, 67}, "C Major scale"},     {{57, 60, 64, 67}, "A Minor scale"},
+        {{59, 62, 65}, "B Locrian mode"},    {{60, 64, 68}, "C Lydian Augmented #2 scale"},
         {{62, 66, 69, 73}, "D Major scale"},
     };
 

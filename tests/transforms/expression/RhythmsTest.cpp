@@ -34,10 +34,8 @@ TEST_F (RhythmsTest, EachEventSoundsTheChordNoteOfItsVoiceAnOctaveAboveTheSetOct
     auto notes = chordNotes (c, {60, 64, 67}, 0, 3840, {100, 90, 80});
     ASSERT_TRUE (kind->renderPattern (notes));
     ASSERT_EQ (notes.size(), 12u);
-    EXPECT_EQ (firstOf (keysOf (notes), 6),
-               (std::vector<int> {60, 64, 67, 60, 64, 67}));
-    EXPECT_EQ (firstOf (startsOf (notes), 6),
-               (std::vector<double> {0, 480, 480, 960, 1440, 1440}));
+    EXPECT_EQ (firstOf (keysOf (notes), 6), (std::vector<int> {60, 64, 67, 60, 64, 67}));
+    EXPECT_EQ (firstOf (startsOf (notes), 6), (std::vector<double> {0, 480, 480, 960, 1440, 1440}));
     EXPECT_EQ (notes[0].length, 440);
     EXPECT_EQ (notes[1].length, 400);
     // Each event blends with its own chord note's velocity: (96 + 100) / 2 and (72 + 90) / 2.
@@ -48,8 +46,7 @@ TEST_F (RhythmsTest, EachEventSoundsTheChordNoteOfItsVoiceAnOctaveAboveTheSetOct
     set->octave = 0;
     auto raised = chordNotes (c, {60, 64, 67}, 0, 3840);
     ASSERT_TRUE (kind->renderEvents (raised, set, c, 1.0));
-    EXPECT_EQ (firstOf (keysOf (raised), 3),
-               (std::vector<int> {72, 76, 79}));
+    EXPECT_EQ (firstOf (keysOf (raised), 3), (std::vector<int> {72, 76, 79}));
 }
 
 TEST_F (RhythmsTest, APatternOfFewerVoicesIsWidenedToTheChord)
@@ -71,8 +68,8 @@ TEST_F (RhythmsTest, EventsWithoutAChordNoteAreSkippedAndAnUntimedSetIsRefused)
     const auto kind = makeFor<Transform> ("Offbeat Comp");
 
     // Voice 3 has no note in a triad, and a zero-length event plays nothing.
-    const auto set = withEvents ("Offbeat Comp", {{0, 3, 72, 90, 0, 240.0}, {1, 1, 64, 90, 0, 0.0},
-                                                  {2, 2, 67, 90, 240, 240.0}});
+    const auto set =
+        withEvents ("Offbeat Comp", {{0, 3, 72, 90, 0, 240.0}, {1, 1, 64, 90, 0, 0.0}, {2, 2, 67, 90, 240, 240.0}});
     auto notes = chordNotes (c, {60, 64, 67}, 0, 3840);
     ASSERT_TRUE (kind->renderEvents (notes, set, c, 1.0));
     EXPECT_EQ (keysOf (notes), std::vector<int> {67});

@@ -23,8 +23,8 @@ protected:
 
         for (const auto start : starts)
             for (int voice = 0; voice < 3; ++voice)
-                set->events.push_back ({(int) set->events.size(), voice, set->voicePitches[(size_t) voice], 100, start,
-                                        length});
+                set->events.push_back (
+                    {(int) set->events.size(), voice, set->voicePitches[(size_t) voice], 100, start, length});
 
         return set;
     }
@@ -62,8 +62,8 @@ TEST_F (StrummedSequencesTest, BarAndHalfBarStartsSetTheStrokes)
     // 2880 follows that with a down.
     auto notes = chordNotes (triad, {60, 64, 67}, 0, 3840);
     ASSERT_TRUE (kind->renderEvents (notes, hitsAt ({0, 960, 1920, 2880}), triad, 1.0));
-    EXPECT_EQ (strumOrders (notes, 960), (std::vector<std::vector<int>> {
-                                             {60, 64, 67}, {67, 64, 60}, {67, 64, 60}, {60, 64, 67}}));
+    EXPECT_EQ (strumOrders (notes, 960),
+               (std::vector<std::vector<int>> {{60, 64, 67}, {67, 64, 60}, {67, 64, 60}, {60, 64, 67}}));
 
     // The fixture's folk strum, down up down up down up over a five-string C.
     auto folk = chordNotes (c, {48, 52, 55, 60, 64}, 0, 3840);
@@ -121,8 +121,7 @@ TEST_F (StrummedSequencesTest, VelocitiesAreWeightedByThePlaceOfTheHitAndStayInT
     for (const auto velocity : {1, 64, 127})
     {
         SCOPED_TRACE (velocity);
-        auto notes = chordNotes (c, {48, 52, 55, 60, 64}, 0, 3840,
-                                 std::vector<int> (5, velocity));
+        auto notes = chordNotes (c, {48, 52, 55, 60, 64}, 0, 3840, std::vector<int> (5, velocity));
         ASSERT_TRUE (kind->renderPattern (notes));
 
         for (const auto& note : notes)

@@ -17,9 +17,8 @@ protected:
     std::vector<TransformedNote> progression()
     {
         auto notes = chordNotes (c, {60, 64, 67}, 0, 1920);
-        for (const auto& more : {chordNotes (f, {60, 65, 69}, 1920, 1920), notesOf ({{3860, 1900, 67}, {3850, 1910, 71},
-                                                                                     {3840, 1920, 74}},
-                                                                                    g)})
+        for (const auto& more : {chordNotes (f, {60, 65, 69}, 1920, 1920),
+                                 notesOf ({{3860, 1900, 67}, {3850, 1910, 71}, {3840, 1920, 74}}, g)})
             notes.insert (notes.end(), more.begin(), more.end());
 
         return notes;

@@ -81,8 +81,10 @@ TEST_F (PassagesTest, TheResolutionScalesTheFigureAndTheCycle)
 TEST_F (PassagesTest, ALaterNoteOfTheSameKeyCutsTheOneStillSounding)
 {
     // The whole chord for a bar, then E again on beat two.
-    const auto passage = passageOf ({{0, 0, 60, 100, 0, 3840.0}, {1, 1, 64, 100, 0, 3840.0},
-                                     {2, 2, 67, 100, 0, 3840.0}, {3, 1, 64, 90, 960, 960.0}});
+    const auto passage = passageOf ({{0, 0, 60, 100, 0, 3840.0},
+                                     {1, 1, 64, 100, 0, 3840.0},
+                                     {2, 2, 67, 100, 0, 3840.0},
+                                     {3, 1, 64, 90, 960, 960.0}});
     auto notes = chordNotes (c, {60, 64, 67}, 0, 3840);
     ASSERT_TRUE (Transform::renderPassage (notes, noteC(), passage, 4.0));
     EXPECT_EQ (keysOf (notes), (std::vector<int> {60, 64, 67, 64}));
@@ -122,8 +124,10 @@ TEST_F (PassagesTest, RefusalsLeaveTheNotes)
 TEST_F (PassagesTest, RunKeysPastTheMidiRangeAreDropped)
 {
     // A run an octave above the voices, over a chord at the top of the range.
-    const auto passage = passageOf ({{0, 0, 60, 100, 0, 960.0}, {1, 1, 64, 100, 0, 960.0},
-                                     {2, 2, 67, 100, 0, 960.0}, {3, 0, 84, 90, 960, 480.0},
+    const auto passage = passageOf ({{0, 0, 60, 100, 0, 960.0},
+                                     {1, 1, 64, 100, 0, 960.0},
+                                     {2, 2, 67, 100, 0, 960.0},
+                                     {3, 0, 84, 90, 960, 480.0},
                                      {4, 0, 88, 90, 960, 480.0}});
     auto notes = chordNotes (c, {108, 112, 115}, 0, 3840);
     ASSERT_TRUE (Transform::renderPassage (notes, noteC(), passage, 4.0));
