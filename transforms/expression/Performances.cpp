@@ -99,7 +99,7 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
 
 bool Transform::renderPerformance (std::vector<TransformedNote>& notes, const Data::ExpressionSet& set, double factor)
 {
-    if (notes.empty())
+    if (notes.empty() || set.voicePitches.empty())
         return false;
 
     int velocitySum = 0;

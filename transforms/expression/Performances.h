@@ -20,8 +20,8 @@ public:
     bool renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set, const std::shared_ptr<Chord>& chord,
                        double factor) override;
 
-    /** The notes the events play; false, leaving the notes, for an empty group or a set or factor
-        that gives no timing.
+    /** The notes the events play; false, leaving the notes, for an empty group, a set without
+        voices, or a set or factor that gives no timing.
     */
     static bool renderPerformance (std::vector<TransformedNote>& notes, const Data::ExpressionSet& set, double factor);
 

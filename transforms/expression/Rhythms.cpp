@@ -5,6 +5,10 @@ namespace Quorel::Core::Sequencer::Expression::Rhythms
 bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set, const std::shared_ptr<Chord>&,
                               double factor)
 {
+    // A set without voices has nothing to play.
+    if (set->voicePitches.empty())
+        return false;
+
     const auto voiceCount = (int) notes.size();
     const auto widened = (int) set->voicePitches.size() < voiceCount ? set->expandToVoiceCount (voiceCount) : *set;
     std::vector<TransformedNote> output;

@@ -16,7 +16,7 @@ public:
     std::string_view getTypeName() const override { return TypeNames::rhythms; }
     std::string getMotionName() const override { return "Rhythm"; }
 
-    /** False, leaving the notes, for a set or factor that gives no timing. */
+    /** False, leaving the notes, for a set without voices or a set or factor that gives no timing. */
     bool renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set, const std::shared_ptr<Chord>& chord,
                        double factor) override;
 };

@@ -69,7 +69,7 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
 {
     const auto [numerator, denominator] = getProjectTimeSignature();
 
-    if (denominator <= 0 || patternSet->ticksPerQuarter <= 0 || !(factor > 0.0))
+    if (denominator <= 0 || patternSet->ticksPerQuarter <= 0 || !(factor > 0.0) || patternSet->voicePitches.empty())
         return false;
 
     const auto groupSize = (int) notes.size();

@@ -30,7 +30,7 @@ public:
 
     void initImpl() override;
 
-    /** False, leaving the notes, without a time signature or for a set that gives no timing. */
+    /** False, leaving the notes, without a time signature or for a set without voices or timing. */
     bool renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set, const std::shared_ptr<Chord>& chord,
                        double factor) override;
 

@@ -90,6 +90,8 @@ TEST_F (PerformancesTest, RefusalsLeaveTheNotesAndKeysPastTheRangeAreDropped)
 
     std::vector<TransformedNote> none;
     EXPECT_FALSE (Transform::renderPerformance (none, layout ({60}), 1.0));
+    EXPECT_FALSE (Transform::renderPerformance (kept, layout ({}), 1.0));
+    EXPECT_EQ (keysOf (kept), (std::vector<int> {60, 64, 67}));
 
     // The top voice lands on 72 + 12 + 12 x 3 = 132 and is not played; the others stay in range.
     auto high = chordNotes (c, {96, 100, 103}, 0, 3840);

@@ -80,6 +80,12 @@ TEST_F (RhythmsTest, EventsWithoutAChordNoteAreSkippedAndAnUntimedSetIsRefused)
     EXPECT_FALSE (kind->renderEvents (kept, untimed, c, 1.0));
     EXPECT_EQ (keysOf (kept), (std::vector<int> {60, 64, 67}));
 
+    // A chord clip asks for the bare pattern; a set without voices must refuse it, not play nothing.
+    auto voiceless = std::make_shared<Data::ExpressionSet> (*set);
+    voiceless->voicePitches.clear();
+    EXPECT_FALSE (kind->renderEvents (kept, voiceless, c, 1.0));
+    EXPECT_EQ (keysOf (kept), (std::vector<int> {60, 64, 67}));
+
     // Keys past the MIDI range are dropped rather than wrapped.
     auto high = std::make_shared<Data::ExpressionSet> (*pattern ("Offbeat Comp"));
     high->octave = 1;

@@ -168,6 +168,12 @@ TEST_F (StrummedSequencesTest, AnyTimeSignatureGivesABarAndNoneRefuses)
     // Denominators below 4 give bars longer than four quarters; a zero numerator leaves only the
     // pattern's start on the bar.
     const Case cases[] = {{4, 4, true}, {3, 2, true}, {2, 1, true}, {0, 4, true}, {7, 8, true}, {4, 0, false}};
+    project.setTransportState (120.0, 4, 4);
+    auto voiceless = std::make_shared<Data::ExpressionSet> (*pattern ("Folk Strum"));
+    voiceless->voicePitches.clear();
+    auto kept = chordNotes (c, {48, 52, 55, 60, 64}, 0, 3840);
+    EXPECT_FALSE (kind->renderEvents (kept, voiceless, c, 1.0));
+    EXPECT_EQ (keysOf (kept), (std::vector<int> {48, 52, 55, 60, 64}));
 
     for (const auto& testCase : cases)
     {
