@@ -1,10 +1,12 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
+#include "transforms/expression/Performances.h"
 #include "transforms/modifiers/Timing.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/Strumming.h"
@@ -97,6 +99,86 @@ void BM_Track_renderTransformed (benchmark::State& state)
         benchmark::DoNotOptimize (midi.getNumEvents());
     }
 }
+
+/** A library of one performance pattern over 16 voices: four octaves of a major seventh chord, a
+    bar of sixteenths climbing them after a hit of all voices.
+*/
+Data::ExpressionSets makePerformanceLibrary (const juce::Uuid& uuid)
+{
+    auto set = std::make_shared<Data::ExpressionSet>();
+    set->uuid = uuid;
+    set->name = "Sixteen Voices";
+    set->category = "Performances";
+    set->ticksPerQuarter = 960;
+    set->octave = -1;
+    set->voicePitches = {36, 43, 48, 52, 55, 59, 60, 64, 67, 71, 72, 76, 79, 83, 84, 88};
+
+    for (int voice = 0; voice < 16; ++voice)
+        set->events.push_back ({voice, voice, set->voicePitches[(size_t) voice], 100, 0, 240.0});
+
+    for (int step = 0; step < 16; ++step)
+        set->events.push_back ({16 + step, step, set->voicePitches[(size_t) step], 70 + step, step * 240, 220.0});
+
+    juce::ValueTree expressions ("Expressions");
+    juce::ValueTree category ("Performances");
+    juce::ValueTree folder ("Benchmark");
+    juce::ValueTree node ("SixteenVoices");
+    node.setProperty (Data::ExpressionSets::uuidProperty, uuid.toDashedString(), nullptr);
+    folder.appendChild (node, nullptr);
+    category.appendChild (folder, nullptr);
+    expressions.appendChild (category, nullptr);
+    return {expressions, juce::ValueTree ("Moods"), juce::ValueTree ("Genres"), {set}, {}};
+}
+
+// A clip of state.range(0) seventh chords, a bar each, played through a performance pattern.
+void BM_Performance_apply (benchmark::State& state)
+{
+    const juce::Uuid uuid;
+    auto library = makePerformanceLibrary (uuid);
+    UndoManager undoManager {30000, 30};
+    Project project {undoManager, library};
+    const auto uid =
+        project.createTransform<Expression::Performances::Transform> (true, ActionContext::allClear(), uuid);
+    const auto transform = project.getTransform (uid).lock();
+
+    const std::vector<std::vector<std::uint8_t>> progression = {{60, 64, 67, 71},
+                                                                {57, 60, 64, 67},
+                                                                {53, 57, 60, 64},
+                                                                {55, 59, 62, 65}};
+    std::vector<std::shared_ptr<Chord>> chords;
+    std::vector<TransformedNote> clip;
+
+    for (int i = 0; i < state.range (0); ++i)
+    {
+        const auto& keys = progression[(size_t) i % progression.size()];
+        chords.push_back (std::make_shared<Chord> (keys));
+
+        for (const auto key : keys)
+        {
+            TransformedNote note;
+            note.start = i * 3840.0;
+            note.length = 3840.0;
+            note.key = key;
+            note.velocity = 96;
+            note.chord = chords.back();
+            clip.push_back (note);
+        }
+    }
+
+    size_t rendered = 0;
+
+    for (auto _ : state)
+    {
+        auto notes = clip;
+        transform->apply (notes);
+        rendered = notes.size();
+        benchmark::DoNotOptimize (notes.data());
+    }
+
+    state.counters["notes"] = (double) rendered;
+}
+
+BENCHMARK (BM_Performance_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMillisecond);
 
 /** A project in C major and a clip of chords, one bar each: triads on every root, major and minor
     in turn, as a chord track feeds them to its transforms.

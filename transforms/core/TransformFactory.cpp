@@ -3,6 +3,10 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"
 #include "transforms/core/MasterTransform.h"
+#include "transforms/expression/MelodicTransform.h"
+#include "transforms/expression/Performances.h"
+#include "transforms/expression/Rhythms.h"
+#include "transforms/expression/StrummedSequences.h"
 #include "transforms/modifiers/ChordDensity.h"
 #include "transforms/modifiers/Humanize.h"
 #include "transforms/modifiers/Inversion.h"
@@ -12,6 +16,9 @@
 #include "transforms/modifiers/Timing.h"
 #include "transforms/modifiers/Velocity.h"
 #include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/BassFollow.h"
+#include "transforms/motion/Divisi.h"
+#include "transforms/motion/Passages.h"
 #include "transforms/motion/Strumming.h"
 #include "transforms/voicing/VoicingTransform.h"
 
@@ -26,7 +33,7 @@ constexpr auto transformTypeKey = "transformType";
 } // namespace
 
 std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoManager, std::string_view typeName,
-                                          unsigned int uid, const juce::Uuid&, bool serialize)
+                                          unsigned int uid, const juce::Uuid& pattern, bool serialize)
 {
     using Names = Transform::TypeNames;
 
@@ -58,6 +65,28 @@ std::shared_ptr<Transform> makeTransform (Project& project, UndoManager& undoMan
 
     if (typeName == Names::velocity)
         return std::make_shared<Velocity> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::passage)
+        return std::make_shared<Passages::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::performances)
+        return std::make_shared<Expression::Performances::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::rhythms)
+        return std::make_shared<Expression::Rhythms::Transform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::melodic)
+        return std::make_shared<Expression::MelodicTransform> (uid, project, undoManager, serialize, pattern);
+
+    if (typeName == Names::strummedSequences)
+        return std::make_shared<Expression::StrummedSequences::Transform> (uid, project, undoManager, serialize,
+                                                                           pattern);
+
+    if (typeName == Names::bassFollow)
+        return std::make_shared<BassFollow> (uid, project, undoManager, serialize);
+
+    if (typeName == Names::divisi)
+        return std::make_shared<Divisi> (uid, project, undoManager, serialize);
 
     if (typeName == Names::voicing)
         return std::make_shared<Voicing::Transform> (uid, project, undoManager, serialize);

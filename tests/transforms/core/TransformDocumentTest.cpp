@@ -108,6 +108,43 @@ TEST_F (TransformDocumentTest, ReadingSkipsUnknownKindsDropsDuplicateUidsAndKeep
     EXPECT_TRUE (defaults->isInitialised());
 }
 
+TEST_F (TransformDocumentTest, PatternKindsAreMadeByTypeNameAndKeepTheirPatternThroughADocument)
+{
+    const juce::Uuid pattern;
+
+    for (const auto* typeName : {"passageTransform", "performancesTransform", "rhythmsTransform", "melodicTransform",
+                                 "strummedSequencesTransform", "bassFollowTransform", "divisiTransform"})
+    {
+        SCOPED_TRACE (typeName);
+        const auto made = makeTransform (project, undoManager, typeName, 5, pattern, true);
+        ASSERT_NE (made, nullptr);
+        EXPECT_EQ (made->getTypeName(), typeName);
+        EXPECT_TRUE (made->isMotion (*made));
+
+        const auto isPatternKind = made->getProperties().contains ("pattern");
+        EXPECT_EQ (isPatternKind, std::string_view (typeName) != "bassFollowTransform"
+                                      && std::string_view (typeName) != "divisiTransform");
+
+        SerializedData properties;
+        properties.set ("resolution", 4);
+
+        if (isPatternKind)
+            properties.set ("pattern", pattern);
+
+        const auto uid = project.getNextTransformUid();
+        SerializedData document;
+        document.set ("transforms", std::vector<SerializedData> {transformDocument (typeName, uid, properties)});
+        project.deserialize (document)();
+
+        const auto restored = project.getTransform (uid).lock();
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getTypeName(), typeName);
+        EXPECT_EQ (restored->getProperties().get<int> ("resolution", 0), 4);
+        EXPECT_EQ (restored->getProperties().get<juce::Uuid> ("pattern", juce::Uuid::null()),
+                   isPatternKind ? pattern : juce::Uuid::null());
+    }
+}
+
 TEST_F (TransformDocumentTest, VoicingArpeggioAndStrummingAreMadeByNameAndKeepTheirSettingsThroughAProject)
 {
     struct Row

@@ -1,0 +1,201 @@
+#include "transforms/expression/MelodicTransform.h"
+
+#include "sequencer/notes/Chord.h"
+#include "sequencer/notes/TransformParameter.h"
+#include "theory/scales/ScalesData.h"
+#include "transforms/core/NoteListHelpers.h"
+#include "transforms/expression/PhraseScale.h"
+
+#include <cmath>
+
+namespace Quorel::Core::Sequencer::Expression
+{
+namespace
+{
+constexpr int highestKeyGainingAFifth = 120;
+constexpr int fifth = 7;
+constexpr int tritone = 6;
+constexpr int firstHighBassRoot = 5;
+constexpr int scaleAnchorKey = 48;
+} // namespace
+
+bool MelodicTransform::keepsSourceNotes() const { return getProperties().get<int> (phraseStyleKey, 0) == 1; }
+
+bool MelodicTransform::extendsToClipEnd() const
+{
+    return getProperties().get<int> (expressionTypeKey, noExpressionType) == melodyType;
+}
+
+void MelodicTransform::initImpl()
+{
+    ExpressionTransform::initImpl();
+
+    auto mode = TransformParameter::makeChoice (phraseModeKey, "Play Mode", {"Chord", "Scale"}, 0);
+    addParameter (mode)->setValue (TransformParameter::indexToBigValue (getProperties().get<int> (phraseModeKey, 0)),
+                                   false, false);
+
+    if (getProperties().get<int> (expressionTypeKey, noExpressionType) != bassType)
+    {
+        auto style = TransformParameter::makeChoice (phraseStyleKey, "Play Style", {"Melody", "Chord + Melody"}, 0);
+        addParameter (style)->setValue (
+            TransformParameter::indexToBigValue (getProperties().get<int> (phraseStyleKey, 0)), false, false);
+    }
+}
+
+bool MelodicTransform::renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set,
+                                     const std::shared_ptr<Chord>& chord, double factor)
+{
+    return renderPhrase (notes, *set, chord, getProperties().get<int> (phraseModeKey, 0),
+                         getProperties().get<int> (melodyOctaveKey, 0), factor);
+}
+
+bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const Data::ExpressionSet& patternSet,
+                                     const std::shared_ptr<Chord>& chord, int playMode, int melodyOctave, double factor)
+{
+    if (notes.empty())
+        return false;
+
+    // A single note is heard with its fifth, which also takes part in choosing the scale.
+    if (notes.size() == 1 && notes.front().key <= highestKeyGainingAFifth)
+    {
+        auto fifthAbove = notes.front();
+        fifthAbove.key = (std::uint8_t) (fifthAbove.key + fifth);
+        notes.push_back (fifthAbove);
+    }
+
+    const auto root = chord != nullptr ? chord->getRoot() : nullptr;
+    const auto chordType = chord != nullptr ? chord->getChordType() : nullptr;
+    const auto rootPitchClass = root != nullptr ? root->pitchClass : -1;
+    const auto chordScale = chord != nullptr ? chord->getScale() : nullptr;
+
+    std::vector<int> pitches;
+
+    for (const auto& note : notes)
+        pitches.push_back (note.key);
+
+    const auto& category = patternSet.category;
+    const auto linear = category == "Melody" || category == "Bass" || category == "Sequences";
+    auto phraseScale = PhraseScale::findPhraseScale (pitches, root, chordType, chordScale, playMode, linear);
+
+    const auto& set = phraseScale != nullptr && phraseScale->isMinor() && patternSet.minorVariant != nullptr
+                          ? *patternSet.minorVariant
+                          : patternSet;
+
+    const auto& library = MusicTheory::ScalesData::loadBuiltIn();
+    const auto patternScale = library.findScale (set.scaleId);
+
+    if (patternScale == nullptr)
+        return false;
+
+    if (phraseScale == nullptr)
+        phraseScale = patternScale;
+
+    auto mapped = PhraseScale::mapPitchesToScale (std::vector<int> (set.voicePitches.begin(), set.voicePitches.end()),
+                                                  patternScale, phraseScale, true);
+
+    if (mapped.empty())
+        return false;
+
+    const auto anchor =
+        playMode == 1 ? phraseScale->getRootNote()->pitchClass + scaleAnchorKey : (int) notes.front().key;
+    const auto octaves = (int) std::floor ((anchor - mapped.front()) / 12.0);
+
+    // The tritone of the chord's key leaves the phrase unless the chord stands on it: such a pitch
+    // moves into the key, or is dropped when the key has no place for it.
+    const auto keyScale = chordScale != nullptr ? chordScale : phraseScale;
+    const auto tritonePitchClass = (keyScale->getRootNote()->pitchClass + tritone) % 12;
+
+    if (rootPitchClass != tritonePitchClass)
+    {
+        std::vector<int> corrected;
+
+        for (const auto value : mapped)
+        {
+            if (value % 12 != tritonePitchClass)
+            {
+                corrected.push_back (value);
+                continue;
+            }
+
+            if (const auto moved = PhraseScale::mapPitchesToScale ({value}, phraseScale, keyScale, true);
+                !moved.empty())
+                corrected.push_back (moved.front());
+        }
+
+        mapped = std::move (corrected);
+    }
+
+    std::vector<int> voices;
+
+    for (const auto value : mapped)
+        voices.push_back (value + 12 * octaves);
+
+    auto octaveShift = melodyOctave;
+
+    if (category == "Melody")
+        octaveShift += 1;
+    else if (category == "Bass" && keyScale->getRootNote()->pitchClass >= firstHighBassRoot)
+        octaveShift -= 1;
+
+    // With one or two pitch classes only the events of the reference classes play.
+    const auto classes = PhraseScale::distinctPitchClasses (mapped);
+    const auto count = classes.size();
+    int first = 0;
+    int second = 0;
+
+    if (category == "Sequences")
+    {
+        if (count >= 1 && !voices.empty())
+            first = classes[0];
+
+        if (count >= 2 && voices.size() >= 2)
+            second = classes[1];
+    }
+    else
+    {
+        if (count >= 1 && !voices.empty())
+            first = voices[0] % 12;
+
+        if (count >= 2 && voices.size() >= 2)
+            second = voices[1] % 12;
+    }
+
+    std::vector<TransformedNote> output;
+
+    for (const auto& event : set.events)
+    {
+        if (!(event.length > 0.0) || event.voice < 0 || event.voice >= (int) voices.size())
+            continue;
+
+        const auto pitch = voices[(size_t) event.voice];
+        const auto pitchClass = pitch % 12;
+        const auto plays = count >= 3 || (count == 1 && pitchClass == first)
+                           || (count == 2 && (pitchClass == first || pitchClass == second));
+
+        if (!plays)
+            continue;
+
+        if (set.ticksPerQuarter < 1 || !(factor > 0.0))
+            return false;
+
+        const auto key = pitch + 12 * (octaveShift + set.octave);
+
+        // A key outside the MIDI range is not played rather than wrapped into it.
+        if (key < 0 || key > 127)
+            continue;
+
+        const auto& source = notes[(size_t) event.voice % notes.size()];
+        auto note = source;
+        note.key = (std::uint8_t) key;
+        note.velocity = (std::uint8_t) blendVelocity (event.velocity, source.velocity);
+        note.start = toSequencerTicks (event.start, set, factor);
+        note.length = toSequencerTicks (event.length, set, factor);
+        output.push_back (note);
+    }
+
+    sortAndDedupeNotes (output);
+    notes = std::move (output);
+    return true;
+}
+
+} // namespace Quorel::Core::Sequencer::Expression

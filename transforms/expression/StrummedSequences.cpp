@@ -1,0 +1,176 @@
+#include "transforms/expression/StrummedSequences.h"
+
+#include "sequencer/notes/TransformParameter.h"
+#include "transforms/core/NoteListHelpers.h"
+#include "transforms/motion/Passages.h"
+#include "transforms/motion/Strumming.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Quorel::Core::Sequencer::Expression::StrummedSequences
+{
+namespace
+{
+constexpr double barWeight = 1.0;
+constexpr double halfBarWeight = 0.85;
+constexpr double offBeatWeight = 0.65;
+
+/** Whether a place falls on a multiple of the period; a period of no length has only the start. */
+bool fallsOn (double place, double period) { return period > 0.0 ? std::fmod (place, period) == 0.0 : place == 0.0; }
+
+float clampUnit (float value) { return std::clamp (value, 0.0f, 1.0f); }
+} // namespace
+
+void Transform::initImpl()
+{
+    ExpressionTransform::initImpl();
+
+    const auto add = [this] (const char* key, const char* name, const juce::StringArray& options, int defaultIndex)
+    {
+        addParameter (TransformParameter::makeChoice (key, name, options, defaultIndex))
+            ->setValue (TransformParameter::indexToBigValue (getProperties().get<int> (key, defaultIndex)), false,
+                        false);
+    };
+
+    add (directionKey, "Direction", {"Alternate", "Down", "Up", "Random"}, defaultDirection);
+    add (profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random"}, defaultProfile);
+    add (alternativeKey, "Alternative", {"Off", "Avoid Lows", "Avoid Highs"}, 0);
+}
+
+std::vector<TransformedNote> Transform::selectStrumNotes (const std::vector<TransformedNote>& notes, int eventCount,
+                                                          double averageLength, double halfBeat, bool onBar,
+                                                          bool onHalfBar, int alternative)
+{
+    const auto strings = std::clamp (eventCount, 0, (int) notes.size());
+    auto left = 0;
+
+    if (!onBar && (alternative == avoidLows || alternative == avoidHighs))
+    {
+        int spared = 0;
+
+        if (averageLength < halfBeat)
+            spared = strings > 5 ? 3 : strings < 4 ? 0 : 2;
+        else if (averageLength < 2.0 * halfBeat)
+            spared = strings > 5 ? 2 : strings > 3 ? 1 : 0;
+        else if (averageLength < 3.0 * halfBeat)
+            spared = strings > 5 ? 1 : 0;
+
+        left = std::max (spared - (onHalfBar ? 1 : 0), 0);
+    }
+
+    const auto from = alternative == avoidLows ? left : 0;
+    const auto to = strings - (alternative == avoidHighs ? left : 0);
+    return {notes.begin() + from, notes.begin() + std::max (from, to)};
+}
+
+bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPointer& patternSet,
+                              const std::shared_ptr<Chord>&, double factor)
+{
+    const auto [numerator, denominator] = getProjectTimeSignature();
+
+    if (denominator <= 0 || patternSet->ticksPerQuarter <= 0 || !(factor > 0.0) || patternSet->voicePitches.empty())
+        return false;
+
+    const auto groupSize = (int) notes.size();
+    const auto set =
+        (int) patternSet->voicePitches.size() < groupSize ? patternSet->expandToVoiceCount (groupSize) : *patternSet;
+
+    const auto direction = getProperties().get<int> (directionKey, defaultDirection);
+    const auto profile = getProperties().get<int> (profileKey, defaultProfile);
+    const auto alternative = getProperties().get<int> (alternativeKey, 0);
+    const auto tempo = getProjectTempo();
+
+    const auto toTicks = 960.0 / factor / set.ticksPerQuarter;
+    const auto halfBeat = set.ticksPerQuarter * 0.5;
+
+    // The bar of the time signature in the pattern's own ticks, in real numbers, so that a
+    // denominator below 4 gives a longer bar rather than none.
+    const auto bar = numerator * set.ticksPerQuarter * 4.0 / denominator;
+
+    const auto hits = Passages::Transform::groupEventsByStart (set.events);
+    double maxEnd = 0.0;
+
+    for (const auto& event : set.events)
+        maxEnd = std::max (maxEnd, event.start + event.length);
+
+    const auto cycle = getResolution();
+    const auto patternEnd = cycle > 0.0 ? std::ceil (maxEnd * toTicks / cycle) * cycle : maxEnd * toTicks;
+
+    std::vector<TransformedNote> output;
+    auto state = -1;
+
+    for (size_t i = 0; i < hits.size(); ++i)
+    {
+        const auto& hit = hits[i];
+        const auto start = (double) hit.front().start;
+        double lengthSum = 0.0;
+
+        for (const auto& event : hit)
+            lengthSum += event.length;
+
+        const auto onBar = fallsOn (start, bar);
+        const auto onHalfBar = fallsOn (start, bar * 0.5);
+
+        if (onBar)
+            state = -1;
+        else if (onHalfBar)
+            state = 1;
+
+        auto strum = selectStrumNotes (notes, (int) hit.size(), lengthSum / (double) hit.size(), halfBeat, onBar,
+                                       onHalfBar, alternative);
+        const auto weight = onBar ? barWeight : onHalfBar ? halfBarWeight : offBeatWeight;
+
+        if (!strum.empty() && strum.front().length < 0.0)
+            for (auto& note : strum)
+                note.length = patternEnd - note.start;
+
+        Strumming::Transform::strumChord (strum, direction, profile, tempo, state);
+
+        for (size_t k = 0; k < strum.size() && k < hit.size(); ++k)
+        {
+            const auto& event = hit[k];
+
+            if (event.voice >= groupSize)
+                continue;
+
+            // Starts count from the pattern's start, as the other expression kinds render them, so
+            // the pattern's phase runs on across chords.
+            const auto offset = strum[k].start - strum.front().start + event.start * toTicks;
+
+            if (i + 1 < hits.size() && hits[i + 1].front().start * toTicks <= offset)
+                continue;
+
+            const auto key = strum[k].key + 12 * set.octave;
+
+            if (key < 0 || key > 127)
+                continue;
+
+            const auto mean =
+                0.5f * (float) weight
+                * (clampUnit ((float) event.velocity / 127.0f) + clampUnit ((float) strum[k].velocity / 127.0f));
+            auto note = strum[k];
+            note.key = (std::uint8_t) key;
+            note.start = offset;
+            note.length = event.length * toTicks;
+            note.velocity =
+                (std::uint8_t) std::clamp ((int) std::round (std::clamp (mean, 0.3f, 0.9f) * 127.0f), 0, 127);
+            output.push_back (note);
+        }
+    }
+
+    trimNotesToNextSamePitch (output, true);
+
+    // Strings ringing past the pattern's end would double its cycle and silence every other chord.
+    output.erase (std::remove_if (output.begin(), output.end(),
+                                  [patternEnd] (const TransformedNote& note) { return note.start >= patternEnd; }),
+                  output.end());
+
+    for (auto& note : output)
+        note.length = std::min (note.length, patternEnd - note.start);
+
+    notes = std::move (output);
+    return true;
+}
+
+} // namespace Quorel::Core::Sequencer::Expression::StrummedSequences
