@@ -1,6 +1,7 @@
 #include "playback/hosting/PluginFolderScan.h"
 
 #include "playback/hosting/PluginScanner.h"
+#include "theory/content/SafeXmlReader.h"
 
 namespace pluginmanager
 {
@@ -112,10 +113,9 @@ juce::Array<juce::PluginDescription> PluginFolderScan::probe (const juce::String
     }
 
     juce::Array<juce::PluginDescription> found;
-    std::unique_ptr<juce::XmlElement> root;
-    if (resultFile.existsAsFile() && resultFile.getSize() <= PluginScanner::maxListFileBytes)
-        root = juce::parseXMLIfTagMatches (resultFile, resultRootName);
+    auto read = Quorel::Core::Data::SafeXmlReader::readFile (resultFile);
     resultFile.deleteFile();
+    auto root = read.root != nullptr && read.root->hasTagName (resultRootName) ? std::move (read.root) : nullptr;
 
     // Only what the probe says about the file it was given counts.
     if (root != nullptr && root->getStringAttribute ("file") == file)

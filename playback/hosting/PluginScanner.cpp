@@ -47,29 +47,35 @@ bool PluginScanner::parseCache (const juce::File& file, juce::Array<juce::Plugin
         problem = "no cache file";
         return false;
     }
-    if (file.getSize() > maxListFileBytes)
-    {
-        problem = "the cache file is too large";
-        return false;
-    }
+    return parseCache (Quorel::Core::Data::SafeXmlReader::readFile (file), list, problem);
+}
 
-    juce::XmlDocument document (file.loadFileAsString());
-    const auto root = document.getDocumentElement();
-    if (root == nullptr)
+bool PluginScanner::parseCache (const void* data, size_t size, juce::Array<juce::PluginDescription>& list,
+                                juce::String& problem)
+{
+    list.clearQuick();
+    return parseCache (Quorel::Core::Data::SafeXmlReader::readMemory (data, size), list, problem);
+}
+
+bool PluginScanner::parseCache (const Quorel::Core::Data::SafeXmlReader::Result& read,
+                                juce::Array<juce::PluginDescription>& list, juce::String& problem)
+{
+    if (read.root == nullptr)
     {
-        problem = "the cache file is not XML: " + document.getLastParseError();
+        problem = "the cache file is not one: " + read.error;
         return false;
     }
-    if (!root->hasTagName (cacheRootName))
+    const auto& root = *read.root;
+    if (!root.hasTagName (cacheRootName))
     {
-        problem = "the cache file's root is \"" + root->getTagName() + "\", not \"" + cacheRootName + "\"";
+        problem = "the cache file's root is \"" + root.getTagName() + "\", not \"" + cacheRootName + "\"";
         return false;
     }
     // A scan that found nothing writes an empty list: valid, but not a loaded cache.
-    if (root->getNumChildElements() == 0)
+    if (root.getNumChildElements() == 0)
         return false;
 
-    for (const auto* child : root->getChildIterator())
+    for (const auto* child : root.getChildIterator())
     {
         juce::PluginDescription description;
         if (description.loadFromXml (*child) && isHostableDescription (description))

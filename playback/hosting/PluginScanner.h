@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theory/content/SafeXmlReader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -27,8 +29,8 @@ public:
     static constexpr const char* cacheRootName = "cachedPlugins";
     static constexpr const char* scanArgument = "--scan";
 
-    /** Files larger than this are not read: no list of plug-ins comes near it. */
-    static constexpr juce::int64 maxListFileBytes = 8 * 1024 * 1024;
+    /** List files larger than this are not read: some 3000 plug-ins fit. */
+    static constexpr juce::int64 maxListFileBytes = (juce::int64) Quorel::Core::Data::SafeXmlReader::maxBytes;
     static constexpr juce::int64 logSizeLimit = 131072;
 
     PluginScanner (juce::File folder, int searchType = 0);
@@ -54,8 +56,13 @@ public:
     /** Reads a cache file; false with a reason when it is not one, false without a reason when it
         lists no plug-ins. The scan reads it the same way. */
     static bool parseCache (const juce::File& file, juce::Array<juce::PluginDescription>& list, juce::String& problem);
+    static bool parseCache (const void* data, size_t size, juce::Array<juce::PluginDescription>& list,
+                            juce::String& problem);
 
 private:
+    static bool parseCache (const Quorel::Core::Data::SafeXmlReader::Result& read,
+                            juce::Array<juce::PluginDescription>& list, juce::String& problem);
+
     const juce::File folder;
     const int searchType;
     std::unique_ptr<juce::FileLogger> logger;

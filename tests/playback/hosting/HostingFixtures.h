@@ -2,7 +2,6 @@
 
 #include "playback/hosting/PluginScanner.h"
 
-#include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -37,7 +36,8 @@ inline const Fixture crashVst3 {"CrashVst3", QUOREL_FIXTURE_CRASH_VST3, true};
 
 inline void PrintTo (const Fixture& fixture, std::ostream* os) { *os << fixture.label; }
 
-/** Describes a fixture in this process, as the probe program does in its own. */
+/** Describes a fixture in this process, as the probe program does in its own; an empty
+    description when the fixture is not there. */
 inline juce::PluginDescription describe (const Fixture& fixture)
 {
     juce::AudioPluginFormatManager formats;
@@ -50,17 +50,16 @@ inline juce::PluginDescription describe (const Fixture& fixture)
             if (!found.isEmpty())
                 return *found[0];
         }
-    ADD_FAILURE() << "no plug-in in " << fixture.pluginFile().getFullPathName();
     return {};
 }
 
 /** Writes a cache file listing the descriptions, in order. */
-inline void writeCache (const juce::File& file, const juce::Array<juce::PluginDescription>& descriptions)
+inline bool writeCache (const juce::File& file, const juce::Array<juce::PluginDescription>& descriptions)
 {
     juce::XmlElement root (PluginScanner::cacheRootName);
     for (const auto& description : descriptions)
         root.addChildElement (description.createXml().release());
-    ASSERT_TRUE (root.writeTo (file));
+    return root.writeTo (file);
 }
 
 /** The processor that owns the plug-in manager: stereo in, stereo out. */

@@ -2,6 +2,7 @@
 
 #include "playback/hosting/PluginManager.h"
 #include "tests/playback/hosting/HostingFixtures.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
     {
         ASSERT_TRUE (folder.createDirectory());
         description = describe (GetParam());
-        writeCache (folder.getChildFile ("plugins64.cache"), {description});
+        ASSERT_TRUE (writeCache (folder.getChildFile ("plugins64.cache"), {description}));
         manager = std::make_unique<PluginManager> (host, folder);
         manager->setSampleRateAndBlockSize (sampleRate, blockSize);
     }
@@ -214,8 +215,11 @@ TEST_P (AnySlotTest, TheEditorWindowIsReusedAndDeletedWithItsSlot)
     EXPECT_TRUE (window->isVisible());
     EXPECT_TRUE (window->isAlwaysOnTop());
 
-    // Closing only hides it; showing again reuses the window and its editor.
+    // Closing, with the button or Escape, only hides it; showing again reuses the window and its editor.
     window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    instance->showEditorWindow();
+    EXPECT_FALSE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     EXPECT_FALSE (window->isVisible());
     instance->showEditorWindow();
     EXPECT_EQ (instance->getEditorWindow(), window.getComponent());
@@ -225,6 +229,52 @@ TEST_P (AnySlotTest, TheEditorWindowIsReusedAndDeletedWithItsSlot)
     instance.reset();
     EXPECT_EQ (window, nullptr);
     EXPECT_EQ (editor, nullptr);
+}
+
+// Some hosted plug-ins allocate in their own processing (the framework's VST3 hosting does for an
+// effect given MIDI), so the slot is measured against calling the plug-in directly.
+TEST_P (AnySlotTest, TheSlotAddsNoAllocationToThePlugins)
+{
+    auto instance = build();
+    ASSERT_NE (instance, nullptr);
+    juce::AudioPlayHead::PositionInfo position;
+    position.setTimeInSamples (0);
+    position.setPpqPosition (1.0);
+    auto stereo = sineInput (2);
+    auto mono = sineInput (1);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    auto withNotes = [&midi] (int i) -> juce::MidiBuffer&
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + i, 0.8f), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60 + i), 100);
+        return midi;
+    };
+    for (int i = 0; i < 3; ++i) // the plug-in's own first-block work is not the slot's
+    {
+        instance->process (stereo, withNotes (i));
+        instance->process (mono, withNotes (i));
+    }
+
+    long direct = 0, throughSlot = 0;
+    {
+        const Quorel::Testing::ScopedAllocationCounter allocations;
+        for (int i = 0; i < 16; ++i)
+            instance->getPlugin()->processBlock (stereo, withNotes (i));
+        direct = allocations.getCount();
+    }
+    {
+        const Quorel::Testing::ScopedAllocationCounter allocations;
+        for (int i = 0; i < 8; ++i)
+        {
+            instance->setPlayHeadPosition (position);
+            instance->process (stereo, withNotes (i));
+            instance->process (mono, withNotes (i));
+        }
+        throughSlot = allocations.getCount();
+    }
+    EXPECT_EQ (throughSlot, direct);
 }
 
 INSTANTIATE_TEST_SUITE_P (Fixtures, AnySlotTest, ::testing::Values (gainVst3, gainVst2, sineVst3), labelOf);

@@ -26,11 +26,11 @@ protected:
 
 TEST_F (PluginManagerTest, TheListIsLoadedAtStartUpAndAgainWhenTheCacheChanges)
 {
-    writeCache (cacheFile(), {describe (sineVst3)});
+    ASSERT_TRUE (writeCache (cacheFile(), {describe (sineVst3)}));
     PluginManager manager (host, folder);
     ASSERT_EQ (manager.getKnownPlugins().size(), 1);
 
-    writeCache (cacheFile(), {describe (sineVst3), describe (gainVst3)});
+    ASSERT_TRUE (writeCache (cacheFile(), {describe (sineVst3), describe (gainVst3)}));
     ASSERT_TRUE (cacheFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::hours (1)));
     manager.getWatcher().checkForChange();
     ASSERT_EQ (manager.getKnownPlugins().size(), 2);
@@ -45,7 +45,7 @@ TEST_F (PluginManagerTest, IdentifierLookUp)
         EXPECT_FALSE (empty.getDescriptionForIdentifier (sine.createIdentifierString()).has_value());
     }
 
-    writeCache (cacheFile(), {describe (gainVst3), sine});
+    ASSERT_TRUE (writeCache (cacheFile(), {describe (gainVst3), sine}));
     const PluginManager manager (host, folder);
     const auto found = manager.getDescriptionForIdentifier (sine.createIdentifierString());
     ASSERT_TRUE (found.has_value());
@@ -58,7 +58,7 @@ TEST_F (PluginManagerTest, TheUniqueIdAloneDecidesAndTheFirstInListOrderIsBuilt)
     const auto gain = describe (gainVst2);
     auto sine = describe (sineVst3);
     sine.uniqueId = gain.uniqueId;
-    writeCache (cacheFile(), {gain, sine});
+    ASSERT_TRUE (writeCache (cacheFile(), {gain, sine}));
     PluginManager manager (host, folder);
 
     const auto instance = manager.buildPlugin (sine);
@@ -69,7 +69,7 @@ TEST_F (PluginManagerTest, TheUniqueIdAloneDecidesAndTheFirstInListOrderIsBuilt)
 TEST_F (PluginManagerTest, PluginsArePreparedAtTheStoredRateAndBlockSize)
 {
     const auto gain = describe (gainVst3);
-    writeCache (cacheFile(), {gain});
+    ASSERT_TRUE (writeCache (cacheFile(), {gain}));
     PluginManager manager (host, folder);
 
     auto before = manager.buildPlugin (gain);
@@ -90,7 +90,7 @@ TEST_F (PluginManagerTest, AnInsertGetsOneStereoInputAndOneStereoOutputBus)
     {
         SCOPED_TRACE (fixture->label);
         const auto gain = describe (*fixture);
-        writeCache (cacheFile(), {gain});
+        ASSERT_TRUE (writeCache (cacheFile(), {gain}));
         PluginManager manager (host, folder);
         const auto instance = manager.buildPlugin (gain);
         ASSERT_NE (instance, nullptr);
@@ -107,7 +107,7 @@ TEST_F (PluginManagerTest, ABuildThatCannotSucceedGivesNothing)
     const auto gain = describe (gainVst3);
     auto gone = describe (sineVst2);
     gone.fileOrIdentifier = folder.getChildFile ("libGone.so").getFullPathName();
-    writeCache (cacheFile(), {gain, gone});
+    ASSERT_TRUE (writeCache (cacheFile(), {gain, gone}));
     PluginManager manager (host, folder);
 
     auto unknown = gain;

@@ -140,7 +140,7 @@ TEST_F (PluginScannerTest, ACacheTooLargeToBeAListIsNotRead)
     juce::Array<juce::PluginDescription> list;
     EXPECT_FALSE (scanner.loadCache (list));
     EXPECT_TRUE (list.isEmpty());
-    EXPECT_TRUE (folder.getChildFile ("plugins64.log").loadFileAsString().contains ("too large"));
+    EXPECT_TRUE (folder.getChildFile ("plugins64.log").loadFileAsString().contains ("Ignored the plug-in cache"));
 }
 
 TEST_F (PluginScannerTest, NoScanStartsWithoutTheProbeTool)
