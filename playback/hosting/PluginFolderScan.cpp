@@ -194,7 +194,9 @@ PluginFolderScan::Result PluginFolderScan::run()
     for (const auto& description : list)
         root.addChildElement (description.createXml().release());
     const auto text = root.toString();
-    if (!cacheFile.existsAsFile() || cacheFile.loadFileAsString() != text)
+    // An unchanged list is not written again, so the instances watching it do not reload it.
+    if (!cacheFile.existsAsFile() || cacheFile.getSize() > PluginScanner::maxListFileBytes
+        || cacheFile.loadFileAsString() != text)
         writeAtomically (cacheFile, text);
 
     const auto ignoreFile = options.folder.getChildFile (PluginScanner::ignoreFileName);
