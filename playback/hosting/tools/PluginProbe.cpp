@@ -47,8 +47,10 @@ int describe (const juce::String& formatName, const juce::String& file, const ju
 
 int scan (const juce::File& folder)
 {
-    // One scan at a time per user: another instance's scan writes the same files.
-    juce::InterProcessLock scanLock ("QuorelDizadadaPluginScan");
+    // One scan at a time per folder: another instance's scan writes the same files. The lock file
+    // lies in a folder all users share, so its name tells the folders apart.
+    juce::InterProcessLock scanLock ("QuorelDizadadaPluginScan-"
+                                     + juce::String::toHexString (folder.getFullPathName().hashCode64()));
     if (!scanLock.enter (0))
         return 0;
 
