@@ -16,6 +16,7 @@ PluginInstance::~PluginInstance()
     if (plugin != nullptr)
     {
         plugin->releaseResources();
+        // The window owns the editor, so the editor is gone before its plug-in.
         window.reset();
         plugin.reset();
     }
