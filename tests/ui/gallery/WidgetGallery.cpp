@@ -80,8 +80,7 @@ ComponentType& WidgetGallery::add (std::unique_ptr<ComponentType> component, juc
 
 void WidgetGallery::caption (const juce::String& text, int x, int y) { captions.push_back ({text, {x, y}}); }
 
-WidgetGallery::WidgetGallery() :
-    processor (std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi()))
+WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi()))
 {
     setLookAndFeel (&lookAndFeel);
     setSize (width, height);
