@@ -11,9 +11,11 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
+#include "transforms/expression/ExpressionTransform.h"
 #include "transforms/modifiers/Humanize.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/MotionTransform.h"
+#include "transforms/motion/Passages.h"
 #include "transforms/voicing/VoicingTransform.h"
 
 #include <QuorelData.h>
@@ -204,6 +206,8 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     using ArpeggioTransform = Core::Sequencer::Arpeggio::Transform;
     using VoicingTransform = Core::Sequencer::Voicing::Transform;
     using HumanizeTransform = Core::Sequencer::Humanize::Transform;
+    using ExpressionTransform = Core::Sequencer::Expression::ExpressionTransform;
+    using PassagesTransform = Core::Sequencer::Passages::Transform;
     using Set = Parameters::GlobalParamSet;
 
     // Every edit is a recorded, announced model edit.
@@ -240,8 +244,22 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
             humanize->getProperties().set<float> (HumanizeTransform::depthKey, value, edit);
     };
 
+    // Any global transform lets it through; the first global expression, else passages, takes it.
+    const auto expressionResolution = [this] (std::shared_ptr<Transform>, float value)
+    {
+        std::shared_ptr<Transform> target = project->getGlobalTransform<ExpressionTransform>().lock();
+
+        if (target == nullptr)
+            target = project->getGlobalTransform<PassagesTransform>().lock();
+
+        if (target != nullptr)
+            target->getProperties().set<int> (ExpressionTransform::resolutionKey, ParameterManager::toInt (value),
+                                              edit);
+    };
+
     auto& set = *globalParamSet;
     set.setCallback (Set::motionPower, globalTransformCallback<MotionTransform> (*this, motionPower));
+    set.setCallback (Set::motionExpressionTiming, globalTransformCallback<Transform> (*this, expressionResolution));
     set.setCallback (Set::motionArpTiming, globalTransformCallback<ArpeggioTransform> (*this, arpeggioStep));
     set.setCallback (Set::voiceGroupingPower, globalTransformCallback<VoicingTransform> (*this, voicingPower));
     set.setCallback (Set::voiceGroupingType, globalTransformCallback<VoicingTransform> (*this, voicingMode));
@@ -250,7 +268,7 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     set.setCallback (Set::humanizeTiming, globalTransformCallback<HumanizeTransform> (*this, humanizeResolution));
     set.setCallback (Set::humanizeAmount, globalTransformCallback<HumanizeTransform> (*this, humanizeDepth));
 
-    // Not connected here: the expression resolution (motionExpressionTiming) and the keys lock records.
+    // Not connected here: the keys lock records.
 }
 
 void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)

@@ -6,8 +6,10 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "transforms/expression/Rhythms.h"
 #include "transforms/modifiers/Humanize.h"
 #include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/Passages.h"
 #include "transforms/voicing/VoicingTransform.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +151,31 @@ TEST (ProcessorGlobalTransforms, HumanizeRecordsReachTheGlobalHumanize)
     processor.getUndoManager().clearUndoHistory();
     change (processor, Set::humanizeAmount, 0.25f);
     EXPECT_FALSE (processor.getUndoManager().canUndo());
+}
+
+TEST (ProcessorGlobalTransforms, ExpressionTimingGoesToTheGlobalExpressionElseToThePassages)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    const auto passages = project
+                              .getTransformAs<Passages::Transform> (
+                                  project.createGlobalTransform<Passages::Transform> ({}, juce::Uuid::null()))
+                              .lock();
+    ASSERT_NE (passages, nullptr);
+    const auto resolutionOf = [] (const auto& transform)
+    { return transform->getProperties().template get<int> (Passages::Transform::resolutionKey, -1); };
+
+    change (processor, Set::motionExpressionTiming, 4.0f);
+    EXPECT_EQ (resolutionOf (passages), 4) << "no expression: the passages take it";
+
+    const auto rhythm = project
+                            .getTransformAs<Expression::Rhythms::Transform> (
+                                project.createGlobalTransform<Expression::Rhythms::Transform> ({}, juce::Uuid::null()))
+                            .lock();
+    ASSERT_NE (rhythm, nullptr);
+    change (processor, Set::motionExpressionTiming, 7.0f);
+    EXPECT_EQ (resolutionOf (rhythm), 7);
+    EXPECT_EQ (resolutionOf (passages), 4) << "the expression comes first";
 }
 
 // The audio thread only stores values: a burst of changes allocates nothing there and reaches the
