@@ -5,6 +5,7 @@
 #include "sequencer/notes/Chord.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/notes/VoicingData.h"
+#include "sequencer/undo/UndoManager.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/NeoRiemannian.h"
 #include "theory/scales/ScalesData.h"
@@ -27,10 +28,7 @@ constexpr const char* fallbackScaleName = "C Major scale";
 constexpr const char* fallbackChordSymbol = "C maj";
 constexpr int suggestionOctave = 3;
 
-int pitchClassOf (int note)
-{
-    return ((note % 12) + 12) % 12;
-}
+int pitchClassOf (int note) { return ((note % 12) + 12) % 12; }
 } // namespace
 
 Model::Model (Core::Sequencer::Project& projectToUse, const Core::Data::DataLibrary& libraryToUse,
@@ -43,7 +41,12 @@ Model::Model (Core::Sequencer::Project& projectToUse, const Core::Data::DataLibr
     options.identifier = arrangementIdentifier;
     options.serialize = false;
     options.applyMotionGlobalTransform = true;
-    arrangement = project.createArrangement (options, ActionContext {});
+
+    {
+        // The model's own arrangement is no user edit: undo must never take it away.
+        const Core::Sequencer::UndoManager::ScopedSuspend suspension (project.getUndoManager());
+        arrangement = project.createArrangement (options, ActionContext {});
+    }
 
     browse.addListener (this);
 
@@ -118,10 +121,7 @@ void Model::timerCallback()
 }
 
 //==============================================================================
-void Model::recompute()
-{
-    writeSuggestions (getSuggestedChords());
-}
+void Model::recompute() { writeSuggestions (getSuggestedChords()); }
 
 Model::ChordList Model::getSuggestedChords()
 {
@@ -141,9 +141,12 @@ Model::ChordList Model::queryRelatedChords (const ChordPtr& chord, const ScalePt
 {
     switch (mode.load())
     {
-        case perScale: return library.progressionIndex.suggestByNumeral (chord, inScale, maxSuggestions);
-        case tonal: return library.progressionIndex.suggestByPitch (chord, inScale, maxSuggestions);
-        default: return {};
+        case perScale:
+            return library.progressionIndex.suggestByNumeral (chord, inScale, maxSuggestions);
+        case tonal:
+            return library.progressionIndex.suggestByPitch (chord, inScale, maxSuggestions);
+        default:
+            return {};
     }
 }
 
@@ -201,8 +204,8 @@ Model::ChordList Model::getSuggestionsForChord (ChordPtr chord) const
     {
         const auto root = suggestion->getRoot();
         const auto rootPitch = root != nullptr ? std::max (root->pitchClass, 0) : 0;
-        setExactVoicing (*suggestion,
-                         Core::Sequencer::Voicing::applyExtractedVoicing (rootPitch, suggestion->getMidiNotes(), captured));
+        setExactVoicing (*suggestion, Core::Sequencer::Voicing::applyExtractedVoicing (
+                                          rootPitch, suggestion->getMidiNotes(), captured));
 
         if (minimizeMovement.load() && !currentNotes.empty() && !suggestion->getMidiNotes().empty())
             setExactVoicing (*suggestion, leadVoices (currentNotes, suggestion->getMidiNotes()));
@@ -247,7 +250,8 @@ void Model::writeSuggestions (const ChordList& chords)
             continue;
 
         const ActionContext context {false, i + 1 == chords.size(), true, false};
-        const auto uid = arrangement->createNoteSequenceClip (chord->getName (nullptr, false).toStdString(), true, quiet);
+        const auto uid =
+            arrangement->createNoteSequenceClip (chord->getName (nullptr, false).toStdString(), true, quiet);
 
         if (const auto clip = arrangement->getClip (uid))
             if (auto* sequence = clip->getNoteSequence())
