@@ -226,6 +226,13 @@ TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestor
     EXPECT_TRUE (model->isDirty());
     EXPECT_TRUE (processor.getArrangementAutoDetect()->isEnabled());
 
+    // Stale suggestions wait for the pop-up.
+    model->timerCallback();
+    EXPECT_TRUE (model->isDirty());
+    parameters.setValue ("suggestOpen", AttachmentValue (1), true);
+    model->timerCallback();
+    EXPECT_FALSE (model->isDirty());
+
     // The key binding places the suggestions after the bound zone.
     auto& bind = processor.getBindModel();
     addChord (*processor.getChordSetArrangement(), 0.0, 3840.0);
