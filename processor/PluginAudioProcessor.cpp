@@ -119,6 +119,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     detectionChordSetManager = std::make_unique<DetectionChordSetManager> (
         undoManager, *dataLibrary, [this] { return fixedArrangements[FixedArrangements::analyse]; });
     detectionChordSetManager->observeCurrentArrangement();
+    buildSuggestModel();
 
     favoritesPresets = std::make_unique<FavoritesManager> (preferences, favoritesPresetsKey);
     favoritesMotions = std::make_unique<FavoritesManager> (preferences, favoritesMotionsKey);
@@ -193,8 +194,7 @@ void PluginAudioProcessor::registerParameters()
     installGlobalTransformCallbacks();
     installStateModelCallbacks();
 
-    const Core::Parameters::ParamSet noSuggestRecords (0);
-    auto list = own.makeParameterList (*globalParamSet, playbackParamSet, noSuggestRecords, {});
+    auto list = own.makeParameterList (*globalParamSet, playbackParamSet, suggestParamSet, {});
     parameterManager.createParameters (list, *this, stateTreeType, nullptr);
 }
 
@@ -863,6 +863,8 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
 
     if (loaded)
     {
+        // The suggestions' arrangement goes with the project it belongs to.
+        suggestModel.reset();
         unbindFixedArrangements();
         if (auto link = project->deserialize (document))
             link();
@@ -892,6 +894,8 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
         arrangementAutoDetect->rebind (fixedArrangements[FixedArrangements::arrange]);
     if (analysisAutoDetect != nullptr)
         analysisAutoDetect->rebind (fixedArrangements[FixedArrangements::analyse]);
+    if (loaded)
+        buildSuggestModel();
 
     return loaded;
 }
@@ -923,6 +927,52 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                  [this] (float value) { bindModel.setKeysLockOn (value > 0.5f); });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
                                  [this] (float value) { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
+
+    suggestParamSet.setCallback (Suggest::ParamSet::mode,
+                                 [this] (float value)
+                                 {
+                                     if (suggestModel != nullptr)
+                                         suggestModel->setMode (ParameterManager::toInt (value));
+                                 });
+    suggestParamSet.setCallback (Suggest::ParamSet::live,
+                                 [this] (float value)
+                                 {
+                                     if (suggestModel != nullptr)
+                                         suggestModel->setLive (value != 0.0f);
+                                 });
+    suggestParamSet.setCallback (Suggest::ParamSet::minimizeMovement,
+                                 [this] (float value)
+                                 {
+                                     if (suggestModel != nullptr)
+                                         suggestModel->setMinimizeMovement (value != 0.0f);
+                                 });
+    suggestParamSet.setCallback (Suggest::ParamSet::autoDetect,
+                                 [this] (float value)
+                                 {
+                                     if (arrangementAutoDetect != nullptr)
+                                         arrangementAutoDetect->setEnabled (value != 0.0f);
+                                 });
+}
+
+void PluginAudioProcessor::buildSuggestModel()
+{
+    suggestModel.reset();
+    suggestModel = std::make_unique<Suggest::Model> (
+        *project, *dataLibrary, browse, [this] { return parameterManager.getValue (Ids::suggestOpen) != 0.0f; });
+
+    const auto valueOf = [this] (Suggest::ParamSet::Index index)
+    { return parameterManager.getValue (suggestParamSet.getParam (index).id); };
+
+    suggestModel->setMode (Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode)));
+    suggestModel->setLive (valueOf (Suggest::ParamSet::live) != 0.0f);
+    suggestModel->setMinimizeMovement (valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f);
+    if (arrangementAutoDetect != nullptr)
+        arrangementAutoDetect->setEnabled (valueOf (Suggest::ParamSet::autoDetect) != 0.0f);
+}
+
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::getSuggestArrangement() const
+{
+    return suggestModel != nullptr ? suggestModel->getArrangement() : nullptr;
 }
 
 void PluginAudioProcessor::bindStateModels()
@@ -983,6 +1033,11 @@ Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getChordSetZoneArran
 Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getScaleSetArrangement() const
 {
     return processor.fixedArrangements[FixedArrangements::scaleChordSet];
+}
+
+Bind::Model::ArrangementPtr PluginAudioProcessor::BindHost::getSuggestArrangement() const
+{
+    return processor.getSuggestArrangement();
 }
 
 std::shared_ptr<State::CreateArrangementManager> PluginAudioProcessor::BindHost::getCreateSections() const

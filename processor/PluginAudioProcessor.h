@@ -16,6 +16,7 @@
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
 #include "processor/parameters/ProcessorParameters.h"
+#include "processor/parameters/SuggestParamSet.h"
 #include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
 #include "sequencer/model/Project.h"
@@ -26,6 +27,7 @@
 #include "state/bind/Model.h"
 #include "state/create/CreateArrangementManager.h"
 #include "state/keys/KeyboardStateManager.h"
+#include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -272,6 +274,13 @@ public:
 
     Bind::Model& getBindModel() noexcept { return bindModel; }
 
+    /** Built anew by every restore of a project; the live playback engine reports to it. */
+    Suggest::Model* getSuggestModel() const noexcept { return suggestModel.get(); }
+
+    /** The chord suggestions the suggest pop-up shows. */
+    std::shared_ptr<Core::Sequencer::Arrangement> getSuggestArrangement() const;
+    Suggest::ParamSet& getSuggestParamSet() noexcept { return suggestParamSet; }
+
     /** Key states may be written from any thread. */
     KeyboardStateManager& getKeyboardStateManager() noexcept { return keyboardStateManager; }
 
@@ -345,6 +354,7 @@ private:
     std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
+    Suggest::ParamSet suggestParamSet;
     // The sampler goes before the library, so a load it asked for never runs after it.
     std::unique_ptr<Core::Sampler::SoundBankLibrary> soundBankLibrary;
     std::unique_ptr<Core::Sampler::SoundManager> sampler;
@@ -372,7 +382,7 @@ private:
         Bind::Model::ArrangementPtr getMainArrangement() const override;
         Bind::Model::ArrangementPtr getChordSetZoneArrangement() const override;
         Bind::Model::ArrangementPtr getScaleSetArrangement() const override;
-        Bind::Model::ArrangementPtr getSuggestArrangement() const override { return {}; }
+        Bind::Model::ArrangementPtr getSuggestArrangement() const override;
         std::shared_ptr<State::CreateArrangementManager> getCreateSections() const override;
         void requestBindZone (int zone) override;
         PluginAudioProcessor& processor;
@@ -425,6 +435,11 @@ private:
     std::unique_ptr<pluginmanager::PluginManager> pluginManager;
     std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
     std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;
+
+    /** Replaced only under the state lock, so the parameter callbacks of the audio thread never meet
+        a model being destroyed. */
+    std::unique_ptr<Suggest::Model> suggestModel;
+    void buildSuggestModel();
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
     std::atomic<bool> powerOn {true}, hostBypassed {false};
     std::atomic<int> lastRecordingMode {-1};

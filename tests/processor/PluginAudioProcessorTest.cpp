@@ -22,8 +22,8 @@ namespace Quorel::Plugin
 namespace
 {
 
-// The six fixed arrangements and the 38 Create-page sections, each once.
-constexpr size_t allArrangements = 6 + 38;
+// The six fixed arrangements, the 38 Create-page sections and the suggestions, each once.
+constexpr size_t allArrangements = 6 + 38 + 1;
 
 // Restores run posted to the message thread; wait a bounded time for them.
 void deliverPostedCalls() { juce::MessageManager::getInstance()->runDispatchLoopUntil (20); }

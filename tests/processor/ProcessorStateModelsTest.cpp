@@ -116,7 +116,7 @@ TEST (ProcessorStateModels, SavesAndRestoresThePageStatesAndTheirSections)
     ASSERT_EQ (sketch->getMasterTrack()->getClipUids().size(), 1u);
     for (const auto& [identifier, count] : identifierCounts (processor))
         EXPECT_EQ (count, 1) << identifier;
-    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u + 1u);
 }
 
 TEST (ProcessorStateModels, AStoredStateWithUnknownNamesRestoresTheRest)
@@ -151,7 +151,7 @@ TEST (ProcessorStateModels, AStoredStateWithUnknownNamesRestoresTheRest)
     EXPECT_EQ (processor.getCreate().getSelectedScale(), nullptr);
     EXPECT_EQ (processor.getBrowse().getMainScaleOctave(), 4);
     EXPECT_EQ (processor.getCreate().getColoursOctave (1), 5);
-    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u);
+    EXPECT_EQ (processor.getProject()->getArrangements().size(), 6u + 38u + 1u);
 }
 
 TEST (ProcessorStateModels, ParametersReachTheKeyBindingAndTheSections)
@@ -189,6 +189,74 @@ TEST (ProcessorStateModels, ParametersReachTheKeyBindingAndTheSections)
     ASSERT_EQ (uids.size(), 1u);
     EXPECT_EQ (master->getClipStart (uids[0]), 1920.0);
     EXPECT_EQ (master->getClipLength (uids[0]), 1920.0);
+}
+
+TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestore)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& parameters = processor.getParameterManager();
+
+    const auto suggest = processor.getSuggestArrangement();
+    ASSERT_NE (suggest, nullptr);
+    EXPECT_EQ (suggest->getIdentifier(), "suggest");
+    EXPECT_EQ (identifierCounts (processor)["suggest"], 1);
+    const auto uids = suggest->getMasterTrack()->getClipUids();
+    ASSERT_FALSE (uids.empty());
+    EXPECT_EQ (suggest->getClip (uids.front())->getName(), "Rest");
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+
+    // The four settings are hidden from the host.
+    for (const auto* id : {"suggestmode", "suggestautodetect", "suggestlive", "suggestminimizemovement"})
+    {
+        SCOPED_TRACE (id);
+        EXPECT_EQ (parameters.getHostParameter (id), nullptr);
+        EXPECT_EQ (parameters.getParamData (id).id, id);
+        EXPECT_EQ (parameters.getValue (id), 0.0f);
+    }
+
+    runBlock (processor);
+    for (const auto* id : {"suggestmode", "suggestautodetect", "suggestlive", "suggestminimizemovement"})
+        parameters.setValue (id, AttachmentValue (1), true);
+    runBlock (processor);
+
+    auto* model = processor.getSuggestModel();
+    EXPECT_EQ (model->getMode(), Suggest::Model::perScale);
+    EXPECT_TRUE (model->isLive());
+    EXPECT_TRUE (model->isMinimizingMovement());
+    EXPECT_TRUE (model->isDirty());
+    EXPECT_TRUE (processor.getArrangementAutoDetect()->isEnabled());
+
+    // Stale suggestions wait for the pop-up.
+    model->timerCallback();
+    EXPECT_TRUE (model->isDirty());
+    parameters.setValue ("suggestOpen", AttachmentValue (1), true);
+    model->timerCallback();
+    EXPECT_FALSE (model->isDirty());
+
+    // The key binding places the suggestions after the bound zone.
+    auto& bind = processor.getBindModel();
+    addChord (*processor.getChordSetArrangement(), 0.0, 3840.0);
+    parameters.setValue ("section_A_track_type_chordset_or_analyse", AttachmentValue (0), true);
+    parameters.setValue ("bind_zone", AttachmentValue (2), true);
+    runBlock (processor);
+    deliverPostedCalls();
+    bind.setSuggestionsBound (true);
+    bind.applyPendingChanges();
+    EXPECT_GT (bind.getSnapshot()->entries.size(), (size_t) bind.getZoneEntryCount());
+
+    // A restore builds the model anew, on a new arrangement, with the restored settings.
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    restore (processor, blob);
+    ASSERT_NE (processor.getSuggestModel(), nullptr);
+    const auto restored = processor.getSuggestArrangement();
+    ASSERT_NE (restored, nullptr);
+    EXPECT_NE (restored, suggest);
+    EXPECT_EQ (processor.getProject()->findArrangementByIdentifier ("suggest"), restored);
+    EXPECT_EQ (identifierCounts (processor)["suggest"], 1);
+    EXPECT_EQ (processor.getSuggestModel()->getMode(), Suggest::Model::perScale);
+    EXPECT_TRUE (processor.getSuggestModel()->isLive());
+    EXPECT_TRUE (processor.getSuggestModel()->isMinimizingMovement());
 }
 
 } // namespace
