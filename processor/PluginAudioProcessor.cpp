@@ -101,10 +101,12 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     FixedArrangements empty;
     ensureFixedArrangements (empty);
+    rebuildBrowseTrackManagers();
     ensureGlobalVoicingTransform();
 
     for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
         parameterManager.addListener (id, &bindPageListener);
+    parameterManager.addListener (Ids::chordSetLock, &chordSetLockUpdate);
 
     getStateInformation (defaultSnapshot);
 
@@ -138,8 +140,12 @@ PluginAudioProcessor::~PluginAudioProcessor()
     globalTransformEdits->close();
     cancelPendingUpdate();
     chordLengthUpdate.cancelPendingUpdate();
+    chordSetLockUpdate.cancelPendingUpdate();
     for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
         parameterManager.removeListener (id, &bindPageListener);
+    parameterManager.removeListener (Ids::chordSetLock, &chordSetLockUpdate);
+    chordSetTrackManager.reset();
+    scaleTrackManager.reset();
     browse.removeListener (&browseFollower);
     unbindFixedArrangements();
 }
@@ -833,6 +839,8 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
         undoManager.clearUndoHistory();
         project->getClipClipboard().clear();
         const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
+        chordSetTrackManager.reset();
+        scaleTrackManager.reset();
 
         if (parameterManager.loadState (state.getData(), static_cast<int> (state.getSize())))
         {
@@ -846,6 +854,7 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
             if (!failed)
                 linkStateModels = restoreStateModels (tree);
         }
+        rebuildBrowseTrackManagers();
     }
 
     if (linkStateModels)
@@ -980,7 +989,7 @@ void PluginAudioProcessor::bindStateModels()
     const auto& main = fixedArrangements[FixedArrangements::arrange];
     createSections.reset();
     createSections = std::make_shared<State::CreateArrangementManager> (State::CreateArrangementManager::Services {
-        *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), browse, create,
+        *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), *dataLibrary, browse, create,
         [this] { return choiceIndex (parameterManager, Ids::mainTabs) == 1; },
         [this] { return getChordPreviewDurationBeats(); }});
     createSections->attachArrangements (
@@ -1064,8 +1073,46 @@ void PluginAudioProcessor::BindPageListener::parameterChanged (const juce::Strin
 
 void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()
 {
+    const auto beats = static_cast<float> (processor.getChordPreviewDurationBeats());
+    for (auto* manager : {processor.chordSetTrackManager.get(), processor.scaleTrackManager.get()})
+        if (manager != nullptr)
+            manager->setChordLength (beats);
+
     if (processor.createSections != nullptr)
         processor.createSections->chordDurationChanged();
+}
+
+void PluginAudioProcessor::ChordSetLockUpdate::handleAsyncUpdate()
+{
+    for (auto* manager : {processor.chordSetTrackManager.get(), processor.scaleTrackManager.get()})
+        if (manager != nullptr)
+            manager->chordSetLockChanged();
+}
+
+std::unique_ptr<State::BrowseTrackManager> PluginAudioProcessor::makeBrowseTrackManager (FixedArrangements::Slot slot,
+                                                                                         bool chordSetMode)
+{
+    const auto& arrangement = fixedArrangements[slot];
+    const auto master = arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
+    if (master == nullptr)
+        return {};
+
+    State::BrowseTrackManager::Services services {undoManager,
+                                                  browse,
+                                                  [this]
+                                                  { return parameterManager.getValue (Ids::chordSetLock) > 0.5f; },
+                                                  {}};
+    return std::make_unique<State::BrowseTrackManager> (services, master, chordSetMode,
+                                                        static_cast<float> (getChordPreviewDurationBeats()));
+}
+
+void PluginAudioProcessor::rebuildBrowseTrackManagers()
+{
+    // A manager whose track is missing stays as it was.
+    if (auto manager = makeBrowseTrackManager (FixedArrangements::chordSet, true))
+        chordSetTrackManager = std::move (manager);
+    if (auto manager = makeBrowseTrackManager (FixedArrangements::scaleChordSet, false))
+        scaleTrackManager = std::move (manager);
 }
 
 } // namespace Quorel::Plugin

@@ -25,6 +25,7 @@
 #include "state/Browse.h"
 #include "state/Create.h"
 #include "state/bind/Model.h"
+#include "state/browse/BrowseTrackManager.h"
 #include "state/create/CreateArrangementManager.h"
 #include "state/keys/KeyboardStateManager.h"
 #include "state/suggest/Model.h"
@@ -396,6 +397,19 @@ private:
         PluginAudioProcessor& processor;
     };
 
+    /** Rebuilds the Browse tracks on the message thread after the chord-set lock changed. */
+    struct ChordSetLockUpdate : Core::Parameters::ParameterManager::Listener, juce::AsyncUpdater
+    {
+        explicit ChordSetLockUpdate (PluginAudioProcessor& p) : processor (p) {}
+        void parameterChanged (const juce::String&, float) override { triggerAsyncUpdate(); }
+        void handleAsyncUpdate() override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** Replaces each Browse-track manager whose track exists by one on that track. */
+    void rebuildBrowseTrackManagers();
+    std::unique_ptr<State::BrowseTrackManager> makeBrowseTrackManager (FixedArrangements::Slot slot, bool chordSetMode);
+
     /** Re-times the sections on the message thread after the chord length changed. */
     struct ChordLengthUpdate : juce::AsyncUpdater
     {
@@ -413,6 +427,10 @@ private:
     KeyboardStateManager keyboardStateManager;
     BindPageListener bindPageListener {*this};
     ChordLengthUpdate chordLengthUpdate {*this};
+
+    // The "chord_set" and "scale_chord_set" master tracks, kept equal to the Browse selection.
+    std::unique_ptr<State::BrowseTrackManager> chordSetTrackManager, scaleTrackManager;
+    ChordSetLockUpdate chordSetLockUpdate {*this};
     int preparedBlockSize = 0;
     const bool standalone;
     juce::AudioPlayHead::PositionInfo internalPosition;

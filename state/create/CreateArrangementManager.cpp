@@ -42,7 +42,8 @@ CreateArrangementManager::Section at (const std::array<CreateArrangementManager:
 } // namespace
 
 CreateArrangementManager::CreateArrangementManager (const Services& servicesToUse) :
-    services (servicesToUse), createObserver (this, &services.create)
+    services (servicesToUse), createObserver (this, &services.create),
+    exploreRow (*this, services.browse, services.create, services.library), circleOfFifthsRows (*this)
 {
     services.browse.addListener (this);
     laidOutChordLength = getChordLengthTicks();
@@ -143,6 +144,7 @@ void CreateArrangementManager::attachArrangements (const std::shared_ptr<Arrange
     if (explore.expired())
     {
         explore = createSectionArrangement (exploreIdentifier, true);
+        // Announced to this manager as well, which fills the new section from the set.
         services.create.setExploreChordSetUuid (juce::Uuid (Create::defaultExploreChordSetUuid));
     }
 }
@@ -324,10 +326,22 @@ void CreateArrangementManager::selectedScaleChanged (ScalePtr scale)
     pendingScale.reset();
 
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (services.undoManager);
+    setExploreScaleLock (services.create.getExploreScaleLock());
+
     for (int column = 0; column < Create::numMediantsColumns; ++column)
         services.create.setMediantsSelectedRow (column, -1);
     for (int kind = 1; kind < numMediants; ++kind)
         clearMasterTrackClips (mediants[(size_t) kind]);
+}
+
+void CreateArrangementManager::notifySectionChanged (const Section& section)
+{
+    const auto arrangement = section.lock();
+    if (arrangement == nullptr)
+        return;
+
+    const auto uid = arrangement->getUid();
+    notifyObservers<Observer> ([uid] (Observer* observer) { observer->onSectionsChanged (uid); });
 }
 
 void CreateArrangementManager::reapplyChordSet()

@@ -2,6 +2,8 @@
 
 #include "state/Browse.h"
 #include "state/Create.h"
+#include "state/create/CircleOfFifthsSections.h"
+#include "state/create/ExploreSection.h"
 
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
@@ -60,6 +62,7 @@ public:
         Core::Sequencer::Project& project;
         Core::Sequencer::UndoManager& undoManager;
         const Core::MusicTheory::ScalesData& scales;
+        const Core::Data::DataLibrary& library;
         Browse& browse;
         Create& create;
 
@@ -126,6 +129,35 @@ public:
 
     bool hasPendingScale() const noexcept { return pendingScale != nullptr; }
 
+    /** Tells the observers that the section's clips were replaced; nothing for an absent section. */
+    void notifySectionChanged (const Section& section);
+
+    //==============================================================================
+    // Explore
+    void exploreChordSetUuidChanged (juce::Uuid uuid) override { exploreRow.chordSetUuidChanged (uuid); }
+    void setExploreScaleLock (bool locked) { exploreRow.setScaleLock (locked); }
+    void setExploreDynamicScaleLock (bool locked) { exploreRow.setDynamicScaleLock (locked); }
+    void applySelectedScaleToExplore() { exploreRow.applySelectedScale(); }
+    void applyScaleToExplore (ScalePtr scale) { exploreRow.applyScale (scale); }
+    void transposeExplore (int semitones) { exploreRow.transpose (semitones); }
+    void lockArrangementToScale (std::shared_ptr<Arrangement> arrangement)
+    {
+        exploreRow.lockArrangementToScale (arrangement);
+    }
+    static void transposeArrangementChords (std::shared_ptr<Arrangement> arrangement, int semitones)
+    {
+        ExploreSection::transposeArrangementChords (arrangement, semitones);
+    }
+
+    //==============================================================================
+    // Circle of fifths, chord suggestions and chord search
+    void selectedCO5ScaleChanged (ScalePtr scale, ScalePtr browseScale) override
+    {
+        circleOfFifthsRows.selectedScaleChanged (scale, browseScale);
+    }
+    void setSuggestionsForChord (ChordPtr chord) { circleOfFifthsRows.setSuggestionsForChord (chord); }
+    void updateSearchResultsCO5 (std::vector<ChordPtr> chords) { circleOfFifthsRows.updateSearchResults (chords); }
+
 private:
     Section createSectionArrangement (const std::string& identifier, bool saved);
     Section findOrCreate (const std::string& identifier, bool saved);
@@ -150,6 +182,9 @@ private:
     // The chord length the clips were last laid out with; re-timing finds a clip's slot by it, so a clip the
     // user resized keeps its slot.
     double laidOutChordLength = 0.0;
+
+    ExploreSection exploreRow;
+    CircleOfFifthsSections circleOfFifthsRows;
 };
 
 } // namespace Quorel::State

@@ -61,7 +61,7 @@ struct StateWorld
     {
         sections.reset();
         sections = std::make_shared<CreateArrangementManager> (CreateArrangementManager::Services {
-            *project, undoManager, scales(), browse, create, [this] { return createPageShown; },
+            *project, undoManager, scales(), *library, browse, create, [this] { return createPageShown; },
             [this] { return chordPreviewBeats; }});
         sections->attachArrangements (main, project->getArrangements(), "QUOREL3-INTERNAL-41");
     }

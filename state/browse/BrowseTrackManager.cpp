@@ -1,0 +1,143 @@
+#include "state/browse/BrowseTrackManager.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/undo/ScopedTransaction.h"
+#include "theory/content/ChordSet.h"
+#include "theory/scales/ScaleAnalyser.h"
+
+namespace Quorel::State
+{
+namespace
+{
+
+constexpr const char* chordClipName = "Chord";
+constexpr Core::Sequencer::ActionContext recorded {true, true, true, true};
+
+} // namespace
+
+BrowseTrackManager::BrowseTrackManager (const Services& servicesToUse,
+                                        std::weak_ptr<Core::Sequencer::Track> trackToKeep, bool chordSetMode,
+                                        float chordLength) :
+    services (servicesToUse),
+    track (std::move (trackToKeep)), isChordSetTrack (chordSetMode)
+{
+    services.browse.addListener (this);
+    chordLengthBeats = chordLength;
+    triggerAsyncUpdate();
+
+    chordSet = services.browse.getSelectedChordSet();
+    chordSetChanged();
+    scale = services.browse.getSelectedScale();
+    scaleChanged();
+}
+
+BrowseTrackManager::~BrowseTrackManager()
+{
+    cancelPendingUpdate();
+    services.browse.removeListener (this);
+}
+
+void BrowseTrackManager::selectedChordSetChanged (Browse::ChordSetPtr newChordSet)
+{
+    chordSet = std::move (newChordSet);
+    chordSetChanged();
+}
+
+void BrowseTrackManager::selectedScaleChanged (Browse::ScalePtr newScale)
+{
+    scale = std::move (newScale);
+    scaleChanged();
+}
+
+void BrowseTrackManager::setChordLength (float beats)
+{
+    chordLengthBeats = beats;
+    triggerAsyncUpdate();
+}
+
+void BrowseTrackManager::handleAsyncUpdate()
+{
+    scaleChanged();
+    chordSetChanged();
+}
+
+void BrowseTrackManager::clearClips()
+{
+    const auto kept = track.lock();
+    if (kept == nullptr)
+        return;
+
+    const Core::Sequencer::ScopedTransaction scope (services.undoManager, "BrowseTrackManager::clearClips");
+    for (const auto uid : kept->getClipUids())
+    {
+        kept->detachClip (uid, recorded);
+        kept->getArrangement().deleteClip (uid, recorded);
+    }
+}
+
+unsigned int BrowseTrackManager::createAndAttachClip (const ChordPtr& chord, int index)
+{
+    const auto kept = track.lock();
+    if (kept == nullptr)
+        return 0;
+
+    const Core::Sequencer::ScopedTransaction scope (services.undoManager, "BrowseTrackManager::createAndAttachClip");
+    auto& arrangement = kept->getArrangement();
+    const auto uid = arrangement.createNoteSequenceClip (chordClipName, true, recorded);
+
+    // Filling the new clip is part of creating it, not an edit of its own.
+    if (const auto clip = arrangement.getClip (uid))
+        if (auto* sequence = clip->getNoteSequence(); sequence != nullptr && chord != nullptr)
+            sequence->setFromChord (*chord, Core::Sequencer::ActionContext::allClear());
+
+    const double length = (double) chordLengthBeats * ticksPerBeat;
+    kept->attachClip (uid, index * length, length, recorded);
+    return uid;
+}
+
+void BrowseTrackManager::chordSetChanged()
+{
+    if (!isChordSetTrack || chordSet == nullptr)
+        return;
+
+    const Core::Sequencer::ScopedTransaction scope (services.undoManager, "BrowseTrackManager::chordSetChanged");
+    clearClips();
+
+    auto chords = chordSet->createChords (chordSetOctave);
+    if (services.isChordSetLockOn && services.isChordSetLockOn())
+    {
+        Core::MusicTheory::ScaleAnalyser analyser;
+        analyser.setChords (chords);
+        analyser.analyseAllScales();
+        const auto results = analyser.getResults();
+        const auto target = services.browse.getSelectedScale();
+        if (results != nullptr && !results->empty() && results->front().getScale() != nullptr && target != nullptr)
+            chords = Core::Data::ChordSet::getChordsForScale (chordSet, results->front().getScale(), target,
+                                                              chordSetOctave, true);
+    }
+
+    for (size_t index = 0; index < chords.size(); ++index)
+        createAndAttachClip (chords[index], (int) index);
+}
+
+void BrowseTrackManager::scaleChanged()
+{
+    if (isChordSetTrack || scale == nullptr)
+        return;
+
+    clearClips();
+
+    const auto octave = services.browse.getMainScaleOctave();
+    const auto colour = services.browse.getColourSettings();
+    const auto triads = scale->getTriads (octave);
+    for (size_t index = 0; index < triads.size(); ++index)
+        createAndAttachClip (triads[index], (int) index);
+
+    const auto kept = track.lock();
+    if (colour.category != ColourSettings::noCategory && kept != nullptr && services.recolourArrangement)
+        services.recolourArrangement (kept->getArrangement().getUid(), colour);
+}
+
+} // namespace Quorel::State
