@@ -1,5 +1,7 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "tests/processor/SavedStateComparison.h"
+
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
@@ -446,9 +448,8 @@ TEST (PluginAudioProcessorState, BlobStartsWithHeaderAndRestoresIntoAFreshInstan
     EXPECT_EQ (second.getChordSetListViewMode(), -1);
     EXPECT_FALSE (second.getUndoManager().canUndo());
 
-    juce::MemoryBlock again;
-    second.getStateInformation (again);
-    EXPECT_EQ (blob, again);
+    // The same state again, the rows rebuilt from the selections holding the same chords in fresh clips.
+    SavedState::expectSame (first, second);
 }
 
 TEST (PluginAudioProcessorState, IgnoresDataWithoutTheHeader)

@@ -4,12 +4,14 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 namespace Quorel::Plugin
 {
@@ -189,6 +191,68 @@ TEST (ProcessorStateModels, ParametersReachTheKeyBindingAndTheSections)
     ASSERT_EQ (uids.size(), 1u);
     EXPECT_EQ (master->getClipStart (uids[0]), 1920.0);
     EXPECT_EQ (master->getClipLength (uids[0]), 1920.0);
+}
+
+std::vector<double> clipStarts (const Core::Sequencer::Arrangement& arrangement)
+{
+    std::vector<double> starts;
+    const auto master = arrangement.getMasterTrack();
+    for (const auto uid : master->getClipUids())
+        starts.push_back (master->getClipStart (uid));
+    return starts;
+}
+
+TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEveryRestore)
+{
+    juce::MemoryBlock blob;
+    size_t setSize = 0;
+    {
+        PluginAudioProcessor processor (Edition::midi());
+        runBlock (processor);
+        auto& browse = processor.getBrowse();
+        const auto& set = processor.getDataLibrary().builtInSets.front();
+        setSize = set->createChords (3).size();
+        ASSERT_GT (setSize, 0u);
+        browse.setSelectedChordSetUuid (set->uuid);
+        browse.setSelectedScale (scaleNamed ("D Minor scale"));
+        EXPECT_EQ (clipStarts (*processor.getChordSetArrangement()).size(), setSize);
+        EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement()).size(), 7u);
+        EXPECT_FALSE (processor.getUndoManager().canUndo());
+
+        // A new chord length reaches both tracks once the posted calls have run.
+        processor.getParameterManager().setValue ("globalPlayback_chordDuration", AttachmentValue (2), true);
+        runBlock (processor);
+        deliverPostedCalls();
+        EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement())[1], 1920.0);
+        EXPECT_EQ (clipStarts (*processor.getChordSetArrangement()).back(), 1920.0 * (double) (setSize - 1));
+
+        // The chord-set lock rebuilds both tracks, the chord-set track as one undo step.
+        processor.getUndoManager().clearUndoHistory();
+        processor.getParameterManager().setValue ("chord_set_lock", AttachmentValue (1), true);
+        deliverPostedCalls();
+        std::map<juce::String, int> steps;
+        for (const auto& step : processor.getUndoManager().getUndoDescriptions())
+            ++steps[step];
+        EXPECT_EQ (steps, (std::map<juce::String, int> {{"BrowseTrackManager::chordSetChanged", 1},
+                                                        {"BrowseTrackManager::clearClips", 1},
+                                                        {"BrowseTrackManager::createAndAttachClip", 7}}));
+        processor.getStateInformation (blob);
+    }
+
+    PluginAudioProcessor processor (Edition::midi());
+    restore (processor, blob);
+    EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement()),
+               (std::vector<double> {0.0, 1920.0, 3840.0, 5760.0, 7680.0, 9600.0, 11520.0}));
+    for (const auto& [identifier, count] : identifierCounts (processor))
+        EXPECT_EQ (count, 1) << identifier;
+
+    // The new managers keep the restored project's tracks.
+    processor.getBrowse().setSelectedScale (scaleNamed ("C Major scale"));
+    const auto* scaleTrack = processor.getScaleChordSetArrangement();
+    const auto uids = scaleTrack->getMasterTrack()->getClipUids();
+    ASSERT_EQ (uids.size(), 7u);
+    const auto* first = scaleTrack->getClip (uids.front())->getNoteSequence();
+    EXPECT_EQ (first->getChordName (false), "C maj");
 }
 
 TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestore)

@@ -5,8 +5,10 @@
 #include "state/create/CreateArrangementManager.h"
 
 #include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/patterns/ExpressionSets.h"
 #include "theory/scales/ScalesData.h"
@@ -14,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Quorel::State::Testing
 {
@@ -54,6 +57,56 @@ struct StateWorld
         master.name = identifier;
         arrangement->createTrack (master, quiet);
         return arrangement;
+    }
+
+    /** A chord set of absolute voicings, each a list of offsets from middle C at octave 3. */
+    static Core::Data::ChordSetPtr makeChordSet (const char* folder, std::vector<std::vector<int>> chords)
+    {
+        std::vector<Core::Data::ChordSet::VoicingPtr> voicings;
+        for (auto& offsets : chords)
+            voicings.push_back (std::make_shared<Core::MusicTheory::Voicing> (std::move (offsets), "song", 0, 0));
+        return Core::Data::makeChordSet ("Test set", std::move (voicings), folder, {}, juce::Uuid(), -1, "song", {}, {},
+                                         {}, {});
+    }
+
+    /** Adds the set to the library's Explore sets, or to its built-in sets; returns its uuid. */
+    juce::Uuid addExploreSet (std::vector<std::vector<int>> chords)
+    {
+        const auto set = makeChordSet ("Explore", std::move (chords));
+        library->exploreSetsByUuid.emplace (set->uuid, set);
+        return set->uuid;
+    }
+    juce::Uuid addBuiltInSet (std::vector<std::vector<int>> chords)
+    {
+        const auto set = makeChordSet ("Song Sets", std::move (chords));
+        library->builtInSetsByUuid.emplace (set->uuid, set);
+        return set->uuid;
+    }
+
+    /** The sorted keys of each clip of the arrangement's master track, in start order. */
+    static std::vector<std::vector<int>> keysOf (const Arrangement& arrangement)
+    {
+        std::vector<std::vector<int>> keys;
+        const auto master = arrangement.getMasterTrack();
+        for (const auto uid : master->getClipUids())
+        {
+            std::vector<int> clipKeys;
+            if (const auto* sequence = arrangement.getClip (uid)->getNoteSequence())
+                for (const auto& note : sequence->getSortedNotes())
+                    clipKeys.push_back (note->key);
+            keys.push_back (clipKeys);
+        }
+        return keys;
+    }
+
+    /** The starts of the clips of the arrangement's master track, in order. */
+    static std::vector<double> startsOf (const Arrangement& arrangement)
+    {
+        std::vector<double> starts;
+        const auto master = arrangement.getMasterTrack();
+        for (const auto uid : master->getClipUids())
+            starts.push_back (master->getClipStart (uid));
+        return starts;
     }
 
     /** Builds the section manager and attaches it, as after a start or a restore. */

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "processor/PluginAudioProcessor.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Quorel::Plugin::SavedState
+{
+
+/** The rows every restore builds again from the Browse and Create selections: equal chords in fresh clips. */
+inline const std::set<std::string>& rowsRebuiltOnRestore()
+{
+    static const std::set<std::string> rows {"chord_set", "scale_chord_set", "Explore "};
+    return rows;
+}
+
+/** The start, length and keys of every master-track clip, in start order. */
+inline std::vector<std::vector<double>> layoutOf (const Core::Sequencer::Arrangement& arrangement)
+{
+    std::vector<std::vector<double>> layout;
+    const auto master = arrangement.getMasterTrack();
+    if (master == nullptr)
+        return layout;
+    for (const auto uid : master->getClipUids())
+    {
+        std::vector<double> clip {master->getClipStart (uid), master->getClipLength (uid)};
+        if (const auto* sequence = arrangement.getClip (uid)->getNoteSequence())
+            for (const auto& note : sequence->getSortedNotes())
+                clip.push_back (note->key);
+        layout.push_back (clip);
+    }
+    return layout;
+}
+
+/** The saved state of the processor without its project document. */
+inline juce::ValueTree stateTreeWithoutProject (PluginAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    constexpr auto header = PluginAudioProcessor::stateHeaderSize;
+    auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + header, blob.getSize() - header);
+    tree.getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
+    return tree;
+}
+
+/** Both processors save the same state: the same parameters and page states, and the same saved arrangements
+    with the same transforms, except that the rows rebuilt on restore need only hold the same chords in the
+    same places.
+*/
+inline void expectSame (PluginAudioProcessor& expected, PluginAudioProcessor& actual)
+{
+    EXPECT_TRUE (stateTreeWithoutProject (expected).isEquivalentTo (stateTreeWithoutProject (actual)));
+
+    auto& expectedProject = *expected.getProject();
+    auto& actualProject = *actual.getProject();
+    EXPECT_EQ (actualProject.getScaleId(), expectedProject.getScaleId());
+
+    size_t saved = 0;
+    for (const auto& [uid, arrangement] : expectedProject.getArrangements())
+    {
+        if (!arrangement->shouldSerialize())
+            continue;
+        ++saved;
+        const auto identifier = arrangement->getIdentifier();
+        SCOPED_TRACE (identifier);
+        const auto restored =
+            actualProject.getArrangements().count (uid) != 0 ? actualProject.getArrangements().at (uid) : nullptr;
+        ASSERT_NE (restored, nullptr);
+        EXPECT_EQ (restored->getIdentifier(), identifier);
+
+        if (rowsRebuiltOnRestore().count (identifier) != 0)
+        {
+            EXPECT_EQ (layoutOf (*restored), layoutOf (*arrangement));
+            continue;
+        }
+
+        EXPECT_TRUE (restored->serialize() == arrangement->serialize());
+        for (const auto& [clipUid, clip] : arrangement->getClips())
+        {
+            const auto* sequence = clip->getNoteSequence();
+            if (sequence == nullptr)
+                continue;
+            for (const auto transformUid : sequence->getAttachedTransformUids())
+            {
+                const auto original = expectedProject.getTransform (transformUid).lock();
+                const auto copy = actualProject.getTransform (transformUid).lock();
+                ASSERT_NE (copy, nullptr) << transformUid;
+                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize()) << transformUid;
+            }
+        }
+    }
+
+    size_t restoredSaved = 0;
+    for (const auto& [uid, arrangement] : actualProject.getArrangements())
+        restoredSaved += arrangement->shouldSerialize() ? 1 : 0;
+    EXPECT_EQ (restoredSaved, saved);
+}
+
+} // namespace Quorel::Plugin::SavedState
