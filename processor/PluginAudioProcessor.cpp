@@ -982,7 +982,9 @@ void PluginAudioProcessor::bindStateModels()
     createSections = std::make_shared<State::CreateArrangementManager> (State::CreateArrangementManager::Services {
         *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), browse, create,
         [this] { return choiceIndex (parameterManager, Ids::mainTabs) == 1; },
-        [this] { return getChordPreviewDurationBeats(); }});
+        [this] { return getChordPreviewDurationBeats(); }, dataLibrary.get(),
+        [this] { return choiceIndex (parameterManager, Ids::secScaleVoicing); },
+        [this] { return parameterManager.getValue (Ids::neoRiemannianMinimizeMovement) != 0.0f; }});
     createSections->attachArrangements (
         main, project->getArrangements(),
         Core::Sampler::makeInternalInstrumentId (Core::Sampler::SoundBankLibrary::defaultSoundId));

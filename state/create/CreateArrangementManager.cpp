@@ -42,7 +42,8 @@ CreateArrangementManager::Section at (const std::array<CreateArrangementManager:
 } // namespace
 
 CreateArrangementManager::CreateArrangementManager (const Services& servicesToUse) :
-    services (servicesToUse), createObserver (this, &services.create)
+    services (servicesToUse), createObserver (this, &services.create),
+    colourSections (*this, services.project, services.browse, services.create, services.dataLibrary)
 {
     services.browse.addListener (this);
     laidOutChordLength = getChordLengthTicks();
@@ -328,6 +329,8 @@ void CreateArrangementManager::selectedScaleChanged (ScalePtr scale)
         services.create.setMediantsSelectedRow (column, -1);
     for (int kind = 1; kind < numMediants; ++kind)
         clearMasterTrackClips (mediants[(size_t) kind]);
+
+    colourSections.fillTriads (scale);
 }
 
 void CreateArrangementManager::reapplyChordSet()

@@ -2,6 +2,7 @@
 
 #include "state/Browse.h"
 #include "state/Create.h"
+#include "state/create/ColourSections.h"
 
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
@@ -68,6 +69,15 @@ public:
 
         /** The chord preview length in beats. */
         std::function<double()> getChordPreviewBeats;
+
+        /** The stored chord sets behind some colours; without it those colours build nothing. */
+        const Core::Data::DataLibrary* dataLibrary = nullptr;
+
+        /** The choice of "sec_scale_voicing", 0 (triads) to 4 (thirteenths); triads when not given. */
+        std::function<int()> getSecondaryScaleVoicing;
+
+        /** "neo_riemannian_minimize_movement" is on; off when not given. */
+        std::function<bool()> shouldMinimizeNeoRiemannianMovement;
     };
 
     explicit CreateArrangementManager (const Services& services);
@@ -126,6 +136,30 @@ public:
 
     bool hasPendingScale() const noexcept { return pendingScale != nullptr; }
 
+    /** Stores the colour of a colour row or of the Browse scale track and rebuilds its chords. */
+    void setColourSettingsForArrangement (unsigned int arrangementUid, const ColourSettings& colour)
+    {
+        colourSections.setColourSettingsForArrangement (arrangementUid, colour);
+    }
+
+    /** Moves a colour row's or the scale track's chords to the octave and stores it. */
+    void setArrangementOctave (unsigned int arrangementUid, int octave)
+    {
+        colourSections.setArrangementOctave (arrangementUid, octave);
+    }
+
+    /** The colour row 0..4 of the arrangement, -1 when none. */
+    int getColoursRowIndex (unsigned int arrangementUid) const
+    {
+        return colourSections.getColoursRowIndex (arrangementUid);
+    }
+
+    /** The octave of a colour row or of the scale track; 2 for any other arrangement. */
+    int getArrangementOctave (unsigned int arrangementUid) const
+    {
+        return colourSections.getArrangementOctave (arrangementUid);
+    }
+
 private:
     Section createSectionArrangement (const std::string& identifier, bool saved);
     Section findOrCreate (const std::string& identifier, bool saved);
@@ -146,6 +180,7 @@ private:
     std::array<Section, numSketches> sketches;
 
     ScalePtr pendingScale;
+    ColourSections colourSections;
 
     // The chord length the clips were last laid out with; re-timing finds a clip's slot by it, so a clip the
     // user resized keeps its slot.

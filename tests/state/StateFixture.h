@@ -62,7 +62,8 @@ struct StateWorld
         sections.reset();
         sections = std::make_shared<CreateArrangementManager> (CreateArrangementManager::Services {
             *project, undoManager, scales(), browse, create, [this] { return createPageShown; },
-            [this] { return chordPreviewBeats; }});
+            [this] { return chordPreviewBeats; }, library.get(), [this] { return secondaryScaleVoicing; },
+            [this] { return minimizeNeoRiemannianMovement; }});
         sections->attachArrangements (main, project->getArrangements(), "QUOREL3-INTERNAL-41");
     }
 
@@ -75,6 +76,8 @@ struct StateWorld
     Create create {scales(), browse};
     bool createPageShown = true;
     double chordPreviewBeats = 4.0;
+    int secondaryScaleVoicing = 0;
+    bool minimizeNeoRiemannianMovement = false;
     std::shared_ptr<CreateArrangementManager> sections;
 };
 
