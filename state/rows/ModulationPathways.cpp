@@ -87,6 +87,26 @@ ChordPtr triadAt (const ChordList& triads, int degree)
     return degree >= 0 && degree < (int) triads.size() ? triads[(size_t) degree] : nullptr;
 }
 
+/** The triad on one degree, an octave up when its root lies below the scale's root; empty when the scale
+    lacks the degree or the library cannot name the triad.
+*/
+ChordPtr triadOnDegree (const Core::MusicTheory::Scale& scale, int degree, int octave)
+{
+    const auto note = scale.getNote (degree);
+    if (note == nullptr)
+        return {};
+    return scale.buildChordOnNote (note, 3, note->pitchClass < scale.getRootNote()->pitchClass ? octave + 1 : octave);
+}
+
+/** One entry per degree, empty where the triad cannot be named. */
+ChordList triadsByDegree (const Core::MusicTheory::Scale& scale, int octave)
+{
+    ChordList triads;
+    for (int degree = 0; degree < scale.getNumNotes(); ++degree)
+        triads.push_back (triadOnDegree (scale, degree, octave));
+    return triads;
+}
+
 /** The chord of a type on the root of a triad, at the triad's octave; empty when either is missing. */
 ChordPtr chordOnRootOf (const ChordPtr& triad, const char* typeName)
 {
@@ -150,12 +170,17 @@ ModulationPathways::Pathway ModulationPathways::getCommonChords (const ScalePtr&
 {
     if (origin == nullptr || destination == nullptr || origin->getRootNote() == nullptr)
         return {};
+    return inScale (origin->getTriads (octave), *destination);
+}
 
-    Pathway common;
-    for (auto& triad : origin->getTriads (octave))
-        if (destination->containsChord (*triad))
-            common.push_back (std::move (triad));
-    return common;
+ModulationPathways::Pathway ModulationPathways::inScale (const Pathway& chords,
+                                                         const Core::MusicTheory::Scale& destination)
+{
+    Pathway inside;
+    for (const auto& chord : chords)
+        if (chord != nullptr && destination.containsChord (*chord))
+            inside.push_back (chord);
+    return inside;
 }
 
 std::vector<ModulationPathways::Pathway> ModulationPathways::build (const ScalePtr& origin, const ScalePtr& destination,
@@ -164,76 +189,69 @@ std::vector<ModulationPathways::Pathway> ModulationPathways::build (const ScaleP
     if (!hasRootAndType (origin) || !hasRootAndType (destination))
         return {};
 
-    const auto common = getCommonChords (origin, destination, octave);
-    const auto originTriads = origin->getTriads (octave);
+    // The pivots are origin triads themselves, so a pathway may hold one object twice.
+    const auto originTriads = triadsByDegree (*origin, octave);
+    const auto common = inScale (originTriads, *destination);
+
+    const auto& originType = origin->getScaleType()->getName();
+    const auto& destinationType = destination->getScaleType()->getName();
+    const auto isMajorOrMinor = [] (const juce::String& name)
+    { return name == majorTypeName || name == minorTypeName; };
+
+    // Most pairs of scales have no pathway; the destination's triads are only built for those that may.
+    const bool relative = common.size() == 7 && isMajorOrMinor (destinationType);
+    const bool pivots = common.size() >= 2 && common.size() <= 4;
+    const bool distant = common.empty() && isMajorOrMinor (originType) && isMajorOrMinor (destinationType);
+    if (!relative && !pivots && !distant)
+        return {};
 
     const int rootStep = destination->getRootNote()->pitchClass - origin->getRootNote()->pitchClass;
     const int destinationOctave = rootStep <= -6 ? octave + 1 : (rootStep > 6 ? octave - 1 : octave);
-    const auto destinationTriads = destination->getTriads (destinationOctave);
 
     std::vector<Pathway> pathways;
-    const auto& destinationType = destination->getScaleType()->getName();
-
-    switch (common.size())
+    if (pivots)
     {
-        case 7:
-            if (destinationType == majorTypeName)
-                addPathways (pathways, relativeMajorPathways, originTriads, destinationTriads, {});
-            else if (destinationType == minorTypeName)
-                addPathways (pathways, relativeMinorPathways, originTriads, destinationTriads, {});
-            break;
+        // Every ordering of the pivots, each played backwards into the destination's subdominant when a pivot
+        // already is its dominant, else into the dominant.
+        const bool pivotOnDominant = std::any_of (
+            common.begin(), common.end(),
+            [&] (const ChordPtr& chord) { return destination->getRomanNumeral (chord->getRoot()->pitchClass) == "V"; });
+        const auto last = triadOnDegree (*destination, pivotOnDominant ? 3 : 4, destinationOctave);
 
-        case 2:
-        case 3:
-        case 4:
+        auto order = common;
+        const std::less<const Core::MusicTheory::Chord*> byAddress;
+        const auto less = [&] (const ChordPtr& a, const ChordPtr& b) { return byAddress (a.get(), b.get()); };
+        std::sort (order.begin(), order.end(), less);
+        do
         {
-            // Every ordering of the pivots, each played backwards into the destination's subdominant when a
-            // pivot already is its dominant, else into the dominant.
-            const bool pivotOnDominant =
-                std::any_of (common.begin(), common.end(),
-                             [&] (const ChordPtr& chord)
-                             { return destination->getRomanNumeral (chord->getRoot()->pitchClass) == "V"; });
-            const auto last = triadAt (destinationTriads, pivotOnDominant ? 3 : 4);
+            Pathway pathway (order.rbegin(), order.rend());
+            if (last != nullptr)
+                pathway.push_back (last);
+            pathways.push_back (std::move (pathway));
+        } while (std::next_permutation (order.begin(), order.end(), less));
+        return pathways;
+    }
 
-            auto order = common;
-            const std::less<const Core::MusicTheory::Chord*> byAddress;
-            const auto less = [&] (const ChordPtr& a, const ChordPtr& b) { return byAddress (a.get(), b.get()); };
-            std::sort (order.begin(), order.end(), less);
-            do
-            {
-                Pathway pathway (order.rbegin(), order.rend());
-                if (last != nullptr)
-                    pathway.push_back (last);
-                pathways.push_back (std::move (pathway));
-            } while (std::next_permutation (order.begin(), order.end(), less));
-            break;
-        }
+    const auto destinationTriads = triadsByDegree (*destination, destinationOctave);
+    if (relative)
+    {
+        addPathways (pathways, destinationType == majorTypeName ? relativeMajorPathways : relativeMinorPathways,
+                     originTriads, destinationTriads, {});
+    }
+    else
+    {
+        const std::array<ChordPtr, numBuiltChords> built {chordOnRootOf (triadAt (originTriads, 1), "maj"),
+                                                          chordOnRootOf (triadAt (originTriads, 3), "maj"),
+                                                          chordOnRootOf (triadAt (destinationTriads, 1), "maj"),
+                                                          chordOnRootOf (triadAt (destinationTriads, 3), "min7"),
+                                                          chordOnRootOf (triadAt (destinationTriads, 4), "7"),
+                                                          chordOnRootOf (triadAt (destinationTriads, 4), "min7")};
 
-        case 0:
-        {
-            const std::array<ChordPtr, numBuiltChords> built {chordOnRootOf (triadAt (originTriads, 1), "maj"),
-                                                              chordOnRootOf (triadAt (originTriads, 3), "maj"),
-                                                              chordOnRootOf (triadAt (destinationTriads, 1), "maj"),
-                                                              chordOnRootOf (triadAt (destinationTriads, 3), "min7"),
-                                                              chordOnRootOf (triadAt (destinationTriads, 4), "7"),
-                                                              chordOnRootOf (triadAt (destinationTriads, 4), "min7")};
-
-            const auto& originType = origin->getScaleType()->getName();
-            const bool knownTypes = (originType == majorTypeName || originType == minorTypeName)
-                                    && (destinationType == majorTypeName || destinationType == minorTypeName);
-            if (!knownTypes)
-                break;
-
-            const int distance = keyDistance (*origin, *destination);
-            for (const auto& cell : distantKeyCells)
-                if (cell.majorOrigin == (originType == majorTypeName)
-                    && cell.majorDestination == (destinationType == majorTypeName) && cell.keyDistance == distance)
-                    addPathways (pathways, cell.pathways, originTriads, destinationTriads, built);
-            break;
-        }
-
-        default:
-            break;
+        const int distance = keyDistance (*origin, *destination);
+        for (const auto& cell : distantKeyCells)
+            if (cell.majorOrigin == (originType == majorTypeName)
+                && cell.majorDestination == (destinationType == majorTypeName) && cell.keyDistance == distance)
+                addPathways (pathways, cell.pathways, originTriads, destinationTriads, built);
     }
     return pathways;
 }

@@ -33,6 +33,9 @@ public:
 
     /** Every pathway from origin to destination; empty when either scale lacks a root or a type. */
     static std::vector<Pathway> build (const ScalePtr& origin, const ScalePtr& destination, int octave);
+
+private:
+    static Pathway inScale (const Pathway& chords, const Core::MusicTheory::Scale& destination);
 };
 
 } // namespace Quorel::State
