@@ -3,6 +3,10 @@
 #include "state/Browse.h"
 #include "state/Create.h"
 #include "state/create/ColourSections.h"
+#include "state/create/MediantSections.h"
+#include "state/create/ModalInterchangeSections.h"
+#include "state/create/NeoRiemannianSections.h"
+#include "state/create/ProgressionSections.h"
 
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
@@ -148,6 +152,38 @@ public:
         colourSections.setArrangementOctave (arrangementUid, octave);
     }
 
+    // Progression and Secondary Scale tools.
+    void selectedDestinationScaleChanged (ScalePtr destination, ScalePtr browseScale) override
+    {
+        progressionSections.selectedDestinationScaleChanged (destination, browseScale);
+    }
+    void selectedModPathwayPageChanged (int) override { progressionSections.selectedModPathwayPageChanged(); }
+    void selectedSecScaleIndexChanged (ScalePtr destination, ScalePtr browseScale, int index) override
+    {
+        progressionSections.selectedSecScaleIndexChanged (destination, browseScale, index);
+    }
+    void rebuildModulationPathway (const ScalePtr& destination, const ScalePtr& origin, bool reset)
+    {
+        progressionSections.rebuildModulationPathway (destination, origin, reset);
+    }
+
+    // Modal Interchange, Mediants and Neo-Riemannian tools.
+    void selectedModalVoicingChanged (int) override;
+    void rebuildModalInterchange (const ScalePtr& scale) { modalInterchangeSections.rebuildModalInterchange (scale); }
+    void fillMediantsRow (int kind, const ChordPtr& chord) { mediantSections.fillMediantsRow (kind, chord); }
+    void clearMediants() { mediantSections.clearMediants(); }
+    void addLastPlayedChord (const ChordPtr& chord) { mediantSections.addLastPlayedChord (chord); }
+    void fillNeoRiemannianSlot (int slot, const ChordPtr& source)
+    {
+        neoRiemannianSections.fillNeoRiemannianSlot (slot, source);
+    }
+    void selectNeoRiemannianChord (const ChordPtr& chord, int slot)
+    {
+        neoRiemannianSections.selectNeoRiemannianChord (chord, slot);
+    }
+    void updateNeoRiemannianSuggestions() { neoRiemannianSections.updateNeoRiemannianSuggestions(); }
+    void clearNeoRiemannian() { neoRiemannianSections.clearNeoRiemannian(); }
+
     /** The colour row 0..4 of the arrangement, -1 when none. */
     int getColoursRowIndex (unsigned int arrangementUid) const
     {
@@ -181,6 +217,10 @@ private:
 
     ScalePtr pendingScale;
     ColourSections colourSections;
+    ProgressionSections progressionSections;
+    ModalInterchangeSections modalInterchangeSections;
+    MediantSections mediantSections;
+    NeoRiemannianSections neoRiemannianSections;
 
     // The chord length the clips were last laid out with; re-timing finds a clip's slot by it, so a clip the
     // user resized keeps its slot.
