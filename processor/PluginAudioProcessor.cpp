@@ -989,9 +989,11 @@ void PluginAudioProcessor::bindStateModels()
     const auto& main = fixedArrangements[FixedArrangements::arrange];
     createSections.reset();
     createSections = std::make_shared<State::CreateArrangementManager> (State::CreateArrangementManager::Services {
-        *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), *dataLibrary, browse, create,
+        *project, undoManager, Core::MusicTheory::ScalesData::loadBuiltIn(), browse, create,
         [this] { return choiceIndex (parameterManager, Ids::mainTabs) == 1; },
-        [this] { return getChordPreviewDurationBeats(); }});
+        [this] { return getChordPreviewDurationBeats(); }, dataLibrary.get(),
+        [this] { return choiceIndex (parameterManager, Ids::secScaleVoicing); },
+        [this] { return parameterManager.getValue (Ids::neoRiemannianMinimizeMovement) != 0.0f; }});
     createSections->attachArrangements (
         main, project->getArrangements(),
         Core::Sampler::makeInternalInstrumentId (Core::Sampler::SoundBankLibrary::defaultSoundId));
@@ -1097,11 +1099,13 @@ std::unique_ptr<State::BrowseTrackManager> PluginAudioProcessor::makeBrowseTrack
     if (master == nullptr)
         return {};
 
-    State::BrowseTrackManager::Services services {undoManager,
-                                                  browse,
-                                                  [this]
-                                                  { return parameterManager.getValue (Ids::chordSetLock) > 0.5f; },
-                                                  {}};
+    const auto lockOn = [this] { return parameterManager.getValue (Ids::chordSetLock) > 0.5f; };
+    const auto recolour = [this] (unsigned int uid, const State::ColourSettings& colour)
+    {
+        if (createSections != nullptr)
+            createSections->setColourSettingsForArrangement (uid, colour);
+    };
+    const State::BrowseTrackManager::Services services {undoManager, browse, lockOn, recolour};
     return std::make_unique<State::BrowseTrackManager> (services, master, chordSetMode,
                                                         static_cast<float> (getChordPreviewDurationBeats()));
 }

@@ -1,6 +1,12 @@
 #include "state/Utils.h"
 
+#include "state/rows/MediantRows.h"
+#include "state/rows/ModulationPathways.h"
+#include "state/rows/SubstitutionRows.h"
+#include "state/rows/VoiceLeading.h"
+
 #include "theory/core/ChordsData.h"
+#include "theory/scales/NeoRiemannian.h"
 #include "theory/scales/ScalesData.h"
 
 #include <algorithm>
@@ -143,6 +149,119 @@ bool Utils::chordLessByNotes (const ChordPtr& a, const ChordPtr& b)
     if (noteCount (a) == noteCount (b))
         return a->getRoot()->pitchClass < b->getRoot()->pitchClass;
     return noteCount (a) < noteCount (b);
+}
+
+Utils::ChordList Utils::getCommonChords (const ScalePtr& origin, const ScalePtr& destination, int octave)
+{
+    return ModulationPathways::getCommonChords (origin, destination, octave);
+}
+
+std::vector<Utils::ChordList> Utils::getModulationPathways (const ScalePtr& origin, const ScalePtr& destination,
+                                                            int octave)
+{
+    return ModulationPathways::build (origin, destination, octave);
+}
+
+Utils::ChordList Utils::getSecondaryDominants (const ScalePtr& scale, int octave)
+{
+    return SecondaryChordRows::getSecondaryDominants (scale, octave);
+}
+
+Utils::ChordList Utils::getSecondarySupertonics (const ScalePtr& scale, int noteCount, int octave)
+{
+    return SecondaryChordRows::getSecondarySupertonics (scale, noteCount, octave);
+}
+
+Utils::ChordList Utils::getDestinationScaleChords (const ScalePtr& origin, const ScalePtr& destination, int noteCount,
+                                                   int octave)
+{
+    return SecondaryChordRows::getDestinationScaleChords (origin, destination, noteCount, octave);
+}
+
+Utils::ChordList Utils::moveChordsToScale (const ChordList& chords, const ScalePtr& source, const ScalePtr& destination)
+{
+    return SecondaryChordRows::moveChordsToScale (chords, source, destination);
+}
+
+Utils::ChordList Utils::getDegreeChords (const ScalePtr& scale, int degree, int octave)
+{
+    return SecondaryChordRows::getDegreeChords (scale, degree, octave);
+}
+
+NamedChordList Utils::getChordSetForScale (const Core::Data::DataLibrary& library, const ScalePtr& target, int key,
+                                           int octave)
+{
+    return SecondaryChordRows::getChordSetForScale (library, target, key, octave);
+}
+
+Utils::ChordList Utils::getParallelChords (const ScalePtr& scale, int octave)
+{
+    return SubstitutionRows::getParallelChords (scale, octave);
+}
+
+Utils::ChordList Utils::getNegativeHarmonyChords (const ScalePtr& scale, int octave)
+{
+    return SubstitutionRows::getNegativeHarmonyChords (scale, octave);
+}
+
+Utils::ChordList Utils::getDominantSubstitutes (const ScalePtr& scale, int octave)
+{
+    return SubstitutionRows::getDominantSubstitutes (scale, octave);
+}
+
+Utils::ChordList Utils::getSubdominantSubstitutes (const ScalePtr& scale, int octave)
+{
+    return SubstitutionRows::getSubdominantSubstitutes (scale, octave);
+}
+
+Utils::ChordList Utils::getInvertedChords (const ScalePtr& scale, unsigned int kind, int octave)
+{
+    return SubstitutionRows::getInvertedChords (scale, kind, octave);
+}
+
+Utils::ChordPtr Utils::makeDropVoicing (const ChordPtr& chord, bool dropSecond, bool dropThird, bool dropFourth)
+{
+    return SubstitutionRows::makeDropVoicing (chord, dropSecond, dropThird, dropFourth);
+}
+
+Utils::ChordList Utils::getOpenVoicedChords (const ScalePtr& scale, int colourIndex, int octave)
+{
+    return SubstitutionRows::getOpenVoicedChords (scale, colourIndex, octave);
+}
+
+Utils::ChordList Utils::getMediants (const ChordPtr& chord, int octave)
+{
+    return MediantRows::getMediants (chord, octave);
+}
+
+Utils::ChordPtr Utils::makeChord (const std::shared_ptr<Core::MusicTheory::Note>& root,
+                                  const Core::MusicTheory::ChordTypePtr& type, int octave, int inversion)
+{
+    return MediantRows::makeChord (root, type, octave, inversion);
+}
+
+Utils::ChordList Utils::getNeoRiemannianChords (const ChordPtr& chord, bool flag, int number)
+{
+    return Core::MusicTheory::getNeoRiemannianNeighbours (chord, flag, number);
+}
+
+Utils::ChordPtr Utils::reduceToTriad (const ChordPtr& chord) { return Core::MusicTheory::reduceToTriad (chord); }
+
+std::vector<int> Utils::voiceLeadNotes (const std::vector<int>& reference, const std::vector<int>& target)
+{
+    return VoiceLeading::voiceLeadNotes (reference, target);
+}
+
+void Utils::voiceLeadChord (const ChordPtr& reference, const ChordPtr& chord)
+{
+    if (reference != nullptr && chord != nullptr)
+        VoiceLeading::voiceLeadChord (*reference, *chord);
+}
+
+void Utils::setDetectionVoicing (const ChordPtr& chord, std::vector<int> midiNotes)
+{
+    if (chord != nullptr)
+        VoiceLeading::setDetectionVoicing (*chord, std::move (midiNotes));
 }
 
 } // namespace Quorel::State

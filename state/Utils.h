@@ -1,5 +1,8 @@
 #pragma once
 
+#include "state/rows/SecondaryChordRows.h"
+
+#include "theory/content/DataLibrary.h"
 #include "theory/core/Chord.h"
 #include "theory/scales/Scale.h"
 
@@ -45,6 +48,48 @@ public:
 
     /** Orders by note count, and chords of one count by root pitch class; null chords sort last. */
     static bool chordLessByNotes (const ChordPtr& a, const ChordPtr& b);
+
+    // Modulation pathways: see ModulationPathways.
+    static ChordList getCommonChords (const ScalePtr& origin, const ScalePtr& destination, int octave);
+    static std::vector<ChordList> getModulationPathways (const ScalePtr& origin, const ScalePtr& destination,
+                                                         int octave);
+
+    // Secondary, destination and degree rows: see SecondaryChordRows.
+    static ChordList getSecondaryDominants (const ScalePtr& scale, int octave);
+    static ChordList getSecondarySupertonics (const ScalePtr& scale, int noteCount, int octave);
+    static ChordList getDestinationScaleChords (const ScalePtr& origin, const ScalePtr& destination, int noteCount,
+                                                int octave);
+    static ChordList moveChordsToScale (const ChordList& chords, const ScalePtr& source, const ScalePtr& destination);
+    static ChordList getDegreeChords (const ScalePtr& scale, int degree, int octave);
+    static NamedChordList getChordSetForScale (const Core::Data::DataLibrary& library, const ScalePtr& target, int key,
+                                               int octave);
+
+    // Substitution, inversion and voicing rows: see SubstitutionRows.
+    static ChordList getParallelChords (const ScalePtr& scale, int octave);
+    static ChordList getNegativeHarmonyChords (const ScalePtr& scale, int octave);
+    static ChordList getDominantSubstitutes (const ScalePtr& scale, int octave);
+    static ChordList getSubdominantSubstitutes (const ScalePtr& scale, int octave);
+    static ChordList getInvertedChords (const ScalePtr& scale, unsigned int kind, int octave);
+    static ChordPtr makeDropVoicing (const ChordPtr& chord, bool dropSecond, bool dropThird, bool dropFourth);
+    static ChordList getOpenVoicedChords (const ScalePtr& scale, int colourIndex, int octave);
+
+    // Mediants and chord transforms: see MediantRows.
+    static ChordList getMediants (const ChordPtr& chord, int octave);
+    static ChordPtr makeChord (const std::shared_ptr<Core::MusicTheory::Note>& root,
+                               const Core::MusicTheory::ChordTypePtr& type, int octave, int inversion);
+
+    /** The P, L, R, N and S transforms of the chord's triad, in that order; entries may be empty. */
+    static ChordList getNeoRiemannianChords (const ChordPtr& chord, bool flag, int number);
+
+    /** The chord's root, third and fifth; empty for no chord. */
+    static ChordPtr reduceToTriad (const ChordPtr& chord);
+
+    // Voice leading: see VoiceLeading.
+    static std::vector<int> voiceLeadNotes (const std::vector<int>& reference, const std::vector<int>& target);
+
+    /** Re-voices chord towards the reference; nothing for an empty chord or reference. */
+    static void voiceLeadChord (const ChordPtr& reference, const ChordPtr& chord);
+    static void setDetectionVoicing (const ChordPtr& chord, std::vector<int> midiNotes);
 };
 
 } // namespace Quorel::State

@@ -43,7 +43,11 @@ CreateArrangementManager::Section at (const std::array<CreateArrangementManager:
 
 CreateArrangementManager::CreateArrangementManager (const Services& servicesToUse) :
     services (servicesToUse), createObserver (this, &services.create),
-    exploreRow (*this, services.browse, services.create, services.library), circleOfFifthsRows (*this)
+    colourSections (*this, services.project, services.browse, services.create, services.dataLibrary),
+    progressionSections (*this, services.create, services.browse, services.getSecondaryScaleVoicing),
+    modalInterchangeSections (*this, services.create), mediantSections (*this, services.create),
+    neoRiemannianSections (*this, services.shouldMinimizeNeoRiemannianMovement),
+    exploreRow (*this, services.browse, services.create, services.dataLibrary), circleOfFifthsRows (*this)
 {
     services.browse.addListener (this);
     laidOutChordLength = getChordLengthTicks();
@@ -326,12 +330,20 @@ void CreateArrangementManager::selectedScaleChanged (ScalePtr scale)
     pendingScale.reset();
 
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (services.undoManager);
+    modalInterchangeSections.rebuildModalInterchange (scale);
     setExploreScaleLock (services.create.getExploreScaleLock());
 
     for (int column = 0; column < Create::numMediantsColumns; ++column)
         services.create.setMediantsSelectedRow (column, -1);
-    for (int kind = 1; kind < numMediants; ++kind)
-        clearMasterTrackClips (mediants[(size_t) kind]);
+    mediantSections.fillFirstRow (scale);
+    mediantSections.clearMediants();
+
+    colourSections.fillTriads (scale);
+}
+
+void CreateArrangementManager::selectedModalVoicingChanged (int)
+{
+    modalInterchangeSections.rebuildModalInterchange (services.browse.getSelectedScale());
 }
 
 void CreateArrangementManager::notifySectionChanged (const Section& section)

@@ -3,7 +3,12 @@
 #include "state/Browse.h"
 #include "state/Create.h"
 #include "state/create/CircleOfFifthsSections.h"
+#include "state/create/ColourSections.h"
 #include "state/create/ExploreSection.h"
+#include "state/create/MediantSections.h"
+#include "state/create/ModalInterchangeSections.h"
+#include "state/create/NeoRiemannianSections.h"
+#include "state/create/ProgressionSections.h"
 
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
@@ -62,7 +67,6 @@ public:
         Core::Sequencer::Project& project;
         Core::Sequencer::UndoManager& undoManager;
         const Core::MusicTheory::ScalesData& scales;
-        const Core::Data::DataLibrary& library;
         Browse& browse;
         Create& create;
 
@@ -71,6 +75,15 @@ public:
 
         /** The chord preview length in beats. */
         std::function<double()> getChordPreviewBeats;
+
+        /** The stored chord sets behind some colours; without it those colours build nothing. */
+        const Core::Data::DataLibrary* dataLibrary = nullptr;
+
+        /** The choice of "sec_scale_voicing", 0 (triads) to 4 (thirteenths); triads when not given. */
+        std::function<int()> getSecondaryScaleVoicing;
+
+        /** "neo_riemannian_minimize_movement" is on; off when not given. */
+        std::function<bool()> shouldMinimizeNeoRiemannianMovement;
     };
 
     explicit CreateArrangementManager (const Services& services);
@@ -158,6 +171,62 @@ public:
     void setSuggestionsForChord (ChordPtr chord) { circleOfFifthsRows.setSuggestionsForChord (chord); }
     void updateSearchResultsCO5 (std::vector<ChordPtr> chords) { circleOfFifthsRows.updateSearchResults (chords); }
 
+    /** Stores the colour of a colour row or of the Browse scale track and rebuilds its chords. */
+    void setColourSettingsForArrangement (unsigned int arrangementUid, const ColourSettings& colour)
+    {
+        colourSections.setColourSettingsForArrangement (arrangementUid, colour);
+    }
+
+    /** Moves a colour row's or the scale track's chords to the octave and stores it. */
+    void setArrangementOctave (unsigned int arrangementUid, int octave)
+    {
+        colourSections.setArrangementOctave (arrangementUid, octave);
+    }
+
+    // Progression and Secondary Scale tools.
+    void selectedDestinationScaleChanged (ScalePtr destination, ScalePtr browseScale) override
+    {
+        progressionSections.selectedDestinationScaleChanged (destination, browseScale);
+    }
+    void selectedModPathwayPageChanged (int) override { progressionSections.selectedModPathwayPageChanged(); }
+    void selectedSecScaleIndexChanged (ScalePtr destination, ScalePtr browseScale, int index) override
+    {
+        progressionSections.selectedSecScaleIndexChanged (destination, browseScale, index);
+    }
+    void rebuildModulationPathway (const ScalePtr& destination, const ScalePtr& origin, bool reset)
+    {
+        progressionSections.rebuildModulationPathway (destination, origin, reset);
+    }
+
+    // Modal Interchange, Mediants and Neo-Riemannian tools.
+    void selectedModalVoicingChanged (int) override;
+    void rebuildModalInterchange (const ScalePtr& scale) { modalInterchangeSections.rebuildModalInterchange (scale); }
+    void fillMediantsRow (int kind, const ChordPtr& chord) { mediantSections.fillMediantsRow (kind, chord); }
+    void clearMediants() { mediantSections.clearMediants(); }
+    void addLastPlayedChord (const ChordPtr& chord) { mediantSections.addLastPlayedChord (chord); }
+    void fillNeoRiemannianSlot (int slot, const ChordPtr& source)
+    {
+        neoRiemannianSections.fillNeoRiemannianSlot (slot, source);
+    }
+    void selectNeoRiemannianChord (const ChordPtr& chord, int slot)
+    {
+        neoRiemannianSections.selectNeoRiemannianChord (chord, slot);
+    }
+    void updateNeoRiemannianSuggestions() { neoRiemannianSections.updateNeoRiemannianSuggestions(); }
+    void clearNeoRiemannian() { neoRiemannianSections.clearNeoRiemannian(); }
+
+    /** The colour row 0..4 of the arrangement, -1 when none. */
+    int getColoursRowIndex (unsigned int arrangementUid) const
+    {
+        return colourSections.getColoursRowIndex (arrangementUid);
+    }
+
+    /** The octave of a colour row or of the scale track; 2 for any other arrangement. */
+    int getArrangementOctave (unsigned int arrangementUid) const
+    {
+        return colourSections.getArrangementOctave (arrangementUid);
+    }
+
 private:
     Section createSectionArrangement (const std::string& identifier, bool saved);
     Section findOrCreate (const std::string& identifier, bool saved);
@@ -178,13 +247,17 @@ private:
     std::array<Section, numSketches> sketches;
 
     ScalePtr pendingScale;
+    ColourSections colourSections;
+    ProgressionSections progressionSections;
+    ModalInterchangeSections modalInterchangeSections;
+    MediantSections mediantSections;
+    NeoRiemannianSections neoRiemannianSections;
+    ExploreSection exploreRow;
+    CircleOfFifthsSections circleOfFifthsRows;
 
     // The chord length the clips were last laid out with; re-timing finds a clip's slot by it, so a clip the
     // user resized keeps its slot.
     double laidOutChordLength = 0.0;
-
-    ExploreSection exploreRow;
-    CircleOfFifthsSections circleOfFifthsRows;
 };
 
 } // namespace Quorel::State

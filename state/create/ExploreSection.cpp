@@ -43,7 +43,7 @@ int keyShift (const Core::MusicTheory::ChordType& type, int chordRoot, const Cor
 } // namespace
 
 ExploreSection::ExploreSection (CreateArrangementManager& managerToUse, Browse& browseToUse, Create& createToUse,
-                                const Core::Data::DataLibrary& libraryToUse) :
+                                const Core::Data::DataLibrary* libraryToUse) :
     manager (managerToUse),
     browse (browseToUse), create (createToUse), library (libraryToUse)
 {
@@ -51,10 +51,10 @@ ExploreSection::ExploreSection (CreateArrangementManager& managerToUse, Browse& 
 
 void ExploreSection::fillFromChordSet (const juce::Uuid& uuid)
 {
-    if (uuid.isNull())
+    if (uuid.isNull() || library == nullptr)
         return;
 
-    const auto chordSet = library.getExploreChordSet (uuid);
+    const auto chordSet = library->getExploreChordSet (uuid);
     if (chordSet == nullptr)
         return;
     const auto chords = chordSet->createChords (chordOctave);

@@ -27,8 +27,9 @@ public:
     static constexpr int numClips = 16;
     static constexpr int chordOctave = 3;
 
+    /** Without a library the row cannot be filled. */
     ExploreSection (CreateArrangementManager& manager, Browse& browse, Create& create,
-                    const Core::Data::DataLibrary& library);
+                    const Core::Data::DataLibrary* library);
 
     /** Refills the row from the chord set, then applies the stored scale lock. Nothing for a null uuid. */
     void chordSetUuidChanged (const juce::Uuid& uuid);
@@ -59,7 +60,7 @@ private:
     CreateArrangementManager& manager;
     Browse& browse;
     Create& create;
-    const Core::Data::DataLibrary& library;
+    const Core::Data::DataLibrary* library;
 };
 
 } // namespace Quorel::State

@@ -214,9 +214,16 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
         setSize = set->createChords (3).size();
         ASSERT_GT (setSize, 0u);
         browse.setSelectedChordSetUuid (set->uuid);
+        browse.setColourSettings ({0, State::ColourSettings::Extension {1}});
         browse.setSelectedScale (scaleNamed ("D Minor scale"));
         EXPECT_EQ (clipStarts (*processor.getChordSetArrangement()).size(), setSize);
-        EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement()).size(), 7u);
+
+        // The scale track holds the scale's chords in the Browse colour: sevenths.
+        const auto* scaleTrack = processor.getScaleChordSetArrangement();
+        const auto uids = scaleTrack->getMasterTrack()->getClipUids();
+        ASSERT_EQ (uids.size(), 7u);
+        for (const auto uid : uids)
+            EXPECT_EQ (scaleTrack->getClip (uid)->getNoteSequence()->getNotes().size(), 4u);
         EXPECT_FALSE (processor.getUndoManager().canUndo());
 
         // A new chord length reaches both tracks once the posted calls have run.
@@ -246,13 +253,13 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
     for (const auto& [identifier, count] : identifierCounts (processor))
         EXPECT_EQ (count, 1) << identifier;
 
-    // The new managers keep the restored project's tracks.
+    // The new managers keep the restored project's tracks, in the restored colour.
     processor.getBrowse().setSelectedScale (scaleNamed ("C Major scale"));
     const auto* scaleTrack = processor.getScaleChordSetArrangement();
     const auto uids = scaleTrack->getMasterTrack()->getClipUids();
     ASSERT_EQ (uids.size(), 7u);
     const auto* first = scaleTrack->getClip (uids.front())->getNoteSequence();
-    EXPECT_EQ (first->getChordName (false), "C maj");
+    EXPECT_EQ (first->getChordName (false), "C maj7");
 }
 
 TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestore)

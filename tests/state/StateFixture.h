@@ -114,8 +114,9 @@ struct StateWorld
     {
         sections.reset();
         sections = std::make_shared<CreateArrangementManager> (CreateArrangementManager::Services {
-            *project, undoManager, scales(), *library, browse, create, [this] { return createPageShown; },
-            [this] { return chordPreviewBeats; }});
+            *project, undoManager, scales(), browse, create, [this] { return createPageShown; },
+            [this] { return chordPreviewBeats; }, library.get(), [this] { return secondaryScaleVoicing; },
+            [this] { return minimizeNeoRiemannianMovement; }});
         sections->attachArrangements (main, project->getArrangements(), "QUOREL3-INTERNAL-41");
     }
 
@@ -128,6 +129,8 @@ struct StateWorld
     Create create {scales(), browse};
     bool createPageShown = true;
     double chordPreviewBeats = 4.0;
+    int secondaryScaleVoicing = 0;
+    bool minimizeNeoRiemannianMovement = false;
     std::shared_ptr<CreateArrangementManager> sections;
 };
 

@@ -163,9 +163,9 @@ TEST_F (CircleOfFifthsSectionsTest, SuggestionsAndSearchResultsReplaceTheirRows)
 
 TEST_F (CircleOfFifthsSectionsTest, AbsentRowsAreLeftAloneUnannounced)
 {
-    CreateArrangementManager unattached (
-        CreateArrangementManager::Services {*world.project, world.undoManager, world.scales(), *world.library,
-                                            world.browse, world.create, [] { return true; }, [] { return 4.0; }});
+    CreateArrangementManager unattached (CreateArrangementManager::Services {
+        *world.project, world.undoManager, world.scales(), world.browse, world.create, [] { return true; },
+        [] { return 4.0; }, world.library.get()});
     SectionRecorder unattachedRecorder;
     unattached.addObserver (&unattachedRecorder);
 
