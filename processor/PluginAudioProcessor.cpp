@@ -1086,6 +1086,11 @@ void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()
 
 void PluginAudioProcessor::ChordSetLockUpdate::handleAsyncUpdate()
 {
+    const bool lockOn = processor.parameterManager.getValue (Ids::chordSetLock) > 0.5f;
+    if (lockOn == builtWithLockOn)
+        return;
+    builtWithLockOn = lockOn;
+
     for (auto* manager : {processor.chordSetTrackManager.get(), processor.scaleTrackManager.get()})
         if (manager != nullptr)
             manager->chordSetLockChanged();
@@ -1112,6 +1117,8 @@ std::unique_ptr<State::BrowseTrackManager> PluginAudioProcessor::makeBrowseTrack
 
 void PluginAudioProcessor::rebuildBrowseTrackManagers()
 {
+    chordSetLockUpdate.builtWithLockOn = parameterManager.getValue (Ids::chordSetLock) > 0.5f;
+
     // A manager whose track is missing stays as it was.
     if (auto manager = makeBrowseTrackManager (FixedArrangements::chordSet, true))
         chordSetTrackManager = std::move (manager);

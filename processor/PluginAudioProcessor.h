@@ -404,6 +404,9 @@ private:
         void parameterChanged (const juce::String&, float) override { triggerAsyncUpdate(); }
         void handleAsyncUpdate() override;
         PluginAudioProcessor& processor;
+
+        // The lock the tracks were last built with; a value announced again rebuilds nothing. Message thread.
+        bool builtWithLockOn = false;
     };
 
     /** Replaces each Browse-track manager whose track exists by one on that track. */

@@ -53,6 +53,9 @@ void BrowseTrackManager::selectedScaleChanged (Browse::ScalePtr newScale)
 
 void BrowseTrackManager::setChordLength (float beats)
 {
+    // A length announced again, as after a restore, would only lay the same clips out anew.
+    if (beats == chordLengthBeats)
+        return;
     chordLengthBeats = beats;
     triggerAsyncUpdate();
 }

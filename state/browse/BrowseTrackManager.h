@@ -61,7 +61,7 @@ public:
     /** Asks for an asynchronous rebuild; any thread. */
     void chordSetLockChanged() { triggerAsyncUpdate(); }
 
-    /** Stores the clip length and asks for an asynchronous rebuild. */
+    /** Stores a new clip length and asks for an asynchronous rebuild; the current length changes nothing. */
     void setChordLength (float beats);
     float getChordLength() const noexcept { return chordLengthBeats; }
 

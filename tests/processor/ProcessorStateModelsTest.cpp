@@ -248,6 +248,10 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
 
     PluginAudioProcessor processor (Edition::midi());
     restore (processor, blob);
+    // The rebuilds a restore causes leave nothing to undo.
+    runBlock (processor);
+    deliverPostedCalls();
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
     EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement()),
                (std::vector<double> {0.0, 1920.0, 3840.0, 5760.0, 7680.0, 9600.0, 11520.0}));
     for (const auto& [identifier, count] : identifierCounts (processor))

@@ -205,6 +205,10 @@ TEST_F (BrowseTrackManagerTest, LengthAndLockChangesRebuildOnceLaterAsUndoSteps)
 
     EXPECT_EQ (StateWorld::startsOf (*chordSetTrack), slots (8, 2880.0));
     EXPECT_EQ (StateWorld::startsOf (*scaleTrack), slots (7, 2880.0));
+
+    // The same length announced again, as after a restore, rebuilds nothing.
+    chordSetManager->setChordLength (3.0f);
+    EXPECT_FALSE (chordSetManager->isUpdatePending());
     // Most recent first.
     std::vector<std::string> expected (7, "BrowseTrackManager::createAndAttachClip");
     expected.push_back ("BrowseTrackManager::clearClips");
