@@ -7,6 +7,8 @@
 #include "theory/content/ChordSet.h"
 #include "theory/scales/ScaleAnalyser.h"
 
+#include <optional>
+
 namespace Quorel::State
 {
 namespace
@@ -130,16 +132,23 @@ void BrowseTrackManager::scaleChanged()
     if (isChordSetTrack || scale == nullptr)
         return;
 
-    clearClips();
-
     const auto octave = services.browse.getMainScaleOctave();
     const auto colour = services.browse.getColourSettings();
+    const bool recolours = colour.category != ColourSettings::noCategory && services.recolourArrangement != nullptr;
+
+    // The colour replaces the triads without an undo record, so recorded triads could not be undone cleanly:
+    // undoing their clearing would bring the old clips back over the coloured ones.
+    std::optional<Core::Sequencer::UndoManager::ScopedSuspend> suspend;
+    if (recolours)
+        suspend.emplace (services.undoManager);
+
+    clearClips();
     const auto triads = scale->getTriads (octave);
     for (size_t index = 0; index < triads.size(); ++index)
         createAndAttachClip (triads[index], (int) index);
 
     const auto kept = track.lock();
-    if (colour.category != ColourSettings::noCategory && kept != nullptr && services.recolourArrangement)
+    if (recolours && kept != nullptr)
         services.recolourArrangement (kept->getArrangement().getUid(), colour);
 }
 

@@ -22,7 +22,7 @@ namespace Quorel::State
     A new selection rebuilds at once (the Browse state announces it with undo suspended, so nothing is
     recorded); a change of the chord-set lock or of the chord length rebuilds from an asynchronous update,
     which coalesces and is recorded: the chord-set rebuild as one step, the scale rebuild as one step for the
-    clearing and one per triad.
+    clearing and one per triad, unless a colour re-voices the scale track.
 
     Message thread only, except chordSetLockChanged. The asynchronous update runs scaleChanged, then
     chordSetChanged.
@@ -74,7 +74,9 @@ public:
     /** Chord-set mode: rebuilds the track from the chord set, as one edit. */
     void chordSetChanged();
 
-    /** Scale mode: rebuilds the track from the triads of the scale, then hands the Browse colour on. */
+    /** Scale mode: rebuilds the track from the triads of the scale, then hands the Browse colour on; a rebuild
+        that is re-voiced by a colour is not recorded for undo.
+    */
     void scaleChanged();
 
 private:

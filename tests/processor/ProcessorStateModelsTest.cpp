@@ -233,16 +233,16 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
         EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement())[1], 1920.0);
         EXPECT_EQ (clipStarts (*processor.getChordSetArrangement()).back(), 1920.0 * (double) (setSize - 1));
 
-        // The chord-set lock rebuilds both tracks, the chord-set track as one undo step.
+        // The chord-set lock rebuilds both tracks: the chord-set track as one undo step, the coloured scale
+        // track without a record. Undoing the step brings the chord set back, the scale track stays as it is.
         processor.getUndoManager().clearUndoHistory();
         processor.getParameterManager().setValue ("chord_set_lock", AttachmentValue (1), true);
         deliverPostedCalls();
-        std::map<juce::String, int> steps;
-        for (const auto& step : processor.getUndoManager().getUndoDescriptions())
-            ++steps[step];
-        EXPECT_EQ (steps, (std::map<juce::String, int> {{"BrowseTrackManager::chordSetChanged", 1},
-                                                        {"BrowseTrackManager::clearClips", 1},
-                                                        {"BrowseTrackManager::createAndAttachClip", 7}}));
+        EXPECT_EQ (processor.getUndoManager().getUndoDescriptions(),
+                   juce::StringArray ("BrowseTrackManager::chordSetChanged"));
+        processor.getUndoManager().undo();
+        EXPECT_EQ (clipStarts (*processor.getChordSetArrangement()).size(), setSize);
+        EXPECT_EQ (clipStarts (*processor.getScaleChordSetArrangement()).size(), 7u);
         processor.getStateInformation (blob);
     }
 

@@ -177,6 +177,7 @@ TEST_F (BrowseTrackManagerTest, EachTrackFollowsOnlyItsOwnSource)
 
 TEST_F (BrowseTrackManagerTest, LengthAndLockChangesRebuildOnceLaterAsUndoSteps)
 {
+    world.browse.setColourSettings ({ColourSettings::noCategory, std::monostate {}});
     world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
     world.browse.setSelectedChordSetUuid (eightChordSet);
     std::unique_ptr<BrowseTrackManager> chordSetManager, scaleManager;
@@ -234,6 +235,15 @@ TEST_F (BrowseTrackManagerTest, LengthAndLockChangesRebuildOnceLaterAsUndoSteps)
     chordSetManager->chordSetLockChanged();
     chordSetManager->handleUpdateNowIfNeeded();
     EXPECT_EQ (undoSteps (world.undoManager), std::vector<std::string> {"BrowseTrackManager::chordSetChanged"});
+
+    // A scale track that a colour re-voices is rebuilt without a record, since the colour leaves none.
+    world.undoManager.clearUndoHistory();
+    world.browse.setColourSettings ({1, ColourSettings::Voicing {2}});
+    scaleManager->setChordLength (4.0f);
+    scaleManager->handleUpdateNowIfNeeded();
+    EXPECT_EQ (StateWorld::startsOf (*scaleTrack), slots (7, 3840.0));
+    EXPECT_EQ (recoloured.back().first, scaleTrack->getUid());
+    EXPECT_FALSE (world.undoManager.canUndo());
 }
 
 TEST_F (BrowseTrackManagerTest, AManagerBuildsAtOnceAndLeavesItsTrackWhenItGoes)
