@@ -63,7 +63,6 @@ public:
 
     /** Stores a new clip length and asks for an asynchronous rebuild; the current length changes nothing. */
     void setChordLength (float beats);
-    float getChordLength() const noexcept { return chordLengthBeats; }
 
     /** Detaches and deletes every clip of the track, as one edit. */
     void clearClips();
