@@ -189,7 +189,7 @@ std::vector<ModulationPathways::Pathway> ModulationPathways::build (const ScaleP
     if (!hasRootAndType (origin) || !hasRootAndType (destination))
         return {};
 
-    // The pivots are origin triads themselves, so a pathway may hold one object twice.
+    // The pivots are the origin's own triads; pathways share their chords, and one may repeat a step.
     const auto originTriads = triadsByDegree (*origin, octave);
     const auto common = inScale (originTriads, *destination);
 
