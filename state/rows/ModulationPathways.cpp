@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
+#include <numeric>
 
 namespace Quorel::State
 {
@@ -189,7 +189,7 @@ std::vector<ModulationPathways::Pathway> ModulationPathways::build (const ScaleP
     if (!hasRootAndType (origin) || !hasRootAndType (destination))
         return {};
 
-    // The pivots are origin triads themselves, so a pathway may hold one object twice.
+    // The pivots are the origin's own triads; pathways share their chords, and one may repeat a step.
     const auto originTriads = triadsByDegree (*origin, octave);
     const auto common = inScale (originTriads, *destination);
 
@@ -218,17 +218,18 @@ std::vector<ModulationPathways::Pathway> ModulationPathways::build (const ScaleP
             [&] (const ChordPtr& chord) { return destination->getRomanNumeral (chord->getRoot()->pitchClass) == "V"; });
         const auto last = triadOnDegree (*destination, pivotOnDominant ? 3 : 4, destinationOctave);
 
-        auto order = common;
-        const std::less<const Core::MusicTheory::Chord*> byAddress;
-        const auto less = [&] (const ChordPtr& a, const ChordPtr& b) { return byAddress (a.get(), b.get()); };
-        std::sort (order.begin(), order.end(), less);
+        // The orderings follow the pivots' degree order, so that every rebuild numbers its pages alike.
+        std::vector<size_t> order (common.size());
+        std::iota (order.begin(), order.end(), size_t {0});
         do
         {
-            Pathway pathway (order.rbegin(), order.rend());
+            Pathway pathway;
+            for (auto index = order.rbegin(); index != order.rend(); ++index)
+                pathway.push_back (common[*index]);
             if (last != nullptr)
                 pathway.push_back (last);
             pathways.push_back (std::move (pathway));
-        } while (std::next_permutation (order.begin(), order.end(), less));
+        } while (std::next_permutation (order.begin(), order.end()));
         return pathways;
     }
 

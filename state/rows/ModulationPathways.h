@@ -13,13 +13,14 @@ namespace Quorel::State
     Short chord progressions that lead from one scale to another.
 
     The pivot chords (origin triads that lie wholly in the destination) decide the kind of pathway: with all
-    seven shared, fixed progressions of the destination; with two to four, every ordering of them followed by
-    the destination's subdominant or dominant; with none, progressions chosen by the distance of the keys on
+    seven shared, fixed progressions of the destination; with two to four, every ordering of them (in
+    lexicographic order of their degrees, each played backwards) followed by the destination's subdominant or
+    dominant; with none, progressions chosen by the distance of the keys on
     the circle of fifths and by the two scale types. One, five or six pivots give no pathway.
 
     Triads whose root lies below their scale's root are an octave up; a destination more than six semitones
-    above the origin is built an octave lower, one six or more below an octave higher. Chords are shared
-    between pathways.
+    above the origin is built an octave lower, one six or more below an octave higher. A degree whose triad the
+    library cannot name leaves its step out. Chords are shared between pathways.
 */
 class ModulationPathways
 {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -264,6 +265,48 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
     ASSERT_EQ (uids.size(), 7u);
     const auto* first = scaleTrack->getClip (uids.front())->getNoteSequence();
     EXPECT_EQ (first->getChordName (false), "C maj7");
+}
+
+TEST (ProcessorStateModels, TheSectionsReadTheirParametersAndTheChordSets)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    runBlock (processor);
+    auto& parameters = processor.getParameterManager();
+    parameters.setValue ("main_tabs", AttachmentValue (1), true);
+    const auto sections = processor.getCreateArrangementManager();
+    processor.getBrowse().setSelectedScale (scaleNamed ("C Major scale"));
+
+    const auto chordSizes = [] (const std::shared_ptr<Core::Sequencer::Arrangement>& section)
+    {
+        std::vector<size_t> sizes;
+        for (const auto& [uid, clip] : section->getClips())
+            sizes.push_back (clip->getNoteSequence()->getNotes().size());
+        return sizes;
+    };
+
+    // "sec_scale_voicing" on "7th": the destination row holds four-note chords.
+    addChord (*processor.getMainArrangement(), 0.0, 3840.0);
+    parameters.setValue ("sec_scale_voicing", AttachmentValue (1), true);
+    processor.getCreate().setSelectedDestinationScale (scaleNamed ("G Major scale"));
+    EXPECT_EQ (chordSizes (sections->getSecondaryScaleArrangement (3).lock()), std::vector<size_t> (7, 4));
+
+    // "neo_riemannian_minimize_movement" is on by default: the leading-tone exchange keeps E and G and moves C
+    // down to B.
+    const auto source = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 64, 67});
+    sections->fillNeoRiemannianSlot (0, source);
+    const auto neo = sections->getNeoRiemannianArrangement (0).lock();
+    const auto master = neo->getMasterTrack();
+    ASSERT_GE (master->getClipUids().size(), 3u);
+    std::vector<int> exchanged;
+    for (const auto& [uid, note] : neo->getClip (master->getClipUids()[2])->getNoteSequence()->getNotes())
+        exchanged.push_back (note->key);
+    std::sort (exchanged.begin(), exchanged.end());
+    EXPECT_EQ (exchanged, (std::vector<int> {59, 64, 67}));
+
+    // A colour of a stored chord set reaches the processor's chord-set library.
+    const auto row = sections->getColorsArrangement (0).lock();
+    sections->setColourSettingsForArrangement (row->getUid(), {1, State::ColourSettings::Voicing {2}});
+    EXPECT_FALSE (row->getMasterTrack()->getClipUids().empty());
 }
 
 TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestore)

@@ -7,6 +7,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/Chord.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "transforms/modifiers/Octaves.h"
 
 #include <cmath>
 #include <memory>
@@ -79,6 +80,24 @@ inline std::string chordsNotesText (const std::vector<Core::MusicTheory::ChordPt
         if (!text.empty())
             text += " | ";
         text += chord != nullptr ? notesText (chord->getMidiNotes()) : "-";
+    }
+    return text;
+}
+
+/** Each clip's octave transform shift in start order, joined by " "; "none" for a clip without one. */
+inline std::string octaveShiftsText (const std::weak_ptr<Core::Sequencer::Arrangement>& section)
+{
+    using Core::Sequencer::Transforms::Modifiers::Octaves;
+    const auto arrangement = section.lock();
+    std::string text;
+    for (const auto uid : arrangement->getMasterTrack()->getClipUids())
+    {
+        const auto clip = arrangement->getClip (uid);
+        const auto transform = clip->getNoteSequence()->getAttachedTransformOfType (typeid (Octaves), false).lock();
+        if (!text.empty())
+            text += " ";
+        text += transform != nullptr ? std::to_string (transform->getProperties().get<int> (Octaves::octaveKey, 0))
+                                     : "none";
     }
     return text;
 }

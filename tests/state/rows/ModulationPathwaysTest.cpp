@@ -100,6 +100,8 @@ TEST (ModulationPathwaysTest, PivotOrderings)
             orderings.insert (rowText ({pathway.begin(), pathway.end() - 1}));
         }
         EXPECT_EQ (orderings.size(), row.pathways) << "every ordering occurs once";
+        EXPECT_EQ (pathwayTexts (ModulationPathways::build (origin, destination, 3)), pathwayTexts (pathways))
+            << "pages keep their order from one build to the next";
     }
 }
 
