@@ -85,6 +85,8 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
     const Preferences::ScopedSaveBatch savePreferencesOnce (preferences);
 
+    pluginManager = std::make_unique<pluginmanager::PluginManager> (*this, DataFolders::getApplicationDataFolder());
+
     Core::MusicTheory::ChordsData::getInstance();
     Core::MusicTheory::ScalesData::getInstance();
 
@@ -629,6 +631,7 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     inputMixCapacity = maximumExpectedSamplesPerBlock;
     audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
     transport.setSampleRate (sampleRate);
+    pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
     sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
 
     preparedBlockSize = maximumExpectedSamplesPerBlock;

@@ -6,6 +6,7 @@
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/Transport.h"
+#include "playback/hosting/PluginManager.h"
 #include "playback/sampler/SoundBankLibrary.h"
 #include "playback/sampler/SoundManager.h"
 #include "processor/Edition.h"
@@ -225,6 +226,8 @@ public:
     std::optional<juce::AudioPlayHead::PositionInfo> getHostPosition() const;
 
     ::Quorel::Playback::Transport& getTransport() noexcept { return transport; }
+    /** Hosted plug-ins: the known list and the building of instances. */
+    pluginmanager::PluginManager* getPluginManager() const noexcept { return pluginManager.get(); }
     Core::Sampler::SoundBankLibrary& getSoundBankLibrary() noexcept { return *soundBankLibrary; }
 
     /** 2 to the power of "grid_size" times the length in quarter notes; a length of -1 stands for one
@@ -419,6 +422,7 @@ private:
         PluginAudioProcessor& processor;
     } audioRecordingUpdate {*this};
     std::unique_ptr<Suggest::AutoDetectMode> arrangementAutoDetect;
+    std::unique_ptr<pluginmanager::PluginManager> pluginManager;
     std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
     std::unique_ptr<DetectionChordSetManager> detectionChordSetManager;
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
