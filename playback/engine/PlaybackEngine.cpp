@@ -25,7 +25,6 @@ using Core::Sequencer::SerializedData;
 namespace
 {
 constexpr int reservedMidiBytes = 1 << 20;
-constexpr size_t reservedBalanceEvents = 1 << 14;
 constexpr int defaultSoundBank = 41;
 constexpr double ticksPerQuarter = Transport::ticksPerQuarterNote;
 constexpr ActionContext everyFlag {};
@@ -117,6 +116,8 @@ PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& serv
     }
 
     applyState ({});
+    // The first settings are there to go back to when the first change is undone.
+    storeLiveState (ActionContext::allClear());
     properties.set (engineTypeKey, kind, ActionContext::allClear());
 
     if (kind == masterEngine)
@@ -153,7 +154,6 @@ void PlaybackEngine::construct()
     for (auto* buffer : {&queued, &carry, &block, &pluginMidi, &midiOut, &balanceOut})
         buffer->ensureSize (reservedMidiBytes);
 
-    balanceEvents.reserve (reservedBalanceEvents);
     panner.setRule (juce::dsp::PannerRule::linear);
     panner.setPan (0.0f);
     gain.setGainLinear (1.0f);
@@ -542,7 +542,7 @@ void PlaybackEngine::setInstrumentId (const juce::String& identifier)
         {
             auto fresh = std::make_unique<Core::Sampler::SoundManager> (*library);
             fresh->prepare (sampleRate.load(), blockSize.load(), numChannels.load());
-            fresh->loadSelectedSoundSamples (Core::Sampler::getInternalSoundIndex (identifier.toStdString()), {});
+            fresh->loadSelectedSoundSamples (Core::Sampler::getInternalSoundIndex (identifier.toStdString()), [] {});
             fresh->setCutoff (state.cutoff);
             fresh->setReverbMix (state.reverb * 0.6f);
             fresh->setDelayLevel (state.delay / 100.0f);
@@ -938,14 +938,6 @@ void PlaybackEngine::setSequenceSuppressed (bool suppressed) noexcept
     requestAllNotesOff();
 }
 
-bool PlaybackEngine::midiEventLess (const juce::MidiMessageMetadata& a, const juce::MidiMessageMetadata& b) noexcept
-{
-    if (a.samplePosition != b.samplePosition)
-        return a.samplePosition < b.samplePosition;
-
-    return a.getMessage().isNoteOff (true) && !b.getMessage().isNoteOff (true);
-}
-
 void PlaybackEngine::addNoteOff (int note, int samplePosition) noexcept
 {
     block.addEvent (juce::MidiMessage::noteOff (1, note, (juce::uint8) 127), samplePosition);
@@ -1189,6 +1181,39 @@ void PlaybackEngine::schedule (int numSamples) noexcept
     }
 }
 
+void PlaybackEngine::balanceNote (const juce::MidiMessage& message, int samplePosition) noexcept
+{
+    const int channel = message.getChannel(), note = message.getNoteNumber();
+
+    if (message.isNoteOn() && isCountedNote (channel, note))
+    {
+        ++heldCount[channel - 1][note];
+        ++sentCount[channel - 1][note];
+        balanceOut.addEvent (message, samplePosition);
+    }
+    else if (message.isNoteOff() && isCountedNote (channel, note))
+    {
+        auto& held = heldCount[channel - 1][note];
+        auto& sent = sentCount[channel - 1][note];
+        const int before = held;
+
+        if (held > 0)
+            --held;
+
+        if (before == 1)
+        {
+            for (int i = 0; i < sent; ++i)
+                balanceOut.addEvent (message, samplePosition);
+
+            sent = 0;
+        }
+    }
+    else
+    {
+        balanceOut.addEvent (message, samplePosition);
+    }
+}
+
 void PlaybackEngine::balanceNotes() noexcept
 {
     if (skipBalanceOnce)
@@ -1197,47 +1222,28 @@ void PlaybackEngine::balanceNotes() noexcept
         return;
     }
 
-    balanceEvents.clear();
-
-    for (const auto metadata : block)
-        if (balanceEvents.size() < balanceEvents.capacity())
-            balanceEvents.push_back (metadata);
-
-    std::stable_sort (balanceEvents.begin(), balanceEvents.end(), midiEventLess);
+    // The buffer keeps its events in time order; at one sample the note-offs go first, the rest
+    // keep their order.
     balanceOut.clear();
+    auto it = block.begin();
 
-    for (const auto& metadata : balanceEvents)
+    while (it != block.end())
     {
-        const auto message = metadata.getMessage();
-        const int channel = message.getChannel(), note = message.getNoteNumber();
+        const int position = (*it).samplePosition;
+        auto groupEnd = it;
 
-        if (message.isNoteOn() && isCountedNote (channel, note))
-        {
-            ++heldCount[channel - 1][note];
-            ++sentCount[channel - 1][note];
-            balanceOut.addEvent (message, metadata.samplePosition);
-        }
-        else if (message.isNoteOff() && isCountedNote (channel, note))
-        {
-            auto& held = heldCount[channel - 1][note];
-            auto& sent = sentCount[channel - 1][note];
-            const int before = held;
+        while (groupEnd != block.end() && (*groupEnd).samplePosition == position)
+            ++groupEnd;
 
-            if (held > 0)
-                --held;
+        for (auto event = it; event != groupEnd; ++event)
+            if (const auto message = (*event).getMessage(); message.isNoteOff())
+                balanceNote (message, position);
 
-            if (before == 1)
-            {
-                for (int i = 0; i < sent; ++i)
-                    balanceOut.addEvent (message, metadata.samplePosition);
+        for (auto event = it; event != groupEnd; ++event)
+            if (const auto message = (*event).getMessage(); !message.isNoteOff())
+                balanceNote (message, position);
 
-                sent = 0;
-            }
-        }
-        else
-        {
-            balanceOut.addEvent (message, metadata.samplePosition);
-        }
+        it = groupEnd;
     }
 
     block.swapWith (balanceOut);
@@ -1289,11 +1295,12 @@ void PlaybackEngine::renderInstrument() noexcept
         }
 }
 
-void PlaybackEngine::writeMidiOutput (int numSamples) noexcept
+void PlaybackEngine::beginMidiOutput() noexcept
 {
     midiOut.clear();
     const int channel = outputChannel.load();
 
+    // The notes sounding when the block starts were sent on the old channel.
     if (channel != lastOutputChannel)
     {
         if (lastOutputChannel > 0)
@@ -1303,6 +1310,11 @@ void PlaybackEngine::writeMidiOutput (int numSamples) noexcept
 
         lastOutputChannel = channel;
     }
+}
+
+void PlaybackEngine::writeMidiOutput (int numSamples) noexcept
+{
+    const int channel = lastOutputChannel;
 
     if (channel > 0)
         for (const auto metadata : block)
@@ -1327,7 +1339,7 @@ void PlaybackEngine::renderBlock (juce::AudioBuffer<float>& hostBuffer, const ju
     const int numSamples = hostBuffer.getNumSamples();
     scratch.setSize (hostBuffer.getNumChannels(), numSamples, false, true, true);
     scratch.clear();
-
+    beginMidiOutput();
     handleAllNotesOff();
 
     int expected = 0;

@@ -196,9 +196,6 @@ public:
     /** Whether the render lock was free; the manager holds it around a render. */
     juce::SpinLock& getRenderLock() noexcept { return renderLock; }
 
-    /** Events a MIDI block is sorted by: earlier first, then note-offs before other events. */
-    static bool midiEventLess (const juce::MidiMessageMetadata& a, const juce::MidiMessageMetadata& b) noexcept;
-
     //==============================================================================
     void onClipAttached (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
     void onClipDetached (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
@@ -239,8 +236,10 @@ private:
     void releaseNotesNotCovering (double tick, int samplePosition) noexcept;
     void windowPass (double from, double to, double sampleShift, double ticksPerSample, int numSamples) noexcept;
     void balanceNotes() noexcept;
+    void balanceNote (const juce::MidiMessage& message, int samplePosition) noexcept;
     void updateGain() noexcept;
     void renderInstrument() noexcept;
+    void beginMidiOutput() noexcept;
     void writeMidiOutput (int numSamples) noexcept;
     void addNoteOff (int note, int samplePosition) noexcept;
 
@@ -296,7 +295,6 @@ private:
     std::shared_ptr<MidiOutputDevice> device;
     int heldCount[16][128] {};
     int sentCount[16][128] {};
-    std::vector<juce::MidiMessageMetadata> balanceEvents;
     bool applyingState = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlaybackEngine)
