@@ -35,6 +35,9 @@ constexpr const char* favoritesChordSetsKey = "FavoritesChordSets";
 
 constexpr const char* sequencerChild = "Sequencer";
 constexpr const char* projectProperty = "Project";
+constexpr const char* playbackProperty = "Playback";
+// The keyboard state owner of the notes the playback engines sound.
+constexpr int soundingKeyOwner = 2;
 constexpr const char* onboardingProperty = "Onboarding_Shown";
 
 constexpr const char* failedToLoadTitle = "Failed to load";
@@ -190,6 +193,7 @@ void PluginAudioProcessor::registerParameters()
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
     installGlobalTransformCallbacks();
     installStateModelCallbacks();
+    installPlaybackCallbacks();
 
     const Core::Parameters::ParamSet noSuggestRecords (0);
     auto list = own.makeParameterList (*globalParamSet, playbackParamSet, noSuggestRecords, {});
@@ -365,10 +369,12 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
         detectionChordSetManager->observeCurrentArrangement();
 
     bindStateModels();
+    rebuildEngineManager();
 }
 
 void PluginAudioProcessor::unbindFixedArrangements()
 {
+    releaseEngineManager();
     createSections.reset();
     if (detectionChordSetManager != nullptr)
         detectionChordSetManager->unbindArrangement();
@@ -634,7 +640,12 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
     sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
 
-    preparedBlockSize = maximumExpectedSamplesPerBlock;
+    {
+        const std::lock_guard<std::mutex> engines (engineManagerMutex);
+        if (engineManager != nullptr)
+            engineManager->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
+        preparedBlockSize = maximumExpectedSamplesPerBlock;
+    }
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -729,16 +740,16 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (!edition.passesAudioThrough())
         buffer.clear();
 
-    [[maybe_unused]] const auto transportBlock = runTransport (numSamples);
+    const auto transportBlock = runTransport (numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     midiAnalyser.processBlock (midi);
 
+    // Only the playback engines produce MIDI output.
+    renderEngines (buffer, midi, transportBlock);
+
     outputLevels[0].store (peakOf (buffer, 0));
     outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
-
-    // Only the playback engines produce MIDI output.
-    midi.clear();
 
     bool expected = true;
     if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
@@ -784,6 +795,7 @@ void PluginAudioProcessor::writeSequencerState (juce::ValueTree& state)
     auto sequencer = state.getOrCreateChildWithName (sequencerChild, nullptr);
     const auto binary = project->serialize().toBinary();
     sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
+    writePlaybackState (sequencer);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -825,6 +837,8 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
             const auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
                 failed = !restoreProject (sequencer);
+            if (!failed && sequencer.isValid())
+                failed = !restorePlaybackState (sequencer);
             if (!failed)
                 linkStateModels = restoreStateModels (tree);
         }
@@ -993,6 +1007,139 @@ void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()
 {
     if (processor.createSections != nullptr)
         processor.createSections->chordDurationChanged();
+}
+
+//==============================================================================
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::EngineHost::getMainArrangement()
+{
+    return processor.fixedArrangements[FixedArrangements::arrange];
+}
+
+bool PluginAudioProcessor::EngineHost::isDefaultInstrumentNoSound() const
+{
+    return processor.parameterManager.getValue (noSoundId) > 0.5f;
+}
+
+bool PluginAudioProcessor::EngineHost::isExternalMidiOutputDisabled() const noexcept
+{
+    return processor.parameterManager.getValue (externalMidiOffId) > 0.5f;
+}
+
+void PluginAudioProcessor::EngineHost::clearSoundingKeys() noexcept
+{
+    processor.keyboardStateManager.setAllKeysState (soundingKeyOwner, false);
+}
+
+void PluginAudioProcessor::EngineHost::setSoundingKey (int note) noexcept
+{
+    processor.keyboardStateManager.setKeyState (note, soundingKeyOwner, true);
+}
+
+std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> PluginAudioProcessor::getPlaybackEngineManager() const
+{
+    const std::lock_guard<std::mutex> lock (engineManagerMutex);
+    return engineManager;
+}
+
+void PluginAudioProcessor::rebuildEngineManager()
+{
+    releaseEngineManager();
+
+    const auto& main = fixedArrangements[FixedArrangements::arrange];
+    if (main == nullptr)
+        return;
+
+    auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main);
+    {
+        const std::lock_guard<std::mutex> lock (engineManagerMutex);
+        if (preparedBlockSize > 0)
+            fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
+        engineManager = std::move (fresh);
+    }
+}
+
+void PluginAudioProcessor::releaseEngineManager()
+{
+    std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> released;
+    {
+        const std::lock_guard<std::mutex> lock (engineManagerMutex);
+        released = std::move (engineManager);
+    }
+    // Destroyed here, on the message thread, after the audio thread can no longer reach it.
+}
+
+void PluginAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+{
+    const std::unique_lock<std::mutex> lock (engineManagerMutex, std::try_to_lock);
+
+    if (!lock.owns_lock() || engineManager == nullptr)
+    {
+        midi.clear();
+        return;
+    }
+
+    auto& engines = *engineManager;
+
+    if (const auto armed = engines.getArmedTrackUid(); armed != 0 && !midi.isEmpty())
+    {
+        engines.forwardLiveMidiToTrack (armed, midi);
+        midi.clear();
+    }
+
+    engines.setPlaybackPosition (transport.getPositionInfo(), block);
+    engines.processBlock (buffer, midi);
+    midi.clear();
+    midi.addEvents (engines.getMidiOutputBuffer(), 0, -1, 0);
+}
+
+void PluginAudioProcessor::installPlaybackCallbacks()
+{
+    using Playback::ParamSet;
+
+    // Audio thread: the velocity is atomic; the sequences are rebuilt on the message thread.
+    playbackParamSet.setCallback (ParamSet::defaultVelocity,
+                                  [this] (float value)
+                                  {
+                                      project->setDefaultVelocity (juce::jlimit (0.0f, 1.0f, value / 127.0f));
+                                      juce::WeakReference<PluginAudioProcessor> weakThis (this);
+                                      const auto update = [weakThis]
+                                      {
+                                          if (auto* processor = weakThis.get())
+                                              if (auto engines = processor->getPlaybackEngineManager())
+                                                  engines->updateAllSequences();
+                                      };
+
+                                      if (juce::MessageManager::existsAndIsCurrentThread())
+                                          update();
+                                      else
+                                          juce::MessageManager::callAsync (update);
+                                  });
+}
+
+void PluginAudioProcessor::writePlaybackState (juce::ValueTree& sequencer)
+{
+    if (auto engines = getPlaybackEngineManager())
+        sequencer.setProperty (playbackProperty,
+                               Core::Sequencer::SerializedData::toBase64 (engines->serialize().toBinary()), nullptr);
+}
+
+bool PluginAudioProcessor::restorePlaybackState (const juce::ValueTree& sequencer)
+{
+    if (!sequencer.getProperty (playbackProperty).isString())
+        return true;
+
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (playbackProperty).toString());
+    auto engines = getPlaybackEngineManager();
+
+    if (document.empty() || engines == nullptr)
+        return false;
+
+    if (auto link = engines->deserialize (document))
+        link();
+
+    return !engines->restoreFailed();
 }
 
 } // namespace Quorel::Plugin
