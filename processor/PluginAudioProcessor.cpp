@@ -254,7 +254,8 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     set.setCallback (Set::humanizeTiming, globalTransformCallback<HumanizeTransform> (*this, humanizeResolution));
     set.setCallback (Set::humanizeAmount, globalTransformCallback<HumanizeTransform> (*this, humanizeDepth));
 
-    // Not connected here: the expression resolution (motionExpressionTiming) and the keys lock records.
+    // Not connected here: the expression resolution (motionExpressionTiming). The keys lock records are
+    // connected with the state models (installStateModelCallbacks).
 }
 
 void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)
@@ -370,6 +371,7 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
 
     bindStateModels();
     rebuildEngineManager();
+    keysLock.bindToProject (*project);
 }
 
 void PluginAudioProcessor::unbindFixedArrangements()
@@ -916,9 +918,17 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                   { bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
     playbackParamSet.setCallback (ParamSet::chordDuration, [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
-                                 [this] (float value) { bindModel.setKeysLockOn (value > 0.5f); });
+                                 [this] (float value)
+                                 {
+                                     keysLock.setDisabled (value < 0.5f);
+                                     bindModel.setKeysLockOn (value > 0.5f);
+                                 });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
-                                 [this] (float value) { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
+                                 [this] (float value)
+                                 {
+                                     keysLock.setType (ParameterManager::toInt (value));
+                                     bindModel.setKeysLockType (ParameterManager::toInt (value));
+                                 });
 }
 
 void PluginAudioProcessor::bindStateModels()
@@ -998,9 +1008,14 @@ void PluginAudioProcessor::BindHost::requestBindZone (int zone)
 void PluginAudioProcessor::BindPageListener::parameterChanged (const juce::String& id, float)
 {
     if (id == Ids::sectionATrackType)
+    {
         processor.bindModel.refreshChordSetZone();
+    }
     else
+    {
         processor.bindModel.pageChanged();
+        processor.keysLock.setSuspended (processor.isCreateTabFirstMode());
+    }
 }
 
 void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()

@@ -28,6 +28,7 @@
 #include "state/bind/Model.h"
 #include "state/create/CreateArrangementManager.h"
 #include "state/keys/KeyboardStateManager.h"
+#include "state/keys/KeysLock.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -282,6 +283,9 @@ public:
         Message thread: the processor's lock is held only to copy the pointer. */
     std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> getPlaybackEngineManager() const;
 
+    /** Remaps live keys onto the scale or the current chord; shared with live playback. */
+    ::Quorel::Playback::KeysLock& getKeysLock() noexcept { return keysLock; }
+
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
     struct MusicTheoryTables
@@ -471,6 +475,10 @@ private:
     EngineHost engineHost {*this};
     mutable std::mutex engineManagerMutex;
     std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> engineManager;
+    ::Quorel::Playback::KeysLock keysLock {
+        keyboardStateManager, browse, bindModel,
+        {[this] { return fixedArrangements[FixedArrangements::arrange]; },
+         [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;
