@@ -475,10 +475,11 @@ private:
     EngineHost engineHost {*this};
     mutable std::mutex engineManagerMutex;
     std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> engineManager;
-    ::Quorel::Playback::KeysLock keysLock {
-        keyboardStateManager, browse, bindModel,
-        {[this] { return fixedArrangements[FixedArrangements::arrange]; },
-         [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
+    ::Quorel::Playback::KeysLock keysLock {keyboardStateManager,
+                                           browse,
+                                           bindModel,
+                                           {[this] { return fixedArrangements[FixedArrangements::arrange]; },
+                                            [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;

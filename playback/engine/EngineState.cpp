@@ -28,10 +28,7 @@ EngineState& EngineState::operator= (const EngineState& other)
     return *this;
 }
 
-juce::String EngineState::insertKey (int slot, const char* suffix)
-{
-    return "insert_" + juce::String (slot) + suffix;
-}
+juce::String EngineState::insertKey (int slot, const char* suffix) { return "insert_" + juce::String (slot) + suffix; }
 
 std::vector<unsigned char> EngineState::toBytes() const
 {

@@ -33,10 +33,7 @@ MasterTrackChordIndex::MasterTrackChordIndex (Core::Sequencer::Track::Observer& 
 
 MasterTrackChordIndex::~MasterTrackChordIndex() = default;
 
-void MasterTrackChordIndex::bindProject (Core::Sequencer::Project* projectToBind)
-{
-    project = projectToBind;
-}
+void MasterTrackChordIndex::bindProject (Core::Sequencer::Project* projectToBind) { project = projectToBind; }
 
 void MasterTrackChordIndex::observeMasterTracks()
 {
@@ -105,11 +102,13 @@ bool MasterTrackChordIndex::fill (KeyChordInfo& entry, const Core::Sequencer::Ch
     if (auto thirteenth = Core::MusicTheory::ChordsData::getInstance()->getChordByName (root->name, typeName))
     {
         for (const int interval : thirteenth->getIntervals())
-            entry.extensions.push_back ((unsigned char) juce::jlimit (0, 127, interval + root->pitchClass + extensionBase));
+            entry.extensions.push_back (
+                (unsigned char) juce::jlimit (0, 127, interval + root->pitchClass + extensionBase));
 
         for (const auto& note : thirteenth->getNotes())
         {
-            const auto spelled = browseScale != nullptr ? browseScale->getSpelledNoteName (note->pitchClass) : juce::String();
+            const auto spelled =
+                browseScale != nullptr ? browseScale->getSpelledNoteName (note->pitchClass) : juce::String();
             entry.names.push_back (spelled.isNotEmpty() ? spelled : note->getSharpName());
         }
     }

@@ -85,7 +85,8 @@ private:
 
     Core::Sequencer::Track::Observer& owner;
     Core::Sequencer::Project* project = nullptr;
-    std::vector<std::unique_ptr<Core::Sequencer::ScopedObserver<Core::Sequencer::Track::Observer, Core::Sequencer::Track>>>
+    std::vector<
+        std::unique_ptr<Core::Sequencer::ScopedObserver<Core::Sequencer::Track::Observer, Core::Sequencer::Track>>>
         registrations;
     mutable juce::SpinLock lock;
     EntryMap entries;

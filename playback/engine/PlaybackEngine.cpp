@@ -64,10 +64,7 @@ juce::String cutoffText (float hz)
     return juce::String (hz / 1000.0f, 1) + "kHz";
 }
 
-juce::NormalisableRange<float> linearRange (float start, float end, float interval)
-{
-    return {start, end, interval};
-}
+juce::NormalisableRange<float> linearRange (float start, float end, float interval) { return {start, end, interval}; }
 
 juce::NormalisableRange<float> centredRange (float start, float end, float interval, float centre)
 {
@@ -93,9 +90,10 @@ std::vector<unsigned char> bytesOf (const juce::MemoryOutputStream& stream)
 
 //==============================================================================
 PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& services, unsigned int engineUid,
-                                int engineKind, std::shared_ptr<Core::Sequencer::Track> trackToFollow,
-                                SoloCheck check, Core::Sequencer::UndoManager* undo) :
-    uid (engineUid), manager (owner), host (services), undoManager (undo), properties (undo), kind (engineKind),
+                                int engineKind, std::shared_ptr<Core::Sequencer::Track> trackToFollow, SoloCheck check,
+                                Core::Sequencer::UndoManager* undo) :
+    uid (engineUid),
+    manager (owner), host (services), undoManager (undo), properties (undo), kind (engineKind),
     soloCheck (std::move (check))
 {
     construct();
@@ -105,7 +103,8 @@ PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& serv
     if (kind == trackEngine)
     {
         if (!host.isDefaultInstrumentNoSound())
-            if (auto* library = host.getSoundBankLibrary(); library != nullptr && library->isSoundInstalled (defaultSoundBank))
+            if (auto* library = host.getSoundBankLibrary();
+                library != nullptr && library->isSoundInstalled (defaultSoundBank))
                 setInstrumentId (Core::Sampler::makeInternalInstrumentId (defaultSoundBank));
 
         if (trackToFollow != nullptr)
@@ -126,7 +125,8 @@ PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& serv
 
 PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& services, SoloCheck check,
                                 Core::Sequencer::UndoManager* undo) :
-    manager (owner), host (services), undoManager (undo), properties (undo), soloCheck (std::move (check))
+    manager (owner),
+    host (services), undoManager (undo), properties (undo), soloCheck (std::move (check))
 {
     construct();
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
@@ -148,8 +148,9 @@ PlaybackEngine::~PlaybackEngine()
 
 void PlaybackEngine::construct()
 {
-    propertiesObserver = std::make_unique<Core::Sequencer::ScopedObserver<PlaybackEngine, Core::Sequencer::Properties>> (
-        this, &properties);
+    propertiesObserver =
+        std::make_unique<Core::Sequencer::ScopedObserver<PlaybackEngine, Core::Sequencer::Properties>> (this,
+                                                                                                        &properties);
 
     for (auto* buffer : {&queued, &carry, &block, &pluginMidi, &midiOut, &balanceOut})
         buffer->ensureSize (reservedMidiBytes);
@@ -164,10 +165,10 @@ void PlaybackEngine::construct()
 //==============================================================================
 std::string PlaybackEngine::getParameterId (int parameterKind)
 {
-    static const char* const ids[] = {"inst_vol_id",     "inst_pan_id",     "inst_solo_id",    "inst_mute_id",
-                                      "inst_powered_id", "inst_attack_id",  "inst_decay_id",   "inst_sustain_id",
-                                      "inst_release_id", "inst_cutoff_id",  "inst_reverb_id",  "inst_delay_id",
-                                      "inst_id",         "inst_name",       "inst_output_id"};
+    static const char* const ids[] = {"inst_vol_id",     "inst_pan_id",    "inst_solo_id",   "inst_mute_id",
+                                      "inst_powered_id", "inst_attack_id", "inst_decay_id",  "inst_sustain_id",
+                                      "inst_release_id", "inst_cutoff_id", "inst_reverb_id", "inst_delay_id",
+                                      "inst_id",         "inst_name",      "inst_output_id"};
 
     if (parameterKind < 0 || parameterKind >= (int) std::size (ids))
         return {};
@@ -230,10 +231,10 @@ void PlaybackEngine::initParameters()
         };
     };
 
-    addParameter (withChange (withText (make (volumeParameter, "Volume", centredRange (-96.0f, 12.0f, 0.1f, 0.0f), 0.0f,
-                                              "dB"),
-                                        [] (float v) { return signedText (v, 1, "dB"); }),
-                              [this] (float v) { state.volume.store (v); }));
+    addParameter (
+        withChange (withText (make (volumeParameter, "Volume", centredRange (-96.0f, 12.0f, 0.1f, 0.0f), 0.0f, "dB"),
+                              [] (float v) { return signedText (v, 1, "dB"); }),
+                    [this] (float v) { state.volume.store (v); }));
     addParameter (withChange (withText (make (panParameter, "Pan", linearRange (-100.0f, 100.0f, 1.0f), 0.0f, "%"),
                                         [] (float v) { return signedText (v, 0, "%"); }),
                               [this] (float v) { state.pan.store (v); }));
@@ -243,38 +244,36 @@ void PlaybackEngine::initParameters()
                               [this] (float v) { state.mute.store (v > 0.5f); }));
     addParameter (withChange (makeSwitch (getParameterId (poweredParameter), "Powered", 1.0f),
                               [this] (float v) { applyPower (v > 0.5f); }));
-    addParameter (withChange (withText (make (attackParameter, "Attack", centredRange (0.0f, 1000.0f, 1.0f, 100.0f),
-                                              0.0f, "ms"),
-                                        timeText),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.attack = v;
-                                  ifSampler ([] (auto& s, float x) { s.setAttack (x * 0.001f); }) (v);
-                              }));
-    addParameter (withChange (withText (make (decayParameter, "Decay", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f,
-                                              "ms"),
-                                        timeText),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.decay = v;
-                                  ifSampler ([] (auto& s, float x) { s.setDecay (x * 0.001f); }) (v);
-                              }));
-    addParameter (withChange (withText (make (sustainParameter, "Sustain", linearRange (0.0f, 100.0f, 1.0f), 100.0f,
-                                              "%"),
-                                        [] (float v) { return juce::String (juce::roundToInt (v)) + "%"; }),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.sustain = v;
-                                  ifSampler ([] (auto& s, float x) { s.setSustain (x / 100.0f); }) (v);
-                              }));
-    addParameter (withChange (withText (make (releaseParameter, "Release",
-                                              centredRange (1.0f, 10000.0f, 1.0f, 1000.0f), 10.0f, "ms"),
-                                        timeText),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.release = v;
-                                  ifSampler ([] (auto& s, float x) { s.setRelease (x * 0.001f); }) (v);
-                              }));
+    addParameter (withChange (
+        withText (make (attackParameter, "Attack", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"), timeText),
+        [this, ifSampler] (float v)
+        {
+            state.attack = v;
+            ifSampler ([] (auto& s, float x) { s.setAttack (x * 0.001f); }) (v);
+        }));
+    addParameter (withChange (
+        withText (make (decayParameter, "Decay", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"), timeText),
+        [this, ifSampler] (float v)
+        {
+            state.decay = v;
+            ifSampler ([] (auto& s, float x) { s.setDecay (x * 0.001f); }) (v);
+        }));
+    addParameter (
+        withChange (withText (make (sustainParameter, "Sustain", linearRange (0.0f, 100.0f, 1.0f), 100.0f, "%"),
+                              [] (float v) { return juce::String (juce::roundToInt (v)) + "%"; }),
+                    [this, ifSampler] (float v)
+                    {
+                        state.sustain = v;
+                        ifSampler ([] (auto& s, float x) { s.setSustain (x / 100.0f); }) (v);
+                    }));
+    addParameter (withChange (
+        withText (make (releaseParameter, "Release", centredRange (1.0f, 10000.0f, 1.0f, 1000.0f), 10.0f, "ms"),
+                  timeText),
+        [this, ifSampler] (float v)
+        {
+            state.release = v;
+            ifSampler ([] (auto& s, float x) { s.setRelease (x * 0.001f); }) (v);
+        }));
     addParameter (withChange (withText (make (cutoffParameter, "Cutoff", cutoffRange(), 20000.0f, "hz"), cutoffText),
                               [this, ifSampler] (float v)
                               {
@@ -369,10 +368,7 @@ void PlaybackEngine::applyPower (bool shouldBePowered)
 }
 
 //==============================================================================
-std::string PlaybackEngine::getName() const
-{
-    return properties.get<std::string> (nameKey, {});
-}
+std::string PlaybackEngine::getName() const { return properties.get<std::string> (nameKey, {}); }
 
 juce::String PlaybackEngine::getInstrumentId() const
 {
@@ -418,15 +414,9 @@ float PlaybackEngine::getOutputLevel (int channel) const noexcept
     return channel == 0 || channel == 1 ? levels[(size_t) channel].load() : 0.0f;
 }
 
-int PlaybackEngine::getOutputChannel() const
-{
-    return properties.get<int> (outputChannelKey, 1);
-}
+int PlaybackEngine::getOutputChannel() const { return properties.get<int> (outputChannelKey, 1); }
 
-void PlaybackEngine::setOutputChannel (int channel)
-{
-    properties.set (outputChannelKey, channel, everyFlag);
-}
+void PlaybackEngine::setOutputChannel (int channel) { properties.set (outputChannelKey, channel, everyFlag); }
 
 juce::String PlaybackEngine::getMidiOutputName() const
 {
@@ -999,7 +989,8 @@ void PlaybackEngine::takeNewSequence() noexcept
 
             const auto& message = holder->message;
 
-            if (message.isNoteOn() && (holder->noteOffObject == nullptr || holder->noteOffObject->message.getTimeStamp() > p))
+            if (message.isNoteOn()
+                && (holder->noteOffObject == nullptr || holder->noteOffObject->message.getTimeStamp() > p))
                 keep[(size_t) message.getNoteNumber()] = holder;
         }
 
@@ -1069,8 +1060,8 @@ void PlaybackEngine::windowPass (double from, double to, double sampleShift, dou
         return;
 
     const auto begin = sequence->begin(), end = sequence->end();
-    auto it = std::lower_bound (begin, end, from, [] (const auto* holder, double time)
-                                { return holder->message.getTimeStamp() < time; });
+    auto it = std::lower_bound (begin, end, from,
+                                [] (const auto* holder, double time) { return holder->message.getTimeStamp() < time; });
 
     while (it != end && (*it)->message.getTimeStamp() < to)
     {
@@ -1133,9 +1124,9 @@ void PlaybackEngine::schedule (int numSamples) noexcept
     const double g = blockPosition.startPpq * ticksPerQuarter;
     const double l = blockPosition.ppqPerSample * ticksPerQuarter;
     const auto& jump = blockPosition.jump;
-    const bool wraps = jump.has_value()
-                       && (jump->kind == Transport::PositionJump::hostLoop
-                           || jump->kind == Transport::PositionJump::internalLoop);
+    const bool wraps =
+        jump.has_value()
+        && (jump->kind == Transport::PositionJump::hostLoop || jump->kind == Transport::PositionJump::internalLoop);
     double f = 0.0;
 
     if (wraps)
@@ -1252,8 +1243,7 @@ void PlaybackEngine::balanceNotes() noexcept
 void PlaybackEngine::updateGain() noexcept
 {
     const bool soloedElsewhere = soloCheck != nullptr && soloCheck (uid);
-    const bool isAudibleNow =
-        !state.mute.load() && (state.solo.load() || !soloedElsewhere || kind == masterEngine);
+    const bool isAudibleNow = !state.mute.load() && (state.solo.load() || !soloedElsewhere || kind == masterEngine);
     const float volume = state.volume.load();
     gain.setGainLinear (isAudibleNow && volume > -100.0f ? juce::Decibels::decibelsToGain (volume, -100.0f) : 0.0f);
     audible.store (isAudibleNow);

@@ -37,14 +37,15 @@ juce::MemoryBlock storedInstrumentState (PlaybackEngine& engine)
 
 PlaybackEngineManager::PlaybackEngineManager (PlaybackHost& services, Core::Sequencer::UndoManager* undo,
                                               std::shared_ptr<Core::Sequencer::Arrangement> mainArrangement) :
-    host (services), undoManager (undo), arrangement (std::move (mainArrangement))
+    host (services),
+    undoManager (undo), arrangement (std::move (mainArrangement))
 {
     filteredInput.ensureSize (reservedMidiBytes);
 
     if (arrangement != nullptr)
-        arrangementObserver = std::make_unique<
-            Core::Sequencer::ScopedObserver<PlaybackEngineManager, Core::Sequencer::Arrangement>> (this,
-                                                                                                    arrangement.get());
+        arrangementObserver =
+            std::make_unique<Core::Sequencer::ScopedObserver<PlaybackEngineManager, Core::Sequencer::Arrangement>> (
+                this, arrangement.get());
 
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
     insertEngine (std::make_unique<PlaybackEngine> (*this, host, nextUid++, PlaybackEngine::masterEngine, nullptr,
@@ -70,7 +71,7 @@ PlaybackEngineManager::~PlaybackEngineManager()
 }
 
 std::unique_ptr<PlaybackEngine> PlaybackEngineManager::makeTrackEngine (unsigned int uid,
-                                                                       std::shared_ptr<Core::Sequencer::Track> track)
+                                                                        std::shared_ptr<Core::Sequencer::Track> track)
 {
     auto engine = std::make_unique<PlaybackEngine> (*this, host, uid, PlaybackEngine::trackEngine, std::move (track),
                                                     getSoloCheckFunction(), undoManager);
@@ -111,7 +112,8 @@ void PlaybackEngineManager::onTrackAdded (Core::Sequencer::Arrangement& owner, u
     insertEngine (std::move (engine));
 }
 
-void PlaybackEngineManager::onTrackDeleted (Core::Sequencer::Arrangement&, std::shared_ptr<Core::Sequencer::Track> track)
+void PlaybackEngineManager::onTrackDeleted (Core::Sequencer::Arrangement&,
+                                            std::shared_ptr<Core::Sequencer::Track> track)
 {
     if (track == nullptr)
         return;
@@ -152,10 +154,7 @@ PlaybackEngine* PlaybackEngineManager::getEngine (unsigned int engineUid) const
     return it != engines.end() ? it->second.get() : nullptr;
 }
 
-size_t PlaybackEngineManager::getNumEngines() const
-{
-    return engines.size();
-}
+size_t PlaybackEngineManager::getNumEngines() const { return engines.size(); }
 
 std::vector<PlaybackEngine*> PlaybackEngineManager::getBusEngines() const
 {
@@ -239,10 +238,10 @@ void PlaybackEngineManager::copyInstrument (unsigned int sourceUid, unsigned int
     if (auto* plugin = target->getInstrumentPlugin(); plugin != nullptr && pluginState.getSize() > 0)
         plugin->setState (pluginState);
 
-    for (const int kind : {PlaybackEngine::attackParameter, PlaybackEngine::decayParameter,
-                           PlaybackEngine::sustainParameter, PlaybackEngine::releaseParameter,
-                           PlaybackEngine::cutoffParameter, PlaybackEngine::reverbParameter,
-                           PlaybackEngine::delayParameter})
+    for (const int kind :
+         {PlaybackEngine::attackParameter, PlaybackEngine::decayParameter, PlaybackEngine::sustainParameter,
+          PlaybackEngine::releaseParameter, PlaybackEngine::cutoffParameter, PlaybackEngine::reverbParameter,
+          PlaybackEngine::delayParameter})
     {
         const auto id = PlaybackEngine::getParameterId (kind);
         const auto from = source->getParameterAttachment (id);
@@ -438,8 +437,8 @@ void PlaybackEngineManager::renderEngine (PlaybackEngine& engine, juce::AudioBuf
         if (channel > 0)
             for (int note = 0; note < 128; ++note)
                 if (engine.isSounding (note))
-                    destination.addEvent (juce::MidiMessage::noteOff (juce::jlimit (1, 16, channel), note, (juce::uint8) 0),
-                                          0);
+                    destination.addEvent (
+                        juce::MidiMessage::noteOff (juce::jlimit (1, 16, channel), note, (juce::uint8) 0), 0);
     }
 }
 

@@ -67,7 +67,8 @@ public:
     //==============================================================================
     // Audio thread.
     void prepareToPlay (double sampleRate, int blockSize, int numChannels);
-    void setPlaybackPosition (const juce::AudioPlayHead::PositionInfo& info, const Transport::BlockPosition& block) noexcept;
+    void setPlaybackPosition (const juce::AudioPlayHead::PositionInfo& info,
+                              const Transport::BlockPosition& block) noexcept;
     void forwardLiveMidiToTrack (unsigned int trackUid, const juce::MidiBuffer& midi) noexcept;
     void processBlock (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& midi) noexcept;
     const juce::MidiBuffer& getMidiOutputBuffer() const noexcept { return output; }

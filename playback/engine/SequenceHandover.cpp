@@ -10,10 +10,7 @@ SequenceHandover::~SequenceHandover()
     delete live.exchange (nullptr);
 }
 
-void SequenceHandover::collect()
-{
-    delete retired.exchange (nullptr);
-}
+void SequenceHandover::collect() { delete retired.exchange (nullptr); }
 
 void SequenceHandover::publish (std::unique_ptr<juce::MidiMessageSequence> sequence)
 {

@@ -29,16 +29,13 @@ int whiteKeyDegree (int key) noexcept
     return degrees[((key % 12) + 12) % 12];
 }
 
-bool isValidOutput (int key) noexcept
-{
-    return key >= 12 && key <= 127;
-}
+bool isValidOutput (int key) noexcept { return key >= 12 && key <= 127; }
 } // namespace
 
 KeysLock::KeysLock (KeyboardStateManager& keyboardState, State::Browse& browseState, Bind::Model& bindModel,
                     Arrangements sources) :
-    keyboard (keyboardState), browse (browseState), arrangements (std::move (sources)),
-    modelRegistration (this, &bindModel)
+    keyboard (keyboardState),
+    browse (browseState), arrangements (std::move (sources)), modelRegistration (this, &bindModel)
 {
     for (int k = 0; k < 128; ++k)
         whiteKeyTable[(size_t) k] = chordScaleTable[(size_t) k] = (unsigned char) k;
@@ -55,8 +52,8 @@ KeysLock::~KeysLock()
     browse.removeListener (this);
 }
 
-unsigned int KeysLock::arrangementUidOf (
-    const std::function<std::shared_ptr<Core::Sequencer::Arrangement>()>& source) const
+unsigned int
+KeysLock::arrangementUidOf (const std::function<std::shared_ptr<Core::Sequencer::Arrangement>()>& source) const
 {
     if (source)
         if (auto arrangement = source())
@@ -67,8 +64,8 @@ unsigned int KeysLock::arrangementUidOf (
 
 void KeysLock::bindToProject (Core::Sequencer::Project& project)
 {
-    projectRegistration = std::make_unique<Core::Sequencer::ScopedObserver<KeysLock, Core::Sequencer::Project>> (
-        this, &project);
+    projectRegistration =
+        std::make_unique<Core::Sequencer::ScopedObserver<KeysLock, Core::Sequencer::Project>> (this, &project);
     chordIndex.bindProject (&project);
     rebuildIndex();
 }
@@ -135,10 +132,7 @@ void KeysLock::onBoundKeysChanged (const Bind::Model::Keys& keys)
     tablesDirty.store (true);
 }
 
-void KeysLock::onArrangementAdded (Core::Sequencer::Project&, unsigned int)
-{
-    rebuildIndex();
-}
+void KeysLock::onArrangementAdded (Core::Sequencer::Project&, unsigned int) { rebuildIndex(); }
 
 void KeysLock::onArrangementRemoved (Core::Sequencer::Project&, std::shared_ptr<Core::Sequencer::Arrangement>)
 {
@@ -166,10 +160,7 @@ void KeysLock::onClipMoved (Core::Sequencer::Track& track, unsigned int clipUid)
     chordIndex.moveClip (clipUid, track.getArrangement().getUid(), start, start + track.getClipLength (clipUid));
 }
 
-void KeysLock::onClipResized (Core::Sequencer::Track& track, unsigned int clipUid)
-{
-    onClipMoved (track, clipUid);
-}
+void KeysLock::onClipResized (Core::Sequencer::Track& track, unsigned int clipUid) { onClipMoved (track, clipUid); }
 
 //==============================================================================
 unsigned char KeysLock::mapKey (int key) const noexcept
@@ -490,7 +481,8 @@ void KeysLock::processEvents (const juce::MidiBuffer& input, juce::MidiBuffer& o
 }
 
 void KeysLock::process (const juce::MidiBuffer& input, juce::MidiBuffer& output, unsigned int previewClipUid,
-                        unsigned int previewArrangementUid, int s, int e, const Transport::BlockPosition& block) noexcept
+                        unsigned int previewArrangementUid, int s, int e,
+                        const Transport::BlockPosition& block) noexcept
 {
     updateTables();
 

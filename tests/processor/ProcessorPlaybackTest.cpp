@@ -34,10 +34,7 @@ struct ScopedStandaloneFactory
     juce::JUCEApplicationBase::CreateInstanceFunction previous;
 };
 
-double midiHz (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
+double midiHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
 /** The power of one frequency over a stretch of the signal. */
 double powerAt (const std::vector<float>& signal, double fromSeconds, double toSeconds, double hz)
@@ -121,8 +118,7 @@ TEST (ProcessorPlaybackTest, TracksOfChordClipsSoundTheirChordsAtTheirTimes)
     const double c3 = midiHz (48), f3 = midiHz (53);
     EXPECT_GT (powerAt (left, 0.1, 0.95, c3), 10.0 * powerAt (left, 0.1, 0.95, f3));
     EXPECT_GT (powerAt (left, 1.1, 1.95, f3), 10.0 * powerAt (left, 1.1, 1.95, c3));
-    EXPECT_LT (powerAt (left, 2.2, 3.0, c3) + powerAt (left, 2.2, 3.0, f3),
-               0.01 * powerAt (left, 1.1, 1.95, f3));
+    EXPECT_LT (powerAt (left, 2.2, 3.0, c3) + powerAt (left, 2.2, 3.0, f3), 0.01 * powerAt (left, 1.1, 1.95, f3));
 }
 
 // The engines' settings travel in the saved state and come back in a fresh instance.
@@ -131,7 +127,9 @@ TEST (ProcessorPlaybackTest, EngineSettingsAreSavedAndRestored)
     PluginAudioProcessor first (Edition::midi());
     auto* main = first.getMainArrangement();
     const auto trackUid = main->createTrack ({false, "Keys"}, Core::Sequencer::ActionContext::notifyOnly());
-    first.getPlaybackEngineManager()->getEngineForTrack (trackUid)->getParameterAttachment ("inst_vol_id")
+    first.getPlaybackEngineManager()
+        ->getEngineForTrack (trackUid)
+        ->getParameterAttachment ("inst_vol_id")
         ->setValueAsCompleteGesture (-7.5f);
 
     juce::MemoryBlock blob;

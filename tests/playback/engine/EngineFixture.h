@@ -49,15 +49,9 @@ struct FakeHost : PlaybackHost
 /** A MIDI event as the tests compare it: absolute sample, channel, note, note-on. */
 using Event = std::tuple<long, int, int, bool>;
 
-inline Event on (long sample, int note, int channel = 1)
-{
-    return {sample, channel, note, true};
-}
+inline Event on (long sample, int note, int channel = 1) { return {sample, channel, note, true}; }
 
-inline Event off (long sample, int note, int channel = 1)
-{
-    return {sample, channel, note, false};
-}
+inline Event off (long sample, int note, int channel = 1) { return {sample, channel, note, false}; }
 
 /** A project with the main arrangement, the transport and the manager, driven block by block as the
     processor's audio callback drives them. */

@@ -206,7 +206,8 @@ TEST_F (PlaybackEngineManagerTest, CopyingAnInstrumentThatIsNotLoadedKeepsItsIde
     EXPECT_EQ (engineOf (*target).getStoredInstrumentId(), "VST3-Missing-1234");
     EXPECT_FLOAT_EQ (engineOf (*target).getState().attack, 40.0f);
     EngineState copied;
-    ASSERT_TRUE (copied.readFrom (engineOf (*target).getProperties().get<std::vector<unsigned char>> ("live_state", {})));
+    ASSERT_TRUE (
+        copied.readFrom (engineOf (*target).getProperties().get<std::vector<unsigned char>> ("live_state", {})));
     EXPECT_EQ (copied.instrumentId, "VST3-Missing-1234");
 }
 

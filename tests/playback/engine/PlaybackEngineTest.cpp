@@ -59,8 +59,8 @@ TEST_F (PlaybackEngineTest, LoopWrapInsideABlockEndsNotesAtTheWrapAndStartsTheLo
     transport.setIsLooping (true);
     transport.start (0.0);
 
-    const std::vector<Event> expected {on (0, 60),      off (24000, 60),  on (84000, 67),
-                                       off (96000, 67), on (96000, 60),   off (120000, 60)};
+    const std::vector<Event> expected {on (0, 60),      off (24000, 60), on (84000, 67),
+                                       off (96000, 67), on (96000, 60),  off (120000, 60)};
     EXPECT_EQ (run (121000), expected);
 }
 
@@ -93,8 +93,9 @@ TEST_F (PlaybackEngineTest, RelocationReleasesOnlyTheNotesThatDoNotCoverTheNewPo
         transport.setTransportPosition (row.to);
         elapsed = 0;
         auto events = run (50000);
-        events.erase (std::remove_if (events.begin(), events.end(), [] (const Event& e) { return std::get<2> (e) != 60; }),
-                      events.end());
+        events.erase (
+            std::remove_if (events.begin(), events.end(), [] (const Event& e) { return std::get<2> (e) != 60; }),
+            events.end());
         EXPECT_EQ (events, row.afterJump);
 
         transport.stop (Transport::StopSource::User);
@@ -148,7 +149,8 @@ TEST_F (PlaybackEngineTest, EditingWhilePlayingKeepsOnlyTheNotesAtThePlayhead)
 
     const auto second = arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "clip"}, {false, false},
                                                  Core::Sequencer::ActionContext::allClear());
-    arrangement->getClip (second)->getNoteSequence()->createNote ({60, 100, 0, 4 * quarter}, {false, true, true, false});
+    arrangement->getClip (second)->getNoteSequence()->createNote ({60, 100, 0, 4 * quarter},
+                                                                  {false, true, true, false});
     track->detachClip (first->getUid(), notifying);
     track->attachClip (second, 0, 4 * quarter, notifying);
 

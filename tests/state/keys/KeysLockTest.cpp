@@ -101,7 +101,9 @@ TEST_F (KeysLockTest, KeysMapAsTheTypeAndScaleSay)
     };
 
     const Row rows[] = {
-        {"C Major scale", KeysLock::scaleNotesMapped, {{61, 60}, {63, 64}, {66, 65}, {68, 67}, {70, 71}, {60, 60}, {71, 71}}},
+        {"C Major scale",
+         KeysLock::scaleNotesMapped,
+         {{61, 60}, {63, 64}, {66, 65}, {68, 67}, {70, 71}, {60, 60}, {71, 71}}},
         {"A Harmonic Minor scale", KeysLock::scaleNotesMapped, {{67, 68}, {69, 69}}},
         {"C Major scale", KeysLock::scaleNotesOnly, {{61, x}, {62, 62}}},
         {"A Minor scale", KeysLock::scaleWhiteKeys, {{60, 69}, {62, 71}, {64, 72}, {61, x}, {127, x}}},
@@ -124,8 +126,14 @@ TEST_F (KeysLockTest, ChordNotesRiseByOctavesOverTheWhiteKeys)
     keysLock.setType (KeysLock::chordNotes);
     play ({}, chord);
 
-    for (const auto& [key, expected] : std::vector<std::pair<int, int>> {
-             {72, 60}, {74, 64}, {76, 67}, {77, 72}, {79, 76}, {60, 48}, {62, 52}, {73, KeysLock::silent}})
+    for (const auto& [key, expected] : std::vector<std::pair<int, int>> {{72, 60},
+                                                                         {74, 64},
+                                                                         {76, 67},
+                                                                         {77, 72},
+                                                                         {79, 76},
+                                                                         {60, 48},
+                                                                         {62, 52},
+                                                                         {73, KeysLock::silent}})
         EXPECT_EQ ((int) keysLock.mapKey (key), expected) << "key " << key;
 }
 
