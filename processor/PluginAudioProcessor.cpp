@@ -622,6 +622,9 @@ void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid)
             masterUid = master->getId();
 
     liveMidiInputTrack.exchange (trackUid == masterUid ? 0u : trackUid);
+
+    if (auto engines = getPlaybackEngineManager())
+        engines->setArmedTrackUid (liveMidiInputTrack.load());
 }
 
 //==============================================================================
@@ -1069,6 +1072,7 @@ void PluginAudioProcessor::rebuildEngineManager()
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
         if (preparedBlockSize > 0)
             fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
+        fresh->setArmedTrackUid (liveMidiInputTrack.load());
         engineManager = std::move (fresh);
     }
 }
