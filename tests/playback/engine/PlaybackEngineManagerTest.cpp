@@ -223,6 +223,9 @@ protected:
         host.library = library.get();
     }
 
+    // The engines' samplers use the library, which this class holds and so destroys first.
+    void TearDown() override { manager.reset(); }
+
     void playBank (PlaybackEngine& engine)
     {
         engine.setInstrumentId (Core::Sampler::makeInternalInstrumentId (RenderedBank::bankId));
