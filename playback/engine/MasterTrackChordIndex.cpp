@@ -274,4 +274,61 @@ std::optional<double> MasterTrackChordIndex::nextChangeAfter (double position, u
         });
 }
 
+template <typename Predicate>
+bool MasterTrackChordIndex::copyMatching (unsigned int arrangementUid, KeyChordInfo& target, bool targetEmpty,
+                                          Predicate&& matches) const noexcept
+{
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (!sl.isLocked() || !published)
+        return false;
+
+    const auto found = entries.find (arrangementUid);
+
+    if (found == entries.end())
+        return false;
+
+    for (const auto& entry : found->second)
+    {
+        if (!matches (entry))
+            continue;
+
+        if (!targetEmpty && target.clipUid == entry.clipUid && target.arrangementUid == entry.arrangementUid
+            && target.notes == entry.notes)
+            return false;
+
+        target.clipUid = entry.clipUid;
+        target.arrangementUid = entry.arrangementUid;
+        target.notes.assign (entry.notes.begin(), entry.notes.end());
+        target.extensions.assign (entry.extensions.begin(), entry.extensions.end());
+        target.scale = entry.scale;
+        target.names.assign (entry.names.begin(), entry.names.end());
+        target.start = entry.start;
+        target.end = entry.end;
+        return true;
+    }
+
+    return false;
+}
+
+bool MasterTrackChordIndex::copyAt (double position, unsigned int arrangementUid, KeyChordInfo& target,
+                                    bool targetEmpty) const noexcept
+{
+    return copyMatching (arrangementUid, target, targetEmpty,
+                         [position] (const KeyChordInfo& e) { return e.start <= position && position < e.end; });
+}
+
+bool MasterTrackChordIndex::copyClip (unsigned int clipUid, unsigned int arrangementUid, KeyChordInfo& target,
+                                      bool targetEmpty) const noexcept
+{
+    return copyMatching (arrangementUid, target, targetEmpty,
+                         [clipUid] (const KeyChordInfo& e) { return e.clipUid == clipUid; });
+}
+
+bool MasterTrackChordIndex::copyFirst (unsigned int arrangementUid, KeyChordInfo& target,
+                                       bool targetEmpty) const noexcept
+{
+    return copyMatching (arrangementUid, target, targetEmpty, [] (const KeyChordInfo&) { return true; });
+}
+
 } // namespace Quorel::Playback

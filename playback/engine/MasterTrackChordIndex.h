@@ -70,6 +70,14 @@ public:
     std::optional<KeyChordInfo> first (unsigned int arrangementUid) const;
     std::optional<double> nextChangeAfter (double position, unsigned int arrangementUid) const;
 
+    /** Copy the entry at a position, of a clip, or the first one, into target, unless target (when
+        not empty) already holds that chord; true when they copied. They copy into the target's own
+        storage, so they allocate nothing once it has room for the entry. */
+    bool copyAt (double position, unsigned int arrangementUid, KeyChordInfo& target, bool targetEmpty) const noexcept;
+    bool copyClip (unsigned int clipUid, unsigned int arrangementUid, KeyChordInfo& target,
+                   bool targetEmpty) const noexcept;
+    bool copyFirst (unsigned int arrangementUid, KeyChordInfo& target, bool targetEmpty) const noexcept;
+
     /** Fills an entry from a chord and the Browse scale; false when the chord has no notes. */
     static bool fill (KeyChordInfo& entry, const Core::Sequencer::Chord& chord, const ScalePtr& browseScale);
 
@@ -79,6 +87,10 @@ private:
     std::optional<KeyChordInfo> makeEntry (unsigned int clipUid, const Core::Sequencer::Track& track,
                                            const Core::Sequencer::Arrangement& arrangement,
                                            const ScalePtr& browseScale) const;
+
+    template <typename Predicate>
+    bool copyMatching (unsigned int arrangementUid, KeyChordInfo& target, bool targetEmpty,
+                       Predicate&& matches) const noexcept;
 
     template <typename Function>
     auto tryRead (Function&& function) const -> decltype (function (std::declval<const EntryMap&>()));

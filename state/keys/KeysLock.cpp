@@ -40,6 +40,11 @@ KeysLock::KeysLock (KeyboardStateManager& keyboardState, State::Browse& browseSt
     for (int k = 0; k < 128; ++k)
         whiteKeyTable[(size_t) k] = chordScaleTable[(size_t) k] = (unsigned char) k;
 
+    // Room for any chord, so that taking one on the audio thread allocates nothing.
+    currentChord.notes.reserve (128);
+    currentChord.extensions.reserve (128);
+    currentChord.names.reserve (128);
+
     browse.addListener (this);
     scale = browse.getSelectedScale();
     tablesDirty.store (true);
@@ -188,10 +193,10 @@ unsigned char KeysLock::mapKey (int key) const noexcept
         case chordNotes:
         case chordExtensions:
         {
-            if (!currentChord.has_value())
+            if (!hasCurrentChord)
                 return (unsigned char) key;
 
-            const auto& notes = type.load() == chordNotes ? currentChord->notes : currentChord->extensions;
+            const auto& notes = type.load() == chordNotes ? currentChord.notes : currentChord.extensions;
 
             if (notes.empty())
                 return (unsigned char) key;
@@ -208,8 +213,8 @@ unsigned char KeysLock::mapKey (int key) const noexcept
         }
 
         case chordScales:
-            return currentChord.has_value() && currentChord->scale != nullptr ? chordScaleTable[(size_t) key]
-                                                                              : (unsigned char) key;
+            return hasCurrentChord && currentChord.scale != nullptr ? chordScaleTable[(size_t) key]
+                                                                    : (unsigned char) key;
 
         default:
             return (unsigned char) key;
@@ -292,8 +297,8 @@ void KeysLock::rebuildTables() noexcept
         buildDegreeTable (whiteKeyTable, *tableScale);
     }
 
-    if (currentChord.has_value() && currentChord->scale != nullptr)
-        buildDegreeTable (chordScaleTable, *currentChord->scale);
+    if (hasCurrentChord && currentChord.scale != nullptr)
+        buildDegreeTable (chordScaleTable, *currentChord.scale);
 
     updateHighlights();
     labelsPending.store (true);
@@ -318,11 +323,10 @@ void KeysLock::updateHighlights() noexcept
             keyboard.setKeyState (k, current == scaleNotesMapped ? movedOwner : silentOwner, true);
         else if (current == scaleWhiteKeys && tableScale != nullptr && !white && k >= 12)
             keyboard.setKeyState (k, silentOwner, true);
-        else if ((current == chordNotes || current == chordExtensions) && currentChord.has_value() && white && k >= 24
-                 && !(current == chordNotes ? currentChord->notes : currentChord->extensions).empty())
+        else if ((current == chordNotes || current == chordExtensions) && hasCurrentChord && white && k >= 24
+                 && !(current == chordNotes ? currentChord.notes : currentChord.extensions).empty())
             keyboard.setKeyState (k, chordToneOwner, true);
-        else if (current == chordScales && currentChord.has_value() && currentChord->scale != nullptr && white
-                 && k >= 12)
+        else if (current == chordScales && hasCurrentChord && currentChord.scale != nullptr && white && k >= 12)
             keyboard.setKeyState (k, chordToneOwner, true);
     }
 }
@@ -331,8 +335,9 @@ void KeysLock::updateTables() noexcept
 {
     const int current = type.load();
 
-    if (!currentChord.has_value() && current >= chordNotes && current <= chordScales)
-        if (setCurrentChord (chordIndex.first (scaleTrackArrangementUid.load())))
+    if (!hasCurrentChord && current >= chordNotes && current <= chordScales)
+        if (takeChord ([this] (KeyChordInfo& target, bool empty)
+                       { return chordIndex.copyFirst (scaleTrackArrangementUid.load(), target, empty); }))
             tablesDirty.store (true);
 
     if (highlightRequested.exchange (false))
@@ -349,47 +354,56 @@ void KeysLock::updateTables() noexcept
     }
 }
 
-bool KeysLock::setCurrentChord (const std::optional<KeyChordInfo>& entry) noexcept
+template <typename Copy>
+bool KeysLock::takeChord (Copy&& copy) noexcept
 {
-    if (!entry.has_value())
-        return false;
-
-    const bool changed = !currentChord.has_value() || currentChord->clipUid != entry->clipUid
-                         || currentChord->arrangementUid != entry->arrangementUid
-                         || currentChord->notes != entry->notes;
-
-    if (!changed)
-        return false;
-
     const juce::SpinLock::ScopedLockType sl (currentChordLock);
-    currentChord = entry;
+
+    if (!copy (currentChord, !hasCurrentChord))
+        return false;
+
+    hasCurrentChord = true;
     labelsPending.store (true);
     return true;
 }
 
 void KeysLock::followPosition (double ppq) noexcept
 {
-    if (setCurrentChord (chordIndex.findAt (std::max (ppq * ticksPerQuarter, 0.0), mainArrangementUid.load())))
+    const double ticks = std::max (ppq * ticksPerQuarter, 0.0);
+
+    if (takeChord ([this, ticks] (KeyChordInfo& target, bool empty)
+                   { return chordIndex.copyAt (ticks, mainArrangementUid.load(), target, empty); }))
         tablesDirty.store (true);
 }
 
-std::optional<KeyChordInfo> KeysLock::chordForClip (unsigned int clipUid, unsigned int arrangementUid) noexcept
+bool KeysLock::takePreviewChord (unsigned int clipUid, unsigned int arrangementUid) noexcept
 {
     if (clipUid == 0)
-        return std::nullopt;
+        return false;
 
-    return chordIndex.tryFind (clipUid, arrangementUid);
-}
+    // The chord counts as taken also when it did not change.
+    bool found = false;
+    takeChord (
+        [&] (KeyChordInfo& target, bool empty)
+        {
+            found = chordIndex.copyClip (clipUid, arrangementUid, target, empty)
+                    || (!empty && target.clipUid == clipUid && target.arrangementUid == arrangementUid);
+            return found;
+        });
 
-void KeysLock::setPreviewClip (unsigned int clipUid, unsigned int arrangementUid) noexcept
-{
-    if (auto entry = chordForClip (clipUid, arrangementUid))
+    if (found)
     {
-        setCurrentChord (entry);
         tablesDirty.store (true);
         labelsPending.store (true);
         updateTables();
     }
+
+    return found;
+}
+
+void KeysLock::setPreviewClip (unsigned int clipUid, unsigned int arrangementUid) noexcept
+{
+    takePreviewChord (clipUid, arrangementUid);
 }
 
 void KeysLock::release (int channel, int key, float velocity, juce::MidiBuffer& output, int samplePosition) noexcept
@@ -541,12 +555,9 @@ void KeysLock::process (const juce::MidiBuffer& input, juce::MidiBuffer& output,
         followPosition (positionAt (s));
         updateTables();
     }
-    else if (auto entry = chordForClip (previewClipUid, previewArrangementUid))
+    else
     {
-        setCurrentChord (entry);
-        tablesDirty.store (true);
-        labelsPending.store (true);
-        updateTables();
+        takePreviewChord (previewClipUid, previewArrangementUid);
     }
 
     updateTables();
@@ -567,8 +578,8 @@ void KeysLock::timerCallback()
 
             if (!sl.isLocked())
                 shownScalePending.store (true);
-            else if (currentChord.has_value())
-                chordScale = currentChord->scale;
+            else if (hasCurrentChord)
+                chordScale = currentChord.scale;
         }
 
         const bool showChordScale = isChordScalesActive() && chordScale != nullptr;
@@ -585,7 +596,7 @@ void KeysLock::updateLabels()
     {
         const juce::SpinLock::ScopedTryLockType sl (currentChordLock);
 
-        if (sl.isLocked())
+        if (sl.isLocked() && hasCurrentChord)
             chord = currentChord;
     }
 

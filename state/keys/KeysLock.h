@@ -116,13 +116,15 @@ private:
     void rebuildTables() noexcept;
     void updateHighlights() noexcept;
     void followPosition (double ppq) noexcept;
-    bool setCurrentChord (const std::optional<KeyChordInfo>& entry) noexcept;
+    /** Runs a copy of the index into the current chord under its lock; true when the chord changed. */
+    template <typename Copy>
+    bool takeChord (Copy&& copy) noexcept;
     void processEvents (const juce::MidiBuffer& input, juce::MidiBuffer& output, int startSample,
                         int endSample) noexcept;
     void release (int channel, int key, float velocity, juce::MidiBuffer& output, int samplePosition) noexcept;
     void buildDegreeTable (std::array<unsigned char, 128>& table, const Core::MusicTheory::Scale& scale) noexcept;
     void updateLabels();
-    std::optional<KeyChordInfo> chordForClip (unsigned int clipUid, unsigned int arrangementUid) noexcept;
+    bool takePreviewChord (unsigned int clipUid, unsigned int arrangementUid) noexcept;
     unsigned int arrangementUidOf (const std::function<std::shared_ptr<Core::Sequencer::Arrangement>()>&) const;
 
     KeyboardStateManager& keyboard;
@@ -141,8 +143,10 @@ private:
     // The scale the tables were built from, held by the audio thread.
     State::Browse::ScalePtr tableScale;
     MasterTrackChordIndex chordIndex {*this};
+    // Written by the audio thread under the lock (into storage reserved here), read by the timer.
     juce::SpinLock currentChordLock;
-    std::optional<KeyChordInfo> currentChord;
+    KeyChordInfo currentChord;
+    bool hasCurrentChord = false;
     std::atomic<bool> tablesDirty {false}, labelsPending {false}, highlightRequested {false}, highlightOn {false},
         stateChanged {false}, shownScalePending {false};
     // The chord scale the keyboard should show; written under the current-chord lock.

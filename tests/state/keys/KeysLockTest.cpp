@@ -1,6 +1,7 @@
 #include "state/keys/KeysLock.h"
 
 #include "state/keys/KeyboardStateManager.h"
+#include "tests/processor/parameters/AllocationCounter.h"
 #include "tests/state/StateFixture.h"
 
 #include "sequencer/model/Clip.h"
@@ -175,6 +176,43 @@ TEST_F (KeysLockTest, BoundKeysAndASwitchedOffLockPassUnchanged)
     useScale ("C Major scale", KeysLock::scaleNotesOnly);
     keysLock.setDisabled (true);
     EXPECT_EQ (play ({on (63), off (63)}), (std::vector<Event> {{true, 1, 63}, {false, 1, 63}}));
+}
+
+// While the transport plays, the current chord follows the main track's chord clips, also within
+// a block, and taking one allocates nothing.
+TEST_F (KeysLockTest, FollowsTheChordsUnderThePlayheadWithoutAllocating)
+{
+    addChord ({60, 64, 67}, 0);
+    addChord ({62, 65, 69}, 3840);
+    keysLock.setType (KeysLock::chordNotes);
+
+    juce::MidiBuffer input, output;
+    input.addEvent (on (72), 0);
+    input.addEvent (off (72), 300);
+    input.addEvent (on (72), 400);
+    Transport::BlockPosition block;
+    block.isPlaying = true;
+    block.ppqPerSample = 0.01;
+    block.startPpq = 1.0;
+    block.endPpq = 6.12;
+    keysLock.process ({}, output, 0, 0, 0, 512, block);
+    output.clear();
+
+    // The chord changes at 4 quarter notes, sample 300 of the block.
+    block.startPpq = 1.0;
+    long allocations = 0;
+    {
+        const Quorel::Testing::ScopedAllocationCounter counter;
+        keysLock.process (input, output, 0, 0, 0, 512, block);
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+    std::vector<Event> events;
+    for (const auto metadata : output)
+        events.emplace_back (metadata.getMessage().isNoteOn(), metadata.getMessage().getChannel(),
+                             metadata.getMessage().getNoteNumber());
+    EXPECT_EQ (events, (std::vector<Event> {{true, 1, 60}, {false, 1, 60}, {true, 1, 62}}));
 }
 
 } // namespace
