@@ -37,6 +37,9 @@ constexpr const char* favoritesChordSetsKey = "FavoritesChordSets";
 
 constexpr const char* sequencerChild = "Sequencer";
 constexpr const char* projectProperty = "Project";
+constexpr const char* playbackProperty = "Playback";
+// The keyboard state owner of the notes the playback engines sound.
+constexpr int soundingKeyOwner = 2;
 constexpr const char* onboardingProperty = "Onboarding_Shown";
 
 constexpr const char* failedToLoadTitle = "Failed to load";
@@ -199,6 +202,7 @@ void PluginAudioProcessor::registerParameters()
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
     installGlobalTransformCallbacks();
     installStateModelCallbacks();
+    installPlaybackCallbacks();
 
     auto list = own.makeParameterList (*globalParamSet, playbackParamSet, suggestParamSet, {});
     parameterManager.createParameters (list, *this, stateTreeType, nullptr);
@@ -274,7 +278,7 @@ void PluginAudioProcessor::installGlobalTransformCallbacks()
     set.setCallback (Set::humanizeTiming, globalTransformCallback<HumanizeTransform> (*this, humanizeResolution));
     set.setCallback (Set::humanizeAmount, globalTransformCallback<HumanizeTransform> (*this, humanizeDepth));
 
-    // Not connected here: the keys lock records.
+    // The keys lock records are connected with the state models (installStateModelCallbacks).
 }
 
 void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)
@@ -389,10 +393,13 @@ void PluginAudioProcessor::bindFixedArrangements (const FixedArrangements& arran
         detectionChordSetManager->observeCurrentArrangement();
 
     bindStateModels();
+    rebuildEngineManager();
+    keysLock.bindToProject (*project);
 }
 
 void PluginAudioProcessor::unbindFixedArrangements()
 {
+    releaseEngineManager();
     createSections.reset();
     if (detectionChordSetManager != nullptr)
         detectionChordSetManager->unbindArrangement();
@@ -638,6 +645,9 @@ void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid)
             masterUid = master->getId();
 
     liveMidiInputTrack.exchange (trackUid == masterUid ? 0u : trackUid);
+
+    if (auto engines = getPlaybackEngineManager())
+        engines->setArmedTrackUid (liveMidiInputTrack.load());
 }
 
 //==============================================================================
@@ -658,7 +668,12 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
     sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
 
-    preparedBlockSize = maximumExpectedSamplesPerBlock;
+    {
+        const std::lock_guard<std::mutex> engines (engineManagerMutex);
+        if (engineManager != nullptr)
+            engineManager->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
+        preparedBlockSize = maximumExpectedSamplesPerBlock;
+    }
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -753,16 +768,16 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (!edition.passesAudioThrough())
         buffer.clear();
 
-    [[maybe_unused]] const auto transportBlock = runTransport (numSamples);
+    const auto transportBlock = runTransport (numSamples);
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     midiAnalyser.processBlock (midi);
 
+    // Only the playback engines produce MIDI output.
+    renderEngines (buffer, midi, transportBlock);
+
     outputLevels[0].store (peakOf (buffer, 0));
     outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
-
-    // Only the playback engines produce MIDI output.
-    midi.clear();
 
     bool expected = true;
     if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
@@ -808,6 +823,7 @@ void PluginAudioProcessor::writeSequencerState (juce::ValueTree& state)
     auto sequencer = state.getOrCreateChildWithName (sequencerChild, nullptr);
     const auto binary = project->serialize().toBinary();
     sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
+    writePlaybackState (sequencer);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -851,6 +867,8 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
             const auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
                 failed = !restoreProject (sequencer);
+            if (!failed && sequencer.isValid())
+                failed = !restorePlaybackState (sequencer);
             if (!failed)
                 linkStateModels = restoreStateModels (tree);
         }
@@ -933,9 +951,17 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                   { bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
     playbackParamSet.setCallback (ParamSet::chordDuration, [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
-                                 [this] (float value) { bindModel.setKeysLockOn (value > 0.5f); });
+                                 [this] (float value)
+                                 {
+                                     keysLock.setDisabled (value < 0.5f);
+                                     bindModel.setKeysLockOn (value > 0.5f);
+                                 });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
-                                 [this] (float value) { bindModel.setKeysLockType (ParameterManager::toInt (value)); });
+                                 [this] (float value)
+                                 {
+                                     keysLock.setType (ParameterManager::toInt (value));
+                                     bindModel.setKeysLockType (ParameterManager::toInt (value));
+                                 });
 
     suggestParamSet.setCallback (Suggest::ParamSet::mode,
                                  [this] (float value)
@@ -1068,9 +1094,14 @@ void PluginAudioProcessor::BindHost::requestBindZone (int zone)
 void PluginAudioProcessor::BindPageListener::parameterChanged (const juce::String& id, float)
 {
     if (id == Ids::sectionATrackType)
+    {
         processor.bindModel.refreshChordSetZone();
+    }
     else
+    {
         processor.bindModel.pageChanged();
+        processor.keysLock.setSuspended (processor.isCreateTabFirstMode());
+    }
 }
 
 void PluginAudioProcessor::ChordLengthUpdate::handleAsyncUpdate()
@@ -1124,6 +1155,140 @@ void PluginAudioProcessor::rebuildBrowseTrackManagers()
         chordSetTrackManager = std::move (manager);
     if (auto manager = makeBrowseTrackManager (FixedArrangements::scaleChordSet, false))
         scaleTrackManager = std::move (manager);
+}
+
+//==============================================================================
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::EngineHost::getMainArrangement()
+{
+    return processor.fixedArrangements[FixedArrangements::arrange];
+}
+
+bool PluginAudioProcessor::EngineHost::isDefaultInstrumentNoSound() const
+{
+    return processor.parameterManager.getValue (noSoundId) > 0.5f;
+}
+
+bool PluginAudioProcessor::EngineHost::isExternalMidiOutputDisabled() const noexcept
+{
+    return processor.parameterManager.getValue (externalMidiOffId) > 0.5f;
+}
+
+void PluginAudioProcessor::EngineHost::clearSoundingKeys() noexcept
+{
+    processor.keyboardStateManager.setAllKeysState (soundingKeyOwner, false);
+}
+
+void PluginAudioProcessor::EngineHost::setSoundingKey (int note) noexcept
+{
+    processor.keyboardStateManager.setKeyState (note, soundingKeyOwner, true);
+}
+
+std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> PluginAudioProcessor::getPlaybackEngineManager() const
+{
+    const std::lock_guard<std::mutex> lock (engineManagerMutex);
+    return engineManager;
+}
+
+void PluginAudioProcessor::rebuildEngineManager()
+{
+    releaseEngineManager();
+
+    const auto& main = fixedArrangements[FixedArrangements::arrange];
+    if (main == nullptr)
+        return;
+
+    auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main);
+    {
+        const std::lock_guard<std::mutex> lock (engineManagerMutex);
+        if (preparedBlockSize > 0)
+            fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
+        fresh->setArmedTrackUid (liveMidiInputTrack.load());
+        engineManager = std::move (fresh);
+    }
+}
+
+void PluginAudioProcessor::releaseEngineManager()
+{
+    std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> released;
+    {
+        const std::lock_guard<std::mutex> lock (engineManagerMutex);
+        released = std::move (engineManager);
+    }
+    // Destroyed here, on the message thread, after the audio thread can no longer reach it.
+}
+
+void PluginAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+{
+    const std::unique_lock<std::mutex> lock (engineManagerMutex, std::try_to_lock);
+
+    if (!lock.owns_lock() || engineManager == nullptr)
+    {
+        midi.clear();
+        return;
+    }
+
+    auto& engines = *engineManager;
+
+    if (const auto armed = engines.getArmedTrackUid(); armed != 0 && !midi.isEmpty())
+    {
+        engines.forwardLiveMidiToTrack (armed, midi);
+        midi.clear();
+    }
+
+    engines.setPlaybackPosition (transport.getPositionInfo(), block);
+    engines.processBlock (buffer, midi);
+    midi.clear();
+    midi.addEvents (engines.getMidiOutputBuffer(), 0, -1, 0);
+}
+
+void PluginAudioProcessor::installPlaybackCallbacks()
+{
+    using Playback::ParamSet;
+
+    // Audio thread: the velocity is atomic; the sequences are rebuilt on the message thread.
+    playbackParamSet.setCallback (ParamSet::defaultVelocity,
+                                  [this] (float value)
+                                  {
+                                      project->setDefaultVelocity (juce::jlimit (0.0f, 1.0f, value / 127.0f));
+                                      juce::WeakReference<PluginAudioProcessor> weakThis (this);
+                                      const auto update = [weakThis]
+                                      {
+                                          if (auto* processor = weakThis.get())
+                                              if (auto engines = processor->getPlaybackEngineManager())
+                                                  engines->updateAllSequences();
+                                      };
+
+                                      if (juce::MessageManager::existsAndIsCurrentThread())
+                                          update();
+                                      else
+                                          juce::MessageManager::callAsync (update);
+                                  });
+}
+
+void PluginAudioProcessor::writePlaybackState (juce::ValueTree& sequencer)
+{
+    if (auto engines = getPlaybackEngineManager())
+        sequencer.setProperty (playbackProperty,
+                               Core::Sequencer::SerializedData::toBase64 (engines->serialize().toBinary()), nullptr);
+}
+
+bool PluginAudioProcessor::restorePlaybackState (const juce::ValueTree& sequencer)
+{
+    if (!sequencer.getProperty (playbackProperty).isString())
+        return true;
+
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (playbackProperty).toString());
+    auto engines = getPlaybackEngineManager();
+
+    if (document.empty() || engines == nullptr)
+        return false;
+
+    if (auto link = engines->deserialize (document))
+        link();
+
+    return !engines->restoreFailed();
 }
 
 } // namespace Quorel::Plugin

@@ -6,6 +6,8 @@
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/Transport.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/engine/PlaybackHost.h"
 #include "playback/hosting/PluginManager.h"
 #include "playback/sampler/SoundBankLibrary.h"
 #include "playback/sampler/SoundManager.h"
@@ -29,6 +31,7 @@
 #include "state/create/CreateArrangementManager.h"
 #include "state/keys/KeyboardStateManager.h"
 #include "state/suggest/Model.h"
+#include "state/keys/KeysLock.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,6 +39,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace Quorel::Core::Data
@@ -285,6 +289,13 @@ public:
     /** Key states may be written from any thread. */
     KeyboardStateManager& getKeyboardStateManager() noexcept { return keyboardStateManager; }
 
+    /** The playback engines of the main arrangement; empty while the fixed arrangements are rebuilt.
+        Message thread: the processor's lock is held only to copy the pointer. */
+    std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> getPlaybackEngineManager() const;
+
+    /** Remaps live keys onto the scale or the current chord; shared with live playback. */
+    ::Quorel::Playback::KeysLock& getKeysLock() noexcept { return keysLock; }
+
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
     struct MusicTheoryTables
@@ -465,6 +476,47 @@ private:
     std::atomic<bool> powerOn {true}, hostBypassed {false};
     std::atomic<int> lastRecordingMode {-1};
     std::atomic<unsigned int> liveMidiInputTrack {0};
+
+    //==============================================================================
+    // The playback engines, wired by the functions below.
+    void rebuildEngineManager();
+    void releaseEngineManager();
+    /** Audio thread: renders the engines into the block and leaves their MIDI output in midi. The
+        engine lock is only tried: while the message thread replaces the manager the block stays
+        silent. */
+    void renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                        const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
+    void installPlaybackCallbacks();
+    void writePlaybackState (juce::ValueTree& sequencer);
+    bool restorePlaybackState (const juce::ValueTree& sequencer);
+
+    /** What the engines need of the processor. */
+    struct EngineHost : ::Quorel::Playback::PlaybackHost
+    {
+        explicit EngineHost (PluginAudioProcessor& p) : processor (p) {}
+        pluginmanager::PluginManager* getPluginManager() override { return processor.pluginManager.get(); }
+        Core::Sampler::SoundBankLibrary* getSoundBankLibrary() override { return processor.soundBankLibrary.get(); }
+        std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
+        bool isDefaultInstrumentNoSound() const override;
+        bool shouldOpenPluginEditors() const override { return processor.editorFactory != nullptr; }
+        bool isExternalMidiOutputDisabled() const noexcept override;
+        void clearSoundingKeys() noexcept override;
+        void setSoundingKey (int note) noexcept override;
+        PluginAudioProcessor& processor;
+        // Made here, so that the audio thread never builds a string.
+        const juce::String noSoundId {ParameterIds::defaultInstrumentNoSound};
+        const juce::String externalMidiOffId {ParameterIds::disableExternalMidiOutput};
+    };
+
+    EngineHost engineHost {*this};
+    mutable std::mutex engineManagerMutex;
+    std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> engineManager;
+    ::Quorel::Playback::KeysLock keysLock {keyboardStateManager,
+                                           browse,
+                                           bindModel,
+                                           {[this] { return fixedArrangements[FixedArrangements::arrange]; },
+                                            [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
+
     juce::CriticalSection stateLock;
     bool isExporting = false;
     juce::CriticalSection prepareLock;

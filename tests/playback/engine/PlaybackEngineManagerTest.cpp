@@ -1,0 +1,360 @@
+#include "tests/playback/engine/EngineFixture.h"
+
+#include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundManager.h"
+#include "tests/playback/sampler/RenderedBank.h"
+#include "tests/processor/parameters/AllocationCounter.h"
+
+#include <atomic>
+#include <thread>
+
+namespace Quorel::Playback::Testing
+{
+namespace
+{
+
+using Core::Sequencer::SerializedData;
+
+class PlaybackEngineManagerTest : public EngineFixture
+{
+protected:
+    static std::vector<Event> onChannel (const std::vector<Event>& events, int channel)
+    {
+        std::vector<Event> result;
+
+        for (const auto& event : events)
+            if (std::get<1> (event) == channel)
+                result.push_back (event);
+
+        return result;
+    }
+
+    static juce::MidiBuffer liveNote (int note, bool withAllNotesOff = false)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+        if (withAllNotesOff)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 10);
+
+        return midi;
+    }
+};
+
+// Without an armed track the input reaches only the engine of the master track (the others see
+// its All Notes Off alone); with one armed, only that track's engine gets it.
+TEST_F (PlaybackEngineManagerTest, IncomingMidiGoesToTheMasterTrackOrTheArmedTrack)
+{
+    auto master = addTrack (true);
+    auto other = addTrack();
+    makeManager();
+    engineOf (*master).setOutputChannel (1);
+    engineOf (*other).setOutputChannel (2);
+
+    auto events = block (blockSize, liveNote (70, true));
+    EXPECT_EQ (onChannel (events, 1), std::vector<Event> {on (0, 70)});
+    EXPECT_TRUE (onChannel (events, 2).empty());
+
+    manager->setArmedTrackUid (other->getUid());
+    events = block (blockSize, liveNote (71));
+    EXPECT_TRUE (onChannel (events, 1).empty());
+    EXPECT_EQ (onChannel (events, 2), std::vector<Event> {on (blockSize, 71, 2)});
+}
+
+// An engine that falls silent while it sounds notes sends one velocity-0 note-off per note on its
+// output channel, and nothing on channel 0.
+TEST_F (PlaybackEngineManagerTest, MutingOrSoloingAnotherReleasesTheSoundingNotes)
+{
+    struct Row
+    {
+        const char* name;
+        int channel;
+        bool soloOther;
+        std::vector<Event> expected;
+    };
+
+    const Row rows[] = {
+        {"mute", 3, false, {off (0, 60, 3)}},
+        {"solo of another track", 1, true, {off (0, 60, 1)}},
+        {"mute on channel 0", 0, false, {}},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto lane = addTrack();
+        auto another = addTrack();
+        makeManager();
+        addClip (*lane, 0, 4 * quarter, {{0, 4 * quarter, 60}});
+        engineOf (*lane).setOutputChannel (row.channel);
+        transport.setTransportPosition (0.0);
+        transport.start (0.0);
+        block();
+
+        const auto parameter = row.soloOther ? "inst_solo_id" : "inst_mute_id";
+        auto& target = row.soloOther ? engineOf (*another) : engineOf (*lane);
+        target.getParameterAttachment (parameter)->setValueAsCompleteGesture (1.0f);
+
+        elapsed = 0;
+        EXPECT_EQ (block(), row.expected);
+        EXPECT_TRUE (block().empty());
+        EXPECT_FALSE (engineOf (*lane).isAudible());
+
+        transport.stop (Transport::StopSource::User);
+        block();
+        arrangement->deleteTrack (lane->getUid(), notifying);
+        arrangement->deleteTrack (another->getUid(), notifying);
+    }
+}
+
+TEST_F (PlaybackEngineManagerTest, EveryTrackGetsAnEngineAndLosesItWithTheTrack)
+{
+    auto first = addTrack (true);
+    makeManager();
+    auto second = addTrack();
+
+    ASSERT_EQ (manager->getNumEngines(), 3u);
+    EXPECT_EQ (manager->getBusEngines().size(), 1u);
+    EXPECT_EQ (manager->getBusEngines()[0]->getName(), "Master");
+    EXPECT_EQ ((unsigned int) manager->getMasterTrackEngineUid(), engineOf (*first).getUid());
+    EXPECT_EQ (engineOf (*second).getProperties().get<unsigned int> ("outputBus", 0u),
+               manager->getBusEngines()[0]->getUid());
+
+    arrangement->deleteTrack (second->getUid(), notifying);
+    EXPECT_EQ (manager->getEngineForTrack (second->getUid()), nullptr);
+    EXPECT_EQ (manager->getNumEngines(), 2u);
+}
+
+TEST_F (PlaybackEngineManagerTest, RestoreReplacesTheEnginesAndKeepsNewUidsAboveThem)
+{
+    auto first = addTrack (true);
+    makeManager();
+    engineOf (*first).getParameterAttachment ("inst_vol_id")->setValueAsCompleteGesture (-6.0f);
+    auto stored = manager->serialize();
+
+    auto* list = stored.getOptional<std::vector<SerializedData>> ("engines");
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->size(), 2u);
+    auto withDuplicate = *list;
+    withDuplicate.push_back (list->back());
+    withDuplicate.push_back (SerializedData {}); // no "uid"
+    for (auto& entry : withDuplicate)
+        if (entry.contains ("uid"))
+            entry.set ("uid", entry.get<unsigned int> ("uid") + 40);
+    stored.set ("engines", withDuplicate);
+
+    makeManager();
+    auto restore = manager->deserialize (stored);
+    ASSERT_NO_THROW (restore());
+
+    EXPECT_TRUE (manager->restoreFailed());
+    EXPECT_EQ (manager->getNumEngines(), 2u);
+    EXPECT_FLOAT_EQ (engineOf (*first).getState().volume.load(), -6.0f);
+    EXPECT_EQ ((unsigned int) manager->getMasterTrackEngineUid(), engineOf (*first).getUid());
+
+    auto added = addTrack();
+    EXPECT_GT (engineOf (*added).getUid(), 42u);
+
+    manager->deserialize (SerializedData {})();
+    EXPECT_EQ (manager->getNumEngines(), 0u);
+    EXPECT_TRUE (block (blockSize, liveNote (60)).empty());
+}
+
+// Settings are kept as "live_state"; undo gives the parameter back, and a document without
+// "live_state" leaves the current settings.
+TEST_F (PlaybackEngineManagerTest, EngineSettingsAreUndoableThroughTheirLiveState)
+{
+    auto lane = addTrack();
+    makeManager();
+    auto& engine = engineOf (*lane);
+    undoManager.clearUndoHistory();
+
+    engine.getParameterAttachment ("inst_vol_id")->setValueAsCompleteGesture (-12.0f);
+    EXPECT_FLOAT_EQ (engine.getState().volume.load(), -12.0f);
+    ASSERT_TRUE (undoManager.canUndo());
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_FLOAT_EQ (engine.getState().volume.load(), 0.0f);
+    EXPECT_FLOAT_EQ (engine.getParameterAttachment ("inst_vol_id")->getParamData().currentValue.load(), 0.0f);
+
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_FLOAT_EQ (engine.getState().volume.load(), -12.0f);
+
+    SerializedData document;
+    document.set ("uid", engine.getUid());
+    document.set ("properties", SerializedData {});
+    engine.deserialize (document)();
+    EXPECT_FLOAT_EQ (engine.getState().volume.load(), -12.0f);
+}
+
+TEST_F (PlaybackEngineManagerTest, CopyingAnInstrumentThatIsNotLoadedKeepsItsIdentifierAndState)
+{
+    auto source = addTrack();
+    auto target = addTrack();
+    makeManager();
+    auto& from = engineOf (*source);
+
+    // As restored from a session on a computer that lacks the plug-in.
+    EngineState state;
+    state.instrumentId = "VST3-Missing-1234";
+    state.attack = 40.0f;
+    from.getProperties().set ("live_state", state.toBytes(), Core::Sequencer::ActionContext::notifyOnly());
+    ASSERT_EQ (from.getInstrumentId(), PlaybackEngine::notLoaded);
+
+    manager->copyInstrument (from.getUid(), engineOf (*target).getUid());
+
+    EXPECT_EQ (engineOf (*target).getStoredInstrumentId(), "VST3-Missing-1234");
+    EXPECT_FLOAT_EQ (engineOf (*target).getState().attack, 40.0f);
+    EngineState copied;
+    ASSERT_TRUE (
+        copied.readFrom (engineOf (*target).getProperties().get<std::vector<unsigned char>> ("live_state", {})));
+    EXPECT_EQ (copied.instrumentId, "VST3-Missing-1234");
+}
+
+//==============================================================================
+/** Engines playing the rendered bank. */
+class SampledEngineTest : public PlaybackEngineManagerTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (bank.rendered);
+        library = bank.makeLibrary();
+        host.library = library.get();
+    }
+
+    // The engines' samplers use the library, which this class holds and so destroys first.
+    void TearDown() override { manager.reset(); }
+
+    void playBank (PlaybackEngine& engine)
+    {
+        engine.setInstrumentId (Core::Sampler::makeInternalInstrumentId (RenderedBank::bankId));
+        engine.getParameterAttachment ("inst_reverb_id")->setValueAsCompleteGesture (0.0f);
+
+        for (int i = 0; i < 2000 && engine.getSampler()->getNumSounds() == 0; ++i)
+            juce::Thread::sleep (10);
+
+        ASSERT_GT (engine.getSampler()->getNumSounds(), 0);
+    }
+
+    /** The peak of each channel over the given samples. */
+    std::pair<float, float> peaks (long samples)
+    {
+        float left = 0.0f, right = 0.0f;
+
+        for (long done = 0; done < samples; done += blockSize)
+        {
+            block();
+            left = std::max (left, audio.getMagnitude (0, 0, blockSize));
+            right = std::max (right, audio.getMagnitude (1, 0, blockSize));
+        }
+
+        return {left, right};
+    }
+
+    using RenderedBank = Quorel::Testing::RenderedBank;
+    RenderedBank bank;
+    std::unique_ptr<Core::Sampler::SoundBankLibrary> library;
+};
+
+// The sound of a clip starts with its note and follows volume, pan and mute.
+TEST_F (SampledEngineTest, TracksSoundThroughTheSamplerWithVolumePanAndMute)
+{
+    auto lane = addTrack();
+    makeManager();
+    auto& engine = engineOf (*lane);
+    playBank (engine);
+    addClip (*lane, quarter, 64 * quarter, {{0, 64 * quarter, 60}});
+    transport.start (0.0);
+
+    const auto before = peaks (23000);
+    EXPECT_EQ (before.first, 0.0f);
+    const auto centred = peaks (24000);
+    EXPECT_GT (centred.first, 0.01f);
+    EXPECT_NEAR (centred.first, centred.second, centred.first * 0.2f);
+
+    engine.getParameterAttachment ("inst_pan_id")->setValueAsCompleteGesture (100.0f);
+    peaks (4096);
+    const auto right = peaks (12000);
+    EXPECT_LT (right.first, right.second * 0.01f);
+
+    engine.getParameterAttachment ("inst_pan_id")->setValueAsCompleteGesture (0.0f);
+    const auto reference = peaks (12000);
+    engine.getParameterAttachment ("inst_vol_id")->setValueAsCompleteGesture (-20.0f);
+    peaks (4096);
+    const auto quieter = peaks (12000);
+    EXPECT_NEAR (quieter.first / reference.first, 0.1f, 0.05f);
+
+    engine.getParameterAttachment ("inst_mute_id")->setValueAsCompleteGesture (1.0f);
+    peaks (4096);
+    EXPECT_EQ (peaks (4096).first, 0.0f);
+}
+
+// The render adds no allocation over blocks with notes, loop wraps and a relocation.
+TEST_F (SampledEngineTest, RenderingAllocatesNothing)
+{
+    std::vector<std::shared_ptr<Core::Sequencer::Track>> lanes {addTrack (true), addTrack(), addTrack()};
+    makeManager();
+
+    for (auto& lane : lanes)
+    {
+        playBank (engineOf (*lane));
+        addClip (*lane, 0, 4 * quarter, {{0, 480, 60}, {0, 960, 64}, {960, 960, 67}, {1920, 1920, 72}});
+    }
+
+    transport.setLoopPointInQuarterNotes (0.0f, 1.5f);
+    transport.setIsLooping (true);
+    transport.start (0.0);
+    run (8 * blockSize);
+    transport.setTransportPosition (0.75);
+
+    long allocations = 0;
+    {
+        const Quorel::Testing::ScopedAllocationCounter counter;
+        for (int i = 0; i < 60; ++i)
+            render();
+
+        allocations = counter.getCount();
+    }
+
+    EXPECT_EQ (allocations, 0);
+}
+
+// Engines come and go on this thread while another renders them; ThreadSanitizer watches the run.
+TEST_F (PlaybackEngineManagerTest, EnginesReleasedWhileRenderingAreNeverTouchedAgain)
+{
+    makeManager();
+    transport.start (0.0);
+    transport.processPendingCommands();
+    std::atomic<bool> stop {false};
+
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+
+            while (!stop.load())
+            {
+                const auto position = transport.processBlock (std::nullopt, blockSize, false);
+                buffer.clear();
+                manager->setPlaybackPosition (transport.getPositionInfo(), position);
+                manager->processBlock (buffer, {});
+            }
+        });
+
+    for (int round = 0; round < 30; ++round)
+    {
+        auto lane = addTrack();
+        addClip (*lane, 0, 2 * quarter, {{0, 480, 60 + round % 12}});
+        engineOf (*lane).getParameterAttachment ("inst_vol_id")->setValueAsCompleteGesture (-3.0f);
+        juce::Thread::sleep (1);
+        arrangement->deleteTrack (lane->getUid(), notifying);
+    }
+
+    stop.store (true);
+    audioThread.join();
+    EXPECT_EQ (manager->getNumEngines(), 1u);
+}
+
+} // namespace
+} // namespace Quorel::Playback::Testing
