@@ -30,8 +30,8 @@
 #include "state/browse/BrowseTrackManager.h"
 #include "state/create/CreateArrangementManager.h"
 #include "state/keys/KeyboardStateManager.h"
-#include "state/suggest/Model.h"
 #include "state/keys/KeysLock.h"
+#include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
