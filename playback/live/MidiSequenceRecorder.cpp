@@ -17,8 +17,6 @@ void MidiSequenceRecorder::setRecording (bool on)
 {
     if (on)
     {
-        // The last take is handed over before a new one may reuse the storage.
-        handleUpdateNowIfNeeded();
         startRequested.store (true);
     }
     else

@@ -21,8 +21,8 @@ namespace Quorel
     relative to the first event, or absolute from the start of the timeline when the owner says so.
     A finished recording reaches the segments callback on the message thread.
 
-    Threads: setRecording, the getters, requestClear and setCallback on the message thread; capture,
-    startRecording, finishSegment and setSegmentStart on the audio thread.
+    Threads: the getters, requestClear and setCallback on the message thread; capture,
+    startRecording, finishSegment and setSegmentStart on the audio thread; setRecording on any.
 */
 class MidiSequenceRecorder : private juce::AsyncUpdater
 {
@@ -48,8 +48,9 @@ public:
     void setBpm (double bpm) noexcept { timing.bpm = bpm; }
     const Playback::PlaybackTiming& getTiming() const noexcept { return timing; }
 
-    /** Message thread. On: the next block starts a new recording (a finished one not yet handed
-        over is handed over first). Off: the next block finishes the recording. */
+    /** Any thread; only raises a request. On: a new recording starts with the first block after
+        the last one was handed over (a running one is finished first). Off: the next block
+        finishes the recording. */
     void setRecording (bool on);
 
     bool isRecording() const noexcept { return recording.load(); }
