@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace Quorel
@@ -171,6 +173,39 @@ TEST (MidiSequenceRecorderTest, ATakeBeyondTheStorageDropsAndCountsTheRest)
     EXPECT_EQ (capture.recorder.getDroppedEventCount(), blocks * 256 - MidiSequenceRecorder::eventCapacity);
     capture.stop();
     EXPECT_EQ (capture.recorder.getRecording()->getNumEvents(), MidiSequenceRecorder::eventCapacity);
+}
+
+TEST (MidiSequenceRecorderTest, TheTakeInProgressCanBeReadWhileTheAudioThreadRecords)
+{
+    CaptureRecorder capture;
+    capture.recorder.setRecording (true);
+    const auto notes =
+        blockWith ({{juce::MidiMessage::noteOn (1, 60, 1.0f), 10}, {juce::MidiMessage::noteOff (1, 60), 300}});
+    capture.recorder.capture (notes, blockSize);
+
+    std::atomic<bool> done {false};
+    std::thread audio (
+        [&]
+        {
+            for (int block = 0; block < 2000; ++block)
+                capture.recorder.capture (notes, blockSize);
+            done.store (true);
+        });
+
+    int previous = 0;
+    while (!done.load())
+    {
+        const std::unique_ptr<juce::MidiMessageSequence> take (capture.recorder.getRecordedSequence());
+        ASSERT_NE (take, nullptr);
+        EXPECT_GE (take->getNumEvents(), previous);
+        EXPECT_EQ (take->getEventPointer (0)->message.getNoteNumber(), 60);
+        previous = take->getNumEvents();
+    }
+    audio.join();
+
+    capture.stop();
+    ASSERT_EQ (capture.takes.size(), 1u);
+    EXPECT_EQ (capture.takes[0][0].sequence->getNumEvents(), 2001 * 2);
 }
 
 TEST (MidiSequenceRecorderTest, CapturingAllocatesNothing)
