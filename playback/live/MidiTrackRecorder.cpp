@@ -172,7 +172,8 @@ bool MidiTrackRecorder::processBlock (const juce::MidiBuffer& input, int numSamp
             return true;
         }
 
-        if (block.countingIn)
+        // A transport stopped during the count-in leaves the take waiting, for the stop to disarm.
+        if (block.countingIn || !block.isPlaying)
             return false;
 
         if (!state.compare_exchange_strong (current, recording))

@@ -176,6 +176,28 @@ TEST (ProcessorRecordingTest, KeysPlayedAfterTheCountInAreRecordedUntilTheTransp
     EXPECT_EQ (recorder.getRecordingTrackUid(), 0u);
 }
 
+TEST (ProcessorRecordingTest, StoppingDuringTheCountInDisarmsWithoutATake)
+{
+    StandaloneProcessor standalone;
+    auto& recorder = standalone.processor->getTrackRecorder();
+    standalone.processor->armRecording (standalone.masterTrackUid());
+    standalone.processor->startTransport();
+    standalone.render (10);
+    ASSERT_EQ (recorder.getState(), MidiTrackRecorder::waitingForCountIn);
+
+    standalone.processor->getTransport().stop (Transport::StopSource::User);
+    standalone.render (1);
+    standalone.dispatch();
+    EXPECT_EQ (recorder.getState(), MidiTrackRecorder::idle);
+    EXPECT_EQ (recorder.getRecordingTrackUid(), 0u);
+
+    // Not armed any more: the next start plays at once.
+    standalone.processor->startTransport();
+    standalone.render (1);
+    EXPECT_TRUE (standalone.processor->getTransport().isPlaying());
+    EXPECT_EQ (recorder.getState(), MidiTrackRecorder::idle);
+}
+
 TEST (ProcessorRecordingTest, ClickingRecordingAndCapturingAllocateNothing)
 {
     StandaloneProcessor standalone;
