@@ -635,7 +635,9 @@ void Transport::advance (BlockPosition& block, int offset, int previousSamples, 
             block.beat = beat;
         }
 
-    position.store (start);
+    // The next block starts a whole block after the stored position; a block that began playing
+    // at an offset stores where its first sample would have been.
+    position.store (start - offset * q);
     heldPosition.store (start);
     lastBlockEnd = end;
     block.endPpq = end;

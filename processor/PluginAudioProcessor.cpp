@@ -197,6 +197,7 @@ void PluginAudioProcessor::registerParameters()
     };
     own.detectSensitivity.onChange = [this] (float value)
     { audioAnalyser->setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
+    installRecordingCallbacks (own);
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
@@ -565,7 +566,25 @@ double PluginAudioProcessor::getGridLengthBeats (double length) const
     return std::pow (2.0, exponent) * length;
 }
 
-void PluginAudioProcessor::startTransport() { transport.start (::Quorel::Playback::Transport::startOffset); }
+void PluginAudioProcessor::startTransport()
+{
+    if (trackRecorder.getState() != ::Quorel::Playback::MidiTrackRecorder::armed)
+    {
+        transport.start (::Quorel::Playback::Transport::startOffset);
+        return;
+    }
+
+    // A take starts on a bar line of the grid, after a count-in.
+    const double position = transport.getCurrentPositionInQuarterNotes();
+    const double grid = getGridLengthBeats (-1.0);
+    if (grid > 0.0)
+    {
+        const double barLine = std::floor (position / grid) * grid;
+        if (std::abs (position - barLine) > 0.001)
+            transport.setTransportPosition (barLine);
+    }
+    transport.startWithCountIn();
+}
 
 int PluginAudioProcessor::timeSignatureDenominatorFor (float choiceValue) const noexcept
 {
@@ -667,6 +686,10 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     transport.setSampleRate (sampleRate);
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
     sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
+    midiCapture.setSampleRate (sampleRate);
+    trackRecorder.getRecorder().setSampleRate (sampleRate);
+    metronome.setSampleRate (sampleRate);
+    metronome.setMode (::Quorel::Playback::Metronome::countInOnly);
 
     {
         const std::lock_guard<std::mutex> engines (engineManagerMutex);
@@ -772,12 +795,15 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     midiAnalyser.processBlock (midi);
+    recordAndClick (buffer, midi, numSamples, transportBlock);
 
     // Only the playback engines produce MIDI output.
     renderEngines (buffer, midi, transportBlock);
 
     outputLevels[0].store (peakOf (buffer, 0));
     outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
+
+    midiCapture.capture (midi, numSamples);
 
     bool expected = true;
     if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
@@ -1289,6 +1315,53 @@ bool PluginAudioProcessor::restorePlaybackState (const juce::ValueTree& sequence
         link();
 
     return !engines->restoreFailed();
+}
+
+//==============================================================================
+void PluginAudioProcessor::installRecordingCallbacks (ProcessorParameters& own)
+{
+    // Both arrive on the audio thread and only set switches.
+    own.metronomeEnabled.onChange = [this] (float value)
+    {
+        metronome.setMode (value > 0.5f ? ::Quorel::Playback::Metronome::everyBeat
+                                        : ::Quorel::Playback::Metronome::countInOnly);
+    };
+    own.captureMidi.onChange = [this] (float value) { midiCapture.setRecording (value > 0.5f); };
+}
+
+void PluginAudioProcessor::recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
+                                           int numSamples,
+                                           const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+{
+    const double bpm = transport.getBpm();
+    midiCapture.setBpm (bpm);
+    trackRecorder.getRecorder().setBpm (bpm);
+
+    trackRecorder.processBlock (midi, numSamples, block);
+    metronome.process (buffer, numSamples, block);
+}
+
+void PluginAudioProcessor::armRecording (unsigned int trackUid)
+{
+    trackRecorder.arm (trackUid,
+                       [this] (std::vector<MidiSequenceRecorder::RecordingSegment> segments)
+                       {
+                           const auto uid = trackRecorder.getRecordingTrackUid();
+                           if (uid != 0)
+                               onRecordingFinished (uid, std::move (segments));
+                       });
+}
+
+void PluginAudioProcessor::onRecordingFinished (unsigned int, std::vector<MidiSequenceRecorder::RecordingSegment>)
+{
+    // The take is not written into its track yet; the recorder is freed for the next one.
+    trackRecorder.reset();
+}
+
+void PluginAudioProcessor::TransportFollower::onRunningStateChanged (bool playing)
+{
+    if (!playing)
+        processor.trackRecorder.stopRecording();
 }
 
 } // namespace Quorel::Plugin

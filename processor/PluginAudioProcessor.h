@@ -9,6 +9,9 @@
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/engine/PlaybackHost.h"
 #include "playback/hosting/PluginManager.h"
+#include "playback/live/MidiSequenceRecorder.h"
+#include "playback/live/MidiTrackRecorder.h"
+#include "playback/metronome/Metronome.h"
 #include "playback/sampler/SoundBankLibrary.h"
 #include "playback/sampler/SoundManager.h"
 #include "processor/Edition.h"
@@ -23,6 +26,7 @@
 #include "processor/preferences/Preferences.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
+#include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/UndoManager.h"
 #include "state/Browse.h"
 #include "state/Create.h"
@@ -41,6 +45,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace Quorel::Core::Data
 {
@@ -241,8 +246,20 @@ public:
         bar of the transport's meter (0 when its denominator is 0). */
     double getGridLengthBeats (double length) const;
 
-    /** Starts the transport just before its current position. */
+    /** Starts the transport just before its current position; with a track armed for recording,
+        from the bar line at or before it, with a count-in. */
     void startTransport();
+
+    /** Arms the track recorder for the track; refused while it is not idle. */
+    void armRecording (unsigned int trackUid);
+
+    /** The last take of the MIDI capture ("capture_midi"); empty when it holds no event. */
+    std::shared_ptr<juce::MidiMessageSequence> getRecording() const { return midiCapture.getRecording(); }
+    MidiSequenceRecorder& getMidiCapture() noexcept { return midiCapture; }
+
+    /** Records live MIDI input into a track of the main arrangement. */
+    ::Quorel::Playback::MidiTrackRecorder& getTrackRecorder() noexcept { return trackRecorder; }
+    ::Quorel::Playback::Metronome& getMetronome() noexcept { return metronome; }
 
     float getInputLevel (int channel) const noexcept;
     void getOutputLevels (float& left, float& right) const noexcept;
@@ -516,6 +533,30 @@ private:
                                            bindModel,
                                            {[this] { return fixedArrangements[FixedArrangements::arrange]; },
                                             [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
+
+    // The metronome and the MIDI recorders, wired by the functions below.
+    void installRecordingCallbacks (ProcessorParameters& own);
+    /** Audio thread: the recorders take the tempo, the track recorder the block's live MIDI, and
+        the metronome clicks into the buffer. */
+    void recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
+                         const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
+    /** Message thread: a finished take of the track recorder. */
+    void onRecordingFinished (unsigned int trackUid, std::vector<MidiSequenceRecorder::RecordingSegment> segments);
+
+    /** Stopping the transport ends an armed or running track recording. */
+    struct TransportFollower : ::Quorel::Playback::Transport::Observer
+    {
+        explicit TransportFollower (PluginAudioProcessor& p) : processor (p) {}
+        void onRunningStateChanged (bool playing) override;
+        PluginAudioProcessor& processor;
+    };
+
+    ::Quorel::Playback::Metronome metronome;
+    MidiSequenceRecorder midiCapture;
+    ::Quorel::Playback::MidiTrackRecorder trackRecorder;
+    TransportFollower transportFollower {*this};
+    Core::Sequencer::ScopedObserver<TransportFollower, ::Quorel::Playback::Transport> transportRegistration {
+        transportFollower, transport};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;

@@ -254,7 +254,8 @@ TEST (TransportTest, CountInRunsFromTheBarBeforeAndEndsAtTheHeldPosition)
         const auto after = transport.block (n);
         EXPECT_FALSE (after.countingIn);
         EXPECT_TRUE (after.isPlaying);
-        EXPECT_GT (after.startPpq, 5.5);
+        // The block after continues where the count-in's last block ended.
+        EXPECT_DOUBLE_EQ (after.startPpq, block.endPpq);
         return;
     }
     FAIL() << "the count-in never ended";
