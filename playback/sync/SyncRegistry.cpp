@@ -126,9 +126,21 @@ bool SyncRegistry::isProcessAlive (int pid)
 #endif
 }
 
-juce::int64 SyncRegistry::getModificationTime() const
+std::string SyncRegistry::getChangeStamp() const
 {
-    return file.existsAsFile() ? file.getLastModificationTime().toMilliseconds() : 0;
+#if JUCE_WINDOWS
+    if (!file.existsAsFile())
+        return {};
+    return std::to_string (file.getLastModificationTime().toMilliseconds()) + ":" + std::to_string (file.getSize());
+#else
+    struct stat status {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return {};
+
+    return std::to_string (status.st_mtim.tv_sec) + "." + std::to_string (status.st_mtim.tv_nsec) + ":"
+           + std::to_string (status.st_ino) + ":" + std::to_string (status.st_size);
+#endif
 }
 
 std::optional<juce::ValueTree> SyncRegistry::load() const

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Quorel::Sync
@@ -60,8 +61,12 @@ public:
     /** Sets the leader's port; with onlyIfLeaderIs, only while the leader is still that port. */
     bool setLeader (int port, std::optional<int> onlyIfLeaderIs = std::nullopt);
 
-    /** The file's modification time in milliseconds; 0 when it is missing. */
-    juce::int64 getModificationTime() const;
+    /** Changes whenever the file is written: its modification time to the nanosecond, its inode
+        (every write replaces the file) and its size. Empty when the file is missing. The
+        framework's modification time counts whole seconds on Linux, too coarse for writes that
+        follow each other closely.
+    */
+    std::string getChangeStamp() const;
 
     /** This process's id, and whether a process of that id still runs. */
     static int currentProcessId();

@@ -82,9 +82,9 @@ void SyncServer::poll()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    const auto modified = registry.getModificationTime();
+    const auto stamp = registry.getChangeStamp();
 
-    if (modified == lastModified)
+    if (stamp == lastStamp)
         return;
 
     auto read = registry.read();
@@ -93,7 +93,7 @@ void SyncServer::poll()
     if (!read.has_value() && registry.getFile().existsAsFile())
         return;
 
-    lastModified = modified;
+    lastStamp = stamp;
 
     if (!read.has_value())
         return;

@@ -89,7 +89,7 @@ private:
     int leaderPort = -1;
     bool started = false;
     bool leading = false;
-    juce::int64 lastModified = 0;
+    std::string lastStamp;
     std::optional<SyncRegistry::Contents> contents;
     std::vector<Observer*> observers;
     std::mutex connectionsLock;
