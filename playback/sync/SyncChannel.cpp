@@ -130,11 +130,38 @@ bool SyncChannel::sendFrame (const void* data, size_t size)
     std::memcpy (header, fields, headerSize);
 
     const std::lock_guard<std::mutex> lock (writeLock);
+    return writeAll (header, headerSize) && writeAll (data, size);
+}
 
-    if (socket->write (header, headerSize) != headerSize)
-        return false;
+bool SyncChannel::writeAll (const void* data, size_t size)
+{
+    // One send may take only part of a large payload, or none while the peer's buffer is full (an
+    // accepted socket does not block); a peer that takes nothing for a while loses the connection.
+    // The wait is a short sleep: the framework's readiness wait shares the reading thread's lock.
+    const auto* bytes = static_cast<const char*> (data);
+    int stalledMs = 0;
 
-    return size == 0 || socket->write (data, static_cast<int> (size)) == static_cast<int> (size);
+    while (size > 0)
+    {
+        if (closed.load())
+            return false;
+
+        const auto sent = socket->write (bytes, static_cast<int> (size));
+
+        if (sent <= 0)
+        {
+            if (!socket->isConnected() || ++stalledMs > maxStallMs)
+                return false;
+            juce::Thread::sleep (1);
+            continue;
+        }
+
+        stalledMs = 0;
+        bytes += sent;
+        size -= static_cast<size_t> (sent);
+    }
+
+    return true;
 }
 
 std::optional<std::uint32_t> SyncChannel::parseHeader (const std::uint8_t* header, std::uint32_t maxSize) noexcept

@@ -38,6 +38,9 @@ public:
     static constexpr size_t secretSize = 32;
     static constexpr int handshakeTimeoutMs = 2000;
 
+    /** How long a write waits for a peer that takes no bytes. */
+    static constexpr int maxStallMs = 2000;
+
     using Secret = std::array<std::uint8_t, secretSize>;
 
     /** Takes over a connected socket. */
@@ -75,6 +78,7 @@ public:
 
 private:
     bool readExactly (void* destination, int size, int timeoutMs);
+    bool writeAll (const void* data, size_t size);
 
     std::unique_ptr<juce::StreamingSocket> socket;
     std::mutex writeLock;

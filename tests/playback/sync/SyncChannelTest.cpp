@@ -70,6 +70,23 @@ TEST (SyncChannel, CarriesFramesBothWaysAfterTheProof)
     EXPECT_EQ (empty->getSize(), 0u);
 }
 
+TEST (SyncChannel, CarriesAPayloadLargerThanOneSend)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    std::string payload (3 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < payload.size(); i += 4099)
+        payload[i] = (char) ('a' + i % 26);
+
+    auto reader = std::async (std::launch::async,
+                              [&] { return pair.server->readFrame (SyncChannel::maxPayloadSize, 5000); });
+    ASSERT_TRUE (pair.client->sendFrame (payload.data(), payload.size()));
+    const auto received = reader.get();
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (received->toString().toStdString(), payload);
+}
+
 TEST (SyncChannel, EitherEndRefusesAWrongSecret)
 {
     SocketPair pair;

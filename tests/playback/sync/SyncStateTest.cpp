@@ -49,6 +49,16 @@ TEST_F (SyncStateTest, TheFollowerHoldsOnlyTheLeadersClips)
     EXPECT_FALSE (follower.undoManager.canUndo()) << "applying records nothing";
 }
 
+TEST_F (SyncStateTest, ASixtyFourClipTrackArrivesWhole)
+{
+    for (int i = 3; i < 64; ++i)
+        leader.addClip (3840.0 + 960.0 * i, 960.0, {48 + i % 24, 52 + i % 24});
+
+    ASSERT_TRUE (applyLeaderState());
+    EXPECT_EQ (follower.master()->getClipUids().size(), 64u);
+    EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
+}
+
 TEST_F (SyncStateTest, GlobalTransformsStayOnTheLeader)
 {
     const auto globalUid = leader.project.createGlobalTransform<Model::ModelTesting::NamedTransform> (
