@@ -58,10 +58,7 @@ std::optional<unsigned int> Retargeter::mapUid (unsigned int uid, std::string_vi
     return mapped;
 }
 
-void Retargeter::setTrackUid (unsigned int leaderUid, unsigned int followerUid)
-{
-    trackUids[leaderUid] = followerUid;
-}
+void Retargeter::setTrackUid (unsigned int leaderUid, unsigned int followerUid) { trackUids[leaderUid] = followerUid; }
 
 std::optional<SerializedData> Retargeter::retarget (const SerializedData& document)
 {

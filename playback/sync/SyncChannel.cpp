@@ -270,8 +270,8 @@ std::optional<SyncChannel::Secret> SyncChannel::fromText (const juce::String& te
     Secret secret {};
 
     for (size_t i = 0; i < secretSize; ++i)
-        secret[i] = static_cast<std::uint8_t> (text.substring (static_cast<int> (2 * i), static_cast<int> (2 * i + 2))
-                                                   .getHexValue32());
+        secret[i] = static_cast<std::uint8_t> (
+            text.substring (static_cast<int> (2 * i), static_cast<int> (2 * i + 2)).getHexValue32());
 
     return secret;
 }

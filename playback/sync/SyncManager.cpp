@@ -186,8 +186,9 @@ void SyncManager::observeMainTrack()
         observedTrack = arrangement->getMasterTrack();
 
     if (observedTrack != nullptr)
-        masterTrackRegistration = std::make_unique<Core::Sequencer::ScopedObserver<SyncManager, Core::Sequencer::Track>> (
-            this, observedTrack.get());
+        masterTrackRegistration =
+            std::make_unique<Core::Sequencer::ScopedObserver<SyncManager, Core::Sequencer::Track>> (
+                this, observedTrack.get());
 
     triggerBroadcast();
 }

@@ -24,9 +24,7 @@ namespace Quorel::Sync
     Roles: leader (the registry names this instance's port), follower (it holds a follower
     connection), disconnected (neither). Message thread, except setFollowEnabled.
 */
-class SyncManager : private juce::Timer,
-                    public Core::Sequencer::Track::Observer,
-                    public SyncServer::Observer
+class SyncManager : private juce::Timer, public Core::Sequencer::Track::Observer, public SyncServer::Observer
 {
 public:
     static constexpr int pollIntervalMs = 500;

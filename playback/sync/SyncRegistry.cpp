@@ -1,14 +1,14 @@
 #include "playback/sync/SyncRegistry.h"
 
 #if JUCE_WINDOWS
- #include <windows.h>
+#include <windows.h>
 #else
- #include <cerrno>
- #include <fcntl.h>
- #include <signal.h>
- #include <sys/file.h>
- #include <sys/stat.h>
- #include <unistd.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace Quorel::Sync
@@ -133,7 +133,9 @@ std::string SyncRegistry::getChangeStamp() const
         return {};
     return std::to_string (file.getLastModificationTime().toMilliseconds()) + ":" + std::to_string (file.getSize());
 #else
-    struct stat status {};
+    struct stat status
+    {
+    };
 
     if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
         return {};
@@ -172,8 +174,7 @@ bool SyncRegistry::write (const juce::ValueTree& tree) const
     // Written beside the registry with the user's rights only, then moved over it whole.
     const auto temporary = file.getSiblingFile (file.getFileName() + ".new");
     ::unlink (temporary.getFullPathName().toRawUTF8());
-    const auto handle =
-        ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const auto handle = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 
     if (handle < 0)
         return false;

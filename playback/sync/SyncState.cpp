@@ -90,7 +90,8 @@ juce::MemoryBlock SyncState::capture (SyncHost& host)
     transforms.reserve (transformUids.size());
 
     for (const auto uid : transformUids)
-        if (const auto transform = project.getTransform (uid).lock(); transform != nullptr && transform->shouldSerialize())
+        if (const auto transform = project.getTransform (uid).lock();
+            transform != nullptr && transform->shouldSerialize())
             transforms.push_back (transform->serialize());
 
     transformsDocument.set (Keys::transforms, std::move (transforms));

@@ -52,10 +52,14 @@ int AllScalesFilters::getNumEntries (ParameterType type, const Core::MusicTheory
 {
     switch (type)
     {
-        case ParameterType::keySelected: return numKeys;
-        case ParameterType::rootKey: return 1;
-        case ParameterType::parentScaleSelected: return static_cast<int> (scales.getFamilyNames().size());
-        case ParameterType::scaleStyleSelected: return static_cast<int> (scales.getStyles().size());
+        case ParameterType::keySelected:
+            return numKeys;
+        case ParameterType::rootKey:
+            return 1;
+        case ParameterType::parentScaleSelected:
+            return static_cast<int> (scales.getFamilyNames().size());
+        case ParameterType::scaleStyleSelected:
+            return static_cast<int> (scales.getStyles().size());
     }
     return 0;
 }
@@ -132,15 +136,18 @@ void AllScalesFilters::setFilterValue (ParameterType type, int index, float valu
     parameters.setValue (getParameterId (type, index), value);
 }
 
-void AllScalesFilters::setFilterValue (ParameterType type, float value) { parameters.setValue (getBaseId (type), value); }
+void AllScalesFilters::setFilterValue (ParameterType type, float value)
+{
+    parameters.setValue (getBaseId (type), value);
+}
 
 void AllScalesFilters::clearFilters()
 {
     // The root key goes first: switching off the root key itself would select it again.
     setFilterValue (ParameterType::rootKey, -1.0f);
 
-    for (const auto type : {ParameterType::keySelected, ParameterType::parentScaleSelected,
-                            ParameterType::scaleStyleSelected})
+    for (const auto type :
+         {ParameterType::keySelected, ParameterType::parentScaleSelected, ParameterType::scaleStyleSelected})
         for (int i = 0; i < getNumEntries (type, scalesData); ++i)
             setFilterValue (type, i, 0.0f);
 

@@ -79,8 +79,8 @@ TEST (SyncChannel, CarriesAPayloadLargerThanOneSend)
     for (size_t i = 0; i < payload.size(); i += 4099)
         payload[i] = (char) ('a' + i % 26);
 
-    auto reader = std::async (std::launch::async,
-                              [&] { return pair.server->readFrame (SyncChannel::maxPayloadSize, 5000); });
+    auto reader =
+        std::async (std::launch::async, [&] { return pair.server->readFrame (SyncChannel::maxPayloadSize, 5000); });
     ASSERT_TRUE (pair.client->sendFrame (payload.data(), payload.size()));
     const auto received = reader.get();
     ASSERT_TRUE (received.has_value());

@@ -37,7 +37,7 @@ void BM_LiveSync_propagate (benchmark::State& state)
 
         int received = 0;
         if (auto* connection = follower.manager->getFollowerConnection())
-            connection->onStateReceived = [&received] (bool applied) { received += applied ? 1 : 0;};
+            connection->onStateReceived = [&received] (bool applied) { received += applied ? 1 : 0; };
 
         const auto first = leader.master()->getClipUids().front();
         double start = 0.0;

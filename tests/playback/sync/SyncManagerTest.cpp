@@ -74,7 +74,8 @@ TEST_F (SyncManagerTest, FollowersTakeTheLeadersTrackAndEveryLaterChange)
             pollAll();
             return a.manager->isFollowing() && b.manager->isFollowing();
         }));
-    EXPECT_TRUE (runUntil ([&] { return a.describeTrack() == leader.describeTrack() && b.describeTrack() == leader.describeTrack(); }));
+    EXPECT_TRUE (runUntil (
+        [&] { return a.describeTrack() == leader.describeTrack() && b.describeTrack() == leader.describeTrack(); }));
     EXPECT_FALSE (leader.manager->isFollowing()) << "a leader never connects to itself";
     EXPECT_TRUE (a.manager->hasLeader());
 
@@ -277,7 +278,8 @@ TEST_F (SyncManagerTest, APeerWithoutTheSecretGetsNothing)
 
     SyncTestInstance intruder {registry};
     SyncConnection connection {intruder, false};
-    EXPECT_FALSE (connection.connectToLeader (leader.manager->getServer()->getOwnPort(), SyncChannel::makeSecret(), 1000));
+    EXPECT_FALSE (
+        connection.connectToLeader (leader.manager->getServer()->getOwnPort(), SyncChannel::makeSecret(), 1000));
 
     // Without the proof a request is never read.
     auto raw = SyncChannel::connect (leader.manager->getServer()->getOwnPort(), 1000);
@@ -307,9 +309,8 @@ TEST_F (SyncManagerTest, AFollowerInAnotherProcessFollowsTheLeader)
     ASSERT_TRUE (peer.existsAsFile()) << peer.getFullPathName();
 
     juce::ChildProcess process;
-    ASSERT_TRUE (process.start (juce::StringArray {peer.getFullPathName(), registry.getFullPathName(),
-                                                   report.getFullPathName(), "2", "3"},
-                                0));
+    ASSERT_TRUE (process.start (
+        juce::StringArray {peer.getFullPathName(), registry.getFullPathName(), report.getFullPathName(), "2", "3"}, 0));
 
     // The leader answers on this thread, so its message loop runs while the peer works.
     ASSERT_TRUE (runUntil ([&] { return report.loadFileAsString().isNotEmpty(); }, 20000));

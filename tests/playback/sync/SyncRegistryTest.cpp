@@ -41,7 +41,9 @@ TEST_F (SyncRegistryTest, TheFirstEntryCreatesAFileOnlyTheUserCanRead)
     EXPECT_EQ (xml->getChildElement (0)->getTagName(), "serverTree");
     EXPECT_EQ (xml->getChildElement (0)->getIntAttribute ("serverPort"), 4000);
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0);
     EXPECT_EQ (status.st_mode & 0777, 0600u);
 }

@@ -8,8 +8,8 @@ namespace Quorel::Sync
 namespace
 {
 namespace Model = Core::Sequencer;
-using Testing::SyncTestInstance;
 using Core::Sequencer::SerializedData;
+using Testing::SyncTestInstance;
 
 const Core::MusicTheory::ScaleId someScale {juce::Uuid ("11111111-2222-3333-4444-555555555555"),
                                             juce::Uuid ("66666666-7777-8888-9999-aaaaaaaaaaaa")};
@@ -76,15 +76,16 @@ TEST_F (SyncStateTest, GlobalTransformsStayOnTheLeader)
     EXPECT_EQ (message.clips.find ("voicingTransform"), std::string::npos);
 
     int listsSeen = 0;
-    SerializedData::fromJSON (message.clips)->transformed (
-        [globalUid, &listsSeen] (SerializedData& node)
-        {
-            if (const auto* list = node.getOptional<std::vector<unsigned int>> ("attachedTransforms"))
+    SerializedData::fromJSON (message.clips)
+        ->transformed (
+            [globalUid, &listsSeen] (SerializedData& node)
             {
-                ++listsSeen;
-                EXPECT_EQ (std::find (list->begin(), list->end(), globalUid), list->end());
-            }
-        });
+                if (const auto* list = node.getOptional<std::vector<unsigned int>> ("attachedTransforms"))
+                {
+                    ++listsSeen;
+                    EXPECT_EQ (std::find (list->begin(), list->end(), globalUid), list->end());
+                }
+            });
     EXPECT_EQ (listsSeen, 3);
 
     const auto followerGlobals = follower.project.getGlobalTransformUids();

@@ -90,8 +90,7 @@ TEST_F (FretboardModelTest, RestoresWhatItSavedAndToleratesMissingKeys)
     child.setProperty ("viewId", 4, nullptr);
     partial.appendChild (child, nullptr);
     model.deserialize (partial);
-    EXPECT_EQ (recorder.events,
-               (std::vector<std::string> {"tuning:00000000000000000000000000000000", "leftHanded:0"}));
+    EXPECT_EQ (recorder.events, (std::vector<std::string> {"tuning:00000000000000000000000000000000", "leftHanded:0"}));
     EXPECT_EQ (model.getFretboardViewId(), FretboardModel::degrees);
 
     recorder.events.clear();

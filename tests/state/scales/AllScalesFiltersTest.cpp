@@ -146,7 +146,8 @@ TEST_F (AllScalesFiltersTest, TheRootKeyFollowsTheSelectedKeys)
     selectKey (4, true);
     EXPECT_EQ (rootKey(), 4.0f);
     filters.timerCallback();
-    EXPECT_EQ (recorder.last, withFifthSecond (keptWhere ([] (const auto& s) { return s->getRootNote()->pitchClass == 4; })));
+    EXPECT_EQ (recorder.last,
+               withFifthSecond (keptWhere ([] (const auto& s) { return s->getRootNote()->pitchClass == 4; })));
 
     // C then E: the root stays C while C is selected.
     filters.clearFilters();
@@ -154,9 +155,8 @@ TEST_F (AllScalesFiltersTest, TheRootKeyFollowsTheSelectedKeys)
     selectKey (4, true);
     EXPECT_EQ (rootKey(), 0.0f);
     filters.timerCallback();
-    EXPECT_EQ (recorder.last,
-               keptWhere ([] (const auto& s)
-                          { return s->getRootNote()->pitchClass == 0 && s->containsPitchClass (4); }));
+    EXPECT_EQ (recorder.last, keptWhere ([] (const auto& s)
+                                         { return s->getRootNote()->pitchClass == 0 && s->containsPitchClass (4); }));
 
     // Switching off C while it is the root keeps it selected and clears the root.
     selectKey (0, false);
@@ -196,9 +196,9 @@ TEST_F (AllScalesFiltersTest, FamiliesAndStylesNarrowTheListWithoutTheMove)
     filters.setFilterValue (Type::scaleStyleSelected, jazzy, 0.0f);
     filters.setFilterValue (Type::parentScaleSelected, 5, 1.0f);
     filters.timerCallback();
-    EXPECT_EQ (recorder.last,
-               keptWhere ([] (const auto& s)
-                          { return s->getScaleType()->getParentScaleName().equalsIgnoreCase ("major"); }));
+    EXPECT_EQ (
+        recorder.last,
+        keptWhere ([] (const auto& s) { return s->getScaleType()->getParentScaleName().equalsIgnoreCase ("major"); }));
 }
 
 TEST_F (AllScalesFiltersTest, ClearingResetsEveryFilter)
