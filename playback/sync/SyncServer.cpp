@@ -70,10 +70,13 @@ void SyncServer::run()
         if (socket->getHostName() != "127.0.0.1")
             continue;
 
+        const std::lock_guard<std::mutex> lock (connectionsLock);
+
+        if (connections.size() >= maxConnections)
+            continue;
+
         auto connection = std::make_unique<SyncConnection> (host, true);
         connection->acceptFollower (std::move (socket), secret);
-
-        const std::lock_guard<std::mutex> lock (connectionsLock);
         connections.push_back (std::move (connection));
     }
 }
@@ -81,6 +84,9 @@ void SyncServer::run()
 void SyncServer::poll()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+
+    // The probes of other instances end on their own and are cleared here.
+    pruneConnections();
 
     const auto stamp = registry.getChangeStamp();
 
@@ -137,11 +143,27 @@ void SyncServer::setLeader (bool on)
     leaderPort = on ? ownPort : -1;
 }
 
+void SyncServer::pruneConnections()
+{
+    std::vector<std::unique_ptr<SyncConnection>> closed;
+    {
+        const std::lock_guard<std::mutex> lock (connectionsLock);
+
+        // A connection still proving its secret is not connected yet but stays.
+        for (auto& connection : connections)
+            if (!connection->isConnected() && connection->hasEnded())
+                closed.push_back (std::move (connection));
+
+        connections.erase (std::remove (connections.begin(), connections.end(), nullptr), connections.end());
+    }
+    // Destroyed here, outside the lock.
+}
+
 void SyncServer::broadcastState()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    std::vector<std::unique_ptr<SyncConnection>> closed;
+    pruneConnections();
     std::vector<SyncConnection*> open;
     {
         const std::lock_guard<std::mutex> lock (connectionsLock);
@@ -149,16 +171,6 @@ void SyncServer::broadcastState()
         for (auto& connection : connections)
             if (connection->isConnected())
                 open.push_back (connection.get());
-
-        // A connection still proving its secret is not connected yet but stays.
-        const auto isClosed = [] (const std::unique_ptr<SyncConnection>& connection)
-        { return !connection->isConnected() && connection->hasEnded(); };
-
-        for (auto& connection : connections)
-            if (isClosed (connection))
-                closed.push_back (std::move (connection));
-
-        connections.erase (std::remove (connections.begin(), connections.end(), nullptr), connections.end());
     }
 
     if (open.empty())

@@ -45,6 +45,11 @@ public:
 
     static constexpr int probeTimeoutMs = 500;
 
+    /** Connections beyond this many (followers, probes, peers still proving the secret) are
+        refused, so that local peers cannot make the server start threads without end.
+    */
+    static constexpr size_t maxConnections = 32;
+
     /** Listens and registers; when listening fails the server stays unregistered (port -1). */
     SyncServer (SyncHost& host, const juce::File& registryFile);
 
@@ -80,6 +85,9 @@ public:
 
 private:
     void run() override;
+
+    /** Destroys the connections whose reader has ended; message thread. */
+    void pruneConnections();
 
     SyncHost& host;
     SyncRegistry registry;

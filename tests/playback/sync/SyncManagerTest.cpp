@@ -270,6 +270,29 @@ TEST_F (SyncManagerTest, LeadingTwiceAndLeavingRestoreTheRoles)
     EXPECT_EQ (SyncRegistry (registry).read()->leaderPort, first.manager->getServer()->getOwnPort());
 }
 
+TEST_F (SyncManagerTest, TheServerHoldsFewConnectionsAndClearsEndedOnes)
+{
+    auto& leader = addInstance();
+    auto* server = leader.manager->getServer();
+
+    std::vector<std::unique_ptr<SyncChannel>> peers;
+    for (size_t i = 0; i < SyncServer::maxConnections + 8; ++i)
+        if (auto peer = SyncChannel::connect (server->getOwnPort(), 1000))
+            peers.push_back (std::move (peer));
+
+    EXPECT_TRUE (runUntil ([&] { return server->getNumConnections() == SyncServer::maxConnections; }));
+    runFor (50);
+    EXPECT_EQ (server->getNumConnections(), SyncServer::maxConnections);
+
+    peers.clear();
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            server->poll();
+            return server->getNumConnections() == 0;
+        }));
+}
+
 TEST_F (SyncManagerTest, APeerWithoutTheSecretGetsNothing)
 {
     auto& leader = addInstance();
