@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (message->type == SyncMessage::Type::fullState)
     {
-        const auto again = SyncMessage::encodeFullState (message->transforms, message->clips, message->track,
-                                                         message->scale);
+        const auto again =
+            SyncMessage::encodeFullState (message->transforms, message->clips, message->track, message->scale);
         const auto reread = SyncMessage::decode (again.getData(), again.getSize());
 
         if (!reread.has_value() || reread->transforms != message->transforms || reread->clips != message->clips
