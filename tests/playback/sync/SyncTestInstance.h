@@ -126,7 +126,8 @@ inline bool runUntil (const std::function<bool()>& condition, int timeoutMs = 50
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
 
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        // Short slices, so that a wait ends soon after the condition comes true.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
     }
 
     return true;
