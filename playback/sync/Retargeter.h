@@ -32,6 +32,9 @@ public:
     */
     std::optional<unsigned int> mapUid (unsigned int uid, std::string_view kind);
 
+    /** Whether the uids are mapped into this arrangement. */
+    bool mapsInto (const Core::Sequencer::Arrangement& other) const noexcept { return &other == &arrangement; }
+
     /** Makes uid map to a follower uid of kind "track" (the follower's master track). */
     void setTrackUid (unsigned int leaderUid, unsigned int followerUid);
 

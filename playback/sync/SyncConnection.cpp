@@ -143,6 +143,11 @@ void SyncConnection::applyFullState (const SyncMessage& message)
 {
     bool applied = false;
 
+    // A main arrangement replaced since the connection was made starts a mapping of its own.
+    if (auto* arrangement = host.getMainArrangement();
+        retargeter != nullptr && arrangement != nullptr && !retargeter->mapsInto (*arrangement))
+        retargeter = std::make_unique<Retargeter> (host.getProject(), *arrangement);
+
     if (retargeter != nullptr)
     {
         const juce::ScopedValueSetter<bool> applyingNow (applying, true);
