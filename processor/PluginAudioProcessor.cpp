@@ -134,12 +134,15 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     fileWatcherThread.startThread();
     applyStoredPreferences();
+    startLiveSync();
+    allScalesFilters->start();
 }
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
+    stopLiveSync();
     globalTransformEdits->close();
     cancelPendingUpdate();
     chordLengthUpdate.cancelPendingUpdate();
@@ -195,6 +198,11 @@ void PluginAudioProcessor::registerParameters()
                 Core::Parameters::ParameterManager::toInt (parameterManager.getValue (Ids::timeSigNum)),
                 timeSignatureDenominatorFor (value), true);
     };
+    own.autoSync.onChange = [this] (float value)
+    {
+        if (syncManager != nullptr)
+            syncManager->setFollowEnabled (value > 0.5f);
+    };
     own.detectSensitivity.onChange = [this] (float value)
     { audioAnalyser->setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
     installRecordingCallbacks (own);
@@ -205,8 +213,13 @@ void PluginAudioProcessor::registerParameters()
     installStateModelCallbacks();
     installPlaybackCallbacks();
 
-    auto list = own.makeParameterList (*globalParamSet, playbackParamSet, suggestParamSet, {});
+    createAllScalesFilters();
+    juce::Array<Core::Parameters::ParamData> filterRecords;
+    State::AllScalesFilters::defineParameters (filterRecords, Core::MusicTheory::ScalesData::loadBuiltIn());
+
+    auto list = own.makeParameterList (*globalParamSet, playbackParamSet, suggestParamSet, filterRecords);
     parameterManager.createParameters (list, *this, stateTreeType, nullptr);
+    allScalesFilters->attachToParameters();
 }
 
 void PluginAudioProcessor::installGlobalTransformCallbacks()
@@ -836,6 +849,7 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
                                  [this] (juce::ValueTree& state)
                                  {
                                      state.setProperty (onboardingProperty, onboardingShown, nullptr);
+                                     writeLiveSyncRoles (state);
                                      writeStateModels (state);
                                      writeSequencerState (state);
                                  });
@@ -873,6 +887,7 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 {
+    leaveLiveSyncForRestore();
     bool failed = false;
     std::function<void()> linkStateModels;
     {
@@ -903,6 +918,7 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
 
     if (linkStateModels)
         linkStateModels();
+    rejoinLiveSyncAfterRestore();
     triggerAsyncUpdate();
     if (failed && showAlert)
         showAlert (failedToLoadTitle, failedToLoadMessage);
@@ -1060,12 +1076,14 @@ void PluginAudioProcessor::writeStateModels (juce::ValueTree& state)
 
     browse.serialize (state);
     create.saveState (state);
+    fretboardModel.saveState (state);
     bindModel.saveState (state);
 }
 
 std::function<void()> PluginAudioProcessor::restoreStateModels (const juce::ValueTree& state)
 {
     create.deserialize (state);
+    fretboardModel.deserialize (state);
     browse.deserialize (state);
     const auto& zone = playbackParamSet.getParam (Playback::ParamSet::bindZone);
     return bindModel.deserialize (
@@ -1362,6 +1380,139 @@ void PluginAudioProcessor::TransportFollower::onRunningStateChanged (bool playin
 {
     if (!playing)
         processor.trackRecorder.stopRecording();
+}
+
+//==============================================================================
+namespace
+{
+constexpr const char* wasFollowerProperty = "Was_Follower";
+constexpr const char* wasLeaderProperty = "Was_Leader";
+constexpr const char* disconnectTitle = "Disconnect From Live Sync";
+constexpr const char* disconnectMessage =
+    "This action will remove this instance from Live Sync - it will no longer follow the leader.";
+} // namespace
+
+void PluginAudioProcessor::createAllScalesFilters()
+{
+    allScalesFilters =
+        std::make_unique<State::AllScalesFilters> (filterParameters, Core::MusicTheory::ScalesData::loadBuiltIn());
+}
+
+void PluginAudioProcessor::startLiveSync()
+{
+    syncManager = std::make_unique<Sync::SyncManager> (liveSyncHost);
+    syncManager->setFollowEnabled (parameterManager.getValue (Ids::autoSync) > 0.5f);
+    browse.addListener (&liveSyncHost);
+}
+
+void PluginAudioProcessor::stopLiveSync()
+{
+    browse.removeListener (&liveSyncHost);
+    syncManager.reset();
+}
+
+void PluginAudioProcessor::writeLiveSyncRoles (juce::ValueTree& state) const
+{
+    if (syncManager == nullptr)
+        return;
+
+    state.setProperty (wasFollowerProperty, syncManager->isFollowing(), nullptr);
+    state.setProperty (wasLeaderProperty, syncManager->isLeader(), nullptr);
+}
+
+void PluginAudioProcessor::leaveLiveSyncForRestore()
+{
+    if (syncManager != nullptr && syncManager->isFollowing())
+        syncManager->leaveLiveSync();
+}
+
+void PluginAudioProcessor::rejoinLiveSyncAfterRestore()
+{
+    if (syncManager == nullptr)
+        return;
+
+    syncManager->observeMainTrack();
+
+    juce::WeakReference<PluginAudioProcessor> weakThis (this);
+    juce::MessageManager::callAsync (
+        [weakThis]
+        {
+            auto* processor = weakThis.get();
+
+            if (processor == nullptr || processor->syncManager == nullptr)
+                return;
+
+            const auto& tree = processor->parameterManager.getState();
+            processor->syncManager->restoreRole (static_cast<bool> (tree.getProperty (wasLeaderProperty, false)),
+                                                 static_cast<bool> (tree.getProperty (wasFollowerProperty, false)));
+        });
+}
+
+float PluginAudioProcessor::FilterParameters::getValue (const juce::String& id) const
+{
+    return processor.parameterManager.getValue (id);
+}
+
+void PluginAudioProcessor::FilterParameters::setValue (const juce::String& id, float value)
+{
+    processor.parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), false);
+}
+
+void PluginAudioProcessor::FilterParameters::addListener (const juce::String& id, State::AllScalesFilters& target)
+{
+    filters = &target;
+    processor.parameterManager.addListener (id, this);
+}
+
+void PluginAudioProcessor::FilterParameters::removeListener (const juce::String& id, State::AllScalesFilters&)
+{
+    processor.parameterManager.removeListener (id, this);
+}
+
+void PluginAudioProcessor::FilterParameters::parameterChanged (const juce::String& id, float value)
+{
+    if (filters != nullptr)
+        filters->parameterChanged (id, value);
+}
+
+std::optional<Core::MusicTheory::ScaleId> PluginAudioProcessor::LiveSyncHost::getSelectedScale()
+{
+    if (const auto scale = processor.browse.getSelectedScale())
+        return scale->getScaleId();
+    return std::nullopt;
+}
+
+void PluginAudioProcessor::LiveSyncHost::selectScale (const Core::MusicTheory::ScaleId& scale)
+{
+    processor.browse.setSelectedScale (scale);
+}
+
+void PluginAudioProcessor::LiveSyncHost::setAutoSyncParameter (bool on)
+{
+    processor.parameterManager.setValue (Ids::autoSync, Core::Parameters::AttachmentValue (on ? 1 : 0), true);
+}
+
+void PluginAudioProcessor::LiveSyncHost::askToDisconnect (std::function<void (int)> done)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (disconnectTitle)
+                       .withMessage (disconnectMessage)
+                       .withButton ("Ok")
+                       .withButton ("Cancel");
+
+    if (auto* editor = processor.getActiveEditor(); editor != nullptr && editor->getNumChildComponents() > 0)
+        options = options.withAssociatedComponent (editor->getChildComponent (0));
+
+    juce::AlertWindow::showAsync (options, [done = std::move (done)] (int result) { done (result); });
+}
+
+juce::File PluginAudioProcessor::LiveSyncHost::getRegistryFile() { return DataFolders::getLiveSyncRegistryFile(); }
+
+void PluginAudioProcessor::LiveSyncHost::colourSettingsChanged (State::ColourSettings)
+{
+    if (processor.syncManager != nullptr)
+        processor.syncManager->colourSettingsChanged();
 }
 
 } // namespace Quorel::Plugin

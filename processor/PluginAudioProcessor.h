@@ -14,6 +14,8 @@
 #include "playback/metronome/Metronome.h"
 #include "playback/sampler/SoundBankLibrary.h"
 #include "playback/sampler/SoundManager.h"
+#include "playback/sync/SyncHost.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/parameters/GlobalParamSet.h"
@@ -33,8 +35,10 @@
 #include "state/bind/Model.h"
 #include "state/browse/BrowseTrackManager.h"
 #include "state/create/CreateArrangementManager.h"
+#include "state/fretboard/FretboardModel.h"
 #include "state/keys/KeyboardStateManager.h"
 #include "state/keys/KeysLock.h"
+#include "state/scales/AllScalesFilters.h"
 #include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
@@ -312,6 +316,11 @@ public:
 
     /** Remaps live keys onto the scale or the current chord; shared with live playback. */
     ::Quorel::Playback::KeysLock& getKeysLock() noexcept { return keysLock; }
+    State::AllScalesFilters* getAllScalesFilters() const noexcept { return allScalesFilters.get(); }
+    State::FretboardModel& getFretboardModel() noexcept { return fretboardModel; }
+
+    /** Live sync with the other instances; exists from the end of construction on. */
+    Sync::SyncManager* getSyncManager() const noexcept { return syncManager.get(); }
 
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
@@ -564,6 +573,52 @@ private:
     juce::MemoryBlock defaultSnapshot;
     bool resetting = false;
     bool onboardingShown = false;
+
+    //==============================================================================
+    // Live sync, the all-scales filters and the fretboard, wired by the functions below.
+    void createAllScalesFilters();
+    void startLiveSync();
+    void stopLiveSync();
+    void writeLiveSyncRoles (juce::ValueTree& state) const;
+
+    /** Before a restore: a follower leaves live sync. After it: the main track is observed anew and
+        the saved role is taken up again once the message thread is free. */
+    void leaveLiveSyncForRestore();
+    void rejoinLiveSyncAfterRestore();
+
+    /** The filter parameters, in the parameter manager. */
+    struct FilterParameters : State::AllScalesFilters::ParameterStore, Core::Parameters::ParameterManager::Listener
+    {
+        explicit FilterParameters (PluginAudioProcessor& p) : processor (p) {}
+        float getValue (const juce::String& id) const override;
+        void setValue (const juce::String& id, float value) override;
+        void addListener (const juce::String& id, State::AllScalesFilters& filters) override;
+        void removeListener (const juce::String& id, State::AllScalesFilters& filters) override;
+        void parameterChanged (const juce::String& id, float value) override;
+        PluginAudioProcessor& processor;
+        State::AllScalesFilters* filters = nullptr;
+    };
+
+    /** What live sync reads and changes of this instance. */
+    struct LiveSyncHost : Sync::SyncHost, State::Browse::Listener
+    {
+        explicit LiveSyncHost (PluginAudioProcessor& p) : processor (p) {}
+        Core::Sequencer::Project& getProject() override { return *processor.project; }
+        Core::Sequencer::Arrangement* getMainArrangement() override { return processor.getMainArrangement(); }
+        std::optional<Core::MusicTheory::ScaleId> getSelectedScale() override;
+        void selectScale (const Core::MusicTheory::ScaleId& scale) override;
+        void setAutoSyncParameter (bool on) override;
+        void askToDisconnect (std::function<void (int)> done) override;
+        juce::File getRegistryFile() override;
+        void colourSettingsChanged (State::ColourSettings) override;
+        PluginAudioProcessor& processor;
+    };
+
+    FilterParameters filterParameters {*this};
+    std::unique_ptr<State::AllScalesFilters> allScalesFilters;
+    State::FretboardModel fretboardModel;
+    LiveSyncHost liveSyncHost {*this};
+    std::unique_ptr<Sync::SyncManager> syncManager;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)

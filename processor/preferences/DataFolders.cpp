@@ -1,5 +1,7 @@
 #include "processor/preferences/DataFolders.h"
 
+#include "playback/sync/SyncRegistry.h"
+
 namespace Quorel
 {
 
@@ -39,5 +41,11 @@ juce::File DataFolders::getDocumentsFolder()
 juce::File DataFolders::getPreferencesFile() { return getApplicationDataFolder().getChildFile (preferencesFileName); }
 
 juce::File DataFolders::getSoundsFolder() { return getDocumentsFolder().getChildFile (soundsFolderName); }
+
+juce::File DataFolders::getLiveSyncRegistryFile()
+{
+    return getBase (juce::File::userApplicationDataDirectory, juce::File::userApplicationDataDirectory, "AppData")
+        .getChildFile (Sync::SyncRegistry::fileName);
+}
 
 } // namespace Quorel

@@ -35,6 +35,10 @@ public:
     /** The sampler's sound files, in the documents folder. */
     static juce::File getSoundsFolder();
 
+    /** The live-sync registry the user's instances share, in the user's own application-data
+        folder (relocated with the other folders by QUOREL_DATA_ROOT). */
+    static juce::File getLiveSyncRegistryFile();
+
 private:
     static juce::File productFolderIn (const juce::File& base);
     static juce::File getBase (juce::File::SpecialLocationType userLocation,

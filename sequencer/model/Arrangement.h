@@ -145,6 +145,10 @@ public:
     unsigned int getNextTrackUid() const noexcept { return nextTrackUid; }
     unsigned int getNextSceneUid() const noexcept { return nextSceneUid; }
 
+    /** Hands out the next clip or track uid for an object made elsewhere (live sync's uid mapping). */
+    unsigned int takeNextClipUid() noexcept { return nextClipUid++; }
+    unsigned int takeNextTrackUid() noexcept { return nextTrackUid++; }
+
     /** True when every transform attached to the clip's sequence exists and none is a master
         transform; false for a clip without a note sequence.
     */

@@ -93,6 +93,9 @@ public:
     unsigned int getNextArrangementUid() const noexcept { return nextArrangementUid; }
     unsigned int getNextTransformUid() const noexcept { return nextTransformUid; }
 
+    /** Hands out the next transform uid for a transform made elsewhere (live sync's uid mapping). */
+    unsigned int takeNextTransformUid() noexcept { return nextTransformUid++; }
+
     //==============================================================================
     // Arrangements
 

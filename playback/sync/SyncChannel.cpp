@@ -1,0 +1,287 @@
+#include "playback/sync/SyncChannel.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+
+namespace Quorel::Sync
+{
+namespace
+{
+constexpr size_t nonceSize = 32;
+constexpr size_t proofSize = 32;
+constexpr const char* loopback = "127.0.0.1";
+
+using Proof = std::array<std::uint8_t, proofSize>;
+
+/** HMAC-SHA256 under the secret of the role's name and both nonces. */
+Proof makeProof (const SyncChannel::Secret& secret, const char* role, const std::uint8_t* followerNonce,
+                 const std::uint8_t* leaderNonce)
+{
+    std::array<std::uint8_t, 16 + 2 * nonceSize> message {};
+    std::strncpy (reinterpret_cast<char*> (message.data()), role, 16);
+    std::memcpy (message.data() + 16, followerNonce, nonceSize);
+    std::memcpy (message.data() + 16 + nonceSize, leaderNonce, nonceSize);
+
+    Proof proof {};
+    unsigned int length = 0;
+    HMAC (EVP_sha256(), secret.data(), static_cast<int> (secret.size()), message.data(), message.size(), proof.data(),
+          &length);
+    return proof;
+}
+
+bool sameProof (const std::uint8_t* a, const Proof& b) { return CRYPTO_memcmp (a, b.data(), proofSize) == 0; }
+
+void randomBytes (std::uint8_t* destination, size_t size)
+{
+    if (RAND_bytes (destination, static_cast<int> (size)) != 1)
+        throw std::runtime_error ("no random bytes");
+}
+} // namespace
+
+SyncChannel::SyncChannel (std::unique_ptr<juce::StreamingSocket> socketToUse) : socket (std::move (socketToUse)) {}
+
+SyncChannel::~SyncChannel() { close(); }
+
+std::unique_ptr<SyncChannel> SyncChannel::connect (int port, int timeoutMs)
+{
+    if (port <= 0 || port > 65535)
+        return nullptr;
+
+    auto socket = std::make_unique<juce::StreamingSocket>();
+
+    if (!socket->connect (loopback, port, timeoutMs))
+        return nullptr;
+
+    return std::make_unique<SyncChannel> (std::move (socket));
+}
+
+bool SyncChannel::authenticateAsFollower (const Secret& leaderSecret)
+{
+    std::array<std::uint8_t, nonceSize> followerNonce {};
+    randomBytes (followerNonce.data(), followerNonce.size());
+
+    if (!sendFrame (followerNonce.data(), followerNonce.size()))
+        return false;
+
+    const auto answer = readFrame (nonceSize + proofSize, handshakeTimeoutMs);
+
+    if (!answer.has_value() || answer->getSize() != nonceSize + proofSize)
+    {
+        close();
+        return false;
+    }
+
+    const auto* leaderNonce = static_cast<const std::uint8_t*> (answer->getData());
+
+    if (!sameProof (leaderNonce + nonceSize, makeProof (leaderSecret, "leader", followerNonce.data(), leaderNonce)))
+    {
+        close();
+        return false;
+    }
+
+    const auto proof = makeProof (leaderSecret, "follower", followerNonce.data(), leaderNonce);
+    return sendFrame (proof.data(), proof.size());
+}
+
+bool SyncChannel::authenticateAsLeader (const Secret& ownSecret)
+{
+    const auto hello = readFrame (nonceSize, handshakeTimeoutMs);
+
+    if (!hello.has_value() || hello->getSize() != nonceSize)
+    {
+        close();
+        return false;
+    }
+
+    const auto* followerNonce = static_cast<const std::uint8_t*> (hello->getData());
+    std::array<std::uint8_t, nonceSize + proofSize> answer {};
+    randomBytes (answer.data(), nonceSize);
+    const auto proof = makeProof (ownSecret, "leader", followerNonce, answer.data());
+    std::memcpy (answer.data() + nonceSize, proof.data(), proofSize);
+
+    if (!sendFrame (answer.data(), answer.size()))
+        return false;
+
+    const auto reply = readFrame (proofSize, handshakeTimeoutMs);
+
+    if (!reply.has_value() || reply->getSize() != proofSize
+        || !sameProof (static_cast<const std::uint8_t*> (reply->getData()),
+                       makeProof (ownSecret, "follower", followerNonce, answer.data())))
+    {
+        close();
+        return false;
+    }
+
+    return true;
+}
+
+bool SyncChannel::sendFrame (const void* data, size_t size)
+{
+    if (closed.load() || size > maxPayloadSize)
+        return false;
+
+    std::uint8_t header[headerSize];
+    const std::uint32_t fields[] = {juce::ByteOrder::swapIfBigEndian (magic),
+                                    juce::ByteOrder::swapIfBigEndian (static_cast<std::uint32_t> (size))};
+    std::memcpy (header, fields, headerSize);
+
+    const std::lock_guard<std::mutex> lock (writeLock);
+    return writeAll (header, headerSize) && writeAll (data, size);
+}
+
+bool SyncChannel::writeAll (const void* data, size_t size)
+{
+    // One send may take only part of a large payload, or none while the peer's buffer is full (an
+    // accepted socket does not block); a peer that takes nothing for a while loses the connection.
+    // The wait is a short sleep: the framework's readiness wait shares the reading thread's lock.
+    const auto* bytes = static_cast<const char*> (data);
+    int stalledMs = 0;
+
+    while (size > 0)
+    {
+        if (closed.load())
+            return false;
+
+        const auto sent = socket->write (bytes, static_cast<int> (size));
+
+        if (sent <= 0)
+        {
+            if (!socket->isConnected() || ++stalledMs > maxStallMs)
+                return false;
+            juce::Thread::sleep (1);
+            continue;
+        }
+
+        stalledMs = 0;
+        bytes += sent;
+        size -= static_cast<size_t> (sent);
+    }
+
+    return true;
+}
+
+std::optional<std::uint32_t> SyncChannel::parseHeader (const std::uint8_t* header, std::uint32_t maxSize) noexcept
+{
+    if (juce::ByteOrder::littleEndianInt (header) != magic)
+        return std::nullopt;
+
+    const auto length = juce::ByteOrder::littleEndianInt (header + 4);
+
+    if (length > maxSize)
+        return std::nullopt;
+
+    return length;
+}
+
+bool SyncChannel::readExactly (void* destination, int size, int timeoutMs)
+{
+    auto* bytes = static_cast<char*> (destination);
+    int done = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (juce::jmax (0, timeoutMs));
+
+    while (done < size)
+    {
+        if (closed.load())
+            return false;
+
+        // Short waits, so that close() is noticed while nothing arrives.
+        int wait = 100;
+
+        if (timeoutMs >= 0)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= deadline)
+                return false;
+
+            wait = juce::jmin (wait, static_cast<int> (deadline - now));
+        }
+
+        const auto ready = socket->waitUntilReady (true, wait);
+
+        if (ready < 0)
+            return false;
+
+        if (ready == 0)
+            continue;
+
+        const auto got = socket->read (bytes + done, size - done, false);
+
+        if (got <= 0)
+            return false;
+
+        done += got;
+    }
+
+    return true;
+}
+
+std::optional<juce::MemoryBlock> SyncChannel::readFrame (std::uint32_t maxSize, int timeoutMs)
+{
+    std::uint8_t header[headerSize];
+
+    if (!readExactly (header, headerSize, timeoutMs))
+    {
+        close();
+        return std::nullopt;
+    }
+
+    const auto length = parseHeader (header, juce::jmin (maxSize, maxPayloadSize));
+
+    if (!length.has_value())
+    {
+        close();
+        return std::nullopt;
+    }
+
+    juce::MemoryBlock payload (*length);
+
+    // A frame once begun comes whole; a peer that stalls in the middle loses the connection.
+    if (*length > 0 && !readExactly (payload.getData(), static_cast<int> (*length), juce::jmax (timeoutMs, 5000)))
+    {
+        close();
+        return std::nullopt;
+    }
+
+    return payload;
+}
+
+SyncChannel::Secret SyncChannel::makeSecret()
+{
+    Secret secret {};
+    randomBytes (secret.data(), secret.size());
+    return secret;
+}
+
+juce::String SyncChannel::toText (const Secret& secret)
+{
+    return juce::String::toHexString (secret.data(), static_cast<int> (secret.size()), 0);
+}
+
+std::optional<SyncChannel::Secret> SyncChannel::fromText (const juce::String& text)
+{
+    if (text.length() != static_cast<int> (2 * secretSize) || !text.containsOnly ("0123456789abcdefABCDEF"))
+        return std::nullopt;
+
+    Secret secret {};
+
+    for (size_t i = 0; i < secretSize; ++i)
+        secret[i] = static_cast<std::uint8_t> (
+            text.substring (static_cast<int> (2 * i), static_cast<int> (2 * i + 2)).getHexValue32());
+
+    return secret;
+}
+
+void SyncChannel::close()
+{
+    if (!closed.exchange (true))
+        socket->close();
+}
+
+bool SyncChannel::isOpen() const { return !closed.load() && socket->isConnected(); }
+
+} // namespace Quorel::Sync

@@ -1,0 +1,253 @@
+#include "playback/sync/SyncManager.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/notes/ScopedGlobalChange.h"
+
+namespace Quorel::Sync
+{
+
+SyncManager::SyncTimer::SyncTimer (SyncManager& ownerToUse) : owner (ownerToUse), worker ([this] { run(); }) {}
+
+SyncManager::SyncTimer::~SyncTimer()
+{
+    quit.store (true);
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        pending = false;
+    }
+    wake.notify_all();
+    worker.join();
+}
+
+void SyncManager::SyncTimer::trigger()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        if (pending)
+        {
+            again = true;
+            return;
+        }
+
+        pending = true;
+    }
+    wake.notify_all();
+}
+
+void SyncManager::SyncTimer::setInterval (int milliseconds)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    intervalMs = juce::jmax (0, milliseconds);
+}
+
+void SyncManager::SyncTimer::run()
+{
+    juce::Thread::setCurrentThreadName ("Live Sync Timer");
+
+    for (;;)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        wake.wait (guard, [this] { return pending || quit.load(); });
+
+        if (quit.load())
+            return;
+
+        // Sleeps until a whole interval passes without a new trigger; quitting ends the wait early.
+        for (;;)
+        {
+            const auto interval = std::chrono::milliseconds (intervalMs);
+            again = false;
+            wake.wait_for (guard, interval, [this] { return quit.load(); });
+
+            if (quit.load())
+                return;
+
+            if (!again)
+                break;
+        }
+
+        pending = false;
+        guard.unlock();
+
+        // The manager may be gone by the time the call runs.
+        juce::MessageManager::callAsync (
+            [weak = owner.self]
+            {
+                if (auto* manager = weak.get(); manager != nullptr && manager->server != nullptr)
+                    manager->server->broadcastState();
+            });
+    }
+}
+
+//==============================================================================
+SyncManager::SyncManager (SyncHost& hostToUse) : host (hostToUse)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    syncTimer = std::make_unique<SyncTimer> (*this);
+    server = std::make_unique<SyncServer> (host, host.getRegistryFile());
+    serverRegistration = std::make_unique<SyncServer::Registration> (*server, *this);
+    observeMainTrack();
+    startTimer (pollIntervalMs);
+}
+
+SyncManager::~SyncManager()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    stopTimer();
+    syncTimer.reset();
+    serverRegistration.reset();
+    followerConnection.reset();
+    server.reset();
+    masterTrackRegistration.reset();
+}
+
+bool SyncManager::isLeader() const noexcept
+{
+    return server != nullptr && server->getOwnPort() != -1 && server->getOwnPort() == server->getLeaderPort();
+}
+
+void SyncManager::setBroadcastInterval (int milliseconds) { syncTimer->setInterval (milliseconds); }
+
+void SyncManager::timerCallback()
+{
+    if (server != nullptr)
+        server->poll();
+}
+
+void SyncManager::onLeaderChanged (int leaderPort, bool connectNow)
+{
+    if (!followEnabled.load())
+        return;
+
+    followerConnection.reset();
+
+    if (server == nullptr || leaderPort == -1 || leaderPort == server->getOwnPort()
+        || (!followEnabled.load() && !connectNow))
+        return;
+
+    const auto secret = server->getSecretOf (leaderPort);
+
+    if (!secret.has_value())
+        return;
+
+    auto connection = std::make_unique<SyncConnection> (host, false);
+
+    if (!connection->connectToLeader (leaderPort, *secret, connectTimeoutMs))
+        return;
+
+    connection->sendState (SyncConnection::Type::stateRequest);
+    followerConnection = std::move (connection);
+}
+
+void SyncManager::followLeader()
+{
+    if (server == nullptr)
+        return;
+
+    followEnabled.store (true);
+
+    if (!server->isLeading() && server->getLeaderPort() != -1)
+        server->notifyLeaderChanged (server->getLeaderPort(), true);
+}
+
+void SyncManager::setLeader (bool on)
+{
+    if (server != nullptr)
+        server->setLeader (on);
+}
+
+void SyncManager::leaveLiveSync()
+{
+    if (isLeader())
+    {
+        server->setLeader (false);
+        return;
+    }
+
+    if (!isFollowing())
+        return;
+
+    // The parameter's own callback may arrive later; the switch goes off now, so the next registry
+    // change does not connect again.
+    followEnabled.store (false);
+    host.setAutoSyncParameter (false);
+    followerConnection.reset();
+}
+
+void SyncManager::observeMainTrack()
+{
+    masterTrackRegistration.reset();
+    observedTrack.reset();
+
+    if (auto* arrangement = host.getMainArrangement())
+        observedTrack = arrangement->getMasterTrack();
+
+    if (observedTrack != nullptr)
+        masterTrackRegistration =
+            std::make_unique<Core::Sequencer::ScopedObserver<SyncManager, Core::Sequencer::Track>> (
+                this, observedTrack.get());
+
+    triggerBroadcast();
+}
+
+void SyncManager::restoreRole (bool wasLeader, bool wasFollower)
+{
+    if (wasLeader)
+    {
+        setLeader (true);
+    }
+    else if (wasFollower)
+    {
+        host.setAutoSyncParameter (true);
+        setFollowEnabled (true);
+        followLeader();
+    }
+}
+
+void SyncManager::triggerBroadcast()
+{
+    if (isLeader())
+        syncTimer->trigger();
+}
+
+void SyncManager::changedAndDetach()
+{
+    triggerBroadcast();
+    detachIfFollowing();
+}
+
+void SyncManager::onClipAttached (Core::Sequencer::Track&, unsigned int) { changedAndDetach(); }
+void SyncManager::onClipDetached (Core::Sequencer::Track&, unsigned int) { changedAndDetach(); }
+void SyncManager::onClipMoved (Core::Sequencer::Track&, unsigned int) { changedAndDetach(); }
+void SyncManager::onClipResized (Core::Sequencer::Track&, unsigned int) { changedAndDetach(); }
+void SyncManager::colourSettingsChanged() { changedAndDetach(); }
+
+void SyncManager::onClipChanged (Core::Sequencer::Track&, unsigned int)
+{
+    triggerBroadcast();
+
+    const bool handling = followerConnection != nullptr && followerConnection->isHandling();
+
+    if (!handling && !Core::Sequencer::ScopedGlobalChange::isActive())
+        detachIfFollowing();
+}
+
+void SyncManager::detachIfFollowing()
+{
+    if (isLeader() || followerConnection == nullptr || followerConnection->isApplying())
+        return;
+
+    leaveLiveSync();
+
+    host.askToDisconnect (
+        [weak = self] (int result)
+        {
+            if (auto* manager = weak.get(); manager != nullptr && result == 0)
+                manager->followLeader();
+        });
+}
+
+} // namespace Quorel::Sync

@@ -1,0 +1,134 @@
+#include "playback/sync/SyncChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace Quorel::Sync
+{
+namespace
+{
+/** A listener on 127.0.0.1 and the two ends of one accepted connection. */
+struct SocketPair
+{
+    SocketPair()
+    {
+        EXPECT_TRUE (listener.createListener (0, "127.0.0.1"));
+        auto accepted = std::async (std::launch::async, [this] { return listener.waitForNextConnection(); });
+        client = SyncChannel::connect (listener.getBoundPort(), 1000);
+        server = std::make_unique<SyncChannel> (std::unique_ptr<juce::StreamingSocket> (accepted.get()));
+    }
+
+    juce::StreamingSocket listener;
+    std::unique_ptr<SyncChannel> client, server;
+};
+
+TEST (SyncChannel, ParsesOnlyFramesWithinTheCap)
+{
+    struct Row
+    {
+        const char* name;
+        std::uint8_t header[8];
+        std::optional<std::uint32_t> expected;
+    };
+
+    const Row rows[] {
+        {"empty payload", {0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0}, 0u},
+        {"at the cap", {0xef, 0xbe, 0xad, 0xde, 100, 0, 0, 0}, 100u},
+        {"over the cap", {0xef, 0xbe, 0xad, 0xde, 101, 0, 0, 0}, std::nullopt},
+        {"two gigabytes announced", {0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0x80}, std::nullopt},
+        {"wrong magic", {0xde, 0xad, 0xbe, 0xef, 4, 0, 0, 0}, std::nullopt},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_EQ (SyncChannel::parseHeader (row.header, 100), row.expected);
+    }
+}
+
+TEST (SyncChannel, CarriesFramesBothWaysAfterTheProof)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+    const auto secret = SyncChannel::makeSecret();
+
+    auto leader = std::async (std::launch::async, [&] { return pair.server->authenticateAsLeader (secret); });
+    EXPECT_TRUE (pair.client->authenticateAsFollower (secret));
+    EXPECT_TRUE (leader.get());
+
+    const std::string hello = "hello";
+    ASSERT_TRUE (pair.client->sendFrame (hello.data(), hello.size()));
+    const auto received = pair.server->readFrame (SyncChannel::maxPayloadSize, 1000);
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (received->toString(), "hello");
+
+    ASSERT_TRUE (pair.server->sendFrame (nullptr, 0));
+    const auto empty = pair.client->readFrame (SyncChannel::maxPayloadSize, 1000);
+    ASSERT_TRUE (empty.has_value());
+    EXPECT_EQ (empty->getSize(), 0u);
+}
+
+TEST (SyncChannel, CarriesAPayloadLargerThanOneSend)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    std::string payload (3 * 1024 * 1024, 'x');
+    for (size_t i = 0; i < payload.size(); i += 4099)
+        payload[i] = (char) ('a' + i % 26);
+
+    auto reader =
+        std::async (std::launch::async, [&] { return pair.server->readFrame (SyncChannel::maxPayloadSize, 5000); });
+    ASSERT_TRUE (pair.client->sendFrame (payload.data(), payload.size()));
+    const auto received = reader.get();
+    ASSERT_TRUE (received.has_value());
+    EXPECT_EQ (received->toString().toStdString(), payload);
+}
+
+TEST (SyncChannel, EitherEndRefusesAWrongSecret)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    auto leader =
+        std::async (std::launch::async, [&] { return pair.server->authenticateAsLeader (SyncChannel::makeSecret()); });
+    EXPECT_FALSE (pair.client->authenticateAsFollower (SyncChannel::makeSecret()));
+    EXPECT_FALSE (leader.get());
+    EXPECT_FALSE (pair.client->isOpen());
+}
+
+TEST (SyncChannel, RefusesAnOversizedFrameBeforeReadingIt)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    // A raw header announcing 2 GiB, then nothing: the reader must give up at once, not wait for
+    // (or reserve) the announced bytes.
+    const std::uint8_t header[] {0xef, 0xbe, 0xad, 0xde, 0, 0, 0, 0x80};
+    auto raw = std::make_unique<juce::StreamingSocket>();
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    auto accepted = std::async (std::launch::async, [&] { return listener.waitForNextConnection(); });
+    ASSERT_TRUE (raw->connect ("127.0.0.1", listener.getBoundPort(), 1000));
+    SyncChannel reader {std::unique_ptr<juce::StreamingSocket> (accepted.get())};
+    ASSERT_EQ (raw->write (header, sizeof (header)), (int) sizeof (header));
+
+    EXPECT_FALSE (reader.readFrame (SyncChannel::maxPayloadSize, 1000).has_value());
+    EXPECT_FALSE (reader.isOpen());
+}
+
+TEST (SyncChannel, ASecretReadsBackFromItsText)
+{
+    const auto secret = SyncChannel::makeSecret();
+    const auto text = SyncChannel::toText (secret);
+    EXPECT_EQ (text.length(), 64);
+    EXPECT_EQ (SyncChannel::fromText (text), secret);
+
+    for (const auto* bad : {"", "abc", "zz00000000000000000000000000000000000000000000000000000000000000"})
+        EXPECT_FALSE (SyncChannel::fromText (bad).has_value()) << bad;
+}
+
+} // namespace
+} // namespace Quorel::Sync

@@ -1,0 +1,350 @@
+#include "playback/sync/SyncManager.h"
+#include "sequencer/notes/ScopedGlobalChange.h"
+#include "tests/playback/sync/SyncTestInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Quorel::Sync
+{
+namespace
+{
+namespace Model = Core::Sequencer;
+using Testing::runFor;
+using Testing::runUntil;
+using Testing::SyncTestInstance;
+
+/** Instances sharing a registry file of their own, in a temporary folder. */
+class SyncManagerTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        instances.clear();
+        folder.deleteRecursively();
+    }
+
+    SyncTestInstance& addInstance()
+    {
+        instances.push_back (std::make_unique<SyncTestInstance> (registry));
+        auto& instance = *instances.back();
+        instance.startSync();
+        instance.manager->getServer()->poll();
+        return instance;
+    }
+
+    void pollAll()
+    {
+        for (auto& instance : instances)
+            instance->manager->timerCallback();
+    }
+
+    /** Counts the full states each instance's follower connection receives. */
+    static void countStates (SyncTestInstance& instance, int& count)
+    {
+        if (auto* connection = instance.manager->getFollowerConnection())
+            connection->onStateReceived = [&count] (bool applied) { count += applied ? 1 : 0; };
+    }
+
+    juce::File folder = []
+    {
+        auto f = juce::File::createTempFile ("sync-manager");
+        f.createDirectory();
+        return f;
+    }();
+    juce::File registry = folder.getChildFile ("q3_live_sync.sync");
+    std::vector<std::unique_ptr<SyncTestInstance>> instances;
+};
+
+TEST_F (SyncManagerTest, FollowersTakeTheLeadersTrackAndEveryLaterChange)
+{
+    auto& leader = addInstance();
+    auto& a = addInstance();
+    auto& b = addInstance();
+    leader.addClip (0, 960, {60, 64, 67});
+    b.addClip (0, 480, {30});
+
+    leader.manager->setLeader (true);
+    EXPECT_TRUE (leader.manager->isLeader());
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return a.manager->isFollowing() && b.manager->isFollowing();
+        }));
+    EXPECT_TRUE (runUntil (
+        [&] { return a.describeTrack() == leader.describeTrack() && b.describeTrack() == leader.describeTrack(); }));
+    EXPECT_FALSE (leader.manager->isFollowing()) << "a leader never connects to itself";
+    EXPECT_TRUE (a.manager->hasLeader());
+
+    const auto clip = leader.addClip (960, 960, {62, 65, 69}, SyncTestInstance::userEdit);
+    EXPECT_TRUE (runUntil ([&] { return b.describeTrack() == leader.describeTrack(); }));
+
+    leader.master()->setClipStart (clip, 3840, SyncTestInstance::userEdit);
+    EXPECT_TRUE (runUntil ([&] { return a.describeTrack() == leader.describeTrack(); }));
+    EXPECT_EQ (a.describeTrack(), "0+960:60,64,67, 3840+960:62,65,69, ");
+    EXPECT_TRUE (a.manager->isFollowing()) << "applying the leader's state does not detach";
+    EXPECT_EQ (a.questionsAsked, 0);
+}
+
+TEST_F (SyncManagerTest, ABurstOfEditsSendsOneState)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.manager->setBroadcastInterval (200);
+    const auto clip = leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return follower.manager->isFollowing() && follower.describeTrack() == leader.describeTrack();
+        }));
+
+    int received = 0;
+    countStates (follower, received);
+
+    for (int i = 1; i <= 10; ++i)
+    {
+        leader.master()->setClipStart (clip, 96.0 * i, SyncTestInstance::userEdit);
+        runFor (12);
+    }
+
+    EXPECT_TRUE (runUntil ([&] { return received > 0; }));
+    runFor (400);
+    EXPECT_EQ (received, 1);
+    EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
+}
+
+TEST_F (SyncManagerTest, ALocalEditDetachesAFollowerAndCancelTakesTheLeadersTrackBack)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return follower.manager->isFollowing() && follower.describeTrack() == leader.describeTrack();
+        }));
+
+    // Changes made by a global change do not count as the user's.
+    {
+        const Model::ScopedGlobalChange global (true);
+        follower.manager->onClipChanged (*follower.master(), follower.master()->getClipUids().front());
+    }
+    EXPECT_TRUE (follower.manager->isFollowing());
+
+    const auto own = follower.master()->getClipUids().front();
+    follower.master()->setClipStart (own, 1920, SyncTestInstance::userEdit);
+
+    EXPECT_FALSE (follower.manager->isFollowing());
+    EXPECT_FALSE (follower.autoSync);
+    EXPECT_FALSE (follower.manager->isFollowEnabled());
+    EXPECT_EQ (follower.questionsAsked, 1);
+
+    // The next registry change does not reconnect a follower that left.
+    pollAll();
+    follower.manager->onLeaderChanged (leader.manager->getServer()->getOwnPort(), false);
+    EXPECT_FALSE (follower.manager->isFollowing());
+
+    ASSERT_TRUE (follower.pendingAnswer);
+    follower.pendingAnswer (0);
+    EXPECT_TRUE (follower.manager->isFollowing());
+    EXPECT_TRUE (runUntil ([&] { return follower.describeTrack() == leader.describeTrack(); }));
+    EXPECT_EQ (follower.describeTrack(), "0+960:60, ");
+}
+
+TEST_F (SyncManagerTest, AnswerOkStaysDetached)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return follower.describeTrack() == leader.describeTrack();
+        }));
+
+    follower.master()->setClipLength (follower.master()->getClipUids().front(), 480, SyncTestInstance::userEdit);
+    follower.pendingAnswer (1);
+    runFor (100);
+    EXPECT_FALSE (follower.manager->isFollowing());
+    EXPECT_EQ (follower.describeTrack(), "0+480:60, ");
+}
+
+TEST_F (SyncManagerTest, ANewInstanceMakesEveryFollowerReconnectAndReceiveTheState)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return follower.describeTrack() == leader.describeTrack();
+        }));
+
+    // A new connection maps the leader's clips afresh, so a state received again shows in the uids.
+    const auto uidsBefore = follower.master()->getClipUids();
+    addInstance();
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return follower.master()->getClipUids() != uidsBefore && follower.master()->getClipUids().size() == 1;
+        }));
+    EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
+    EXPECT_TRUE (runUntil ([&] { return instances.back()->describeTrack() == leader.describeTrack(); }));
+}
+
+TEST_F (SyncManagerTest, ALeaderThatEndedIsResetByOnePoller)
+{
+    auto* leader = &addInstance();
+    auto& a = addInstance();
+    auto& b = addInstance();
+    leader->manager->setLeader (true);
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return a.manager->isFollowing() && b.manager->isFollowing();
+        }));
+
+    // Ends without leaving: its port stays in "sync_leader".
+    const auto deadPort = leader->manager->getServer()->getOwnPort();
+    instances.erase (instances.begin());
+    ASSERT_EQ (SyncRegistry (registry).read()->leaderPort, deadPort);
+
+    // The first poller finds the port dead and resets it; the second reads the reset under the lock.
+    a.manager->timerCallback();
+    EXPECT_EQ (SyncRegistry (registry).read()->leaderPort, -1);
+    b.manager->timerCallback();
+    EXPECT_EQ (SyncRegistry (registry).read()->leaderPort, -1);
+
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return !a.manager->hasLeader() && !b.manager->hasLeader();
+        }));
+    EXPECT_TRUE (a.manager->isDisconnected());
+    EXPECT_TRUE (b.manager->isDisconnected());
+}
+
+TEST_F (SyncManagerTest, LeadingTwiceAndLeavingRestoreTheRoles)
+{
+    auto& first = addInstance();
+    auto& second = addInstance();
+
+    first.manager->setLeader (true);
+    const auto stamp = first.manager->getServer()->getRegistry().getChangeStamp();
+    first.manager->setLeader (true);
+    EXPECT_EQ (first.manager->getServer()->getRegistry().getChangeStamp(), stamp) << "a second call writes nothing";
+
+    ASSERT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return second.manager->isFollowing();
+        }));
+
+    // A saved follower follows again once restored; a saved leader leads again.
+    second.manager->leaveLiveSync();
+    EXPECT_TRUE (second.manager->isDisconnected());
+    EXPECT_FALSE (second.autoSync);
+    second.manager->restoreRole (false, true);
+    EXPECT_TRUE (second.autoSync);
+    EXPECT_TRUE (second.manager->isFollowing());
+
+    first.manager->leaveLiveSync();
+    EXPECT_FALSE (first.manager->isLeader());
+    first.manager->restoreRole (true, false);
+    EXPECT_TRUE (first.manager->isLeader());
+    EXPECT_EQ (SyncRegistry (registry).read()->leaderPort, first.manager->getServer()->getOwnPort());
+}
+
+TEST_F (SyncManagerTest, TheServerHoldsFewConnectionsAndClearsEndedOnes)
+{
+    auto& leader = addInstance();
+    auto* server = leader.manager->getServer();
+
+    std::vector<std::unique_ptr<SyncChannel>> peers;
+    for (size_t i = 0; i < SyncServer::maxConnections + 8; ++i)
+        if (auto peer = SyncChannel::connect (server->getOwnPort(), 1000))
+            peers.push_back (std::move (peer));
+
+    EXPECT_TRUE (runUntil ([&] { return server->getNumConnections() == SyncServer::maxConnections; }));
+    runFor (50);
+    EXPECT_EQ (server->getNumConnections(), SyncServer::maxConnections);
+
+    peers.clear();
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            server->poll();
+            return server->getNumConnections() == 0;
+        }));
+}
+
+TEST_F (SyncManagerTest, APeerWithoutTheSecretGetsNothing)
+{
+    auto& leader = addInstance();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+
+    SyncTestInstance intruder {registry};
+    SyncConnection connection {intruder, false};
+    EXPECT_FALSE (
+        connection.connectToLeader (leader.manager->getServer()->getOwnPort(), SyncChannel::makeSecret(), 1000));
+
+    // Without the proof a request is never read.
+    auto raw = SyncChannel::connect (leader.manager->getServer()->getOwnPort(), 1000);
+    ASSERT_NE (raw, nullptr);
+    const auto request = SyncMessage::encodeRequest();
+    raw->sendFrame (request.getData(), request.getSize());
+    runFor (100);
+    EXPECT_FALSE (raw->readFrame (SyncChannel::maxPayloadSize, 300).has_value());
+}
+
+} // namespace
+} // namespace Quorel::Sync
+
+namespace Quorel::Sync
+{
+namespace
+{
+TEST_F (SyncManagerTest, AFollowerInAnotherProcessFollowsTheLeader)
+{
+    auto& leader = addInstance();
+    leader.addClip (0, 960, {60, 64, 67});
+    leader.addClip (960, 960, {57, 60, 64});
+    leader.manager->setLeader (true);
+
+    const auto report = folder.getChildFile ("report.txt");
+    const juce::File peer (QUOREL_SYNC_PEER);
+    ASSERT_TRUE (peer.existsAsFile()) << peer.getFullPathName();
+
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (
+        juce::StringArray {peer.getFullPathName(), registry.getFullPathName(), report.getFullPathName(), "2", "3"}, 0));
+
+    // The leader answers on this thread, so its message loop runs while the peer works.
+    ASSERT_TRUE (runUntil ([&] { return report.loadFileAsString().isNotEmpty(); }, 20000));
+    leader.addClip (3840, 480, {62}, SyncTestInstance::userEdit);
+    ASSERT_TRUE (runUntil ([&] { return !process.isRunning(); }, 20000));
+
+    EXPECT_EQ (process.getExitCode(), 0u);
+    const auto lines = juce::StringArray::fromLines (report.loadFileAsString().trim());
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_EQ (lines[0].trim(), juce::String ("0+960:60,64,67, 960+960:57,60,64,"));
+    EXPECT_EQ (lines[1], juce::String (leader.describeTrack()).trim());
+}
+} // namespace
+} // namespace Quorel::Sync
