@@ -1,6 +1,7 @@
 #include "processor/preferences/LegacyMotionFavoriteAlias.h"
 
 #include "theory/patterns/ExpressionSets.h"
+#include "transforms/motion/Arpeggio.h"
 
 namespace Quorel::UI::Layout
 {
@@ -8,23 +9,6 @@ namespace
 {
 
 using Core::Data::ExpressionSets;
-
-const char* const arpeggioPatternNames[] = {"Up",
-                                            "Down",
-                                            "Up/Down",
-                                            "Up/Down Repeat",
-                                            "Down/Up",
-                                            "Down/Up Repeat",
-                                            "Doubled Up",
-                                            "Doubled Down",
-                                            "Converge",
-                                            "Diverge",
-                                            "Converge/Diverge",
-                                            "Thumb Up",
-                                            "Thumb Up/Down",
-                                            "Pinky Up",
-                                            "Pinky Up/down",
-                                            "Spanish Tremolo"};
 
 const char* const strumSpeedNames[] = {"Slower", "Slow", "Medium", "Fast", "Faster", "Random"};
 
@@ -69,8 +53,9 @@ std::vector<LegacyMotionFavoriteAlias> getLegacyMotionFavoriteAliases (const Exp
 {
     std::vector<LegacyMotionFavoriteAlias> aliases;
 
-    for (int i = 0; i < (int) std::size (arpeggioPatternNames); ++i)
-        append (aliases, joinLegacyName ({"Articulations", "Arpeggio", arpeggioPatternNames[i]}),
+    const auto& arpeggioNames = Core::Sequencer::Arpeggio::Transform::getPatternNames();
+    for (int i = 0; i < arpeggioNames.size(); ++i)
+        append (aliases, joinLegacyName ({"Articulations", "Arpeggio", arpeggioNames[i]}),
                 makeMotionFavoriteId ("arpeggioTransform", juce::String (i)));
 
     for (const auto& passage : patternLibrary.getPassages())
