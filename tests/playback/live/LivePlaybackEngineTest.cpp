@@ -134,6 +134,25 @@ TEST_F (LivePlaybackEngineTest, SameClipTogglesOffAndAnotherReplacesIt)
     EXPECT_NE (std::find (events.begin(), events.end(), on (3 * blockSize, 64)), events.end());
 }
 
+TEST_F (LivePlaybackEngineTest, AChordClipSoundsUntilItIsToggledOff)
+{
+    const auto uid = arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"}, {false, true},
+                                              Core::Sequencer::ActionContext::allClear());
+    for (const int key : {60, 64})
+        arrangement->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, quarter},
+                                                                   {false, true, true, false});
+    master->attachClip (uid, 0.0, quarter, notifying);
+
+    live.playClip (arrangement->getUid(), uid, false);
+    EXPECT_EQ (step().first, (std::vector<Event> {on (0, 60), on (0, 64)}));
+    EXPECT_TRUE (liveRun (2 * samplesPerQuarter).empty());
+    live.publishNow();
+    EXPECT_EQ (live.getPlaybackProgress(), 1.0f);
+
+    live.playClip (arrangement->getUid(), uid, false);
+    EXPECT_EQ (step().first.size(), 2u);
+}
+
 TEST_F (LivePlaybackEngineTest, StopClipEndsThePreviewOnlyWithoutLatch)
 {
     auto clip = addClip (*master, 0.0, 8 * quarter, {{0.0, 8 * quarter, 60}});
