@@ -1381,6 +1381,27 @@ void PluginAudioProcessor::LiveHost::setKeysLockPreviewClip (std::uint32_t clipU
     processor.keysLock.setPreviewClip (clipUid, arrangementUid);
 }
 
+bool PluginAudioProcessor::LiveHost::isZoneKey (int note) noexcept
+{
+    return processor.keyboardStateManager.hasKeyState (note, 7);
+}
+
+void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept
+{
+    processor.zoneKeySelection.note.store (note);
+    processor.zoneKeySelection.triggerAsyncUpdate();
+}
+
+void PluginAudioProcessor::ZoneKeySelection::handleAsyncUpdate()
+{
+    const int key = note.exchange (-1);
+    if (key < 0)
+        return;
+
+    if (const int slot = processor.getCreateViewSlot (key - 36); slot >= 0)
+        processor.bindHost.requestBindZone (slot);
+}
+
 void PluginAudioProcessor::LiveHost::setPlayedKey (int note, bool on) noexcept
 {
     processor.keyboardStateManager.setKeyState (note, 1, on);

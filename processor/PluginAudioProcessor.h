@@ -580,6 +580,8 @@ private:
                             std::uint32_t arrangementUid, int from, int to,
                             const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
         void setKeysLockPreviewClip (std::uint32_t clipUid, std::uint32_t arrangementUid) noexcept override;
+        bool isZoneKey (int note) noexcept override;
+        void selectZoneKey (int note) noexcept override;
         void setPlayedKey (int note, bool on) noexcept override;
         void clearPlayedKeys() noexcept override;
         PluginAudioProcessor& processor;
@@ -594,6 +596,16 @@ private:
         PluginAudioProcessor& processor;
     };
 
+    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. */
+    struct ZoneKeySelection : juce::AsyncUpdater
+    {
+        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override;
+        PluginAudioProcessor& processor;
+        std::atomic<int> note {-1};
+    };
+
+    ZoneKeySelection zoneKeySelection {*this};
     LiveHost liveHost {*this};
     ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
     LivePlaybackFollower livePlaybackFollower {*this};

@@ -488,6 +488,14 @@ void LivePlaybackEngine::walkEvents (int numSamples, const juce::MidiBuffer& mid
         for (; it != midi.end() && (*it).samplePosition == sample; ++it)
         {
             const auto message = (*it).getMessage();
+
+            if (message.isNoteOnOrOff() && host.isZoneKey (message.getNoteNumber()))
+            {
+                if (message.isNoteOn())
+                    host.selectZoneKey (message.getNoteNumber());
+                continue;
+            }
+
             startIfDue (sample);
 
             if (message.isNoteOnOrOff() && host.isBoundKey (message.getNoteNumber()))

@@ -91,6 +91,12 @@ public:
         virtual Core::Sequencer::Project* getProject() = 0;
         virtual std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() = 0;
 
+        /** Audio: the key selects a bind zone; such keys are never heard. */
+        virtual bool isZoneKey (int /*note*/) noexcept { return false; }
+
+        /** Audio: a zone key was pressed; the zone is applied later on the message thread. */
+        virtual void selectZoneKey (int /*note*/) noexcept {}
+
         /** Audio: whether the key is one of the bound keys. */
         virtual bool isBoundKey (int /*note*/) noexcept { return false; }
 

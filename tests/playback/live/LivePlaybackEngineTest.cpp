@@ -17,6 +17,8 @@ struct LiveHost : LivePlaybackEngine::Host
 {
     Core::Sequencer::Project* getProject() override { return project; }
     std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override { return main; }
+    bool isZoneKey (int note) noexcept override { return note == zoneKey; }
+    void selectZoneKey (int note) noexcept override { selectedZoneKeys.push_back (note); }
     bool isBoundKey (int note) noexcept override { return bound[(size_t) note].sequence != nullptr; }
 
     bool getBoundChord (int note, LivePlaybackEngine::PlayItem& item) noexcept override
@@ -35,6 +37,8 @@ struct LiveHost : LivePlaybackEngine::Host
     std::array<LivePlaybackEngine::PreviewRequest, 128> bound {};
     std::array<bool, 128> lit {};
     bool busy = false;
+    int zoneKey = -1;
+    std::vector<int> selectedZoneKeys;
 };
 
 class LivePlaybackEngineTest : public EngineFixture
@@ -265,6 +269,13 @@ TEST_F (LivePlaybackEngineTest, PlayedNotesPassThroughAndZeroLengthNotesVanish)
     EXPECT_EQ (events, (std::vector<Event> {on (10, 60)}));
     EXPECT_TRUE (liveHost.lit[60]);
     EXPECT_FALSE (liveHost.lit[62]);
+
+    // A zone-selection key is handed on once per press and never heard.
+    liveHost.zoneKey = 40;
+    EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90)},
+                                          {9, juce::MidiMessage::noteOff (1, 40)}}))
+                     .first.empty());
+    EXPECT_EQ (liveHost.selectedZoneKeys, (std::vector<int> {40}));
 }
 
 TEST_F (LivePlaybackEngineTest, BoundKeyPlaysWhileHeldOnAnyChannel)
