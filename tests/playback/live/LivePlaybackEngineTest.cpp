@@ -229,6 +229,22 @@ TEST_F (LivePlaybackEngineTest, PreviewsRouteToTheirTracksEngine)
     step();
     live.playClip (arrangement->getUid(), onMaster->getUid(), false);
     EXPECT_EQ (step().first, (std::vector<Event> {on (2 * blockSize, 60)}));
+
+    // While the motion pop-up names a track, every item plays through that track's engine; a
+    // change of that track stops the item.
+    live.requestStop (true);
+    step();
+    live.setMotionPreviewTrackUid (other->getUid());
+    step();
+    live.playClip (arrangement->getUid(), onMaster->getUid(), false);
+    std::tie (liveEvents, engineEvents) = step();
+    EXPECT_TRUE (liveEvents.empty());
+    EXPECT_NE (std::find (engineEvents.begin(), engineEvents.end(), on (5 * blockSize, 60)), engineEvents.end());
+
+    live.setMotionPreviewTrackUid (0);
+    step();
+    live.publishNow();
+    EXPECT_EQ (live.getPlayingState(), LivePlaybackEngine::PlayingState {});
 }
 
 TEST_F (LivePlaybackEngineTest, AnItemWithoutPatternEndsByItselfAndIsPublished)
