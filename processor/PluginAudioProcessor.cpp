@@ -702,6 +702,7 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     midiCapture.setSampleRate (sampleRate);
     trackRecorder.getRecorder().setSampleRate (sampleRate);
     metronome.setSampleRate (sampleRate);
+    liveEngine.prepareToPlay (sampleRate);
     metronome.setMode (::Quorel::Playback::Metronome::countInOnly);
 
     {
@@ -809,6 +810,8 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     midiAnalyser.processBlock (midi);
     recordAndClick (buffer, midi, numSamples, transportBlock);
+
+    playLive (midi, numSamples, transportBlock);
 
     // Only the playback engines produce MIDI output.
     renderEngines (buffer, midi, transportBlock);
@@ -991,7 +994,15 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                   [this] (float value) { bindModel.setOctave (ParameterManager::toInt (value)); });
     playbackParamSet.setCallback (ParamSet::bindSemiTranspose, [this] (float value)
                                   { bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
-    playbackParamSet.setCallback (ParamSet::chordDuration, [this] (float) { chordLengthUpdate.triggerAsyncUpdate(); });
+    // The live engine's quantise grid follows the same parameter.
+    playbackParamSet.setCallback (ParamSet::chordDuration,
+                                  [this] (float value)
+                                  {
+                                      chordLengthUpdate.triggerAsyncUpdate();
+                                      liveEngine.setChordDurationBeats (
+                                          ::Quorel::Playback::LivePlaybackEngine::chordDurationForChoice (
+                                              Core::Parameters::ParameterManager::toInt (value)));
+                                  });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
                                  [this] (float value)
                                  {
@@ -1308,6 +1319,123 @@ void PluginAudioProcessor::installPlaybackCallbacks()
                                       else
                                           juce::MessageManager::callAsync (update);
                                   });
+
+    // Any thread: the live engine keeps its settings in atomics.
+    using Core::Parameters::ParameterManager;
+    auto& live = liveEngine;
+    playbackParamSet.setCallback (ParamSet::playQuantize,
+                                  [&live] (float value) { live.setPlayQuantize (value >= 0.5f); });
+    playbackParamSet.setCallback (ParamSet::playQuantizeTo, [&live] (float value)
+                                  { live.setQuantizeToChordDuration (ParameterManager::toInt (value) == 1); });
+    playbackParamSet.setCallback (ParamSet::retrigger,
+                                  [&live] (float value) { live.setRetrigger (ParameterManager::toInt (value) == 1); });
+    playbackParamSet.setCallback (ParamSet::latch, [&live] (float value) { live.setLatch (value >= 0.5f); });
+    playbackParamSet.setCallback (ParamSet::chordsOnly, [&live] (float value) { live.setChordsOnly (value != 0.0f); });
+}
+
+void PluginAudioProcessor::playLive (juce::MidiBuffer& midi, int numSamples,
+                                     const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+{
+    const std::unique_lock<std::mutex> lock (engineManagerMutex, std::try_to_lock);
+    liveEngine.setPlaybackPosition (transport.getPositionInfo());
+    liveEngine.processBlock (numSamples, midi, block, lock.owns_lock() ? engineManager.get() : nullptr);
+}
+
+std::shared_ptr<Core::Sequencer::Arrangement> PluginAudioProcessor::LiveHost::getMainArrangement()
+{
+    return processor.fixedArrangements[FixedArrangements::arrange];
+}
+
+bool PluginAudioProcessor::LiveHost::isBoundKey (int note) noexcept
+{
+    const auto snapshot = processor.bindModel.getSnapshot();
+    return snapshot != nullptr
+           && std::find (snapshot->keys.begin(), snapshot->keys.end(), (std::uint8_t) note) != snapshot->keys.end();
+}
+
+bool PluginAudioProcessor::LiveHost::getBoundChord (int note,
+                                                    ::Quorel::Playback::LivePlaybackEngine::PlayItem& item) noexcept
+{
+    // The snapshot stays referenced by the binding, so dropping it here frees nothing.
+    const auto snapshot = processor.bindModel.getSnapshot();
+    if (snapshot == nullptr)
+        return false;
+
+    const auto key = std::find (snapshot->keys.begin(), snapshot->keys.end(), (std::uint8_t) note);
+    const auto index = (size_t) std::distance (snapshot->keys.begin(), key);
+    if (key == snapshot->keys.end() || index >= snapshot->entries.size())
+        return false;
+
+    const auto& entry = snapshot->entries[index];
+    item.arrangementUid = entry.arrangementUid;
+    item.trackUid = entry.trackUid;
+    item.clipUid = entry.clipUid;
+    item.loopGrid = entry.loopGrid;
+    item.raw = entry.raw;
+    item.sequence = entry.sequence;
+    item.openEnded = entry.openEnded;
+    return entry.sequence != nullptr;
+}
+
+bool PluginAudioProcessor::LiveHost::applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output,
+                                                    std::uint32_t clipUid, std::uint32_t arrangementUid, int from,
+                                                    int to,
+                                                    const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+{
+    auto position = block;
+    if (position.hostStarted)
+    {
+        position.startPpq = std::ceil (position.startPpq);
+        if (position.jump.has_value())
+            position.jump->toPpq = position.startPpq;
+    }
+    processor.keysLock.process (input, output, clipUid, arrangementUid, from, to, position);
+    return true;
+}
+
+void PluginAudioProcessor::LiveHost::setKeysLockPreviewClip (std::uint32_t clipUid,
+                                                             std::uint32_t arrangementUid) noexcept
+{
+    processor.keysLock.setPreviewClip (clipUid, arrangementUid);
+}
+
+bool PluginAudioProcessor::LiveHost::isZoneKey (int note) noexcept
+{
+    return processor.keyboardStateManager.hasKeyState (note, 7);
+}
+
+void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept
+{
+    processor.zoneKeySelection.note.store (note);
+    processor.zoneKeySelection.triggerAsyncUpdate();
+}
+
+void PluginAudioProcessor::ZoneKeySelection::handleAsyncUpdate()
+{
+    const int key = note.exchange (-1);
+    if (key < 0)
+        return;
+
+    if (const int slot = processor.getCreateViewSlot (key - 36); slot >= 0)
+        processor.bindHost.requestBindZone (slot);
+}
+
+void PluginAudioProcessor::LiveHost::setPlayedKey (int note, bool on) noexcept
+{
+    processor.keyboardStateManager.setKeyState (note, 1, on);
+}
+
+void PluginAudioProcessor::LiveHost::clearPlayedKeys() noexcept
+{
+    processor.keyboardStateManager.setAllKeysState (1, false);
+}
+
+void PluginAudioProcessor::LivePlaybackFollower::onLivePlaybackChanged (std::uint32_t arrangementUid,
+                                                                        std::uint32_t trackUid, std::uint32_t clipUid,
+                                                                        int kind)
+{
+    if (auto* suggest = processor.getSuggestModel())
+        suggest->onLivePlaybackChanged (arrangementUid, trackUid, clipUid, kind);
 }
 
 void PluginAudioProcessor::writePlaybackState (juce::ValueTree& sequencer)
@@ -1380,6 +1508,8 @@ void PluginAudioProcessor::TransportFollower::onRunningStateChanged (bool playin
 {
     if (!playing)
         processor.trackRecorder.stopRecording();
+    else
+        processor.liveEngine.requestStop (true);
 }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/engine/PlaybackHost.h"
 #include "playback/hosting/PluginManager.h"
+#include "playback/live/LivePlaybackEngine.h"
 #include "playback/live/MidiSequenceRecorder.h"
 #include "playback/live/MidiTrackRecorder.h"
 #include "playback/metronome/Metronome.h"
@@ -322,6 +323,9 @@ public:
     /** Live sync with the other instances; exists from the end of construction on. */
     Sync::SyncManager* getSyncManager() const noexcept { return syncManager.get(); }
 
+    /** Clip, track and chord previews, bound keys and the live MIDI input. */
+    ::Quorel::Playback::LivePlaybackEngine& getLivePlaybackEngine() noexcept { return liveEngine; }
+
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
     struct MusicTheoryTables
@@ -566,6 +570,56 @@ private:
     TransportFollower transportFollower {*this};
     Core::Sequencer::ScopedObserver<TransportFollower, ::Quorel::Playback::Transport> transportRegistration {
         transportFollower, transport};
+
+    // The live playback engine, wired by the functions below.
+    /** Audio thread: hands the block's MIDI to the live engine, whose output replaces it. The
+        engines are only reached while the engine lock is held, so none is freed under it. */
+    void playLive (juce::MidiBuffer& midi, int numSamples,
+                   const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
+
+    /** What the live engine needs of the processor. */
+    struct LiveHost : ::Quorel::Playback::LivePlaybackEngine::Host
+    {
+        explicit LiveHost (PluginAudioProcessor& p) : processor (p) {}
+        Core::Sequencer::Project* getProject() override { return processor.project.get(); }
+        std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
+        bool isBoundKey (int note) noexcept override;
+        bool getBoundChord (int note, ::Quorel::Playback::LivePlaybackEngine::PlayItem& item) noexcept override;
+        bool applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output, std::uint32_t clipUid,
+                            std::uint32_t arrangementUid, int from, int to,
+                            const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
+        void setKeysLockPreviewClip (std::uint32_t clipUid, std::uint32_t arrangementUid) noexcept override;
+        bool isZoneKey (int note) noexcept override;
+        void selectZoneKey (int note) noexcept override;
+        void setPlayedKey (int note, bool on) noexcept override;
+        void clearPlayedKeys() noexcept override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** Tells the suggestion model what the live engine plays; message thread. */
+    struct LivePlaybackFollower : ::Quorel::Playback::LivePlaybackEngine::Observer
+    {
+        explicit LivePlaybackFollower (PluginAudioProcessor& p) : processor (p) {}
+        void onLivePlaybackChanged (std::uint32_t arrangementUid, std::uint32_t trackUid, std::uint32_t clipUid,
+                                    int kind) override;
+        PluginAudioProcessor& processor;
+    };
+
+    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. */
+    struct ZoneKeySelection : juce::AsyncUpdater
+    {
+        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override;
+        PluginAudioProcessor& processor;
+        std::atomic<int> note {-1};
+    };
+
+    ZoneKeySelection zoneKeySelection {*this};
+    LiveHost liveHost {*this};
+    ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
+    LivePlaybackFollower livePlaybackFollower {*this};
+    Core::Sequencer::ScopedObserver<LivePlaybackFollower, ::Quorel::Playback::LivePlaybackEngine> liveRegistration {
+        livePlaybackFollower, liveEngine};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;

@@ -408,6 +408,14 @@ void PlaybackEngineManager::forwardLiveMidiToTrack (unsigned int trackUid, const
         engine->addBlockMidi (midi);
 }
 
+void PlaybackEngineManager::requestAllNotesOffForTrack (unsigned int trackUid) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (lock);
+
+    if (auto* engine = findTrackEngine (trackUid))
+        engine->requestAllNotesOff();
+}
+
 void PlaybackEngineManager::renderEngine (PlaybackEngine& engine, juce::AudioBuffer<float>& audio,
                                           const juce::MidiBuffer& midi) noexcept
 {

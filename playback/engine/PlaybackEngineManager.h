@@ -70,6 +70,8 @@ public:
     void setPlaybackPosition (const juce::AudioPlayHead::PositionInfo& info,
                               const Transport::BlockPosition& block) noexcept;
     void forwardLiveMidiToTrack (unsigned int trackUid, const juce::MidiBuffer& midi) noexcept;
+    /** Asks the track's engine, when it exists, for an all-notes-off; looked up under the lock. */
+    void requestAllNotesOffForTrack (unsigned int trackUid) noexcept;
     void processBlock (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& midi) noexcept;
     const juce::MidiBuffer& getMidiOutputBuffer() const noexcept { return output; }
 

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "playback/Transport.h"
+#include "playback/live/LivePlayer.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/observers/ISubject.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Quorel::Playback
+{
+
+class PlaybackEngineManager;
+
+/** Plays what is not part of the running arrangement, in time with the transport: clip and track
+    previews the user interface asks for, chords bound to MIDI keys, and every other incoming event
+    passed through.
+
+    Requests are built on the message thread and handed over under a spin lock that the audio thread
+    only tries; what plays is published back through a second slot pair and a 20 Hz timer that
+    tells the observers on the message thread.
+*/
+class LivePlaybackEngine : public Core::Sequencer::ISubject, private juce::Timer
+{
+public:
+    enum PlayKind
+    {
+        none = 0,
+        performance = 1,
+        boundChord = 2,
+        preview = 3
+    };
+
+    using SequencePtr = std::shared_ptr<const juce::MidiMessageSequence>;
+
+    struct PreviewRequest
+    {
+        std::uint32_t arrangementUid = 0;
+        std::uint32_t trackUid = 0;
+        std::uint32_t clipUid = 0;
+        double loopGrid = -1.0;
+        bool raw = false;
+        SequencePtr sequence;
+        bool openEnded = false;
+
+        /** Plays through the engine of its own track rather than as live MIDI. */
+        bool onOwnTrackEngine = false;
+    };
+
+    struct PlayItem : PreviewRequest
+    {
+        int kind = none;
+        int note = 255;
+        float velocity = 1.0f;
+        bool keepPosition = false;
+    };
+
+    struct PlayingState
+    {
+        int kind = none;
+        std::uint32_t arrangementUid = 0, trackUid = 0, clipUid = 0;
+        bool isTrackPreview = false;
+        bool openEnded = false;
+
+        bool operator== (const PlayingState&) const = default;
+    };
+
+    class Observer : public Core::Sequencer::IObserver
+    {
+    public:
+        virtual void onLivePlaybackChanged (std::uint32_t /*arrangementUid*/, std::uint32_t /*trackUid*/,
+                                            std::uint32_t /*clipUid*/, int /*kind*/)
+        {
+        }
+    };
+
+    /** What the engine needs of its owner. The audio functions must not allocate, lock or log. */
+    class Host
+    {
+    public:
+        virtual ~Host() = default;
+
+        virtual Core::Sequencer::Project* getProject() = 0;
+        virtual std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() = 0;
+
+        /** Audio: the key selects a bind zone; such keys are never heard. */
+        virtual bool isZoneKey (int /*note*/) noexcept { return false; }
+
+        /** Audio: a zone key was pressed; the zone is applied later on the message thread. */
+        virtual void selectZoneKey (int /*note*/) noexcept {}
+
+        /** Audio: whether the key is one of the bound keys. */
+        virtual bool isBoundKey (int /*note*/) noexcept { return false; }
+
+        /** Audio: fills the item with the chord bound to the key; false when none can be read now. */
+        virtual bool getBoundChord (int /*note*/, PlayItem&) noexcept { return false; }
+
+        /** Audio: remaps played keys over samples [from, to); false when no keys lock is set. */
+        virtual bool applyKeysLock (const juce::MidiBuffer&, juce::MidiBuffer&, std::uint32_t /*clipUid*/,
+                                    std::uint32_t /*arrangementUid*/, int /*from*/, int /*to*/,
+                                    const Transport::BlockPosition&) noexcept
+        {
+            return false;
+        }
+
+        virtual void setKeysLockPreviewClip (std::uint32_t /*clipUid*/, std::uint32_t /*arrangementUid*/) noexcept {}
+
+        /** Audio: the on-screen keyboard's light of a played note. */
+        virtual void setPlayedKey (int /*note*/, bool /*on*/) noexcept {}
+        virtual void clearPlayedKeys() noexcept {}
+    };
+
+    explicit LivePlaybackEngine (Host& host);
+    ~LivePlaybackEngine() override;
+
+    //==============================================================================
+    // Message thread.
+    void playClip (std::uint32_t arrangementUid, std::uint32_t clipUid, bool raw);
+    void playTrack (std::uint32_t arrangementUid, std::uint32_t trackUid);
+    void stopClip (std::uint32_t arrangementUid, std::uint32_t clipUid);
+
+    PlayingState getPlayingState() const { return publishedState; }
+    float getPlaybackProgress() const noexcept;
+
+    /** Publishes at once what the timer would publish next. */
+    void publishNow() { timerCallback(); }
+
+    //==============================================================================
+    // Any thread.
+    /** Ends every item at the next block; unforced, a latched item keeps playing. */
+    void requestStop (bool force) noexcept;
+    void setChordDurationBeats (double beats) noexcept { chordDurationBeats.store (beats); }
+    void setPlayQuantize (bool on) noexcept { playQuantize.store (on); }
+    void setQuantizeToChordDuration (bool on) noexcept { quantizeToChordDuration.store (on); }
+    void setRetrigger (bool on) noexcept { retrigger.store (on); }
+    void setLatch (bool on) noexcept;
+    void setChordsOnly (bool on) noexcept;
+    void setMotionPreviewTrackUid (std::uint32_t uid) noexcept { motionPreviewTrackUid.store (uid); }
+
+    /** The chord-duration choice as a length in beats: choice 0 is half a beat, 9 is 16 beats. */
+    static double chordDurationForChoice (int choice) noexcept;
+
+    //==============================================================================
+    // Audio thread.
+    void prepareToPlay (double newSampleRate) noexcept { sampleRate = newSampleRate; }
+    void setPlaybackPosition (const juce::AudioPlayHead::PositionInfo& info) noexcept { position = info; }
+
+    /** Replaces midi by the block's live MIDI. engines, when given, must stay alive for the call. */
+    void processBlock (int numSamples, juce::MidiBuffer& midi, const Transport::BlockPosition& block,
+                       PlaybackEngineManager* engines) noexcept;
+
+private:
+    static constexpr size_t bufferBytes = 1 << 20;
+    static constexpr int numNotes = 128;
+
+    void timerCallback() override;
+    void storeRequest (PreviewRequest request);
+    static bool isOpenEnded (const juce::MidiMessageSequence& sequence) noexcept;
+
+    void takeRequest() noexcept;
+    void removeZeroLengthNotes (juce::MidiBuffer& midi) noexcept;
+    void walkEvents (int numSamples, const juce::MidiBuffer& midi) noexcept;
+    void handleBoundKey (const juce::MidiMessage& message, int sample) noexcept;
+    void passThroughNote (const juce::MidiMessage& message, int sample) noexcept;
+    std::int64_t quantisedStart (int offset) const noexcept;
+    void schedulePending (int offset) noexcept;
+    void startIfDue (int sample) noexcept;
+    void startPending() noexcept;
+    void stopCurrent() noexcept;
+    void stopAll() noexcept;
+    void silenceEngines() noexcept;
+    void updateTimings() noexcept;
+    void renderUpTo (int sample) noexcept;
+    void publish() noexcept;
+
+    Host& host;
+    LivePlayer mainPlayer;
+    std::optional<PlayItem> pendingItem, currentItem;
+    bool routeToTrackEngine = false;
+    std::atomic<std::uint32_t> motionPreviewTrackUid {0};
+    std::uint32_t activeMotionTrackUid = 0;
+
+    juce::SpinLock requestLock;
+    std::optional<PreviewRequest> pendingRequest;
+    // Every handed-over sequence stays referenced here until nobody else holds it, so the audio
+    // thread never drops the last reference. Message thread.
+    std::vector<SequencePtr> retainedSequences;
+
+    juce::MidiBuffer engineBuffer, outputBuffer, keysLockBuffer, scratchBuffer;
+
+    std::atomic<double> chordDurationBeats {1.0};
+    std::atomic<bool> retrigger {false}, latch {false}, chordsOnly {false}, playQuantize {false},
+        quantizeToChordDuration {false};
+
+    std::array<int, numNotes> boundKeyHolds {};
+    std::array<std::array<int, numNotes>, 16> passThroughCounts {};
+
+    juce::AudioPlayHead::PositionInfo position;
+    double sampleRate = -1.0, blockSampleRate = -1.0, bpm = -1.0;
+    std::int64_t samplePosition = 0;
+    bool wasFollowing = false;
+
+    // Per block.
+    PlaybackEngineManager* blockEngines = nullptr;
+    const Transport::BlockPosition* currentBlock = nullptr;
+    std::optional<std::int64_t> schedule;
+    int renderedUpTo = 0;
+    bool keysLockApplied = false;
+
+    PlayingState publishedState;
+    std::array<PlayingState, 2> stateSlots;
+    int frontSlot = 0;
+    juce::SpinLock stateLock;
+    std::atomic<bool> stopRequested {false};
+
+    JUCE_DECLARE_NON_COPYABLE (LivePlaybackEngine)
+};
+
+} // namespace Quorel::Playback

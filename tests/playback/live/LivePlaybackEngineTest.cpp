@@ -1,0 +1,355 @@
+#include "playback/live/LivePlaybackEngine.h"
+
+#include "../../processor/parameters/AllocationCounter.h"
+#include "../engine/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace Quorel::Playback::Testing
+{
+namespace
+{
+
+/** Bound keys map to clips of the main arrangement; the keys lock is absent. */
+struct LiveHost : LivePlaybackEngine::Host
+{
+    Core::Sequencer::Project* getProject() override { return project; }
+    std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override { return main; }
+    bool isZoneKey (int note) noexcept override { return note == zoneKey; }
+    void selectZoneKey (int note) noexcept override { selectedZoneKeys.push_back (note); }
+    bool isBoundKey (int note) noexcept override { return bound[(size_t) note].sequence != nullptr; }
+
+    bool getBoundChord (int note, LivePlaybackEngine::PlayItem& item) noexcept override
+    {
+        if (busy || !isBoundKey (note))
+            return false;
+        static_cast<LivePlaybackEngine::PreviewRequest&> (item) = bound[(size_t) note];
+        return true;
+    }
+
+    void setPlayedKey (int note, bool on) noexcept override { lit[(size_t) note] = on; }
+    void clearPlayedKeys() noexcept override { lit.fill (false); }
+
+    Core::Sequencer::Project* project = nullptr;
+    std::shared_ptr<Core::Sequencer::Arrangement> main;
+    std::array<LivePlaybackEngine::PreviewRequest, 128> bound {};
+    std::array<bool, 128> lit {};
+    bool busy = false;
+    int zoneKey = -1;
+    std::vector<int> selectedZoneKeys;
+};
+
+class LivePlaybackEngineTest : public EngineFixture
+{
+protected:
+    LivePlaybackEngineTest()
+    {
+        liveHost.project = &project;
+        liveHost.main = arrangement;
+        master = addTrack (true);
+        other = addTrack();
+        makeManager();
+        live.prepareToPlay (sampleRate);
+    }
+
+    /** One audio callback: transport, live engine, engines. Returns the live output and the
+        engines' output, both with absolute sample positions. */
+    std::pair<std::vector<Event>, std::vector<Event>> step (int numSamples = blockSize, juce::MidiBuffer input = {})
+    {
+        transport.processPendingCommands();
+        const auto position = transport.processBlock (std::nullopt, numSamples, false);
+        live.setPlaybackPosition (transport.getPositionInfo());
+        live.processBlock (numSamples, input, position, manager.get());
+        const auto liveEvents = eventsOf (input);
+
+        audio.setSize (2, numSamples, false, false, true);
+        audio.clear();
+        manager->setPlaybackPosition (transport.getPositionInfo(), position);
+        manager->processBlock (audio, {});
+        const auto engineEvents = eventsOf (manager->getMidiOutputBuffer());
+        elapsed += numSamples;
+        return {liveEvents, engineEvents};
+    }
+
+    std::vector<Event> liveRun (long samples, int numSamples = blockSize)
+    {
+        std::vector<Event> events;
+        for (long done = 0; done < samples; done += numSamples)
+            for (auto& event : step (numSamples).first)
+                events.push_back (event);
+        return events;
+    }
+
+    std::vector<Event> eventsOf (const juce::MidiBuffer& buffer) const
+    {
+        std::vector<Event> events;
+        for (const auto metadata : buffer)
+            if (const auto message = metadata.getMessage(); message.isNoteOnOrOff())
+                events.emplace_back (elapsed + metadata.samplePosition, message.getChannel(), message.getNoteNumber(),
+                                     message.isNoteOn());
+        return events;
+    }
+
+    static juce::MidiBuffer input (std::initializer_list<std::pair<int, juce::MidiMessage>> messages)
+    {
+        juce::MidiBuffer buffer;
+        for (const auto& [sample, message] : messages)
+            buffer.addEvent (message, sample);
+        return buffer;
+    }
+
+    std::shared_ptr<Core::Sequencer::Clip> chordClip (Core::Sequencer::Track& track, double at, int key)
+    {
+        return addClip (track, at, quarter, {{0.0, quarter, key}});
+    }
+
+    LivePlaybackEngine::PreviewRequest boundTo (int key)
+    {
+        auto sequence = std::make_shared<juce::MidiMessageSequence>();
+        sequence->addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0.0);
+        return {arrangement->getUid(), master->getUid(), 1, -1.0, false, sequence, true};
+    }
+
+    LiveHost liveHost;
+    LivePlaybackEngine live {liveHost};
+    std::shared_ptr<Core::Sequencer::Track> master, other;
+};
+
+TEST_F (LivePlaybackEngineTest, SameClipTogglesOffAndAnotherReplacesIt)
+{
+    auto a = chordClip (*master, 0.0, 60);
+    auto b = chordClip (*master, quarter, 64);
+
+    live.playClip (arrangement->getUid(), a->getUid(), false);
+    EXPECT_EQ (step().first, (std::vector<Event> {on (0, 60)}));
+
+    live.playClip (arrangement->getUid(), a->getUid(), false);
+    EXPECT_EQ (step().first, (std::vector<Event> {off (blockSize, 60)}));
+
+    // With "Retrigger" the replacement starts at its own beginning.
+    live.setRetrigger (true);
+    live.playClip (arrangement->getUid(), a->getUid(), false);
+    step();
+    live.playClip (arrangement->getUid(), b->getUid(), false);
+    const auto events = step().first;
+    EXPECT_NE (std::find (events.begin(), events.end(), off (3 * blockSize, 60)), events.end());
+    EXPECT_NE (std::find (events.begin(), events.end(), on (3 * blockSize, 64)), events.end());
+}
+
+TEST_F (LivePlaybackEngineTest, AChordClipSoundsUntilItIsToggledOff)
+{
+    const auto uid = arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"}, {false, true},
+                                              Core::Sequencer::ActionContext::allClear());
+    for (const int key : {60, 64})
+        arrangement->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, quarter},
+                                                                   {false, true, true, false});
+    master->attachClip (uid, 0.0, quarter, notifying);
+
+    live.playClip (arrangement->getUid(), uid, false);
+    EXPECT_EQ (step().first, (std::vector<Event> {on (0, 60), on (0, 64)}));
+    EXPECT_TRUE (liveRun (2 * samplesPerQuarter).empty());
+    live.publishNow();
+    EXPECT_EQ (live.getPlaybackProgress(), 1.0f);
+
+    live.playClip (arrangement->getUid(), uid, false);
+    EXPECT_EQ (step().first.size(), 2u);
+}
+
+TEST_F (LivePlaybackEngineTest, StopClipEndsThePreviewOnlyWithoutLatch)
+{
+    auto clip = addClip (*master, 0.0, 8 * quarter, {{0.0, 8 * quarter, 60}});
+
+    for (const bool latch : {false, true})
+    {
+        SCOPED_TRACE (latch);
+        live.setLatch (latch);
+        step();
+        live.playClip (arrangement->getUid(), clip->getUid(), false);
+        step();
+        live.stopClip (arrangement->getUid(), 12345);
+        const auto events = step().first;
+        EXPECT_EQ (events.empty(), latch);
+        live.requestStop (true);
+        step();
+    }
+}
+
+TEST_F (LivePlaybackEngineTest, QuantisedStartWaitsForTheNextGridStep)
+{
+    // 120 bpm at 48 kHz: a beat is 24000 samples, half a beat with chord duration choice 0.
+    struct Case
+    {
+        bool toChordDuration;
+        long expectedStart;
+    };
+
+    auto clip = chordClip (*master, 0.0, 60);
+
+    for (const auto& c : {Case {false, 48000}, Case {true, 36000}})
+    {
+        SCOPED_TRACE (c.toChordDuration);
+        LivePlaybackEngine engine {liveHost};
+        engine.prepareToPlay (sampleRate);
+        engine.setPlayQuantize (true);
+        engine.setQuantizeToChordDuration (c.toChordDuration);
+        engine.setChordDurationBeats (LivePlaybackEngine::chordDurationForChoice (0));
+
+        std::optional<long> started;
+        const auto position = transport.processBlock (std::nullopt, 500, false);
+        for (long at = 0; at < 60000 && !started; at += 500)
+        {
+            if (at == 30000)
+                engine.playClip (arrangement->getUid(), clip->getUid(), false);
+            juce::MidiBuffer midi;
+            engine.setPlaybackPosition (transport.getPositionInfo());
+            engine.processBlock (500, midi, position, manager.get());
+            for (const auto metadata : midi)
+                if (metadata.getMessage().isNoteOn())
+                    started = at + metadata.samplePosition;
+        }
+        EXPECT_EQ (started, c.expectedStart);
+    }
+}
+
+TEST_F (LivePlaybackEngineTest, PreviewsRouteToTheirTracksEngine)
+{
+    // A clip on a main-arrangement track other than the master goes to that track's engine; a
+    // master-track clip goes out as live MIDI.
+    auto own = chordClip (*other, 0.0, 62);
+    auto onMaster = chordClip (*master, quarter, 60);
+
+    live.playClip (arrangement->getUid(), own->getUid(), false);
+    auto [liveEvents, engineEvents] = step();
+    EXPECT_TRUE (liveEvents.empty());
+    EXPECT_NE (std::find (engineEvents.begin(), engineEvents.end(), on (0, 62)), engineEvents.end());
+
+    live.requestStop (true);
+    step();
+    live.playClip (arrangement->getUid(), onMaster->getUid(), false);
+    EXPECT_EQ (step().first, (std::vector<Event> {on (2 * blockSize, 60)}));
+
+    // While the motion pop-up names a track, every item plays through that track's engine; a
+    // change of that track stops the item.
+    live.requestStop (true);
+    step();
+    live.setMotionPreviewTrackUid (other->getUid());
+    step();
+    live.playClip (arrangement->getUid(), onMaster->getUid(), false);
+    std::tie (liveEvents, engineEvents) = step();
+    EXPECT_TRUE (liveEvents.empty());
+    EXPECT_NE (std::find (engineEvents.begin(), engineEvents.end(), on (5 * blockSize, 60)), engineEvents.end());
+
+    live.setMotionPreviewTrackUid (0);
+    step();
+    live.publishNow();
+    EXPECT_EQ (live.getPlayingState(), LivePlaybackEngine::PlayingState {});
+}
+
+TEST_F (LivePlaybackEngineTest, AnItemWithoutPatternEndsByItselfAndIsPublished)
+{
+    struct Watcher : LivePlaybackEngine::Observer
+    {
+        void onLivePlaybackChanged (std::uint32_t, std::uint32_t, std::uint32_t clipUid, int kind) override
+        {
+            calls.emplace_back (clipUid, kind);
+        }
+        std::vector<std::pair<std::uint32_t, int>> calls;
+    } watcher;
+    live.addObserver (&watcher);
+
+    auto clip = chordClip (*master, 0.0, 60);
+    live.playClip (arrangement->getUid(), clip->getUid(), false);
+    step();
+    live.publishNow();
+    EXPECT_EQ (live.getPlayingState().clipUid, clip->getUid());
+    EXPECT_GE (live.getPlaybackProgress(), 0.0f);
+
+    const auto events = liveRun (samplesPerQuarter + 2 * blockSize);
+    EXPECT_TRUE (std::any_of (events.begin(), events.end(),
+                              [] (const Event& e)
+                              { return e == off (samplesPerQuarter, 60) || e == off (samplesPerQuarter - 1, 60); }));
+    live.publishNow();
+    EXPECT_EQ (live.getPlayingState(), LivePlaybackEngine::PlayingState {});
+    EXPECT_EQ (watcher.calls, (std::vector<std::pair<std::uint32_t, int>> {{clip->getUid(), 3}, {0u, 0}}));
+    live.removeObserver (&watcher);
+}
+
+TEST_F (LivePlaybackEngineTest, PlayedNotesPassThroughAndZeroLengthNotesVanish)
+{
+    const auto events = step (blockSize, input ({{10, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90)},
+                                                 {20, juce::MidiMessage::noteOn (2, 62, (juce::uint8) 90)},
+                                                 {20, juce::MidiMessage::noteOff (2, 62)}}))
+                            .first;
+    EXPECT_EQ (events, (std::vector<Event> {on (10, 60)}));
+    EXPECT_TRUE (liveHost.lit[60]);
+    EXPECT_FALSE (liveHost.lit[62]);
+
+    // A zone-selection key is handed on once per press and never heard.
+    liveHost.zoneKey = 40;
+    EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 40, (juce::uint8) 90)},
+                                          {9, juce::MidiMessage::noteOff (1, 40)}}))
+                     .first.empty());
+    EXPECT_EQ (liveHost.selectedZoneKeys, (std::vector<int> {40}));
+}
+
+TEST_F (LivePlaybackEngineTest, BoundKeyPlaysWhileHeldOnAnyChannel)
+{
+    liveHost.bound[48] = boundTo (67);
+
+    // Held on two channels, released once: still playing; released again: stopped.
+    const auto pressed = step (blockSize, input ({{5, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)},
+                                                  {6, juce::MidiMessage::noteOn (2, 48, (juce::uint8) 100)}}))
+                             .first;
+    EXPECT_EQ (pressed.front(), on (5, 67));
+    EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOff (1, 48)}})).first.empty());
+    EXPECT_EQ (step (blockSize, input ({{3, juce::MidiMessage::noteOff (2, 48)}})).first,
+               (std::vector<Event> {off (2 * blockSize + 3, 67)}));
+
+    // An unreadable binding starts nothing, and the key is never heard.
+    liveHost.busy = true;
+    EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)}})).first.empty());
+}
+
+TEST_F (LivePlaybackEngineTest, LatchedBoundKeyStopsOnSecondPress)
+{
+    liveHost.bound[48] = boundTo (67);
+    live.setLatch (true);
+    step();
+
+    const auto press = [] { return input ({{0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)}}); };
+    EXPECT_EQ (step (blockSize, press()).first, (std::vector<Event> {on (blockSize, 67)}));
+    EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOff (1, 48)}})).first.empty());
+    EXPECT_EQ (step (blockSize, press()).first, (std::vector<Event> {off (3 * blockSize, 67)}));
+}
+
+TEST_F (LivePlaybackEngineTest, AudioPathDoesNotAllocateWithPreviewAndInputPlaying)
+{
+    auto clip = addClip (*other, 0.0, 8 * quarter, {{0.0, 8 * quarter, 60}, {quarter, quarter, 64}});
+    liveHost.bound[48] = boundTo (67);
+    live.playClip (arrangement->getUid(), clip->getUid(), false);
+    step();
+
+    const juce::MidiMessage messages[] {juce::MidiMessage::noteOn (1, 72, (juce::uint8) 90),
+                                        juce::MidiMessage::noteOn (1, 48, (juce::uint8) 90),
+                                        juce::MidiMessage::noteOff (1, 72), juce::MidiMessage::noteOff (1, 48)};
+    const auto position = transport.processBlock (std::nullopt, blockSize, false);
+    juce::MidiBuffer block;
+    block.ensureSize (4096);
+
+    const Quorel::Testing::ScopedAllocationCounter counter;
+    for (int i = 0; i < 8; ++i)
+    {
+        block.clear();
+        block.addEvent (messages[0], 0);
+        block.addEvent (messages[1], 7);
+        block.addEvent (messages[2], 300);
+        block.addEvent (messages[3], 400);
+        live.processBlock (blockSize, block, position, manager.get());
+    }
+    EXPECT_EQ (counter.getCount(), 0);
+}
+
+} // namespace
+} // namespace Quorel::Playback::Testing

@@ -1,0 +1,113 @@
+#include "processor/PluginAudioProcessor.h"
+
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "tests/processor/parameters/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+constexpr int blockSize = 512;
+constexpr double rate = 48000.0;
+
+/** The framework tells the standalone application by its application factory. */
+struct ScopedStandaloneFactory
+{
+    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
+    {
+        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    }
+    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
+
+    juce::JUCEApplicationBase::CreateInstanceFunction previous;
+};
+
+/** A prepared standalone processor (its own clock at 120 bpm) whose main master track holds a
+    one-beat chord clip. */
+struct LiveProcessor
+{
+    LiveProcessor()
+    {
+        {
+            const ScopedStandaloneFactory standalone;
+            processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+        }
+        processor->prepareToPlay (rate, blockSize);
+        processor->getParameterManager().setValue ("bpm", Core::Parameters::AttachmentValue (120), false);
+        midi.ensureSize (4096);
+
+        auto* main = processor->getMainArrangement();
+        const auto uid = main->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"}, {false, true},
+                                           Core::Sequencer::ActionContext::allClear());
+        for (const int key : {60, 64, 67})
+            main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, 960.0},
+                                                                {false, true, true, false});
+        main->getMasterTrack()->attachClip (uid, 0.0, 960.0, Core::Sequencer::ActionContext::notifyOnly());
+        clipUid = uid;
+        render (1);
+    }
+
+    void set (const char* id, int value)
+    {
+        processor->getParameterManager().setValue (id, Core::Parameters::AttachmentValue (value), false);
+    }
+
+    void render (int blocks)
+    {
+        for (int i = 0; i < blocks; ++i)
+        {
+            buffer.clear();
+            midi.clear();
+            processor->processBlock (buffer, midi);
+        }
+    }
+
+    void preview() { live().playClip (processor->getMainArrangement()->getUid(), clipUid, false); }
+    ::Quorel::Playback::LivePlaybackEngine& live() { return processor->getLivePlaybackEngine(); }
+
+    std::unique_ptr<PluginAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer {2, blockSize};
+    juce::MidiBuffer midi;
+    unsigned int clipUid = 0;
+};
+
+TEST (ProcessorLivePlaybackTest, StartingTheTransportStopsEvenALatchedPreview)
+{
+    LiveProcessor live;
+    live.set ("midiInput_latch", 1);
+    live.render (1);
+    live.preview();
+    live.render (2);
+    live.live().publishNow();
+    ASSERT_EQ (live.live().getPlayingState().clipUid, live.clipUid);
+
+    live.processor->startTransport();
+    live.render (3);
+    live.processor->getTransport().dispatchPendingNotifications();
+    live.render (2);
+    live.live().publishNow();
+    EXPECT_EQ (live.live().getPlayingState(), ::Quorel::Playback::LivePlaybackEngine::PlayingState {});
+}
+
+TEST (ProcessorLivePlaybackTest, APreviewWithPlayedKeysAllocatesNothing)
+{
+    LiveProcessor live;
+    live.preview();
+    live.render (2);
+
+    for (int note = 48; note < 52; ++note)
+        live.processor->getKeyboardState().noteOn (1, note, 0.8f);
+
+    const Testing::ScopedAllocationCounter allocations;
+    live.render (200);
+    EXPECT_EQ (allocations.getCount(), 0);
+}
+
+} // namespace
+} // namespace Quorel::Plugin
