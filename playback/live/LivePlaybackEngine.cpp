@@ -274,8 +274,13 @@ void LivePlaybackEngine::removeZeroLengthNotes (juce::MidiBuffer& midi) noexcept
         it = groupEnd;
     }
 
+    // Copied, not swapped: the engine's buffers keep the capacity reserved for them, whatever
+    // buffers the host passes.
     if (anyRemoved)
-        midi.swapWith (scratchBuffer);
+    {
+        midi.clear();
+        midi.addEvents (scratchBuffer, 0, -1, 0);
+    }
     scratchBuffer.clear();
 }
 
@@ -614,7 +619,8 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
     }
 
     samplePosition += numSamples;
-    midi.swapWith (outputBuffer);
+    midi.clear();
+    midi.addEvents (outputBuffer, 0, -1, 0);
     outputBuffer.clear();
     publish();
     blockEngines = nullptr;
