@@ -41,6 +41,18 @@ protected:
             instance->manager->timerCallback();
     }
 
+    /** Makes the leader lead and runs until the follower follows it and holds its track. */
+    bool leadUntilFollowed (SyncTestInstance& leader, SyncTestInstance& follower)
+    {
+        leader.manager->setLeader (true);
+        return runUntil (
+            [&]
+            {
+                pollAll();
+                return follower.manager->isFollowing() && follower.describeTrack() == leader.describeTrack();
+            });
+    }
+
     /** Counts the full states each instance's follower connection receives. */
     static void countStates (SyncTestInstance& instance, int& count)
     {
@@ -95,13 +107,7 @@ TEST_F (SyncManagerTest, ABurstOfEditsSendsOneState)
     auto& follower = addInstance();
     leader.manager->setBroadcastInterval (200);
     const auto clip = leader.addClip (0, 960, {60});
-    leader.manager->setLeader (true);
-    ASSERT_TRUE (runUntil (
-        [&]
-        {
-            pollAll();
-            return follower.manager->isFollowing() && follower.describeTrack() == leader.describeTrack();
-        }));
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
 
     int received = 0;
     countStates (follower, received);
@@ -123,13 +129,7 @@ TEST_F (SyncManagerTest, ALocalEditDetachesAFollowerAndCancelTakesTheLeadersTrac
     auto& leader = addInstance();
     auto& follower = addInstance();
     leader.addClip (0, 960, {60});
-    leader.manager->setLeader (true);
-    ASSERT_TRUE (runUntil (
-        [&]
-        {
-            pollAll();
-            return follower.manager->isFollowing() && follower.describeTrack() == leader.describeTrack();
-        }));
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
 
     // Changes made by a global change do not count as the user's.
     {
@@ -163,13 +163,7 @@ TEST_F (SyncManagerTest, AnswerOkStaysDetached)
     auto& leader = addInstance();
     auto& follower = addInstance();
     leader.addClip (0, 960, {60});
-    leader.manager->setLeader (true);
-    ASSERT_TRUE (runUntil (
-        [&]
-        {
-            pollAll();
-            return follower.describeTrack() == leader.describeTrack();
-        }));
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
 
     follower.master()->setClipLength (follower.master()->getClipUids().front(), 480, SyncTestInstance::userEdit);
     follower.pendingAnswer (1);
@@ -183,13 +177,7 @@ TEST_F (SyncManagerTest, ANewInstanceMakesEveryFollowerReconnectAndReceiveTheSta
     auto& leader = addInstance();
     auto& follower = addInstance();
     leader.addClip (0, 960, {60});
-    leader.manager->setLeader (true);
-    ASSERT_TRUE (runUntil (
-        [&]
-        {
-            pollAll();
-            return follower.describeTrack() == leader.describeTrack();
-        }));
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
 
     // A new connection maps the leader's clips afresh, so a state received again shows in the uids.
     const auto uidsBefore = follower.master()->getClipUids();
