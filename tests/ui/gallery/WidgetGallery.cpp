@@ -202,6 +202,7 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
 
     addParameterControls();
     addListsAndPopUps();
+    addHeaders();
 
     // Adding a button to a parent resets its state from the real mouse; set the shown ones last.
     for (auto [button, state] : buttonStates)
@@ -319,6 +320,22 @@ void WidgetGallery::addListsAndPopUps()
     popUp.setTitle ("Sound");
     popUp.setPanelSize (200, 200);
     popUp.resized();
+}
+
+void WidgetGallery::addHeaders()
+{
+    caption ("Panel header, main-track style; play toggles off, on; link toggles off, on", 10, 1086);
+
+    auto& header = add (std::make_unique<HeaderComponent> (*processor, Bind::mainTrackZone), {10, 1102, 780, 76});
+    header.setStyle (2);
+    header.setTitle ("Main Track");
+    header.setIcon (Style::Artwork::radioSelected().rescaled (56, 56));
+
+    const auto normal = juce::Button::buttonNormal;
+    add (std::make_unique<PlayToggle> (*processor, true), {800, 1121, 38, 38});
+    add (std::make_unique<PlayToggle> (*processor, true), {842, 1121, 38, 38}, normal, true);
+    add (std::make_unique<LinkToggle> (*processor, Bind::chordSetZone), {892, 1118, 44, 44});
+    add (std::make_unique<LinkToggle> (*processor, Bind::chordSetZone), {942, 1118, 44, 44}, normal, true);
 }
 
 WidgetGallery::~WidgetGallery()

@@ -8,9 +8,12 @@
 #include "ui/widgets/CircleToggle.h"
 #include "ui/widgets/CloseButton.h"
 #include "ui/widgets/FavouritesToggle.h"
+#include "ui/widgets/HeaderComponent.h"
 #include "ui/widgets/HelpButton.h"
 #include "ui/widgets/IconButton.h"
 #include "ui/widgets/IconToggle.h"
+#include "ui/widgets/LinkToggle.h"
+#include "ui/widgets/PlayToggle.h"
 #include "ui/widgets/ScrollableLabel.h"
 #include "ui/widgets/TextEditor.h"
 #include "ui/widgets/TextPillButton.h"
@@ -34,7 +37,7 @@ public:
     ~WidgetGallery() override;
 
     static constexpr int width = 1000;
-    static constexpr int height = 1080;
+    static constexpr int height = 1180;
 
     /** Paints the page into a new image at scale 1. */
     juce::Image renderImage();
@@ -48,6 +51,7 @@ private:
     void caption (const juce::String& text, int x, int y);
     void addParameterControls();
     void addListsAndPopUps();
+    void addHeaders();
     std::shared_ptr<Core::Parameters::IAttachment> attachmentOf (const juce::String& id, float value);
 
     // Declared first, so that the controls bound to its parameters go before it.
