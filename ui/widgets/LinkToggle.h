@@ -33,6 +33,9 @@ public:
     /** Zone mode: on while "bind_zone" holds the zone; a toggle of no zone (0) follows nothing. */
     LinkToggle (Plugin::PluginAudioProcessor& processor, Bind::Zone zone);
 
+    /** A plain int would silently pick track mode: say Bind::Zone or pass an unsigned track uid. */
+    LinkToggle (Plugin::PluginAudioProcessor&, int) = delete;
+
     ~LinkToggle() override;
 
     bool isZoneMode() const noexcept { return bindModel == nullptr; }
