@@ -5,10 +5,12 @@ namespace Quorel::Standalone::Testing
 namespace
 {
 
-struct FixedSizeEditor : juce::AudioProcessorEditor
+struct TestEditor : juce::AudioProcessorEditor
 {
-    explicit FixedSizeEditor (juce::AudioProcessor& owner) : juce::AudioProcessorEditor (owner)
+    TestEditor (juce::AudioProcessor& owner, bool resizable) : juce::AudioProcessorEditor (owner)
     {
+        if (resizable)
+            setResizeLimits (ShellTestProcessor::minimumEditorWidth, ShellTestProcessor::minimumEditorHeight, 800, 600);
         setSize (ShellTestProcessor::editorWidth, ShellTestProcessor::editorHeight);
     }
 };
@@ -21,14 +23,18 @@ juce::AudioProcessor::BusesProperties ShellTestProcessor::busesFor (bool withInp
     return withInput ? buses.withInput ("Input", juce::AudioChannelSet::stereo(), true) : buses;
 }
 
-ShellTestProcessor::ShellTestProcessor() : juce::AudioProcessor (busesFor (nextHasInput)) { ++instancesCreated; }
+ShellTestProcessor::ShellTestProcessor() :
+    juce::AudioProcessor (busesFor (nextHasInput)), resizableEditor (nextHasResizableEditor)
+{
+    ++instancesCreated;
+}
 
 juce::MemoryBlock ShellTestProcessor::encodeState (const juce::String& text)
 {
     return {text.toRawUTF8(), text.getNumBytesAsUTF8()};
 }
 
-juce::AudioProcessorEditor* ShellTestProcessor::createEditor() { return new FixedSizeEditor (*this); }
+juce::AudioProcessorEditor* ShellTestProcessor::createEditor() { return new TestEditor (*this, resizableEditor); }
 
 void ShellTestProcessor::getStateInformation (juce::MemoryBlock& data) { data = encodeState (state); }
 

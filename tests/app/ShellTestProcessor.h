@@ -6,7 +6,7 @@ namespace Quorel::Standalone::Testing
 {
 
 /** The processor the standalone shell creates in these tests (through createPluginFilter): its
-    state is a text, its editor a fixed 400 x 300, and it counts its instances and restores. */
+    state is a text, its editor 400 x 300, and it counts its instances and restores. */
 class ShellTestProcessor : public juce::AudioProcessor
 {
 public:
@@ -16,6 +16,10 @@ public:
 
     /** Whether the next processor has a main input bus (and so a possible feedback loop). */
     static inline bool nextHasInput = true;
+    /** Whether the next processor's editor is resizable, down to the minimum editor size. */
+    static inline bool nextHasResizableEditor = false;
+    static constexpr int minimumEditorWidth = 200;
+    static constexpr int minimumEditorHeight = 150;
     static inline int instancesCreated = 0;
 
     ShellTestProcessor();
@@ -45,6 +49,8 @@ public:
 
 private:
     static BusesProperties busesFor (bool withInput);
+
+    const bool resizableEditor;
 };
 
 } // namespace Quorel::Standalone::Testing

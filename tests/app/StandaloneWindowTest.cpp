@@ -53,6 +53,7 @@ protected:
     void SetUp() override
     {
         ShellTestProcessor::nextHasInput = true;
+        ShellTestProcessor::nextHasResizableEditor = false;
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("shell", {});
         reopenSettings();
     }
@@ -226,6 +227,33 @@ TEST_F (StandaloneWindowTest, WithoutAnInputThereIsNoBarAndNoMuteToggle)
     setMuted (true);
     EXPECT_FALSE (content().getNotificationBar().isVisible());
     EXPECT_EQ (content().getHeight(), 300);
+}
+
+TEST_F (StandaloneWindowTest, TheWindowsSizeLimitsLeaveRoomForTheBarWhileItIsShown)
+{
+    ShellTestProcessor::nextHasResizableEditor = true;
+    open();
+    ASSERT_TRUE (window->isResizable());
+    const auto frame = window->getHeight() - content().getHeight();
+
+    // What dragging the bottom-right corner far below the editor's minimum gives the window: the
+    // editor's minimum plus the frame and, while shown, the bar, so the editor is never squeezed.
+    const auto dragTo = [this] (int width, int height)
+    {
+        auto bounds = window->getBounds().withSize (width, height);
+        window->getConstrainer()->checkBounds (bounds, window->getBounds(),
+                                               juce::Desktop::getInstance().getDisplays().getTotalBounds (true), false,
+                                               false, true, true);
+        return bounds;
+    };
+
+    EXPECT_EQ (dragTo (50, 50).getHeight(), frame + 30 + ShellTestProcessor::minimumEditorHeight);
+    window->setBoundsConstrained (window->getBounds().withSize (50, 50));
+    EXPECT_EQ (content().getEditor()->getBounds(), juce::Rectangle<int> (0, 30, ShellTestProcessor::minimumEditorWidth,
+                                                                         ShellTestProcessor::minimumEditorHeight));
+
+    click (content().getNotificationBar().getCloseButton());
+    EXPECT_EQ (dragTo (50, 50).getHeight(), frame + ShellTestProcessor::minimumEditorHeight);
 }
 
 TEST_F (StandaloneWindowTest, TheStateIsStoredOnCloseAndRestoredAtTheNextStart)
