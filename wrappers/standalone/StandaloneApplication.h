@@ -1,0 +1,32 @@
+#pragma once
+
+#include "wrappers/standalone/StandaloneWindow.h"
+
+#include <memory>
+
+namespace Quorel::Standalone
+{
+
+/** The standalone application: one main window on the user's settings file. */
+class StandaloneApplication : public juce::JUCEApplication
+{
+public:
+    static constexpr const char* version = "1.2.0";
+
+    StandaloneApplication();
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override { return version; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+private:
+    juce::ApplicationProperties appProperties;
+    std::unique_ptr<StandaloneWindow> mainWindow;
+};
+
+} // namespace Quorel::Standalone

@@ -1,0 +1,167 @@
+#include "wrappers/standalone/StandaloneWindow.h"
+
+#include "wrappers/standalone/StandaloneSettings.h"
+
+namespace Quorel::Standalone
+{
+namespace
+{
+
+void menuChosen (int result, StandaloneWindow* window)
+{
+    if (window != nullptr && result != 0)
+        window->handleMenuResult (result);
+}
+
+} // namespace
+
+StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour backgroundColour,
+                                    juce::PropertySet* settings) :
+    juce::DocumentWindow (title, backgroundColour, minimiseButton | closeButton)
+{
+    setConstrainer (&constrainer);
+    setTitleBarButtonsRequired (minimiseButton | closeButton, false);
+
+    Component::addAndMakeVisible (optionsButton);
+    optionsButton.addListener (this);
+    optionsButton.setTriggeredOnMouseDown (true);
+
+    // The holder decodes the stored state as soon as it exists.
+    if (settings != nullptr)
+        StandaloneSettings::discardMalformedState (*settings);
+
+    pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
+        settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
+
+    updateContent();
+    setBoundsConstrained (
+        getInitialBounds (juce::Desktop::getInstance().getDisplays(), settings, getWidth(), getHeight()));
+
+    if (auto* editor = getAudioProcessor()->getActiveEditor())
+        setResizable (editor->isResizable(), false);
+}
+
+StandaloneWindow::~StandaloneWindow()
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        settings->setValue (StandaloneSettings::windowXKey, getX());
+        settings->setValue (StandaloneSettings::windowYKey, getY());
+    }
+
+    pluginHolder->stopPlaying();
+    constrainer.setContent (nullptr);
+    clearContentComponent();
+    pluginHolder = nullptr;
+    setConstrainer (nullptr);
+}
+
+StandaloneContent* StandaloneWindow::getContent() const
+{
+    return dynamic_cast<StandaloneContent*> (getContentComponent());
+}
+
+void StandaloneWindow::resetToDefaultState()
+{
+    pluginHolder->stopPlaying();
+    constrainer.setContent (nullptr);
+    clearContentComponent();
+    pluginHolder->deletePlugin();
+
+    if (auto* settings = pluginHolder->settings.get())
+        settings->removeValue (StandaloneSettings::filterStateKey);
+
+    pluginHolder->createPlugin();
+    updateContent();
+    pluginHolder->startPlaying();
+}
+
+void StandaloneWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    if (onQuit)
+        onQuit();
+}
+
+juce::PopupMenu StandaloneWindow::createOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (audioSettingsItem, "Audio/MIDI Settings...");
+    menu.addSeparator();
+    menu.addItem (saveStateItem, "Save current state...");
+    menu.addItem (loadStateItem, "Load a saved state...");
+    menu.addSeparator();
+    menu.addItem (resetStateItem, "Reset to default state");
+    return menu;
+}
+
+void StandaloneWindow::handleMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case audioSettingsItem:
+            pluginHolder->showAudioSettingsDialog();
+            break;
+        case saveStateItem:
+            pluginHolder->askUserToSaveState();
+            break;
+        case loadStateItem:
+            pluginHolder->askUserToLoadState();
+            break;
+        case resetStateItem:
+            resetToDefaultState();
+            break;
+        default:
+            break;
+    }
+}
+
+void StandaloneWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+}
+
+juce::Rectangle<int> StandaloneWindow::getInitialBounds (const juce::Displays& displays,
+                                                         const juce::PropertySet* settings, int width, int height)
+{
+    if (settings != nullptr)
+    {
+        const auto x = settings->getIntValue (StandaloneSettings::windowXKey, StandaloneSettings::absentPosition);
+        const auto y = settings->getIntValue (StandaloneSettings::windowYKey, StandaloneSettings::absentPosition);
+
+        if (x != StandaloneSettings::absentPosition && y != StandaloneSettings::absentPosition)
+        {
+            if (const auto* display = displays.getDisplayForRect ({x, y, width, height}))
+            {
+                const auto limits = display->userArea;
+                return {juce::jlimit (limits.getX(), juce::jmax (limits.getX(), limits.getRight() - width), x),
+                        juce::jlimit (limits.getY(), juce::jmax (limits.getY(), limits.getBottom() - height), y), width,
+                        height};
+            }
+        }
+    }
+
+    if (const auto* primary = displays.getPrimaryDisplay())
+    {
+        const auto area = primary->userArea;
+        return {area.getCentreX() - width / 2, area.getCentreY() - height / 2, width, height};
+    }
+
+    return {0, 0, width, height};
+}
+
+void StandaloneWindow::updateContent()
+{
+    auto* content = new StandaloneContent (*pluginHolder);
+    constrainer.setContent (content);
+    setContentOwned (content, true);
+}
+
+void StandaloneWindow::buttonClicked (juce::Button*)
+{
+    createOptionsMenu().showMenuAsync (juce::PopupMenu::Options(),
+                                       juce::ModalCallbackFunction::forComponent (menuChosen, this));
+}
+
+} // namespace Quorel::Standalone

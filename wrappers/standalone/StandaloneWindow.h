@@ -1,0 +1,64 @@
+#pragma once
+
+#include "wrappers/standalone/ContentConstrainer.h"
+#include "wrappers/standalone/StandaloneContent.h"
+
+#include <functional>
+#include <memory>
+
+namespace Quorel::Standalone
+{
+
+/** The standalone application's main window. It owns the plug-in holder (processor, audio
+    devices, player, mute value), shows the processor's editor under an "Options" menu, and
+    keeps its position in the settings. */
+class StandaloneWindow : public juce::DocumentWindow, private juce::Button::Listener
+{
+public:
+    enum MenuItem
+    {
+        audioSettingsItem = 1,
+        saveStateItem = 2,
+        loadStateItem = 3,
+        resetStateItem = 4
+    };
+
+    /** The settings may be null; they are not owned and must outlive the window. */
+    StandaloneWindow (const juce::String& title, juce::Colour backgroundColour, juce::PropertySet* settings);
+    ~StandaloneWindow() override;
+
+    juce::StandalonePluginHolder& getPluginHolder() noexcept { return *pluginHolder; }
+    juce::AudioProcessor* getAudioProcessor() const noexcept { return pluginHolder->processor.get(); }
+    StandaloneContent* getContent() const;
+
+    /** Replaces the processor by a new one in its default state and forgets the stored state. */
+    void resetToDefaultState();
+
+    /** Stores the processor's state, then calls onQuit. */
+    void closeButtonPressed() override;
+
+    /** What the close button does after storing the state; quits the application by default. */
+    std::function<void()> onQuit = [] { juce::JUCEApplicationBase::quit(); };
+
+    static juce::PopupMenu createOptionsMenu();
+    void handleMenuResult (int itemId);
+
+    void resized() override;
+
+    /** Where a window of the given size opens: at the stored position, moved into the user area
+        of the display that holds it, or centred on the primary display. */
+    static juce::Rectangle<int> getInitialBounds (const juce::Displays&, const juce::PropertySet* settings, int width,
+                                                  int height);
+
+private:
+    void updateContent();
+    void buttonClicked (juce::Button*) override;
+
+    juce::TextButton optionsButton {"Options"};
+    ContentConstrainer constrainer {*this};
+    std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
+};
+
+} // namespace Quorel::Standalone
