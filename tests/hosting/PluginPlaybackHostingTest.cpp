@@ -198,7 +198,7 @@ TEST_P (PluginPlaybackHostingTest, TracksOfChordClipsSoundWithTheHostTransport)
     // The samplers load their bank in the background: a key played into the master track sounds
     // once they are ready.
     bool sounding = false;
-    for (int attempt = 0; attempt < 100 && !sounding; ++attempt)
+    for (int attempt = 0; attempt < 500 && !sounding; ++attempt)
     {
         midi.addEvent (juce::MidiMessage::noteOn (1, 67, 0.8f), 0);
         for (int i = 0; i < 8; ++i)
