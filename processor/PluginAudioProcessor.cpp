@@ -1008,12 +1008,14 @@ void PluginAudioProcessor::installStateModelCallbacks()
                                  {
                                      keysLock.setDisabled (value < 0.5f);
                                      bindModel.setKeysLockOn (value > 0.5f);
+                                     updateKeysLockChordMute();
                                  });
     globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
                                  [this] (float value)
                                  {
                                      keysLock.setType (ParameterManager::toInt (value));
                                      bindModel.setKeysLockType (ParameterManager::toInt (value));
+                                     updateKeysLockChordMute();
                                  });
 
     suggestParamSet.setCallback (Suggest::ParamSet::mode,
@@ -1258,6 +1260,7 @@ void PluginAudioProcessor::rebuildEngineManager()
         if (preparedBlockSize > 0)
             fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
         fresh->setArmedTrackUid (liveMidiInputTrack.load());
+        fresh->setMasterTrackSequenceSuppressed (keysLockChordMute.load());
         engineManager = std::move (fresh);
     }
 }
@@ -1331,6 +1334,7 @@ void PluginAudioProcessor::installPlaybackCallbacks()
                                   [&live] (float value) { live.setRetrigger (ParameterManager::toInt (value) == 1); });
     playbackParamSet.setCallback (ParamSet::latch, [&live] (float value) { live.setLatch (value >= 0.5f); });
     playbackParamSet.setCallback (ParamSet::chordsOnly, [&live] (float value) { live.setChordsOnly (value != 0.0f); });
+    playbackParamSet.setCallback (ParamSet::keysLockChordMute, [this] (float) { updateKeysLockChordMute(); });
 }
 
 void PluginAudioProcessor::playLive (juce::MidiBuffer& midi, int numSamples,
@@ -1643,6 +1647,27 @@ void PluginAudioProcessor::LiveSyncHost::colourSettingsChanged (State::ColourSet
 {
     if (processor.syncManager != nullptr)
         processor.syncManager->colourSettingsChanged();
+}
+
+//==============================================================================
+// Keys-lock chord mute: while a chord-based keys-lock type is on, the master track's chords are
+// held back so that only the played keys sound.
+void PluginAudioProcessor::updateKeysLockChordMute()
+{
+    const auto& ids = chordMuteParameterIds;
+    const int type = Core::Parameters::ParameterManager::toInt (parameterManager.getValue (ids.type));
+    const bool mute = parameterManager.getValue (ids.mute) != 0.0f && parameterManager.getValue (ids.power) != 0.0f
+                      && type >= 3 && type <= 5;
+
+    // The callbacks run on the audio thread; the manager is told on the message thread.
+    if (keysLockChordMute.exchange (mute) != mute)
+        chordMuteUpdate.triggerAsyncUpdate();
+}
+
+void PluginAudioProcessor::ChordMuteUpdate::handleAsyncUpdate()
+{
+    if (auto engines = processor.getPlaybackEngineManager())
+        engines->setMasterTrackSequenceSuppressed (processor.keysLockChordMute.load());
 }
 
 } // namespace Quorel::Plugin

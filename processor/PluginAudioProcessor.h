@@ -674,6 +674,31 @@ private:
     LiveSyncHost liveSyncHost {*this};
     std::unique_ptr<Sync::SyncManager> syncManager;
 
+    //==============================================================================
+    // Keys-lock chord mute, wired by the functions below.
+public:
+    /** Whether the master track's chords are held back for the keys lock. */
+    bool isKeysLockChordMuteOn() const noexcept { return keysLockChordMute.load(); }
+
+private:
+    /** Recomputes the chord mute from its three parameters; any thread. */
+    void updateKeysLockChordMute();
+
+    struct ChordMuteUpdate : juce::AsyncUpdater
+    {
+        explicit ChordMuteUpdate (PluginAudioProcessor& p) : processor (p) {}
+        void handleAsyncUpdate() override;
+        PluginAudioProcessor& processor;
+    };
+
+    // Made once, so that reading the parameters on the audio thread allocates nothing.
+    const struct
+    {
+        juce::String mute {"keys_lock_chord_mute"}, power {"global_keys_lock_power"}, type {"global_keys_lock_type"};
+    } chordMuteParameterIds;
+    std::atomic<bool> keysLockChordMute {false};
+    ChordMuteUpdate chordMuteUpdate {*this};
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)
 };

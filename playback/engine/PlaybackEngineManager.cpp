@@ -106,7 +106,12 @@ void PlaybackEngineManager::onTrackAdded (Core::Sequencer::Arrangement& owner, u
         }
 
     if (track != nullptr && owner.getMasterTrack() == track)
+    {
         masterTrackEngineUid.store ((int) uid);
+
+        if (masterTrackSequenceSuppressed)
+            engine->setSequenceSuppressed (true);
+    }
 
     engine->updateSequence();
     insertEngine (std::move (engine));
@@ -182,6 +187,8 @@ void PlaybackEngineManager::setArmedTrackUid (unsigned int trackUid)
 
 void PlaybackEngineManager::setMasterTrackSequenceSuppressed (bool suppressed)
 {
+    masterTrackSequenceSuppressed = suppressed;
+
     if (auto* engine = getEngine ((unsigned int) masterTrackEngineUid.load()))
         engine->setSequenceSuppressed (suppressed);
 }
@@ -366,6 +373,9 @@ std::function<void()> PlaybackEngineManager::deserialize (const SerializedData& 
 
         updateMasterTrackEngineUid();
         nextUid = std::max (nextUid, largest + 1);
+
+        if (masterTrackSequenceSuppressed)
+            setMasterTrackSequenceSuppressed (true);
     };
 }
 

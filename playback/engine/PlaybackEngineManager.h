@@ -40,7 +40,10 @@ public:
     void onTrackAdded (Core::Sequencer::Arrangement&, unsigned int trackUid) override;
     void onTrackDeleted (Core::Sequencer::Arrangement&, std::shared_ptr<Core::Sequencer::Track> track) override;
 
+    /** While set, the master track's engine plays no sequence (live MIDI still sounds through it);
+        the flag is kept and given to a master-track engine made or restored later. */
     void setMasterTrackSequenceSuppressed (bool suppressed);
+    bool isMasterTrackSequenceSuppressed() const noexcept { return masterTrackSequenceSuppressed; }
     void updateAllSequences();
     PlaybackEngine* getEngine (unsigned int engineUid) const;
     std::vector<PlaybackEngine*> getBusEngines() const;
@@ -106,6 +109,7 @@ private:
     std::unique_ptr<Core::Sequencer::ScopedObserver<PlaybackEngineManager, Core::Sequencer::Arrangement>>
         arrangementObserver;
     bool lastRestoreFailed = false;
+    bool masterTrackSequenceSuppressed = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlaybackEngineManager)
     JUCE_DECLARE_NON_COPYABLE (PlaybackEngineManager)

@@ -107,6 +107,45 @@ TEST_F (PlaybackEngineManagerTest, MutingOrSoloingAnotherReleasesTheSoundingNote
     }
 }
 
+// Holding back the master track's sequence releases its sounding note and starts no new ones,
+// while live MIDI still plays through its engine and the other tracks play on. The hold survives a
+// restore of the engines and a master track added later.
+TEST_F (PlaybackEngineManagerTest, HeldBackMasterTrackSequencePlaysOnlyLiveMidi)
+{
+    auto master = addTrack (true);
+    auto other = addTrack();
+    makeManager();
+    addClip (*master, 0, 8 * quarter, {{0, 8 * quarter, 60}});
+    addClip (*other, 0, 8 * quarter, {{0, 8 * quarter, 64}});
+    engineOf (*master).setOutputChannel (1);
+    engineOf (*other).setOutputChannel (2);
+    transport.start (0.0);
+    EXPECT_EQ (block(), (std::vector<Event> {on (0, 60), on (0, 64, 2)}));
+
+    manager->setMasterTrackSequenceSuppressed (true);
+    EXPECT_EQ (block(), std::vector<Event> {off (blockSize, 60)});
+    EXPECT_EQ (block (blockSize, liveNote (70)), std::vector<Event> {on (2 * blockSize, 70)});
+
+    const auto stored = manager->serialize();
+    manager->deserialize (stored)();
+    transport.setTransportPosition (0.0);
+    const auto afterRestore = run (2 * blockSize);
+    EXPECT_TRUE (onChannel (afterRestore, 1).empty()) << "a restored master-track engine plays its sequence";
+    EXPECT_FALSE (onChannel (afterRestore, 2).empty());
+
+    arrangement->deleteTrack (master->getUid(), notifying);
+    auto replacement = addTrack (true);
+    addClip (*replacement, 0, 8 * quarter, {{0, 8 * quarter, 62}});
+    transport.setTransportPosition (0.0);
+    block();
+    EXPECT_FALSE (engineOf (*replacement).isSounding (62));
+
+    manager->setMasterTrackSequenceSuppressed (false);
+    transport.setTransportPosition (0.0);
+    block();
+    EXPECT_TRUE (engineOf (*replacement).isSounding (62));
+}
+
 TEST_F (PlaybackEngineManagerTest, EveryTrackGetsAnEngineAndLosesItWithTheTrack)
 {
     auto first = addTrack (true);
