@@ -968,6 +968,7 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
         analysisAutoDetect->rebind (fixedArrangements[FixedArrangements::analyse]);
     if (loaded)
         buildSuggestModel();
+    liveEngine.observeProject (*project);
 
     return loaded;
 }
@@ -1374,7 +1375,51 @@ bool PluginAudioProcessor::LiveHost::getBoundChord (int note,
     item.raw = entry.raw;
     item.sequence = entry.sequence;
     item.openEnded = entry.openEnded;
+    // The entry's child parts are immutable and shared; the item keeps them alive.
+    item.childParts = entry.childParts;
+    if (entry.childParts != nullptr)
+    {
+        item.progressMode = entry.childParts->progressMode;
+        item.progressLength = entry.childParts->progressLength;
+        item.progressTrackUid = entry.childParts->progressTrackUid;
+    }
     return entry.sequence != nullptr;
+}
+
+std::optional<bool> PluginAudioProcessor::LiveHost::hasBoundKeys() noexcept
+{
+    const auto snapshot = processor.bindModel.getSnapshot();
+    if (snapshot == nullptr)
+        return std::nullopt;
+    return !snapshot->keys.empty();
+}
+
+bool PluginAudioProcessor::LiveHost::getChildPart (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                                   std::uint32_t trackUid,
+                                                   ::Quorel::Playback::LivePlaybackEngine::ChildPart& part) noexcept
+{
+    // Bound chords are the only items with child parts, and only this host fills them.
+    const auto* parts = static_cast<const Bind::ChildParts*> (item.childParts.get());
+    if (parts == nullptr)
+        return false;
+
+    const auto found = parts->parts.find (trackUid);
+    if (found == parts->parts.end() || found->second.sequence == nullptr)
+        return false;
+
+    part.sequence = found->second.sequence;
+    part.loops = found->second.loops;
+    return true;
+}
+
+std::uint32_t
+    PluginAudioProcessor::LiveHost::getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                                      int index) noexcept
+{
+    const auto* parts = static_cast<const Bind::ChildParts*> (item.childParts.get());
+    if (parts == nullptr || index < 0 || index >= (int) parts->childTrackUids.size())
+        return 0;
+    return *std::next (parts->childTrackUids.begin(), index);
 }
 
 bool PluginAudioProcessor::LiveHost::applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output,

@@ -585,6 +585,11 @@ private:
         std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
         bool isBoundKey (int note) noexcept override;
         bool getBoundChord (int note, ::Quorel::Playback::LivePlaybackEngine::PlayItem& item) noexcept override;
+        std::optional<bool> hasBoundKeys() noexcept override;
+        bool getChildPart (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item, std::uint32_t trackUid,
+                           ::Quorel::Playback::LivePlaybackEngine::ChildPart& part) noexcept override;
+        std::uint32_t getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                        int index) noexcept override;
         bool applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output, std::uint32_t clipUid,
                             std::uint32_t arrangementUid, int from, int to,
                             const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
