@@ -104,6 +104,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     FixedArrangements empty;
     ensureFixedArrangements (empty);
+    liveEngine.observeArrangement (fixedArrangements[FixedArrangements::arrange]);
     rebuildBrowseTrackManagers();
     ensureGlobalVoicingTransform();
 
@@ -1413,8 +1414,8 @@ bool PluginAudioProcessor::LiveHost::getChildPart (const ::Quorel::Playback::Liv
 }
 
 std::uint32_t
-    PluginAudioProcessor::LiveHost::getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
-                                                      int index) noexcept
+PluginAudioProcessor::LiveHost::getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                                  int index) noexcept
 {
     const auto* parts = static_cast<const Bind::ChildParts*> (item.childParts.get());
     if (parts == nullptr || index < 0 || index >= (int) parts->childTrackUids.size())

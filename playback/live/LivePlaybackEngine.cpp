@@ -59,7 +59,7 @@ void LivePlaybackEngine::observeProject (Core::Sequencer::Project& project)
 
 void LivePlaybackEngine::followMainArrangement()
 {
-    // The main arrangement is made after the engine, and a restore replaces it with the project.
+    // A restore replaces the main arrangement together with the project.
     if (auto main = host.getMainArrangement(); main != nullptr && main != observedArrangement.lock())
         observeArrangement (main);
 }
@@ -248,7 +248,6 @@ void LivePlaybackEngine::timerCallback()
     }
 
     performances.refresh();
-    followMainArrangement();
 
     // Sequences nobody but this list holds any more are freed here, off the audio thread.
     {
