@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace Quorel::Playback::Testing
 {
@@ -651,6 +653,49 @@ TEST_F (LivePlaybackEngineTest, AudioPathDoesNotAllocateWhileAPerformancePlays)
     }
     EXPECT_EQ (counter.getCount(), 0);
     EXPECT_GT (played, 0);
+}
+
+// The audio thread plays changing chords while the message thread edits the motion, builds the
+// patterns, adds tracks and reads the progress: the motion is only ever run on the message thread.
+TEST_F (LivePlaybackEngineTest, PerformancesRunWhileTheMessageThreadEditsTheMotion)
+{
+    live.observeProject (project);
+    live.observeArrangement (arrangement);
+    const auto arpeggio = addGlobalArpeggio();
+    live.publishNow();
+
+    const auto position = transport.processBlock (std::nullopt, blockSize, false);
+    std::atomic<bool> done {false};
+    std::thread audioThread (
+        [&]
+        {
+            juce::MidiBuffer block;
+            block.ensureSize (4096);
+            for (int i = 0; i < 400; ++i)
+            {
+                block.clear();
+                const int key = 60 + i % 5;
+                block.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 90), 0);
+                if (i % 3 == 0)
+                    block.addEvent (juce::MidiMessage::noteOff (1, key), 200);
+                live.processBlock (blockSize, block, position, manager.get());
+            }
+            done.store (true);
+        });
+
+    for (int i = 0; !done.load(); ++i)
+    {
+        arpeggio->getProperties().set (Core::Sequencer::Arpeggio::Transform::stepSizeKey, 9 + i % 4,
+                                       Core::Sequencer::ActionContext::allClear());
+        live.buildPerformanceNow();
+        live.publishNow();
+        live.getPlaybackProgress();
+        if (i < 4)
+            addTrack();
+    }
+    audioThread.join();
+    live.buildPerformanceNow();
+    live.publishNow();
 }
 
 } // namespace
