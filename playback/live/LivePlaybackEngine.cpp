@@ -44,6 +44,7 @@ LivePlaybackEngine::~LivePlaybackEngine()
 //==============================================================================
 void LivePlaybackEngine::observeProject (Core::Sequencer::Project& project)
 {
+    projectRegistration.reset();
     projectRegistration =
         std::make_unique<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Project>> (*this,
                                                                                                          project);
