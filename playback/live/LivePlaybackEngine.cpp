@@ -598,9 +598,16 @@ void LivePlaybackEngine::handleBoundKey (const juce::MidiMessage& message, int s
         if (!latch.load() && holds == 0)
         {
             if (pendingItem.has_value() && pendingItem->kind == boundChord && pendingItem->note == note)
+            {
                 pendingItem.reset();
-            if (currentItem.has_value() && currentItem->kind == boundChord && currentItem->note == note)
-                deferredRelease = {note, sample, true};
+                schedule.reset();
+            }
+
+            // Also a chord whose key was let go while this one waited for its quantised start:
+            // with nothing left to replace it, it would otherwise play on with no key held.
+            if (currentItem.has_value() && currentItem->kind == boundChord && currentItem->note >= 12
+                && currentItem->note <= 127 && boundKeyHolds[(size_t) currentItem->note] == 0)
+                deferredRelease = {currentItem->note, sample, true};
         }
         return;
     }

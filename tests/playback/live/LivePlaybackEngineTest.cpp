@@ -556,6 +556,49 @@ TEST_F (LivePlaybackEngineTest, ReleasingOneBoundKeyAndPressingAnotherAtOneSampl
     EXPECT_EQ (live.getPlayingState(), LivePlaybackEngine::PlayingState {});
 }
 
+TEST_F (LivePlaybackEngineTest, UnderQuantiseAReleasedBoundChordPlaysUntilTheNextOneStarts)
+{
+    // 120 bpm at 48 kHz: the grid is one beat, 24000 samples.
+    liveHost.bound[48] = boundTo (67);
+    liveHost.bound[50] = boundTo (71);
+    liveHost.bound[50].clipUid = 2;
+    liveHost.bound[52] = boundTo (72);
+    liveHost.bound[52].clipUid = 3;
+    live.setPlayQuantize (true);
+    step();
+
+    const auto keys = [] (int sample, std::initializer_list<std::pair<int, bool>> presses)
+    {
+        juce::MidiBuffer buffer;
+        for (const auto& [key, pressed] : presses)
+            buffer.addEvent (pressed ? juce::MidiMessage::noteOn (1, key, (juce::uint8) 100)
+                                     : juce::MidiMessage::noteOff (1, key),
+                             sample);
+        return buffer;
+    };
+    const auto until = [this] (long sample)
+    {
+        std::vector<Event> events;
+        while (elapsed + blockSize <= sample)
+            for (const auto& e : step().first)
+                events.push_back (e);
+        return events;
+    };
+
+    step (blockSize, keys (0, {{48, true}}));
+    EXPECT_EQ (until (24000 + blockSize), (std::vector<Event> {on (24000, 67)}));
+
+    // Let go of 48 and press 50 at one sample: 48's chord plays on until 50's starts on the beat.
+    EXPECT_TRUE (step (blockSize, keys (10, {{48, false}, {50, true}})).first.empty());
+    EXPECT_EQ (until (48000 + blockSize), (std::vector<Event> {off (48000, 67), on (48000, 71)}));
+
+    // Switching to 52 and letting it go before its beat leaves no key held: 50's chord stops.
+    step (blockSize, keys (10, {{50, false}, {52, true}}));
+    const long at = elapsed;
+    EXPECT_EQ (step (blockSize, keys (20, {{52, false}})).first, (std::vector<Event> {off (at + 20, 71)}));
+    EXPECT_TRUE (until (72000 + blockSize).empty());
+}
+
 TEST_F (LivePlaybackEngineTest, BoundChordPlaysItsChildPartsOnTheirTracks)
 {
     live.observeArrangement (arrangement);
