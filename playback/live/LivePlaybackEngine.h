@@ -30,7 +30,8 @@ class PlaybackEngineManager;
 
     Requests are built on the message thread and handed over under a spin lock that the audio thread
     only tries; what plays is published back through a second slot pair and a 20 Hz timer that
-    tells the observers on the message thread.
+    tells the observers on the message thread. A performance's pattern is built on the message
+    thread too (PerformanceBuilder) and starts at the first block after it is ready.
 */
 class LivePlaybackEngine : public Core::Sequencer::ISubject,
                            public Core::Sequencer::Project::Observer,
@@ -226,6 +227,7 @@ private:
     void clearHeldNotes() noexcept;
     bool isBoundChordActive() const noexcept;
     void passThroughNote (const juce::MidiMessage& message, int sample) noexcept;
+    void followMainArrangement();
     std::int64_t quantisedStart (int offset) const noexcept;
     void schedulePending (int offset) noexcept;
     void startIfDue (int sample) noexcept;
@@ -248,7 +250,6 @@ private:
     std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Arrangement>>
         arrangementRegistration;
     std::weak_ptr<Core::Sequencer::Arrangement> observedArrangement;
-    void followMainArrangement();
     std::optional<PlayItem> pendingItem, currentItem;
     bool routeToTrackEngine = false;
     std::atomic<std::uint32_t> motionPreviewTrackUid {0};
