@@ -1476,6 +1476,11 @@ void PluginAudioProcessor::LiveHost::clearPlayedKeys() noexcept
     processor.keyboardStateManager.setAllKeysState (1, false);
 }
 
+void PluginAudioProcessor::LiveBoundKeysFollower::onBoundKeysChanged (const Bind::Model::Keys&)
+{
+    processor.liveEngine.boundKeysChanged();
+}
+
 void PluginAudioProcessor::LivePlaybackFollower::onLivePlaybackChanged (std::uint32_t arrangementUid,
                                                                         std::uint32_t trackUid, std::uint32_t clipUid,
                                                                         int kind)

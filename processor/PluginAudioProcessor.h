@@ -619,12 +619,23 @@ private:
         std::atomic<int> note {-1};
     };
 
+    /** Tells the live engine when the bound keys change; message thread. */
+    struct LiveBoundKeysFollower : Bind::Model::Observer
+    {
+        explicit LiveBoundKeysFollower (PluginAudioProcessor& p) : processor (p) {}
+        void onBoundKeysChanged (const Bind::Model::Keys& keys) override;
+        PluginAudioProcessor& processor;
+    };
+
     ZoneKeySelection zoneKeySelection {*this};
     LiveHost liveHost {*this};
     ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
     LivePlaybackFollower livePlaybackFollower {*this};
     Core::Sequencer::ScopedObserver<LivePlaybackFollower, ::Quorel::Playback::LivePlaybackEngine> liveRegistration {
         livePlaybackFollower, liveEngine};
+    LiveBoundKeysFollower liveBoundKeysFollower {*this};
+    Core::Sequencer::ScopedObserver<LiveBoundKeysFollower, Bind::Model> liveBoundKeysRegistration {
+        liveBoundKeysFollower, bindModel};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;

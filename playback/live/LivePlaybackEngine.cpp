@@ -911,6 +911,9 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
     if (stopRequested.exchange (false))
         stopAll();
 
+    if (boundKeysReplaced.exchange (false))
+        boundKeyHolds.fill (0);
+
     if (host.hasBoundKeys() == std::optional<bool> (false))
     {
         boundKeyHolds.fill (0);

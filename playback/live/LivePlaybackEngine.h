@@ -193,6 +193,10 @@ public:
     void setChordsOnly (bool on) noexcept;
     void setMotionPreviewTrackUid (std::uint32_t uid) noexcept { motionPreviewTrackUid.store (uid); }
 
+    /** The bound keys changed: the counts of held bound keys start again from zero at the next
+        block, so a key let go while it was not bound cannot stay counted as held. */
+    void boundKeysChanged() noexcept { boundKeysReplaced.store (true); }
+
     /** The chord-duration choice as a length in beats: choice 0 is half a beat, 9 is 16 beats. */
     static double chordDurationForChoice (int choice) noexcept;
 
@@ -303,6 +307,7 @@ private:
     int frontSlot = 0;
     juce::SpinLock stateLock;
     std::atomic<bool> stopRequested {false};
+    std::atomic<bool> boundKeysReplaced {false};
 
     JUCE_DECLARE_NON_COPYABLE (LivePlaybackEngine)
 };

@@ -400,6 +400,27 @@ TEST_F (LivePlaybackEngineTest, BoundKeyPlaysWhileHeldOnAnyChannel)
     EXPECT_TRUE (step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)}})).first.empty());
 }
 
+TEST_F (LivePlaybackEngineTest, AKeyLetGoWhileUnboundIsNotCountedAsHeld)
+{
+    liveHost.bound[48] = boundTo (67);
+    liveHost.bound[50] = boundTo (71);
+    step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)}}));
+
+    // 48 is unbound while held, so its release passes through; then it is bound again.
+    const auto saved = liveHost.bound[48];
+    liveHost.bound[48] = {};
+    live.boundKeysChanged();
+    step (blockSize, input ({{0, juce::MidiMessage::noteOff (1, 48)}}));
+    liveHost.bound[48] = saved;
+    live.boundKeysChanged();
+    step();
+
+    step (blockSize, input ({{0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)}}));
+    const long at = elapsed;
+    EXPECT_EQ (step (blockSize, input ({{4, juce::MidiMessage::noteOff (1, 48)}})).first,
+               (std::vector<Event> {off (at + 4, 67)}));
+}
+
 TEST_F (LivePlaybackEngineTest, LatchedBoundKeyStopsOnSecondPress)
 {
     liveHost.bound[48] = boundTo (67);
