@@ -1374,10 +1374,12 @@ bool PluginAudioProcessor::LiveHost::getBoundChord (int note,
     item.clipUid = entry.clipUid;
     item.loopGrid = entry.loopGrid;
     item.raw = entry.raw;
-    item.sequence = entry.sequence;
+    // Everything the item holds shares the snapshot's ownership: the binding frees a replaced
+    // snapshot on the message thread once nothing else holds it, so the audio thread, letting go of
+    // an item or a player's sequence, never frees one.
+    item.sequence = ::Quorel::Playback::LivePlaybackEngine::SequencePtr (snapshot, entry.sequence.get());
     item.openEnded = entry.openEnded;
-    // The entry's child parts are immutable and shared; the item keeps them alive.
-    item.childParts = entry.childParts;
+    item.childParts = std::shared_ptr<const void> (snapshot, entry.childParts.get());
     if (entry.childParts != nullptr)
     {
         item.progressMode = entry.childParts->progressMode;
@@ -1408,7 +1410,7 @@ bool PluginAudioProcessor::LiveHost::getChildPart (const ::Quorel::Playback::Liv
     if (found == parts->parts.end() || found->second.sequence == nullptr)
         return false;
 
-    part.sequence = found->second.sequence;
+    part.sequence = ::Quorel::Playback::LivePlaybackEngine::SequencePtr (item.childParts, found->second.sequence.get());
     part.loops = found->second.loops;
     return true;
 }
