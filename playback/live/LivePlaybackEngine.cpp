@@ -107,12 +107,16 @@ void LivePlaybackEngine::onTrackAdded (Core::Sequencer::Arrangement& arrangement
         if (track == nullptr || track->isMaster())
             continue;
 
-        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+        // Only this thread adds players, so the look-up needs no lock; the audio thread waits
+        // for the append alone.
         if (std::find (trackPlayerUids.begin(), trackPlayerUids.end(), uid) != trackPlayerUids.end())
             continue;
 
+        juce::MidiBuffer buffer;
+        buffer.ensureSize (trackPlayerBufferBytes);
+        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
         trackPlayers.emplace_back();
-        trackPlayerBuffers.emplace_back().ensureSize (trackPlayerBufferBytes);
+        trackPlayerBuffers.push_back (std::move (buffer));
         trackPlayerUids.push_back (uid);
     }
 }
