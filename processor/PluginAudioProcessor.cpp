@@ -104,6 +104,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     FixedArrangements empty;
     ensureFixedArrangements (empty);
+    liveEngine.observeArrangement (fixedArrangements[FixedArrangements::arrange]);
     rebuildBrowseTrackManagers();
     ensureGlobalVoicingTransform();
 
@@ -968,6 +969,7 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
         analysisAutoDetect->rebind (fixedArrangements[FixedArrangements::analyse]);
     if (loaded)
         buildSuggestModel();
+    liveEngine.observeProject (*project);
 
     return loaded;
 }
@@ -1376,9 +1378,55 @@ bool PluginAudioProcessor::LiveHost::getBoundChord (int note,
     item.clipUid = entry.clipUid;
     item.loopGrid = entry.loopGrid;
     item.raw = entry.raw;
-    item.sequence = entry.sequence;
+    // Everything the item holds shares the snapshot's ownership: the binding frees a replaced
+    // snapshot on the message thread once nothing else holds it, so the audio thread, letting go of
+    // an item or a player's sequence, never frees one.
+    item.sequence = ::Quorel::Playback::LivePlaybackEngine::SequencePtr (snapshot, entry.sequence.get());
     item.openEnded = entry.openEnded;
+    item.childParts = std::shared_ptr<const void> (snapshot, entry.childParts.get());
+    if (entry.childParts != nullptr)
+    {
+        item.progressMode = entry.childParts->progressMode;
+        item.progressLength = entry.childParts->progressLength;
+        item.progressTrackUid = entry.childParts->progressTrackUid;
+    }
     return entry.sequence != nullptr;
+}
+
+std::optional<bool> PluginAudioProcessor::LiveHost::hasBoundKeys() noexcept
+{
+    const auto snapshot = processor.bindModel.getSnapshot();
+    if (snapshot == nullptr)
+        return std::nullopt;
+    return !snapshot->keys.empty();
+}
+
+bool PluginAudioProcessor::LiveHost::getChildPart (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                                   std::uint32_t trackUid,
+                                                   ::Quorel::Playback::LivePlaybackEngine::ChildPart& part) noexcept
+{
+    // Bound chords are the only items with child parts, and only this host fills them.
+    const auto* parts = static_cast<const Bind::ChildParts*> (item.childParts.get());
+    if (parts == nullptr)
+        return false;
+
+    const auto found = parts->parts.find (trackUid);
+    if (found == parts->parts.end() || found->second.sequence == nullptr)
+        return false;
+
+    part.sequence = ::Quorel::Playback::LivePlaybackEngine::SequencePtr (item.childParts, found->second.sequence.get());
+    part.loops = found->second.loops;
+    return true;
+}
+
+std::uint32_t
+PluginAudioProcessor::LiveHost::getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                                  int index) noexcept
+{
+    const auto* parts = static_cast<const Bind::ChildParts*> (item.childParts.get());
+    if (parts == nullptr || index < 0 || index >= (int) parts->childTrackUids.size())
+        return 0;
+    return *std::next (parts->childTrackUids.begin(), index);
 }
 
 bool PluginAudioProcessor::LiveHost::applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output,
@@ -1432,6 +1480,11 @@ void PluginAudioProcessor::LiveHost::setPlayedKey (int note, bool on) noexcept
 void PluginAudioProcessor::LiveHost::clearPlayedKeys() noexcept
 {
     processor.keyboardStateManager.setAllKeysState (1, false);
+}
+
+void PluginAudioProcessor::LiveBoundKeysFollower::onBoundKeysChanged (const Bind::Model::Keys&)
+{
+    processor.liveEngine.boundKeysChanged();
 }
 
 void PluginAudioProcessor::LivePlaybackFollower::onLivePlaybackChanged (std::uint32_t arrangementUid,

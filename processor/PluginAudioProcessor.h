@@ -585,6 +585,11 @@ private:
         std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
         bool isBoundKey (int note) noexcept override;
         bool getBoundChord (int note, ::Quorel::Playback::LivePlaybackEngine::PlayItem& item) noexcept override;
+        std::optional<bool> hasBoundKeys() noexcept override;
+        bool getChildPart (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item, std::uint32_t trackUid,
+                           ::Quorel::Playback::LivePlaybackEngine::ChildPart& part) noexcept override;
+        std::uint32_t getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
+                                        int index) noexcept override;
         bool applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output, std::uint32_t clipUid,
                             std::uint32_t arrangementUid, int from, int to,
                             const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
@@ -614,12 +619,23 @@ private:
         std::atomic<int> note {-1};
     };
 
+    /** Tells the live engine when the bound keys change; message thread. */
+    struct LiveBoundKeysFollower : Bind::Model::Observer
+    {
+        explicit LiveBoundKeysFollower (PluginAudioProcessor& p) : processor (p) {}
+        void onBoundKeysChanged (const Bind::Model::Keys& keys) override;
+        PluginAudioProcessor& processor;
+    };
+
     ZoneKeySelection zoneKeySelection {*this};
     LiveHost liveHost {*this};
     ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
     LivePlaybackFollower livePlaybackFollower {*this};
     Core::Sequencer::ScopedObserver<LivePlaybackFollower, ::Quorel::Playback::LivePlaybackEngine> liveRegistration {
         livePlaybackFollower, liveEngine};
+    LiveBoundKeysFollower liveBoundKeysFollower {*this};
+    Core::Sequencer::ScopedObserver<LiveBoundKeysFollower, Bind::Model> liveBoundKeysRegistration {
+        liveBoundKeysFollower, bindModel};
 
     juce::CriticalSection stateLock;
     bool isExporting = false;

@@ -5,6 +5,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "sequencer/notes/TransformOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@ namespace
 constexpr double ticksPerQuarter = 960.0;
 constexpr double trackPlayerChase = 240.0;
 constexpr double mainPlayerChase = 960.0;
+constexpr size_t trackPlayerBufferBytes = 1 << 16;
 
 bool inRange (int channel, int note) noexcept { return channel >= 1 && channel <= 16 && note >= 12 && note <= 127; }
 } // namespace
@@ -26,10 +28,98 @@ LivePlaybackEngine::LivePlaybackEngine (Host& h) : host (h)
     for (auto* buffer : {&engineBuffer, &outputBuffer, &keysLockBuffer, &scratchBuffer})
         buffer->ensureSize (bufferBytes);
 
+    if (auto* project = host.getProject())
+        observeProject (*project);
+
     startTimerHz (20);
 }
 
-LivePlaybackEngine::~LivePlaybackEngine() { stopTimer(); }
+LivePlaybackEngine::~LivePlaybackEngine()
+{
+    stopTimer();
+    arrangementRegistration.reset();
+    projectRegistration.reset();
+}
+
+//==============================================================================
+void LivePlaybackEngine::observeProject (Core::Sequencer::Project& project)
+{
+    projectRegistration.reset();
+    projectRegistration =
+        std::make_unique<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Project>> (*this,
+                                                                                                         project);
+
+    std::shared_ptr<Core::Sequencer::MotionTransform> motion;
+    for (const auto uid : project.getGlobalTransformUids())
+        if ((motion = project.getTransformAs<Core::Sequencer::MotionTransform> (uid).lock()) != nullptr)
+            break;
+    performances.setMotionTransform (motion);
+
+    followMainArrangement();
+}
+
+void LivePlaybackEngine::followMainArrangement()
+{
+    // A restore replaces the main arrangement together with the project.
+    if (auto main = host.getMainArrangement(); main != nullptr && main != observedArrangement.lock())
+        observeArrangement (main);
+}
+
+void LivePlaybackEngine::onGlobalTransformCreated (Core::Sequencer::Project& project, unsigned int transformUid)
+{
+    const auto transform = project.getTransform (transformUid).lock();
+    if (transform == nullptr)
+        return;
+
+    const auto& kinds = Core::Sequencer::TransformOrder::getMotionTransformTypes();
+    if (std::find (kinds.begin(), kinds.end(), transform->getTypeName()) == kinds.end())
+        return;
+
+    if (auto motion = std::dynamic_pointer_cast<Core::Sequencer::MotionTransform> (transform))
+        performances.setMotionTransform (motion);
+}
+
+void LivePlaybackEngine::observeArrangement (const std::shared_ptr<Core::Sequencer::Arrangement>& arrangement)
+{
+    arrangementRegistration.reset();
+    observedArrangement = arrangement;
+    if (arrangement == nullptr)
+        return;
+
+    arrangementRegistration =
+        std::make_unique<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Arrangement>> (
+            *this, *arrangement);
+    onTrackAdded (*arrangement, 0);
+}
+
+void LivePlaybackEngine::onTrackAdded (Core::Sequencer::Arrangement& arrangement, unsigned int trackUid)
+{
+    std::vector<std::uint32_t> uids;
+    if (trackUid != 0)
+        uids.push_back (trackUid);
+    else
+        for (const auto& track : arrangement.getTracks())
+            uids.push_back (track->getUid());
+
+    for (const auto uid : uids)
+    {
+        const auto track = arrangement.getTrack (uid);
+        if (track == nullptr || track->isMaster())
+            continue;
+
+        // Only this thread adds players, so the look-up needs no lock; the audio thread waits
+        // for the append alone.
+        if (std::find (trackPlayerUids.begin(), trackPlayerUids.end(), uid) != trackPlayerUids.end())
+            continue;
+
+        juce::MidiBuffer buffer;
+        buffer.ensureSize (trackPlayerBufferBytes);
+        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+        trackPlayers.emplace_back();
+        trackPlayerBuffers.push_back (std::move (buffer));
+        trackPlayerUids.push_back (uid);
+    }
+}
 
 double LivePlaybackEngine::chordDurationForChoice (int choice) noexcept
 {
@@ -162,6 +252,8 @@ void LivePlaybackEngine::timerCallback()
         }
     }
 
+    performances.refresh();
+
     // Sequences nobody but this list holds any more are freed here, off the audio thread.
     {
         const juce::SpinLock::ScopedLockType lock (requestLock);
@@ -183,6 +275,18 @@ float LivePlaybackEngine::getPlaybackProgress() const noexcept
     const auto& state = publishedState;
     if (state.arrangementUid == 0 || state.trackUid == 0 || (!state.isTrackPreview && state.clipUid == 0))
         return -1.0f;
+
+    if (state.progressMode == 2 && state.progressTrackUid != 0)
+    {
+        const juce::SpinLock::ScopedTryLockType lock (trackPlayersLock);
+        if (lock.isLocked())
+            for (size_t i = 0; i < trackPlayerUids.size(); ++i)
+                if (trackPlayerUids[i] == state.progressTrackUid && trackPlayers[i].getProgress() >= 0.0f)
+                    return trackPlayers[i].getProgress();
+    }
+
+    if (state.progressMode != 0 && state.progressLength > 0.0)
+        return mainPlayer.progressAgainst (state.progressLength);
     if (!state.isTrackPreview && state.openEnded)
         return 1.0f;
     return mainPlayer.getProgress();
@@ -348,16 +452,43 @@ void LivePlaybackEngine::startPending() noexcept
     mainPlayer.setSequence (currentItem->sequence, currentItem->velocity, options);
 
     routeToTrackEngine = activeMotionTrackUid != 0 || currentItem->onOwnTrackEngine;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+        for (size_t i = 0; i < trackPlayers.size(); ++i)
+        {
+            ChildPart part;
+            const bool hasPart =
+                currentItem->childParts != nullptr && host.getChildPart (*currentItem, trackPlayerUids[i], part);
+            LivePlayer::StartOptions partOptions;
+            partOptions.restart =
+                !currentItem->keepPosition && (retrigger.load() || (hasPart && !part.loops) || !follows);
+            partOptions.chaseWindow = trackPlayerChase;
+            trackPlayers[i].setSequence (hasPart ? part.sequence : nullptr, hasPart ? currentItem->velocity : 1.0f,
+                                         partOptions);
+        }
+    }
+
     host.setKeysLockPreviewClip (currentItem->clipUid, currentItem->arrangementUid);
 }
 
 void LivePlaybackEngine::silenceEngines() noexcept
 {
-    if (blockEngines == nullptr || !currentItem.has_value() || !routeToTrackEngine)
+    if (blockEngines == nullptr || !currentItem.has_value())
         return;
 
-    const auto target = activeMotionTrackUid != 0 ? activeMotionTrackUid : currentItem->trackUid;
-    blockEngines->requestAllNotesOffForTrack (target);
+    if (routeToTrackEngine)
+        blockEngines->requestAllNotesOffForTrack (activeMotionTrackUid != 0 ? activeMotionTrackUid
+                                                                            : currentItem->trackUid);
+
+    if (currentItem->childParts != nullptr)
+        for (int i = 0;; ++i)
+        {
+            const auto uid = host.getChildTrackUid (*currentItem, i);
+            if (uid == 0)
+                break;
+            blockEngines->requestAllNotesOffForTrack (uid);
+        }
 }
 
 void LivePlaybackEngine::stopCurrent() noexcept
@@ -369,11 +500,18 @@ void LivePlaybackEngine::stopCurrent() noexcept
     options.restart = true;
     options.chaseWindow = trackPlayerChase;
     mainPlayer.setSequence (nullptr, 1.0f, options);
+    {
+        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+        for (auto& player : trackPlayers)
+            player.setSequence (nullptr, 1.0f, options);
+    }
     host.clearPlayedKeys();
 }
 
 void LivePlaybackEngine::stopAll() noexcept
 {
+    clearHeldNotes();
+    cancelPerformance();
     for (auto& channel : passThroughCounts)
         channel.fill (0);
     boundKeyHolds.fill (0);
@@ -383,8 +521,22 @@ void LivePlaybackEngine::stopAll() noexcept
 
 void LivePlaybackEngine::updateTimings() noexcept
 {
-    if (currentItem.has_value())
-        mainPlayer.setTiming ({blockSampleRate, bpm, ticksPerQuarter, currentItem->loopGrid});
+    if (!currentItem.has_value())
+        return;
+
+    // An open-ended chord with child parts is held: only its looping parts repeat.
+    const bool held =
+        currentItem->openEnded && currentItem->childParts != nullptr && host.getChildTrackUid (*currentItem, 0) != 0;
+    mainPlayer.setTiming ({blockSampleRate, bpm, ticksPerQuarter, held ? -1.0 : currentItem->loopGrid});
+
+    const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+    for (size_t i = 0; i < trackPlayers.size(); ++i)
+    {
+        ChildPart part;
+        const bool loops = currentItem->childParts != nullptr && currentItem->progressMode == 2
+                           && host.getChildPart (*currentItem, trackPlayerUids[i], part) && part.loops;
+        trackPlayers[i].setTiming ({blockSampleRate, bpm, ticksPerQuarter, loops ? currentItem->progressLength : -1.0});
+    }
 }
 
 void LivePlaybackEngine::renderUpTo (int sample) noexcept
@@ -395,6 +547,20 @@ void LivePlaybackEngine::renderUpTo (int sample) noexcept
 
     const int from = renderedUpTo;
     renderedUpTo = sample;
+
+    if (blockEngines != nullptr)
+    {
+        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
+        for (size_t i = 0; i < trackPlayers.size(); ++i)
+        {
+            auto& buffer = trackPlayerBuffers[i];
+            buffer.clear();
+            trackPlayers[i].renderBlock (buffer, n, from, {});
+            if (!buffer.isEmpty())
+                blockEngines->forwardLiveMidiToTrack (trackPlayerUids[i], buffer);
+            buffer.clear();
+        }
+    }
 
     if (!routeToTrackEngine)
     {
@@ -431,12 +597,21 @@ void LivePlaybackEngine::handleBoundKey (const juce::MidiMessage& message, int s
 
     if (!pressed)
     {
+        // The stop waits for a later sample: a key pressed at this same sample switches chords
+        // directly instead.
         if (!latch.load() && holds == 0)
         {
             if (pendingItem.has_value() && pendingItem->kind == boundChord && pendingItem->note == note)
+            {
                 pendingItem.reset();
-            if (currentItem.has_value() && currentItem->kind == boundChord && currentItem->note == note)
-                stopCurrent();
+                schedule.reset();
+            }
+
+            // Also a chord whose key was let go while this one waited for its quantised start:
+            // with nothing left to replace it, it would otherwise play on with no key held.
+            if (currentItem.has_value() && currentItem->kind == boundChord && currentItem->note >= 12
+                && currentItem->note <= 127 && boundKeyHolds[(size_t) currentItem->note] == 0)
+                deferredRelease = {currentItem->note, sample, true};
         }
         return;
     }
@@ -463,6 +638,20 @@ void LivePlaybackEngine::handleBoundKey (const juce::MidiMessage& message, int s
     startIfDue (sample);
 }
 
+void LivePlaybackEngine::checkDeferredRelease (int sample) noexcept
+{
+    if (!deferredRelease.active || deferredRelease.sample >= sample)
+        return;
+
+    deferredRelease.active = false;
+    const int note = deferredRelease.note;
+    if (!latch.load() && boundKeyHolds[(size_t) note] == 0 && !pendingItem.has_value() && currentItem.has_value()
+        && currentItem->kind == boundChord && currentItem->note == note)
+    {
+        stopCurrent();
+    }
+}
+
 void LivePlaybackEngine::passThroughNote (const juce::MidiMessage& message, int sample) noexcept
 {
     const int channel = message.getChannel();
@@ -482,70 +671,237 @@ void LivePlaybackEngine::passThroughNote (const juce::MidiMessage& message, int 
 
 void LivePlaybackEngine::walkEvents (int numSamples, const juce::MidiBuffer& midi) noexcept
 {
-    auto it = midi.begin();
-    while (it != midi.end())
+    // Played notes are gathered per sample position and handled as one group, through the keys
+    // lock; a bound key or an All Notes Off first handles the notes gathered before it.
+    keysLockBuffer.clear();
+    int groupSample = 0;
+
+    for (const auto metadata : midi)
     {
-        const int sample = (*it).samplePosition;
-        keysLockBuffer.clear();
+        const int sample = metadata.samplePosition;
+        const auto message = metadata.getMessage();
 
-        // One sample position at a time: bound keys and controllers in order, played notes as one
-        // group through the keys lock.
-        for (; it != midi.end() && (*it).samplePosition == sample; ++it)
+        checkDeferredRelease (sample);
+        if (!keysLockBuffer.isEmpty() && sample != groupSample)
+            handleNoteGroup (groupSample);
+
+        if (message.isNoteOnOrOff() && host.isZoneKey (message.getNoteNumber()))
         {
-            const auto message = (*it).getMessage();
-
-            if (message.isNoteOnOrOff() && host.isZoneKey (message.getNoteNumber()))
-            {
-                if (message.isNoteOn())
-                    host.selectZoneKey (message.getNoteNumber());
-                continue;
-            }
-
-            startIfDue (sample);
-
-            if (message.isNoteOnOrOff() && host.isBoundKey (message.getNoteNumber()))
-                handleBoundKey (message, sample);
-            else if (message.isAllNotesOff())
-            {
-                renderUpTo (sample);
-                stopAll();
-                outputBuffer.addEvent (message, sample);
-            }
-            else if (message.isNoteOnOrOff())
-                keysLockBuffer.addEvent (message, sample);
-            else
-                outputBuffer.addEvent (message, sample);
-        }
-
-        if (keysLockBuffer.isEmpty())
+            if (message.isNoteOn())
+                host.selectZoneKey (message.getNoteNumber());
             continue;
-
-        renderUpTo (sample);
-        scratchBuffer.clear();
-        const auto clipUid = currentItem.has_value() ? currentItem->clipUid : 0u;
-        const auto arrangementUid = currentItem.has_value() ? currentItem->arrangementUid : 0u;
-
-        if (host.applyKeysLock (keysLockBuffer, scratchBuffer, clipUid, arrangementUid, sample, sample + 1,
-                                *currentBlock))
-        {
-            keysLockApplied = true;
-            keysLockBuffer.swapWith (scratchBuffer);
         }
 
-        for (const auto metadata : keysLockBuffer)
-        {
-            const auto message = metadata.getMessage();
-            if (message.isNoteOnOrOff())
-                passThroughNote (message, sample);
-            else
-                outputBuffer.addEvent (message, sample);
-        }
+        const bool boundHit = message.isNoteOnOrOff() && host.isBoundKey (message.getNoteNumber());
+        if (boundHit || message.isAllNotesOff())
+            handleNoteGroup (groupSample);
 
-        keysLockBuffer.clear();
-        scratchBuffer.clear();
+        startIfDue (sample);
+
+        if (boundHit)
+            handleBoundKey (message, sample);
+        else if (message.isAllNotesOff())
+        {
+            renderUpTo (sample);
+            stopAll();
+            outputBuffer.addEvent (message, sample);
+        }
+        else if (message.isNoteOnOrOff())
+        {
+            keysLockBuffer.addEvent (message, sample);
+            groupSample = sample;
+        }
+        else
+            outputBuffer.addEvent (message, sample);
     }
 
-    juce::ignoreUnused (numSamples);
+    handleNoteGroup (groupSample);
+    checkDeferredRelease (numSamples);
+}
+
+void LivePlaybackEngine::handleNoteGroup (int sample) noexcept
+{
+    if (keysLockBuffer.isEmpty())
+        return;
+
+    startIfDue (sample);
+    renderUpTo (sample);
+
+    const bool noneHeldBefore = heldNotes.empty();
+    scratchBuffer.clear();
+    const auto clipUid = currentItem.has_value() ? currentItem->clipUid : 0u;
+    const auto arrangementUid = currentItem.has_value() ? currentItem->arrangementUid : 0u;
+    if (host.applyKeysLock (keysLockBuffer, scratchBuffer, clipUid, arrangementUid, sample, sample + 1, *currentBlock))
+    {
+        keysLockApplied = true;
+        keysLockBuffer.swapWith (scratchBuffer);
+    }
+    scratchBuffer.clear();
+
+    int noteOffs = 0, noteOns = 0;
+    for (const auto metadata : keysLockBuffer)
+    {
+        const auto message = metadata.getMessage();
+        noteOffs += message.isNoteOff (true) ? 1 : 0;
+        noteOns += message.isNoteOn() ? 1 : 0;
+    }
+
+    // Note-offs first, then note-ons: the pattern is asked for once, after the last of them.
+    int seen = 0;
+    for (const auto metadata : keysLockBuffer)
+        if (const auto message = metadata.getMessage(); message.isNoteOff (true))
+            handleInputNote (message, sample, ++seen == noteOffs && noteOns == 0, noneHeldBefore);
+    seen = 0;
+    for (const auto metadata : keysLockBuffer)
+        if (const auto message = metadata.getMessage(); message.isNoteOn())
+            handleInputNote (message, sample, ++seen == noteOns, noneHeldBefore);
+    for (const auto metadata : keysLockBuffer)
+        if (const auto message = metadata.getMessage(); !message.isNoteOnOrOff())
+            handleInputNote (message, sample, false, noneHeldBefore);
+
+    if (!latch.load() && heldNotes.empty())
+    {
+        if (pendingItem.has_value() && pendingItem->kind == performance)
+        {
+            pendingItem.reset();
+            schedule.reset();
+        }
+        if (currentItem.has_value() && currentItem->kind == performance)
+        {
+            stopCurrent();
+            schedule.reset();
+        }
+        cancelPerformance();
+    }
+    if (heldNotes.empty())
+        latchedNotes.clear();
+
+    keysLockBuffer.clear();
+    schedulePending (sample);
+    startIfDue (sample);
+}
+
+bool LivePlaybackEngine::isBoundChordActive() const noexcept
+{
+    return (currentItem.has_value() && currentItem->kind == boundChord)
+           || (pendingItem.has_value() && pendingItem->kind == boundChord);
+}
+
+void LivePlaybackEngine::handleInputNote (const juce::MidiMessage& message, int sample, bool last,
+                                          bool noneHeldBefore) noexcept
+{
+    if (message.isAllNotesOff())
+    {
+        stopAll();
+        outputBuffer.addEvent (message, sample);
+        return;
+    }
+    if (!message.isNoteOnOrOff())
+    {
+        outputBuffer.addEvent (message, sample);
+        return;
+    }
+
+    const int channel = message.getChannel();
+    const int note = message.getNoteNumber();
+    const bool passedBefore = message.isNoteOff (true) && inRange (channel, note)
+                              && passThroughCounts[(size_t) channel - 1][(size_t) note] > 0;
+    const bool motionAllowed = performances.isMotionEffective()
+                               && (blockEngines == nullptr || blockEngines->getArmedTrackUid() == 0)
+                               && !chordsOnly.load();
+    const bool boundActive = isBoundChordActive();
+
+    if (!passedBefore && !boundActive && motionAllowed)
+    {
+        handlePerformanceNote (message, last, noneHeldBefore);
+        return;
+    }
+
+    if (boundActive || !motionAllowed)
+        clearHeldNotes();
+    passThroughNote (message, sample);
+}
+
+void LivePlaybackEngine::handlePerformanceNote (const juce::MidiMessage& message, bool last,
+                                                bool noneHeldBefore) noexcept
+{
+    const int key = message.getNoteNumber();
+    const bool pressed = message.isNoteOn();
+
+    if (pressed)
+    {
+        ++heldNoteCounts[(size_t) key];
+        heldNotes.set (key, message.getVelocity());
+        latchedNotes.set (key, message.getVelocity());
+    }
+    else if (heldNoteCounts[(size_t) key] > 0 && --heldNoteCounts[(size_t) key] < 1)
+        heldNotes.remove (key);
+
+    if (!last)
+        return;
+
+    const auto& notes = latch.load() ? latchedNotes : heldNotes;
+    if (notes.empty())
+        return;
+
+    const bool keepPosition = !(pressed && (retrigger.load() || noneHeldBefore));
+    unsentKeepPosition = keepPosition && (!performanceUnsent || unsentKeepPosition);
+    performanceUnsent = true;
+    postPerformance();
+}
+
+void LivePlaybackEngine::postPerformance() noexcept
+{
+    if (!performanceUnsent)
+        return;
+
+    const auto& notes = latch.load() ? latchedNotes : heldNotes;
+    if (notes.empty())
+    {
+        performanceUnsent = false;
+        return;
+    }
+
+    if (performances.post (notes, unsentKeepPosition, performanceSerial + 1))
+    {
+        ++performanceSerial;
+        performanceUnsent = false;
+        unsentKeepPosition = true;
+    }
+}
+
+void LivePlaybackEngine::cancelPerformance() noexcept
+{
+    // A pattern still being built for the former chord is dropped when it arrives.
+    ++performanceSerial;
+    performanceUnsent = false;
+    unsentKeepPosition = true;
+}
+
+void LivePlaybackEngine::takePerformance() noexcept
+{
+    postPerformance();
+
+    auto pattern = performances.take();
+    if (!pattern.has_value() || pattern->serial != performanceSerial || isBoundChordActive()
+        || (latch.load() ? latchedNotes : heldNotes).empty())
+        return;
+
+    PlayItem item;
+    item.kind = performance;
+    item.sequence = std::move (pattern->sequence);
+    item.openEnded = pattern->openEnded;
+    item.loopGrid = pattern->loopGrid;
+    item.keepPosition = pattern->keepPosition;
+    pendingItem = std::move (item);
+    updateTimings();
+}
+
+void LivePlaybackEngine::clearHeldNotes() noexcept
+{
+    heldNotes.clear();
+    latchedNotes.clear();
+    heldNoteCounts.fill (0);
 }
 
 void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, const Transport::BlockPosition& block,
@@ -558,6 +914,18 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
 
     if (stopRequested.exchange (false))
         stopAll();
+
+    if (boundKeysReplaced.exchange (false))
+        boundKeyHolds.fill (0);
+
+    if (host.hasBoundKeys() == std::optional<bool> (false))
+    {
+        boundKeyHolds.fill (0);
+        if (pendingItem.has_value() && pendingItem->kind == boundChord)
+            pendingItem.reset();
+        if (currentItem.has_value() && currentItem->kind == boundChord)
+            stopCurrent();
+    }
 
     bpm = position.getBpm().orFallback (120.0);
     if (sampleRate <= 0.0 || bpm <= 0.0)
@@ -587,8 +955,10 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
     }
 
     takeRequest();
+    takePerformance();
     renderedUpTo = 0;
     keysLockApplied = false;
+    deferredRelease = {};
     schedule.reset();
     schedulePending (0);
 
@@ -631,8 +1001,9 @@ void LivePlaybackEngine::publish() noexcept
 {
     PlayingState state;
     if (currentItem.has_value())
-        state = {currentItem->kind,    currentItem->arrangementUid, currentItem->trackUid,
-                 currentItem->clipUid, currentItem->clipUid == 0,   currentItem->openEnded};
+        state = {currentItem->kind,         currentItem->arrangementUid, currentItem->trackUid,
+                 currentItem->clipUid,      currentItem->clipUid == 0,   currentItem->openEnded,
+                 currentItem->progressMode, currentItem->progressLength, currentItem->progressTrackUid};
 
     const juce::SpinLock::ScopedTryLockType lock (stateLock);
     if (!lock.isLocked())

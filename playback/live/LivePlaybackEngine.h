@@ -2,6 +2,8 @@
 
 #include "playback/Transport.h"
 #include "playback/live/LivePlayer.h"
+#include "playback/live/PerformanceBuilder.h"
+#include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
 
@@ -11,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -21,14 +24,19 @@ namespace Quorel::Playback
 class PlaybackEngineManager;
 
 /** Plays what is not part of the running arrangement, in time with the transport: clip and track
-    previews the user interface asks for, chords bound to MIDI keys, and every other incoming event
-    passed through.
+    previews the user interface asks for, chords bound to MIDI keys (with the parts of the bound
+    child tracks, each played on its own track), performances of the played notes through the
+    project's global motion transform, and every other incoming event passed through.
 
     Requests are built on the message thread and handed over under a spin lock that the audio thread
     only tries; what plays is published back through a second slot pair and a 20 Hz timer that
-    tells the observers on the message thread.
+    tells the observers on the message thread. A performance's pattern is built on the message
+    thread too (PerformanceBuilder) and starts at the first block after it is ready.
 */
-class LivePlaybackEngine : public Core::Sequencer::ISubject, private juce::Timer
+class LivePlaybackEngine : public Core::Sequencer::ISubject,
+                           public Core::Sequencer::Project::Observer,
+                           public Core::Sequencer::Arrangement::Observer,
+                           private juce::Timer
 {
 public:
     enum PlayKind
@@ -61,6 +69,21 @@ public:
         int note = 255;
         float velocity = 1.0f;
         bool keepPosition = false;
+
+        /** The bound chord's child-track parts, read through the host; null for other kinds. */
+        std::shared_ptr<const void> childParts;
+        /** 0 no child part to follow, 1 the parts are held, 2 at least one part loops. */
+        int progressMode = 0;
+        /** Ticks: the chord's length on its track when it has child parts; a looping part loops at it. */
+        double progressLength = -1.0;
+        std::uint32_t progressTrackUid = 0;
+    };
+
+    /** One child track's part of a bound chord. */
+    struct ChildPart
+    {
+        SequencePtr sequence;
+        bool loops = false;
     };
 
     struct PlayingState
@@ -69,6 +92,9 @@ public:
         std::uint32_t arrangementUid = 0, trackUid = 0, clipUid = 0;
         bool isTrackPreview = false;
         bool openEnded = false;
+        int progressMode = 0;
+        double progressLength = -1.0;
+        std::uint32_t progressTrackUid = 0;
 
         bool operator== (const PlayingState&) const = default;
     };
@@ -103,6 +129,15 @@ public:
         /** Audio: fills the item with the chord bound to the key; false when none can be read now. */
         virtual bool getBoundChord (int /*note*/, PlayItem&) noexcept { return false; }
 
+        /** Audio: whether any key is bound; empty when that cannot be read now. */
+        virtual std::optional<bool> hasBoundKeys() noexcept { return std::nullopt; }
+
+        /** Audio: the part of the item for the track; false when it has none. */
+        virtual bool getChildPart (const PlayItem&, std::uint32_t /*trackUid*/, ChildPart&) noexcept { return false; }
+
+        /** Audio: the item's child tracks in order, 0 past the last. */
+        virtual std::uint32_t getChildTrackUid (const PlayItem&, int /*index*/) noexcept { return 0; }
+
         /** Audio: remaps played keys over samples [from, to); false when no keys lock is set. */
         virtual bool applyKeysLock (const juce::MidiBuffer&, juce::MidiBuffer&, std::uint32_t /*clipUid*/,
                                     std::uint32_t /*arrangementUid*/, int /*from*/, int /*to*/,
@@ -133,6 +168,19 @@ public:
     /** Publishes at once what the timer would publish next. */
     void publishNow() { timerCallback(); }
 
+    /** Takes the project's global motion transform and watches for a new one. */
+    void observeProject (Core::Sequencer::Project& project);
+
+    /** Watches the arrangement's tracks: each track that is not the master gets a player for the
+        child-track parts of bound chords. */
+    void observeArrangement (const std::shared_ptr<Core::Sequencer::Arrangement>& arrangement);
+
+    /** Builds a pattern of played notes at once instead of waiting for the message loop. */
+    void buildPerformanceNow() { performances.buildNow(); }
+
+    void onGlobalTransformCreated (Core::Sequencer::Project& project, unsigned int transformUid) override;
+    void onTrackAdded (Core::Sequencer::Arrangement& arrangement, unsigned int trackUid) override;
+
     //==============================================================================
     // Any thread.
     /** Ends every item at the next block; unforced, a latched item keeps playing. */
@@ -144,6 +192,10 @@ public:
     void setLatch (bool on) noexcept;
     void setChordsOnly (bool on) noexcept;
     void setMotionPreviewTrackUid (std::uint32_t uid) noexcept { motionPreviewTrackUid.store (uid); }
+
+    /** The bound keys changed: the counts of held bound keys start again from zero at the next
+        block, so a key let go while it was not bound cannot stay counted as held. */
+    void boundKeysChanged() noexcept { boundKeysReplaced.store (true); }
 
     /** The chord-duration choice as a length in beats: choice 0 is half a beat, 9 is 16 beats. */
     static double chordDurationForChoice (int choice) noexcept;
@@ -169,7 +221,17 @@ private:
     void removeZeroLengthNotes (juce::MidiBuffer& midi) noexcept;
     void walkEvents (int numSamples, const juce::MidiBuffer& midi) noexcept;
     void handleBoundKey (const juce::MidiMessage& message, int sample) noexcept;
+    void checkDeferredRelease (int sample) noexcept;
+    void handleNoteGroup (int sample) noexcept;
+    void handleInputNote (const juce::MidiMessage& message, int sample, bool last, bool noneHeldBefore) noexcept;
+    void handlePerformanceNote (const juce::MidiMessage& message, bool last, bool noneHeldBefore) noexcept;
+    void cancelPerformance() noexcept;
+    void postPerformance() noexcept;
+    void takePerformance() noexcept;
+    void clearHeldNotes() noexcept;
+    bool isBoundChordActive() const noexcept;
     void passThroughNote (const juce::MidiMessage& message, int sample) noexcept;
+    void followMainArrangement();
     std::int64_t quantisedStart (int offset) const noexcept;
     void schedulePending (int offset) noexcept;
     void startIfDue (int sample) noexcept;
@@ -183,6 +245,15 @@ private:
 
     Host& host;
     LivePlayer mainPlayer;
+    // Players are only appended, never removed, so each stays at its place.
+    std::deque<LivePlayer> trackPlayers;
+    std::deque<juce::MidiBuffer> trackPlayerBuffers;
+    std::deque<std::uint32_t> trackPlayerUids;
+    mutable juce::SpinLock trackPlayersLock;
+    std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Project>> projectRegistration;
+    std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Arrangement>>
+        arrangementRegistration;
+    std::weak_ptr<Core::Sequencer::Arrangement> observedArrangement;
     std::optional<PlayItem> pendingItem, currentItem;
     bool routeToTrackEngine = false;
     std::atomic<std::uint32_t> motionPreviewTrackUid {0};
@@ -201,6 +272,15 @@ private:
         quantizeToChordDuration {false};
 
     std::array<int, numNotes> boundKeyHolds {};
+
+    // Played notes driving a performance. The pattern is built on the message thread; a chord
+    // changes the serial, so that a pattern built for an older chord is dropped.
+    PerformanceBuilder performances;
+    PerformanceBuilder::NoteList heldNotes, latchedNotes;
+    std::array<int, numNotes> heldNoteCounts {};
+    std::uint32_t performanceSerial = 0;
+    bool performanceUnsent = false;
+    bool unsentKeepPosition = true;
     std::array<std::array<int, numNotes>, 16> passThroughCounts {};
 
     juce::AudioPlayHead::PositionInfo position;
@@ -215,11 +295,19 @@ private:
     int renderedUpTo = 0;
     bool keysLockApplied = false;
 
+    struct DeferredRelease
+    {
+        int note = 0;
+        int sample = 0;
+        bool active = false;
+    } deferredRelease;
+
     PlayingState publishedState;
     std::array<PlayingState, 2> stateSlots;
     int frontSlot = 0;
     juce::SpinLock stateLock;
     std::atomic<bool> stopRequested {false};
+    std::atomic<bool> boundKeysReplaced {false};
 
     JUCE_DECLARE_NON_COPYABLE (LivePlaybackEngine)
 };

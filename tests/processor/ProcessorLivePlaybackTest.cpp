@@ -5,8 +5,11 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "transforms/motion/Arpeggio.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace Quorel::Plugin
 {
@@ -107,6 +110,74 @@ TEST (ProcessorLivePlaybackTest, APreviewWithPlayedKeysAllocatesNothing)
     const Testing::ScopedAllocationCounter allocations;
     live.render (200);
     EXPECT_EQ (allocations.getCount(), 0);
+}
+
+TEST (ProcessorLivePlaybackTest, PlayedNotesFollowTheGlobalMotionOfARestoredProject)
+{
+    LiveProcessor live;
+    auto* project = live.processor->getProject();
+    project->createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (Core::Sequencer::ActionContext::notifyOnly());
+    juce::MemoryBlock state;
+    live.processor->getStateInformation (state);
+    live.processor->setStateInformation (state.getData(), (int) state.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    // The restored project's motion decides, not the one it replaced.
+    const auto play = [&live] (bool bypassed)
+    {
+        const auto motion = live.processor->getProject()->getGlobalTransform<Core::Sequencer::MotionTransform>().lock();
+        EXPECT_NE (motion, nullptr);
+        motion->getProperties().set (Core::Sequencer::Transform::bypassKey, bypassed,
+                                     Core::Sequencer::ActionContext::allClear());
+        live.live().publishNow();
+
+        for (const int note : {60, 64})
+            live.processor->getKeyboardState().noteOn (1, note, 0.8f);
+        live.render (1);
+        live.live().buildPerformanceNow();
+        live.render (2);
+        live.live().publishNow();
+        const auto kind = live.live().getPlayingState().kind;
+
+        for (const int note : {60, 64})
+            live.processor->getKeyboardState().noteOff (1, note, 0.0f);
+        live.render (2);
+        live.live().publishNow();
+        EXPECT_EQ (live.live().getPlayingState(), ::Quorel::Playback::LivePlaybackEngine::PlayingState {});
+        return kind;
+    };
+
+    EXPECT_EQ (play (true), (int) ::Quorel::Playback::LivePlaybackEngine::none);
+    EXPECT_EQ (play (false), (int) ::Quorel::Playback::LivePlaybackEngine::performance);
+}
+
+TEST (ProcessorLivePlaybackTest, BoundChordPlaysTheBoundChildTracksPartOnThatTrack)
+{
+    LiveProcessor live;
+    auto* main = live.processor->getMainArrangement();
+    const auto quiet = Core::Sequencer::ActionContext::notifyOnly();
+    const auto child = main->getTrack (main->createTrack ({false, "Keys"}, quiet));
+    const auto part = main->createNoteSequenceClip ("part", false, quiet);
+    main->getClip (part)->getNoteSequence()->createNote ({72, 100, 0.0, 480.0}, quiet);
+    child->attachClip (part, 0.0, 960.0, quiet);
+
+    live.set ("bind_zone", 4);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    auto& binding = live.processor->getBindModel();
+    binding.bindChildTrack (child->getUid());
+    binding.applyPendingChanges();
+    ASSERT_FALSE (binding.getBoundKeys().empty());
+
+    std::set<int> heard;
+    live.processor->getKeyboardState().noteOn (1, binding.getBoundKeys().front(), 0.8f);
+    for (int i = 0; i < 4; ++i)
+    {
+        live.render (1);
+        for (const auto metadata : live.midi)
+            if (metadata.getMessage().isNoteOn())
+                heard.insert (metadata.getMessage().getNoteNumber());
+    }
+    EXPECT_EQ (heard, (std::set<int> {60, 64, 67, 72}));
 }
 
 } // namespace
