@@ -131,7 +131,10 @@ double LivePlaybackEngine::chordDurationForChoice (int choice) noexcept
 void LivePlaybackEngine::requestStop (bool force) noexcept
 {
     if (force || !latch.load())
+    {
+        stopSerial.store (++requestSerials);
         stopRequested.store (true);
+    }
 }
 
 void LivePlaybackEngine::setLatch (bool on) noexcept
@@ -168,6 +171,7 @@ void LivePlaybackEngine::storeRequest (PreviewRequest request)
     }
 
     const juce::SpinLock::ScopedLockType lock (requestLock);
+    request.serial = ++requestSerials;
     pendingRequest = std::move (request);
 }
 
@@ -303,6 +307,10 @@ void LivePlaybackEngine::takeRequest() noexcept
         request = std::move (pendingRequest);
         pendingRequest.reset();
     }
+
+    // A stop asked for after this request was made has already ended it.
+    if (request->serial < handledStopSerial)
+        return;
 
     if (request->sequence != nullptr)
     {
@@ -913,7 +921,10 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
     removeZeroLengthNotes (midi);
 
     if (stopRequested.exchange (false))
+    {
+        handledStopSerial = stopSerial.load();
         stopAll();
+    }
 
     if (boundKeysReplaced.exchange (false))
         boundKeyHolds.fill (0);

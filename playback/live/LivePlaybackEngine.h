@@ -61,6 +61,9 @@ public:
 
         /** Plays through the engine of its own track rather than as live MIDI. */
         bool onOwnTrackEngine = false;
+
+        /** Order of the request among requests and forced stops; a stop drops older requests. */
+        std::uint64_t serial = 0;
     };
 
     struct PlayItem : PreviewRequest
@@ -307,6 +310,9 @@ private:
     int frontSlot = 0;
     juce::SpinLock stateLock;
     std::atomic<bool> stopRequested {false};
+    std::atomic<std::uint64_t> requestSerials {0};
+    std::atomic<std::uint64_t> stopSerial {0};
+    std::uint64_t handledStopSerial = 0;
     std::atomic<bool> boundKeysReplaced {false};
 
     JUCE_DECLARE_NON_COPYABLE (LivePlaybackEngine)

@@ -264,6 +264,22 @@ TEST_F (LivePlaybackEngineTest, StopClipEndsThePreviewOnlyWithoutLatch)
     }
 }
 
+TEST_F (LivePlaybackEngineTest, AForcedStopDropsAPreviewAskedForBeforeIt)
+{
+    auto a = chordClip (*master, 0.0, 60);
+    auto b = chordClip (*master, quarter, 64);
+
+    // Both calls land between two blocks: the stop came last, so nothing starts.
+    live.playClip (arrangement->getUid(), a->getUid(), false);
+    live.requestStop (true);
+    EXPECT_TRUE (step().first.empty());
+
+    // A preview asked for after the stop still plays.
+    live.requestStop (true);
+    live.playClip (arrangement->getUid(), b->getUid(), false);
+    EXPECT_EQ (step().first, (std::vector<Event> {on (blockSize, 64)}));
+}
+
 TEST_F (LivePlaybackEngineTest, QuantisedStartWaitsForTheNextGridStep)
 {
     // 120 bpm at 48 kHz: a beat is 24000 samples, half a beat with chord duration choice 0.
