@@ -17,10 +17,11 @@
 namespace Quorel::Plugin::SavedState
 {
 
-/** The rows every restore builds again from the Browse and Create selections: equal chords in fresh clips. */
+/** The rows a restore builds again from the Browse and Create selections, equal chords in fresh clips: the
+    scale row, which the Browse colour re-voices, and the Explore rows. The chord-set row keeps its clips. */
 inline const std::set<std::string>& rowsRebuiltOnRestore()
 {
-    static const std::set<std::string> rows {"chord_set", "scale_chord_set", "Explore "};
+    static const std::set<std::string> rows {"scale_chord_set", "Explore "};
     return rows;
 }
 
