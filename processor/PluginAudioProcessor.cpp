@@ -314,9 +314,11 @@ void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)
         if (sequence == nullptr || !sequence->isChord())
             continue;
 
+        // The switch is set again after every restore; one already as wanted stays untouched.
         if (auto own = sequence->getAttachedTransformOfType (typeid (Core::Sequencer::Voicing::Transform), true).lock())
-            own->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, bypassed,
-                                            Core::Sequencer::ActionContext {});
+            if (own->getProperties().get<bool> (Core::Sequencer::Transform::bypassKey, false) != bypassed)
+                own->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, bypassed,
+                                                Core::Sequencer::ActionContext {});
     }
 }
 

@@ -44,14 +44,16 @@ BrowseTrackManager::~BrowseTrackManager()
 
 void BrowseTrackManager::selectedChordSetChanged (Browse::ChordSetPtr newChordSet)
 {
-    keepMatchingTrack.store (false);
+    if (isChordSetTrack)
+        keepMatchingTrack.store (false);
     chordSet = std::move (newChordSet);
     chordSetChanged();
 }
 
 void BrowseTrackManager::selectedScaleChanged (Browse::ScalePtr newScale)
 {
-    keepMatchingTrack.store (false);
+    if (!isChordSetTrack)
+        keepMatchingTrack.store (false);
     scale = std::move (newScale);
     scaleChanged();
 }

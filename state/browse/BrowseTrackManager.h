@@ -50,7 +50,7 @@ public:
 
     /** Rebuilds the track from the Browse selection at once, and once more from the asynchronous update.
         Both keep a track that already holds exactly what they would build, as a restored track does, so
-        that its clips keep their uids; anything that asks for a rebuild after construction rebuilds. */
+        that its clips keep their uids; whatever asks this track for a rebuild after construction rebuilds it. */
     BrowseTrackManager (const Services& services, std::weak_ptr<Core::Sequencer::Track> track, bool isChordSetTrack,
                         float chordLengthBeats);
     ~BrowseTrackManager() override;

@@ -121,7 +121,10 @@ inline void expectSame (PluginAudioProcessor& expected, PluginAudioProcessor& ac
                 const auto original = expectedProject.getTransform (transformUid).lock();
                 const auto copy = actualProject.getTransform (transformUid).lock();
                 ASSERT_NE (copy, nullptr) << transformUid;
-                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize()) << transformUid;
+                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize())
+                    << transformUid << "\n"
+                    << (original ? original->serialize().toJSON() : std::string()) << "\n"
+                    << copy->serialize().toJSON();
             }
         }
     }
