@@ -252,6 +252,8 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
     plugin->setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     runBlocks (2);
+    // The analyser starts recording on its next timer tick, which a loaded machine may delay.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     const int chords[][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
     for (const auto& chord : chords)
@@ -426,6 +428,7 @@ TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
               create.setProperty ("ColorsOctaves1", 5, nullptr);
           });
     runBlocks (*first, midi, 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     for (const auto& chord : {std::vector<int> {57, 60, 64}, std::vector<int> {53, 57, 60}})
     {
@@ -468,6 +471,8 @@ TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
     ASSERT_NE (automatable, nullptr);
     automatable->setValueNotifyingHost (automatable->getValue() < 0.5f ? 1.0f : 0.0f);
     runBlocks (*first, midi, 4);
+    // What the blocks and the restores posted, such as the rebuilt rows, settles before each save.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     juce::MemoryBlock session;
     first->getStateInformation (session);
@@ -479,6 +484,7 @@ TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
     second->setStateInformation (session.getData(), static_cast<int> (session.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     runBlocks (*second, midi, 4);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
     // What the session holds came back.
     const auto restored = processorState (*second);
