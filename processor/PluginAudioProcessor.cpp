@@ -1,6 +1,7 @@
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/sampler/InternalInstrumentId.h"
+#include "processor/StateRestoreHooks.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
@@ -38,6 +39,7 @@ constexpr const char* favoritesChordSetsKey = "FavoritesChordSets";
 constexpr const char* sequencerChild = "Sequencer";
 constexpr const char* projectProperty = "Project";
 constexpr const char* playbackProperty = "Playback";
+constexpr const char* transportProperty = "Transport";
 // The keyboard state owner of the notes the playback engines sound.
 constexpr int soundingKeyOwner = 2;
 constexpr const char* onboardingProperty = "Onboarding_Shown";
@@ -83,8 +85,8 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     // The application factory is set only by the standalone application's entry point.
     standalone (juce::JUCEApplicationBase::createInstance != nullptr)
 {
-    showAlert = [] (const juce::String& title, const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message); };
+    showAlert = [this] (const juce::String& title, const juce::String& message)
+    { showFailedToLoadAlert (title, message); };
 
     // Start-up edits leave no undo record, and the preferences file is written once at the end.
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
@@ -313,9 +315,11 @@ void PluginAudioProcessor::bypassChordSetVoicings (bool bypassed)
         if (sequence == nullptr || !sequence->isChord())
             continue;
 
+        // The switch is set again after every restore; one already as wanted stays untouched.
         if (auto own = sequence->getAttachedTransformOfType (typeid (Core::Sequencer::Voicing::Transform), true).lock())
-            own->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, bypassed,
-                                            Core::Sequencer::ActionContext {});
+            if (own->getProperties().get<bool> (Core::Sequencer::Transform::bypassKey, false) != bypassed)
+                own->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, bypassed,
+                                                Core::Sequencer::ActionContext {});
     }
 }
 
@@ -843,6 +847,9 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // A host may save from its own thread: the lock keeps a restore on the message thread from
+    // replacing the models while they are written.
+    const juce::ScopedLock lock (stateLock);
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
 
     if (parameterManager.getValueTreeState() == nullptr)
@@ -852,8 +859,8 @@ void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     parameterManager.writeState (tree,
                                  [this] (juce::ValueTree& state)
                                  {
-                                     state.setProperty (onboardingProperty, onboardingShown, nullptr);
                                      writeLiveSyncRoles (state);
+                                     state.setProperty (onboardingProperty, onboardingShown, nullptr);
                                      writeStateModels (state);
                                      writeSequencerState (state);
                                  });
@@ -868,6 +875,8 @@ void PluginAudioProcessor::writeSequencerState (juce::ValueTree& state)
     const auto binary = project->serialize().toBinary();
     sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
     writePlaybackState (sequencer);
+    sequencer.setProperty (transportProperty,
+                           Core::Sequencer::SerializedData::toBase64 (transport.serialize().toBinary()), nullptr);
 }
 
 void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -889,20 +898,29 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
         });
 }
 
-void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
+void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool wasResetting)
 {
-    leaveLiveSyncForRestore();
+    JUCE_ASSERT_MESSAGE_THREAD
+
     bool failed = false;
     std::function<void()> linkStateModels;
     {
         const juce::ScopedLock lock (stateLock);
+        leaveLiveSyncForRestore();
 
         undoManager.clearUndoHistory();
         project->getClipClipboard().clear();
         const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
+
+        auto* hooks = dynamic_cast<StateRestoreHooks*> (getActiveEditor());
+        if (hooks != nullptr)
+            hooks->prepareForStateRestore();
+
         chordSetTrackManager.reset();
         scaleTrackManager.reset();
+        createSections.reset();
 
+        // A tree that cannot be read, or is of another kind, leaves the current state in place.
         if (parameterManager.loadState (state.getData(), static_cast<int> (state.getSize())))
         {
             const auto& tree = parameterManager.getState();
@@ -910,22 +928,53 @@ void PluginAudioProcessor::deserialize (const juce::MemoryBlock& state, bool)
                 onboardingShown = static_cast<bool> (tree.getProperty (onboardingProperty));
 
             const auto sequencer = tree.getChildWithName (sequencerChild);
-            if (sequencer.isValid() && sequencer.getProperty (projectProperty).isString())
+            if (sequencer.getProperty (projectProperty).isString())
                 failed = !restoreProject (sequencer);
-            if (!failed && sequencer.isValid())
+            if (!failed)
                 failed = !restorePlaybackState (sequencer);
+            if (!failed)
+                failed = !restoreTransportState (sequencer);
             if (!failed)
                 linkStateModels = restoreStateModels (tree);
         }
-        rebuildBrowseTrackManagers();
-    }
+        else
+        {
+            failed = true;
+        }
 
-    if (linkStateModels)
-        linkStateModels();
-    rejoinLiveSyncAfterRestore();
-    triggerAsyncUpdate();
-    if (failed && showAlert)
-        showAlert (failedToLoadTitle, failedToLoadMessage);
+        // Nothing rebound the Create sections when no project was read.
+        if (createSections == nullptr)
+            bindStateModels();
+        rebuildBrowseTrackManagers();
+
+        if (wasResetting)
+            applyPreferencesToParameters();
+
+        if (hooks != nullptr && hooks == dynamic_cast<StateRestoreHooks*> (getActiveEditor()))
+            hooks->stateRestored();
+
+        if (syncManager != nullptr)
+            syncManager->observeMainTrack();
+        notifyObservers<Observer> ([] (Observer* observer) { observer->stateRestored(); });
+
+        if (linkStateModels)
+            linkStateModels();
+
+        // Only a transport that has heard from the host knows its tempo and meter; before the first
+        // block the blob's values stand.
+        if (!standalone && transport.getBpm() > 0.0)
+        {
+            syncTimeSignatureParameters();
+            parameterManager.setValue (
+                Ids::bpm, Core::Parameters::AttachmentValue (static_cast<float> (transport.getBpm())), true);
+        }
+
+        triggerAsyncUpdate();
+        rejoinLiveSyncAfterRestore();
+
+        if (failed && showAlert)
+            showAlert (failedToLoadTitle, failedToLoadMessage);
+    }
 }
 
 bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
@@ -934,15 +983,18 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
         Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
     const bool loaded = !document.empty();
 
+    SuggestionSettings kept;
     if (loaded)
     {
         // The suggestions' arrangement goes with the project it belongs to.
-        suggestModel.reset();
+        kept = takeSuggestionObjects();
         unbindFixedArrangements();
         if (auto link = project->deserialize (document))
             link();
     }
 
+    // The project stays when its document could not be read: its six arrangements are bound again
+    // rather than joined by new ones.
     FixedArrangements found = fixedArrangements;
     if (loaded)
     {
@@ -962,13 +1014,9 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
 
     ensureFixedArrangements (found);
 
-    // Both key detections follow the arrangements the restore built.
-    if (arrangementAutoDetect != nullptr)
-        arrangementAutoDetect->rebind (fixedArrangements[FixedArrangements::arrange]);
-    if (analysisAutoDetect != nullptr)
-        analysisAutoDetect->rebind (fixedArrangements[FixedArrangements::analyse]);
+    // A kept project keeps its suggestions too: new ones would add a second suggestion arrangement.
     if (loaded)
-        buildSuggestModel();
+        rebuildSuggestionObjects (kept);
     liveEngine.observeProject (*project);
 
     return loaded;
@@ -978,7 +1026,6 @@ void PluginAudioProcessor::handleAsyncUpdate()
 {
     undoManager.clearUndoHistory();
     undoClearPending.exchange (true);
-    notifyObservers<Observer> ([] (Observer* observer) { observer->stateRestored(); });
 }
 
 //==============================================================================
@@ -1618,8 +1665,6 @@ void PluginAudioProcessor::rejoinLiveSyncAfterRestore()
     if (syncManager == nullptr)
         return;
 
-    syncManager->observeMainTrack();
-
     juce::WeakReference<PluginAudioProcessor> weakThis (this);
     juce::MessageManager::callAsync (
         [weakThis]
@@ -1721,6 +1766,186 @@ void PluginAudioProcessor::ChordMuteUpdate::handleAsyncUpdate()
 {
     if (auto engines = processor.getPlaybackEngineManager())
         engines->setMasterTrackSequenceSuppressed (processor.keysLockChordMute.load());
+}
+
+//==============================================================================
+// The restore's own steps and "New Session".
+PluginAudioProcessor::SuggestionSettings PluginAudioProcessor::takeSuggestionObjects()
+{
+    const auto valueOf = [this] (Suggest::ParamSet::Index index)
+    { return parameterManager.getValue (suggestParamSet.getParam (index).id); };
+
+    SuggestionSettings settings;
+    if (suggestModel != nullptr)
+    {
+        settings.mode = suggestModel->getMode();
+        settings.live = suggestModel->isLive();
+        settings.minimizeMovement = suggestModel->isMinimizingMovement();
+    }
+    else
+    {
+        settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
+        settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
+        settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
+    }
+    settings.autoDetect = arrangementAutoDetect != nullptr ? arrangementAutoDetect->isEnabled()
+                                                           : valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
+
+    suggestModel.reset();
+    arrangementAutoDetect.reset();
+    analysisAutoDetect.reset();
+    return settings;
+}
+
+void PluginAudioProcessor::rebuildSuggestionObjects (const SuggestionSettings& settings)
+{
+    arrangementAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
+    arrangementAutoDetect->setAttachOnly (true);
+
+    suggestModel = std::make_unique<Suggest::Model> (
+        *project, *dataLibrary, browse, [this] { return parameterManager.getValue (Ids::suggestOpen) != 0.0f; });
+    suggestModel->setMode (settings.mode);
+    suggestModel->setMinimizeMovement (settings.minimizeMovement);
+    suggestModel->setLive (settings.live);
+    arrangementAutoDetect->setEnabled (settings.autoDetect);
+
+    analysisAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::analyse], this, &undoManager);
+    analysisAutoDetect->setEnabled (true);
+    analysisAutoDetect->setAttachOnly (true);
+}
+
+bool PluginAudioProcessor::restoreTransportState (const juce::ValueTree& sequencer)
+{
+    if (!sequencer.getProperty (transportProperty).isString())
+        return true;
+
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (transportProperty).toString());
+    if (document.empty())
+        return false;
+
+    if (auto apply = transport.deserialize (document))
+        apply();
+    return true;
+}
+
+void PluginAudioProcessor::showFailedToLoadAlert (const juce::String& title, const juce::String& message)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton ("Ok");
+
+    if (auto* editor = getActiveEditor(); editor != nullptr && editor->getNumChildComponents() > 0)
+        options = options.withAssociatedComponent (editor->getChildComponent (0));
+
+    juce::AlertWindow::showAsync (options, nullptr);
+}
+
+void PluginAudioProcessor::syncTimeSignatureParameters()
+{
+    if (standalone)
+        return;
+
+    const auto signature = transport.getTimeSignature();
+    const auto& choices = processorParameters->timeSigDen.choices;
+
+    for (int index = 0; index < choices.size(); ++index)
+    {
+        if (choices[index].getIntValue() != signature.denominator)
+            continue;
+
+        parameterManager.setValue (Ids::timeSigNum,
+                                   Core::Parameters::AttachmentValue (static_cast<float> (signature.numerator)), true);
+        parameterManager.setValue (Ids::timeSigDen, Core::Parameters::AttachmentValue (static_cast<float> (index)),
+                                   true);
+        return;
+    }
+}
+
+void PluginAudioProcessor::applyPreferencesToParameters()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Read under the lock, set after it: a parameter's listeners may write the preferences.
+    std::vector<std::pair<juce::String, float>> values;
+    juce::var noSound;
+    {
+        const juce::ScopedReadLock lock (preferences.getLock());
+        const auto& tree = preferences.getTree();
+
+        const auto take = [&] (const Core::Parameters::ParamData& record)
+        {
+            const juce::Identifier key (record.id);
+            if (!isPreferenceParameter (record.id) || !tree.hasProperty (key))
+                return;
+            // The file is anyone's to edit: its number may be NaN, or beyond the record's range.
+            const auto value = static_cast<double> (tree.getProperty (key));
+            values.emplace_back (record.id, Core::Parameters::ParameterManager::boundedValue (record, value));
+        };
+
+        for (const auto& record : playbackParamSet.getParams())
+            take (record);
+        for (const auto& record : preferenceBackedRecords)
+            take (record);
+
+        noSound = tree.getProperty (Ids::defaultInstrumentNoSound);
+    }
+
+    for (const auto& [id, value] : values)
+        parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true);
+
+    const auto engines = getPlaybackEngineManager();
+    auto* main = getMainArrangement();
+    if (noSound.isVoid() || engines == nullptr || main == nullptr)
+        return;
+
+    const auto defaultSound = Core::Sampler::SoundBankLibrary::defaultSoundId;
+    for (const auto& track : main->getTracks())
+    {
+        auto* engine = track != nullptr ? engines->getEngineForTrack (track->getUid()) : nullptr;
+        if (engine == nullptr)
+            continue;
+
+        if (static_cast<bool> (noSound))
+            engine->setInstrumentId ({});
+        else if (engine->getInstrumentName().isEmpty() && soundBankLibrary->getSoundName (defaultSound).isNotEmpty())
+            engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (defaultSound));
+    }
+}
+
+void PluginAudioProcessor::resetToDefaultSettings()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto& velocityRecord = playbackParamSet.getParam (Playback::ParamSet::defaultVelocity);
+    const auto& octaveRecord = playbackParamSet.getParam (Playback::ParamSet::bindOctave);
+    const auto velocity = parameterManager.getValue (velocityRecord.id);
+    const auto octave = Core::Parameters::ParameterManager::toInt (parameterManager.getValue (octaveRecord.id));
+
+    transport.rewindToStart();
+    transport.stop (::Quorel::Playback::Transport::StopSource::User);
+
+    const auto wasResetting = std::exchange (resetting, true);
+    setStateInformation (defaultSnapshot.getData(), static_cast<int> (defaultSnapshot.getSize()));
+
+    // Posted after the restore, so it runs after it.
+    juce::WeakReference<PluginAudioProcessor> weakThis (this);
+    juce::MessageManager::callAsync (
+        [weakThis, velocityId = velocityRecord.id, velocity, octaveId = octaveRecord.id, octave]
+        {
+            if (auto* processor = weakThis.get())
+            {
+                auto& parameters = processor->parameterManager;
+                parameters.setValue (velocityId, Core::Parameters::AttachmentValue (velocity), true);
+                parameters.setValue (octaveId, Core::Parameters::AttachmentValue (octave), true);
+            }
+        });
+
+    resetting = wasResetting;
 }
 
 } // namespace Quorel::Plugin

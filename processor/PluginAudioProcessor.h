@@ -285,6 +285,21 @@ public:
     void bindFixedArrangements (const FixedArrangements& arrangements);
     void unbindFixedArrangements();
 
+    //==============================================================================
+    // "New Session" and the steps a restore shares with the editor; message thread.
+
+    /** Restores the default snapshot, keeping the default velocity, the bind octave and every value
+        the shared preferences hold. */
+    void resetToDefaultSettings();
+
+    /** Sets each preference parameter the preferences hold, and the default instrument of the main
+        tracks' engines when the preferences say. */
+    void applyPreferencesToParameters();
+
+    /** Copies the transport's meter into "time_sig_num" and "time_sig_den"; nothing in the standalone
+        application, or when "time_sig_den" offers no such denominator. */
+    void syncTimeSignatureParameters();
+
     /** Held by a state restore for its whole duration; the audio callback only try-enters it. */
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
 
@@ -354,6 +369,17 @@ private:
     void handleAsyncUpdate() override;
     void writeSequencerState (juce::ValueTree& state);
     bool restoreProject (const juce::ValueTree& sequencer);
+
+    /** What a restore carries from the old suggestion objects to the new ones. */
+    struct SuggestionSettings
+    {
+        int mode = 0;
+        bool live = false, minimizeMovement = false, autoDetect = false;
+    };
+    SuggestionSettings takeSuggestionObjects();
+    void rebuildSuggestionObjects (const SuggestionSettings& settings);
+    bool restoreTransportState (const juce::ValueTree& sequencer);
+    void showFailedToLoadAlert (const juce::String& title, const juce::String& message);
 
     /** "detect_rec" and "rec_modes" as the analysers read them. */
     struct DetectionSwitches : Core::Analysis::DetectionParameters
@@ -651,8 +677,8 @@ private:
     void stopLiveSync();
     void writeLiveSyncRoles (juce::ValueTree& state) const;
 
-    /** Before a restore: a follower leaves live sync. After it: the main track is observed anew and
-        the saved role is taken up again once the message thread is free. */
+    /** Before a restore: a follower leaves live sync. After it: the saved role is taken up again once
+        the message thread is free. */
     void leaveLiveSyncForRestore();
     void rejoinLiveSyncAfterRestore();
 

@@ -8,6 +8,7 @@
 #include "theory/scales/ScaleAnalyser.h"
 
 #include <optional>
+#include <set>
 
 namespace Quorel::State
 {
@@ -43,12 +44,16 @@ BrowseTrackManager::~BrowseTrackManager()
 
 void BrowseTrackManager::selectedChordSetChanged (Browse::ChordSetPtr newChordSet)
 {
+    if (isChordSetTrack)
+        keepMatchingTrack.store (false);
     chordSet = std::move (newChordSet);
     chordSetChanged();
 }
 
 void BrowseTrackManager::selectedScaleChanged (Browse::ScalePtr newScale)
 {
+    if (!isChordSetTrack)
+        keepMatchingTrack.store (false);
     scale = std::move (newScale);
     scaleChanged();
 }
@@ -59,6 +64,7 @@ void BrowseTrackManager::setChordLength (float beats)
     if (beats == chordLengthBeats)
         return;
     chordLengthBeats = beats;
+    keepMatchingTrack.store (false);
     triggerAsyncUpdate();
 }
 
@@ -66,6 +72,42 @@ void BrowseTrackManager::handleAsyncUpdate()
 {
     scaleChanged();
     chordSetChanged();
+    keepMatchingTrack.store (false);
+}
+
+bool BrowseTrackManager::holdsExactly (const std::vector<ChordPtr>& chords) const
+{
+    const auto kept = track.lock();
+    if (kept == nullptr)
+        return false;
+
+    const auto uids = kept->getClipUids();
+    if (uids.size() != chords.size())
+        return false;
+
+    const double length = (double) chordLengthBeats * ticksPerBeat;
+    for (size_t index = 0; index < uids.size(); ++index)
+    {
+        const auto uid = uids[index];
+        const auto clip = kept->getArrangement().getClip (uid);
+        const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+        if (sequence == nullptr || !sequence->isChord() || clip->getName() != chordClipName
+            || kept->getClipStart (uid) != (double) index * length || kept->getClipLength (uid) != length)
+            return false;
+
+        std::set<int> wanted;
+        if (chords[index] != nullptr)
+            for (const auto note : chords[index]->getMidiNotes())
+                wanted.insert ((int) note);
+
+        std::set<int> held;
+        for (const auto& [noteUid, note] : sequence->getNotes())
+            held.insert ((int) note->key);
+
+        if (held != wanted || sequence->getNotes().size() != wanted.size())
+            return false;
+    }
+    return true;
 }
 
 void BrowseTrackManager::clearClips()
@@ -107,9 +149,6 @@ void BrowseTrackManager::chordSetChanged()
     if (!isChordSetTrack || chordSet == nullptr)
         return;
 
-    const Core::Sequencer::ScopedTransaction scope (services.undoManager, "BrowseTrackManager::chordSetChanged");
-    clearClips();
-
     auto chords = chordSet->createChords (chordSetOctave);
     if (services.isChordSetLockOn && services.isChordSetLockOn())
     {
@@ -123,6 +162,11 @@ void BrowseTrackManager::chordSetChanged()
                                                               chordSetOctave, true);
     }
 
+    if (keepMatchingTrack.load() && holdsExactly (chords))
+        return;
+
+    const Core::Sequencer::ScopedTransaction scope (services.undoManager, "BrowseTrackManager::chordSetChanged");
+    clearClips();
     for (size_t index = 0; index < chords.size(); ++index)
         createAndAttachClip (chords[index], (int) index);
 }
@@ -135,6 +179,11 @@ void BrowseTrackManager::scaleChanged()
     const auto octave = services.browse.getMainScaleOctave();
     const auto colour = services.browse.getColourSettings();
     const bool recolours = colour.category != ColourSettings::noCategory && services.recolourArrangement != nullptr;
+    const auto triads = scale->getTriads (octave);
+
+    // A colour replaces the triads, so only an uncoloured track can be seen to hold them already.
+    if (!recolours && keepMatchingTrack.load() && holdsExactly (triads))
+        return;
 
     // The colour replaces the triads without an undo record, so recorded triads could not be undone cleanly:
     // undoing their clearing would bring the old clips back over the coloured ones.
@@ -143,7 +192,6 @@ void BrowseTrackManager::scaleChanged()
         suspend.emplace (services.undoManager);
 
     clearClips();
-    const auto triads = scale->getTriads (octave);
     for (size_t index = 0; index < triads.size(); ++index)
         createAndAttachClip (triads[index], (int) index);
 

@@ -8,6 +8,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,7 +48,9 @@ public:
         std::function<void (unsigned int arrangementUid, const ColourSettings& colour)> recolourArrangement;
     };
 
-    /** Rebuilds the track from the Browse selection at once, and once more from the asynchronous update. */
+    /** Rebuilds the track from the Browse selection at once, and once more from the asynchronous update.
+        Both keep a track that already holds exactly what they would build, as a restored track does, so
+        that its clips keep their uids; whatever asks this track for a rebuild after construction rebuilds it. */
     BrowseTrackManager (const Services& services, std::weak_ptr<Core::Sequencer::Track> track, bool isChordSetTrack,
                         float chordLengthBeats);
     ~BrowseTrackManager() override;
@@ -59,7 +62,11 @@ public:
     void selectedScaleChanged (Browse::ScalePtr scale) override;
 
     /** Asks for an asynchronous rebuild; any thread. */
-    void chordSetLockChanged() { triggerAsyncUpdate(); }
+    void chordSetLockChanged()
+    {
+        keepMatchingTrack.store (false);
+        triggerAsyncUpdate();
+    }
 
     /** Stores a new clip length and asks for an asynchronous rebuild; the current length changes nothing. */
     void setChordLength (float beats);
@@ -81,12 +88,18 @@ public:
 private:
     void handleAsyncUpdate() override;
 
+    /** The track holds one "Chord" clip of each chord, in order, laid out as createAndAttachClip lays them. */
+    bool holdsExactly (const std::vector<ChordPtr>& chords) const;
+
     Services services;
     std::weak_ptr<Core::Sequencer::Track> track;
     const bool isChordSetTrack;
     float chordLengthBeats = 4.0f;
     Browse::ChordSetPtr chordSet;
     Browse::ScalePtr scale;
+
+    // Until the first rebuild asked for after construction.
+    std::atomic<bool> keepMatchingTrack {true};
 };
 
 } // namespace Quorel::State

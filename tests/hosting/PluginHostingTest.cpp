@@ -11,11 +11,14 @@
 #include "theory/patterns/ExpressionSets.h"
 #include "theory/scales/Scale.h"
 #include "theory/scales/ScalesData.h"
+#include "transforms/core/TransformFactory.h"
+#include "transforms/modifiers/Timing.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -138,8 +141,8 @@ TEST_P (PluginHostingTest, ProcessesAudioAndMidi)
     plugin->releaseResources();
 }
 
-// Every parameter comes back through the format's own container. The saved documents themselves are
-// compared model by model in the processor's tests: a restore lays the Browse rows out in fresh clips.
+// Every parameter comes back through the format's own container; the session test below compares the saved
+// documents themselves.
 TEST_P (PluginHostingTest, StateRestoresIntoAFreshInstance)
 {
     auto first = load();
@@ -249,6 +252,8 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
     plugin->setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     runBlocks (2);
+    // The analyser starts recording on its next timer tick, which a loaded machine may delay.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     const int chords[][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
     for (const auto& chord : chords)
@@ -268,6 +273,247 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
     EXPECT_EQ (report.chordNames, (std::vector<std::string> {"A min", "F maj", "C maj", "G maj"}));
     EXPECT_TRUE (report.scaleName.startsWith ("C Major") || report.scaleName.startsWith ("A Minor"))
         << report.scaleName;
+}
+
+/** A project document read back into a project of its own, with the transforms of the plug-in. */
+struct ReadProject
+{
+    explicit ReadProject (const juce::ValueTree& state)
+    {
+        Quorel::Core::MusicTheory::ScalesData::loadBuiltIn();
+        project.setTransformMaker (Quorel::Core::Sequencer::makeTransform);
+        const auto text = state.getChildWithName ("Sequencer").getProperty ("Project").toString();
+        if (auto link = project.deserialize (Quorel::Core::Sequencer::SerializedData::fromString (text)))
+            link();
+    }
+
+    juce::String toText() const
+    {
+        return Quorel::Core::Sequencer::SerializedData::toBase64 (project.serialize().toBinary());
+    }
+
+    Quorel::Core::Sequencer::UndoManager undo {30000, 30};
+    Quorel::Core::Data::ExpressionSets patterns;
+    Quorel::Core::Sequencer::Project project {undo, patterns};
+};
+
+/** The start, length and keys of every master-track clip. */
+std::vector<std::vector<double>> layoutOf (const Quorel::Core::Sequencer::Arrangement& arrangement)
+{
+    std::vector<std::vector<double>> layout;
+    if (const auto master = arrangement.getMasterTrack())
+        for (const auto uid : master->getClipUids())
+        {
+            layout.push_back ({master->getClipStart (uid), master->getClipLength (uid)});
+            for (const auto& note : arrangement.getClip (uid)->getNoteSequence()->getSortedNotes())
+                layout.back().push_back (note->key);
+        }
+    return layout;
+}
+
+/** Both documents hold the same saved arrangements with the same clips and transforms; the rows a restore
+    builds again from the page selections (the scale row and the Explore rows) need only hold the same chords
+    in the same places. */
+void expectSameProjects (const ReadProject& expected, const ReadProject& actual)
+{
+    const std::set<std::string> rebuilt {"scale_chord_set", "Explore "};
+    size_t saved = 0;
+    for (const auto& [uid, arrangement] : expected.project.getArrangements())
+    {
+        ++saved;
+        SCOPED_TRACE (arrangement->getIdentifier());
+        ASSERT_EQ (actual.project.getArrangements().count (uid), 1u);
+        const auto& restored = actual.project.getArrangements().at (uid);
+        EXPECT_EQ (restored->getIdentifier(), arrangement->getIdentifier());
+        if (rebuilt.count (arrangement->getIdentifier()) != 0)
+        {
+            EXPECT_EQ (layoutOf (*restored), layoutOf (*arrangement));
+            continue;
+        }
+        EXPECT_TRUE (restored->serialize() == arrangement->serialize());
+        for (const auto& [clipUid, clip] : arrangement->getClips())
+            for (const auto transformUid : clip->getNoteSequence()->getAttachedTransformUids())
+            {
+                const auto original = expected.project.getTransform (transformUid).lock();
+                const auto copy = actual.project.getTransform (transformUid).lock();
+                ASSERT_NE (copy, nullptr) << transformUid;
+                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize()) << transformUid;
+            }
+    }
+    EXPECT_EQ (actual.project.getArrangements().size(), saved);
+    EXPECT_EQ (actual.project.getScaleId(), expected.project.getScaleId());
+}
+
+/** Where two saved trees first differ; empty when they are equivalent. */
+std::string firstDifference (const juce::ValueTree& a, const juce::ValueTree& b, const std::string& path = "")
+{
+    auto name = a.getType().toString();
+    if (a.hasProperty ("param_name"))
+        name << "[" << a["param_name"].toString() << "]";
+    const auto here = path + "/" + name.toStdString();
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties())
+        return here;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+    {
+        const auto property = a.getPropertyName (i);
+        if (!b.hasProperty (property) || a[property] != b[property])
+            return here + "." + property.toString().toStdString();
+    }
+    if (a.getNumChildren() != b.getNumChildren())
+        return here + " child count";
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (auto inner = firstDifference (a.getChild (i), b.getChild (i), here); !inner.empty())
+            return inner;
+    return {};
+}
+
+// A session of detected chords, a clip with a chain of transforms, Create-page settings and changed host and
+// hidden parameters is saved through the format's container and comes back whole in a fresh instance.
+TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
+{
+    using Quorel::Testing::HostedState;
+    using Timing = Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
+    const auto& c = GetParam();
+
+    const auto prepared = [this]
+    {
+        auto plugin = load();
+        if (plugin != nullptr)
+            plugin->prepareToPlay (sampleRate, blockSize);
+        return plugin;
+    };
+    const auto runBlocks = [] (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi, int count)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < count; ++i)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+    const auto edit = [&c] (juce::AudioPluginInstance& plugin, const std::function<void (juce::ValueTree&)>& change)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        auto state = HostedState::tree (HostedState::extract (c.isVst3, hostState));
+        ASSERT_TRUE (state.isValid());
+        change (state);
+        const auto changed = HostedState::replace (c.isVst3, hostState, HostedState::blob (state));
+        plugin.setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+    const auto processorState = [&c] (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        return HostedState::tree (HostedState::extract (c.isVst3, hostState));
+    };
+
+    auto first = prepared();
+    ASSERT_NE (first, nullptr);
+    juce::MidiBuffer midi;
+    runBlocks (*first, midi, 2);
+
+    // Detection on, a hidden value and the Create page's settings changed, as the editor leaves them.
+    edit (*first,
+          [] (juce::ValueTree& state)
+          {
+              setHiddenParameter (state, "detect_rec", 1.0f);
+              setHiddenParameter (state, "chord_set_semis", 5.0f);
+              auto create = state.getChildWithName ("AdditionalCreateParameters");
+              create.setProperty ("SketchLabels", "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda", nullptr);
+              create.setProperty ("ExploreScaleLock", !static_cast<bool> (create["ExploreScaleLock"]), nullptr);
+              create.setProperty ("ColorsOctaves1", 5, nullptr);
+          });
+    runBlocks (*first, midi, 2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    for (const auto& chord : {std::vector<int> {57, 60, 64}, std::vector<int> {53, 57, 60}})
+    {
+        for (const auto key : chord)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+        runBlocks (*first, midi, 12);
+        for (const auto key : chord)
+            midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+        runBlocks (*first, midi, 12);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    // Detection off again, and a clip with two transforms on a track of its own.
+    edit (*first,
+          [] (juce::ValueTree& state)
+          {
+              setHiddenParameter (state, "detect_rec", 0.0f);
+              ReadProject read (state);
+              constexpr Quorel::Core::Sequencer::ActionContext quiet {false, true, true, false};
+              const auto main = read.project.findArrangementByIdentifier ("arrange");
+              ASSERT_NE (main, nullptr);
+              const auto keys = main->getTrack (main->createTrack ({false, "Keys"}, quiet));
+              const auto riff = main->getClip (main->createNoteSequenceClip ("Riff", false, quiet));
+              for (int n = 0; n < 4; ++n)
+                  riff->getNoteSequence()->createNote ({(std::uint8_t) (60 + n), 100, n * 960.0, 960.0}, quiet);
+              for (const int density : {-1, 1})
+              {
+                  const auto uid = read.project.createTransform<Timing> (true, quiet);
+                  read.project.getTransform (uid).lock()->getProperties().set<int> (Timing::densityKey, density, quiet);
+                  riff->getNoteSequence()->attachTransform (uid, quiet);
+              }
+              keys->attachClip (riff->getUid(), 0.0, 3840.0, quiet);
+              state.getChildWithName ("Sequencer").setProperty ("Project", read.toText(), nullptr);
+          });
+
+    juce::AudioProcessorParameter* automatable = nullptr;
+    for (auto* parameter : first->getParameters())
+        if (parameter->isAutomatable())
+            automatable = parameter;
+    ASSERT_NE (automatable, nullptr);
+    automatable->setValueNotifyingHost (automatable->getValue() < 0.5f ? 1.0f : 0.0f);
+    runBlocks (*first, midi, 4);
+    // What the blocks and the restores posted, such as the rebuilt rows, settles before each save.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    juce::MemoryBlock session;
+    first->getStateInformation (session);
+    const auto saved = HostedState::tree (HostedState::extract (c.isVst3, session));
+    ASSERT_TRUE (saved.isValid());
+
+    auto second = prepared();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (session.getData(), static_cast<int> (session.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    runBlocks (*second, midi, 4);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+    // What the session holds came back.
+    const auto restored = processorState (*second);
+    ASSERT_TRUE (restored.isValid());
+    const ReadProject savedProject (saved), restoredProject (restored);
+    const auto analyse = restoredProject.project.findArrangementByIdentifier ("analyse");
+    ASSERT_NE (analyse, nullptr);
+    std::vector<std::string> chords;
+    for (const auto uid : analyse->getMasterTrack()->getClipUids())
+        chords.push_back (analyse->getClip (uid)->getNoteSequence()->getChordName (false));
+    EXPECT_EQ (chords, (std::vector<std::string> {"A min", "F maj"}));
+    size_t transforms = 0;
+    for (const auto& [uid, clip] : restoredProject.project.findArrangementByIdentifier ("arrange")->getClips())
+        if (clip->getName() == "Riff")
+            transforms = clip->getNoteSequence()->getAttachedTransformUids().size();
+    EXPECT_GE (transforms, 2u);
+    EXPECT_EQ (restored.getChildWithName ("AdditionalCreateParameters")["SketchLabels"].toString(),
+               "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda");
+    EXPECT_EQ (static_cast<float> (restored.getChildWithProperty ("param_name", "chord_set_semis")["param_val"]), 5.0f);
+    EXPECT_EQ (second->getParameters()[automatable->getParameterIndex()]->getValue(), automatable->getValue());
+
+    // Saved again, everything but the project is equal as it stands, and the project model by model.
+    for (int index = 0; index < first->getParameters().size(); ++index)
+        EXPECT_FLOAT_EQ (second->getParameters()[index]->getValue(), first->getParameters()[index]->getValue());
+    auto savedRest = saved.createCopy(), restoredRest = restored.createCopy();
+    for (auto* tree : {&savedRest, &restoredRest})
+        tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
+    EXPECT_EQ (firstDifference (savedRest, restoredRest), "");
+    expectSameProjects (savedProject, restoredProject);
 }
 
 INSTANTIATE_TEST_SUITE_P (

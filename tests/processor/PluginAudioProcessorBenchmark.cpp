@@ -1,6 +1,12 @@
 #include "processor/PluginAudioProcessor.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
+#include "transforms/modifiers/Timing.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +15,7 @@
 
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -109,4 +116,80 @@ void BM_PluginAudioProcessor_processBlock (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PluginAudioProcessor_processBlock)->Unit (benchmark::kMicrosecond);
+/** Fills the main arrangement with tracks of clips of eight notes, each clip with a transform. */
+void fillSession (PluginAudioProcessor& processor, int tracks, int clipsPerTrack)
+{
+    using Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
+    constexpr Quorel::Core::Sequencer::ActionContext quiet {false, true, true, false};
+    auto& project = *processor.getProject();
+    auto& main = *processor.getMainArrangement();
+
+    for (int t = 0; t < tracks; ++t)
+    {
+        const auto track = main.getTrack (main.createTrack ({false, "Track " + std::to_string (t)}, quiet));
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            const auto clip = main.getClip (main.createNoteSequenceClip ("Clip", false, quiet));
+            for (int n = 0; n < 8; ++n)
+                clip->getNoteSequence()->createNote ({(std::uint8_t) (48 + (n * 5 + c) % 36), 100, n * 480.0, 480.0},
+                                                     quiet);
+            const auto transform = project.createTransform<Timing> (true, quiet);
+            project.getTransform (transform).lock()->getProperties().set<int> (Timing::densityKey, c % 3 - 1, quiet);
+            clip->getNoteSequence()->attachTransform (transform, quiet);
+            track->attachClip (clip->getUid(), c * 3840.0, 3840.0, quiet);
+        }
+    }
+}
+
+/** Tells when a posted restore has run. */
+struct RestoreWatcher : PluginAudioProcessor::Observer
+{
+    void stateRestored() override { restored = true; }
+    bool restored = false;
+};
+
+// A host saving a session; range(0) tracks of range(1) clips of eight notes, each with a transform.
+void BM_PluginAudioProcessor_getState (benchmark::State& state)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    fillSession (processor, (int) state.range (0), (int) state.range (1));
+
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        bytes = blob.getSize();
+        benchmark::DoNotOptimize (blob.getData());
+    }
+    state.counters["blob_kb"] = (double) bytes / 1024.0;
+}
+BENCHMARK (BM_PluginAudioProcessor_getState)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+
+// The same session restored into an instance: the check, then the posted restore on the message thread. The
+// message loop is run in 1 ms slices until the restore has run, so up to 1 ms of each figure is waiting.
+void BM_PluginAudioProcessor_setState (benchmark::State& state)
+{
+    juce::MemoryBlock blob;
+    {
+        PluginAudioProcessor source (Edition::midi());
+        fillSession (source, (int) state.range (0), (int) state.range (1));
+        source.getStateInformation (blob);
+    }
+
+    PluginAudioProcessor processor (Edition::midi());
+    processor.prepareToPlay (48000.0, 512);
+    RestoreWatcher watcher;
+    const Quorel::Core::Sequencer::ScopedObserver<RestoreWatcher, PluginAudioProcessor> registration {watcher,
+                                                                                                      processor};
+
+    for (auto _ : state)
+    {
+        watcher.restored = false;
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+        while (!watcher.restored)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+}
+BENCHMARK (BM_PluginAudioProcessor_setState)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
 } // namespace

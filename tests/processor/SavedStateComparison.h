@@ -17,10 +17,11 @@
 namespace Quorel::Plugin::SavedState
 {
 
-/** The rows every restore builds again from the Browse and Create selections: equal chords in fresh clips. */
+/** The rows a restore builds again from the Browse and Create selections, equal chords in fresh clips: the
+    scale row, which the Browse colour re-voices, and the Explore rows. The chord-set row keeps its clips. */
 inline const std::set<std::string>& rowsRebuiltOnRestore()
 {
-    static const std::set<std::string> rows {"chord_set", "scale_chord_set", "Explore "};
+    static const std::set<std::string> rows {"scale_chord_set", "Explore "};
     return rows;
 }
 
@@ -54,13 +55,37 @@ inline juce::ValueTree stateTreeWithoutProject (PluginAudioProcessor& processor)
     return tree;
 }
 
+/** Where two saved trees first differ, as a path of child types and a property name; empty when they are
+    equivalent. */
+inline std::string firstDifference (const juce::ValueTree& a, const juce::ValueTree& b, const std::string& path = "")
+{
+    auto name = a.getType().toString();
+    if (a.hasProperty ("param_name"))
+        name << "[" << a["param_name"].toString() << "]";
+    const auto here = path + "/" + name.toStdString();
+    if (a.getType() != b.getType())
+        return here + " against " + b.getType().toString().toStdString();
+    for (int i = 0; i < juce::jmax (a.getNumProperties(), b.getNumProperties()); ++i)
+    {
+        const auto property = i < a.getNumProperties() ? a.getPropertyName (i) : b.getPropertyName (i);
+        if (!b.hasProperty (property) || !a.hasProperty (property) || a[property] != b[property])
+            return here + "." + property.toString().toStdString();
+    }
+    if (a.getNumChildren() != b.getNumChildren())
+        return here + " child count";
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (auto inner = firstDifference (a.getChild (i), b.getChild (i), here); !inner.empty())
+            return inner;
+    return {};
+}
+
 /** Both processors save the same state: the same parameters and page states, and the same saved arrangements
     with the same transforms, except that the rows rebuilt on restore need only hold the same chords in the
     same places.
 */
 inline void expectSame (PluginAudioProcessor& expected, PluginAudioProcessor& actual)
 {
-    EXPECT_TRUE (stateTreeWithoutProject (expected).isEquivalentTo (stateTreeWithoutProject (actual)));
+    EXPECT_EQ (firstDifference (stateTreeWithoutProject (expected), stateTreeWithoutProject (actual)), "");
 
     auto& expectedProject = *expected.getProject();
     auto& actualProject = *actual.getProject();
@@ -96,7 +121,10 @@ inline void expectSame (PluginAudioProcessor& expected, PluginAudioProcessor& ac
                 const auto original = expectedProject.getTransform (transformUid).lock();
                 const auto copy = actualProject.getTransform (transformUid).lock();
                 ASSERT_NE (copy, nullptr) << transformUid;
-                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize()) << transformUid;
+                EXPECT_TRUE (original == nullptr || copy->serialize() == original->serialize())
+                    << transformUid << "\n"
+                    << (original ? original->serialize().toJSON() : std::string()) << "\n"
+                    << copy->serialize().toJSON();
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/StateRestoreHooks.h"
 #include "ui/style/QuorelLnf.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -10,13 +11,17 @@ namespace Quorel::Plugin
 class PluginAudioProcessor;
 
 /** The plug-in editor window's content; owned by the wrapper, deleted before the processor. */
-class PluginEditor : public juce::AudioProcessorEditor
+class PluginEditor : public juce::AudioProcessorEditor, public StateRestoreHooks
 {
 public:
     explicit PluginEditor (PluginAudioProcessor&);
     ~PluginEditor() override;
 
     void paint (juce::Graphics&) override;
+
+    /** The editor holds no page yet, so nothing refers to the models a restore replaces. */
+    void prepareForStateRestore() override {}
+    void stateRestored() override { repaint(); }
 
     static constexpr int defaultWidth = 1292;
     static constexpr int defaultHeight = 545;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,89 @@ TEST_F (BrowseTrackManagerTest, AGoneTrackMakesEveryStepANoOp)
     manager->handleUpdateNowIfNeeded();
     EXPECT_EQ (chordSetTrack->getClips().size(), clipCount);
     EXPECT_FALSE (world.undoManager.canUndo());
+}
+
+TEST_F (BrowseTrackManagerTest, ANewManagerKeepsATrackThatAlreadyHoldsWhatItWouldBuild)
+{
+    world.browse.setColourSettings ({ColourSettings::noCategory, std::monostate {}});
+    world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
+    world.browse.setSelectedChordSetUuid (eightChordSet);
+
+    struct Row
+    {
+        const char* name;
+        bool chordSetMode;
+        std::function<void (Core::Sequencer::Arrangement&)> change;
+        bool kept;
+    };
+    const auto firstClip = [] (Core::Sequencer::Arrangement& arrangement)
+    { return arrangement.getClip (arrangement.getMasterTrack()->getClipUids().front()); };
+    const Row rows[] = {
+        {"the chord set as built", true, nullptr, true},
+        {"the triads as built", false, nullptr, true},
+        {"another chord", true,
+         [&] (Core::Sequencer::Arrangement& arrangement) {
+             firstClip (arrangement)
+                 ->getNoteSequence()
+                 ->setChord (std::vector<std::uint8_t> {61, 65, 68}, StateWorld::quiet);
+         },
+         false},
+        {"a clip moved", false,
+         [] (Core::Sequencer::Arrangement& arrangement)
+         {
+             const auto master = arrangement.getMasterTrack();
+             const auto last = master->getClipUids().back();
+             master->setClipStart (last, master->getClipStart (last) + 960.0, StateWorld::quiet);
+         },
+         false},
+        {"a clip too many", true,
+         [] (Core::Sequencer::Arrangement& arrangement)
+         {
+             const auto uid = arrangement.createNoteSequenceClip ("Chord", true, StateWorld::quiet);
+             arrangement.getMasterTrack()->attachClip (uid, 8 * 3840.0, 3840.0, StateWorld::quiet);
+         },
+         false},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto& arrangement = row.chordSetMode ? chordSetTrack : scaleTrack;
+        make (arrangement, row.chordSetMode).reset();
+        if (row.change)
+            row.change (*arrangement);
+        const auto before = arrangement->getMasterTrack()->getClipUids();
+
+        // As a restore builds it: at once, then from the update it leaves pending.
+        auto manager = make (arrangement, row.chordSetMode);
+        manager->handleUpdateNowIfNeeded();
+
+        EXPECT_EQ (arrangement->getMasterTrack()->getClipUids() == before, row.kept);
+        EXPECT_EQ (StateWorld::keysOf (*arrangement).size(), row.chordSetMode ? 8u : 7u);
+        EXPECT_FALSE (world.undoManager.canUndo());
+
+        // Once built, a selection rebuilds as before, even of the same source.
+        const auto built = arrangement->getMasterTrack()->getClipUids();
+        if (row.chordSetMode)
+            world.browse.setSelectedChordSetUuid (eightChordSet);
+        else
+            world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
+        EXPECT_NE (arrangement->getMasterTrack()->getClipUids(), built);
+    }
+}
+
+TEST_F (BrowseTrackManagerTest, AColouredScaleTrackIsAlwaysBuiltAgain)
+{
+    world.browse.setColourSettings ({1, ColourSettings::Voicing {2}});
+    world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
+    make (scaleTrack, false).reset();
+    recoloured.clear();
+    const auto before = scaleTrack->getMasterTrack()->getClipUids();
+
+    const auto manager = make (scaleTrack, false);
+    EXPECT_NE (scaleTrack->getMasterTrack()->getClipUids(), before);
+    ASSERT_EQ (recoloured.size(), 1u);
+    EXPECT_EQ (recoloured.front().first, scaleTrack->getUid());
 }
 
 } // namespace
