@@ -2,6 +2,7 @@
 
 #include "playback/sampler/InternalInstrumentId.h"
 #include "processor/preferences/DataFolders.h"
+#include "processor/presets/ChordSetFiles.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
@@ -70,7 +71,7 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
 PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse) :
     juce::AudioProcessor (makeBusesProperties (editionToUse)), edition (editionToUse),
     editorFactory (std::move (editorFactoryToUse)),
-    dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
+    dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (DataFolders::getUserChordSetsFolder(), {})),
     project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
     soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
@@ -125,6 +126,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
         undoManager, *dataLibrary, [this] { return fixedArrangements[FixedArrangements::analyse]; });
     detectionChordSetManager->observeCurrentArrangement();
     buildSuggestModel();
+    presetManager =
+        std::make_unique<PresetManager> (*this, *parameterManager.getValueTreeState(), DataFolders::getPresetsFolder(),
+                                         presetExtension, fileWatcherThread);
 
     favoritesPresets = std::make_unique<FavoritesManager> (preferences, favoritesPresetsKey);
     favoritesMotions = std::make_unique<FavoritesManager> (preferences, favoritesMotionsKey);
@@ -1643,6 +1647,48 @@ void PluginAudioProcessor::LiveSyncHost::colourSettingsChanged (State::ColourSet
 {
     if (processor.syncManager != nullptr)
         processor.syncManager->colourSettingsChanged();
+}
+
+//==============================================================================
+// User presets and chord-set files.
+juce::File PluginAudioProcessor::getUserPresetFolder() const
+{
+    return presetManager != nullptr ? presetManager->getUserPresetFolder() : juce::File();
+}
+
+juce::File PluginAudioProcessor::getUserChordSetFolder() const { return dataLibrary->userFolder; }
+
+void PluginAudioProcessor::saveChordSetFile (const juce::File& file, unsigned int arrangementUid,
+                                             std::vector<unsigned int> clipUids)
+{
+    const auto arrangement = project->getArrangement (arrangementUid);
+    if (!ChordSetFiles (getUserChordSetFolder()).save (*dataLibrary, file, arrangement.get(), std::move (clipUids))
+        && showAlert)
+        showAlert (chordSetWriteFailedTitle, {});
+}
+
+void PluginAudioProcessor::exportChordSet (const juce::File& file, int source)
+{
+    std::shared_ptr<Core::Sequencer::Arrangement> arrangement;
+    if (source == 1)
+        arrangement = getAnalyseArrangement().lock();
+    else if (source == 2)
+        arrangement = fixedArrangements[FixedArrangements::arrange];
+    else if (source == 3)
+        arrangement = fixedArrangements[FixedArrangements::chordSet];
+
+    if (arrangement != nullptr)
+        saveChordSetFile (file, arrangement->getUid(), {});
+}
+
+bool PluginAudioProcessor::importChordSetFile (const juce::File& file, const juce::String& subFolder)
+{
+    return ChordSetFiles (getUserChordSetFolder()).importFile (file, subFolder);
+}
+
+bool PluginAudioProcessor::importChordSetFolder (const juce::File& folder)
+{
+    return ChordSetFiles (getUserChordSetFolder()).importFolder (folder);
 }
 
 } // namespace Quorel::Plugin
