@@ -77,7 +77,9 @@ bool ChordSetFiles::importFile (const juce::File& file, const juce::String& subF
         if (fullPath || userFolder != juce::File())
         {
             const auto child = fullPath ? juce::File (subFolder) : userFolder.getChildFile (subFolder);
-            destination = child.createDirectory() ? child : userFolder;
+            // A relative name never leads out of the user folder ("../x").
+            const bool inside = fullPath || child.isAChildOf (userFolder);
+            destination = inside && child.createDirectory() ? child : userFolder;
         }
     }
 

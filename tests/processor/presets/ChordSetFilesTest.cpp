@@ -201,6 +201,7 @@ TEST_F (ChordSetFilesTest, ImportsValidFilesIntoTheUserFolderOrASubFolder)
         {good, "", userFolder().getChildFile ("Good.xml")},
         {good, "Jazz", userFolder().getChildFile ("Jazz/Good.xml")},
         {good, elsewhere.getFullPathName(), elsewhere.getChildFile ("Good.xml")},
+        {good, "../Escaped", userFolder().getChildFile ("Good.xml")},
         {capital, "", {}},
         {foreign, "", {}},
         {sources.getChildFile ("Missing.xml"), "", {}},
@@ -217,6 +218,7 @@ TEST_F (ChordSetFilesTest, ImportsValidFilesIntoTheUserFolderOrASubFolder)
     }
     EXPECT_FALSE (userFolder().getChildFile ("Capital.XML").exists());
     EXPECT_FALSE (userFolder().getChildFile ("Foreign.xml").exists());
+    EXPECT_FALSE (userFolder().getSiblingFile ("Escaped").exists());
 
     // A file of the same name is replaced.
     writeText (good, chordSetText (uuidB, 62));
