@@ -217,6 +217,22 @@ TEST_F (PresetManagerTest, FilesThatDisappearLeaveTheCatalogueButUserStays)
     presets().removeListener (&listener);
 }
 
+TEST_F (PresetManagerTest, TheFileWatcherThreadFollowsTheFolder)
+{
+    RecordingListener listener;
+    presets().addListener (&listener);
+    writeFile ("Bass/A.q3p");
+
+    // The processor's file watcher thread rescans every second; the notification is posted.
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (listener.listChanges == 0 && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    EXPECT_GE (listener.listChanges, 1);
+    EXPECT_EQ (presets().getCategories(), juce::StringArray ("Bass", "User"));
+    presets().removeListener (&listener);
+}
+
 TEST_F (PresetManagerTest, StepsThroughCategoriesAndWrapsRoundEmptyOnes)
 {
     for (const auto* path : {"Bass/A.q3p", "Bass/B.q3p", "Pads/P.q3p"})
