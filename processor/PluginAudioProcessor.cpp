@@ -3,6 +3,7 @@
 #include "playback/sampler/InternalInstrumentId.h"
 #include "processor/StateRestoreHooks.h"
 #include "processor/preferences/DataFolders.h"
+#include "processor/presets/ChordSetFiles.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
@@ -72,7 +73,7 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
 PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse) :
     juce::AudioProcessor (makeBusesProperties (editionToUse)), edition (editionToUse),
     editorFactory (std::move (editorFactoryToUse)),
-    dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (getUserChordSetFolder(), {})),
+    dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (DataFolders::getUserChordSetsFolder(), {})),
     project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
     soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
@@ -128,6 +129,9 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
         undoManager, *dataLibrary, [this] { return fixedArrangements[FixedArrangements::analyse]; });
     detectionChordSetManager->observeCurrentArrangement();
     buildSuggestModel();
+    presetManager =
+        std::make_unique<PresetManager> (*this, *parameterManager.getValueTreeState(), DataFolders::getPresetsFolder(),
+                                         presetExtension, fileWatcherThread);
 
     favoritesPresets = std::make_unique<FavoritesManager> (preferences, favoritesPresetsKey);
     favoritesMotions = std::make_unique<FavoritesManager> (preferences, favoritesMotionsKey);
@@ -1931,6 +1935,8 @@ void PluginAudioProcessor::resetToDefaultSettings()
 
     const auto wasResetting = std::exchange (resetting, true);
     setStateInformation (defaultSnapshot.getData(), static_cast<int> (defaultSnapshot.getSize()));
+    if (presetManager != nullptr)
+        presetManager->resetCurrentPreset();
 
     // Posted after the restore, so it runs after it.
     juce::WeakReference<PluginAudioProcessor> weakThis (this);
@@ -1946,6 +1952,48 @@ void PluginAudioProcessor::resetToDefaultSettings()
         });
 
     resetting = wasResetting;
+}
+
+//==============================================================================
+// User presets and chord-set files.
+juce::File PluginAudioProcessor::getUserPresetFolder() const
+{
+    return presetManager != nullptr ? presetManager->getUserPresetFolder() : juce::File();
+}
+
+juce::File PluginAudioProcessor::getUserChordSetFolder() const { return dataLibrary->userFolder; }
+
+void PluginAudioProcessor::saveChordSetFile (const juce::File& file, unsigned int arrangementUid,
+                                             std::vector<unsigned int> clipUids)
+{
+    const auto arrangement = project->getArrangement (arrangementUid);
+    if (!ChordSetFiles (getUserChordSetFolder()).save (*dataLibrary, file, arrangement.get(), std::move (clipUids))
+        && showAlert)
+        showAlert (chordSetWriteFailedTitle, {});
+}
+
+void PluginAudioProcessor::exportChordSet (const juce::File& file, int source)
+{
+    std::shared_ptr<Core::Sequencer::Arrangement> arrangement;
+    if (source == 1)
+        arrangement = getAnalyseArrangement().lock();
+    else if (source == 2)
+        arrangement = fixedArrangements[FixedArrangements::arrange];
+    else if (source == 3)
+        arrangement = fixedArrangements[FixedArrangements::chordSet];
+
+    if (arrangement != nullptr)
+        saveChordSetFile (file, arrangement->getUid(), {});
+}
+
+bool PluginAudioProcessor::importChordSetFile (const juce::File& file, const juce::String& subFolder)
+{
+    return ChordSetFiles (getUserChordSetFolder()).importFile (file, subFolder);
+}
+
+bool PluginAudioProcessor::importChordSetFolder (const juce::File& folder)
+{
+    return ChordSetFiles (getUserChordSetFolder()).importFolder (folder);
 }
 
 } // namespace Quorel::Plugin

@@ -27,6 +27,7 @@
 #include "processor/parameters/SuggestParamSet.h"
 #include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
+#include "processor/presets/PresetManager.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
@@ -276,8 +277,8 @@ public:
     void setMidiInputTrack (unsigned int trackUid);
     unsigned int getMidiInputTrack() const noexcept { return liveMidiInputTrack.load(); }
 
-    /** No user chord-set folder is configured: an empty path. */
-    juce::File getUserChordSetFolder() const { return {}; }
+    /** The user chord-set folder of the data folders, as the content library loads it. */
+    juce::File getUserChordSetFolder() const;
 
     //==============================================================================
     /** Fills the empty slots with new fixed arrangements, then binds the record. */
@@ -340,6 +341,29 @@ public:
 
     /** Clip, track and chord previews, bound keys and the live MIDI input. */
     ::Quorel::Playback::LivePlaybackEngine& getLivePlaybackEngine() noexcept { return liveEngine; }
+
+    //==============================================================================
+    // User presets and chord-set files; message thread.
+    PresetManager* getPresetManager() const noexcept { return presetManager.get(); }
+
+    /** The folder "User" of the preset folder, created when missing. */
+    juce::File getUserPresetFolder() const;
+
+    /** Writes the chords of the clips of an arrangement (its whole master track when clipUids is
+        empty) as a chord-set file; a file that cannot be written is reported with an alert. */
+    void saveChordSetFile (const juce::File& file, unsigned int arrangementUid, std::vector<unsigned int> clipUids);
+
+    /** Saves the master track of "analyse" (1), "arrange" (2) or "chord_set" (3). */
+    void exportChordSet (const juce::File& file, int source);
+
+    /** Copies a chord-set file into the user chord-set folder or its sub-folder. */
+    bool importChordSetFile (const juce::File& file, const juce::String& subFolder);
+
+    /** Copies the chord-set files of a folder into the user folder's sub-folder of its name. */
+    bool importChordSetFolder (const juce::File& folder);
+
+    static constexpr const char* presetExtension = ".q3p";
+    static constexpr const char* chordSetWriteFailedTitle = "Failed to create Chord Set XML file";
 
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
@@ -740,6 +764,9 @@ private:
     } chordMuteParameterIds;
     std::atomic<bool> keysLockChordMute {false};
     ChordMuteUpdate chordMuteUpdate {*this};
+
+    // The user presets: destroyed first, so the file watcher thread no longer calls them.
+    std::unique_ptr<PresetManager> presetManager;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginAudioProcessor)

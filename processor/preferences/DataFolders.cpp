@@ -42,6 +42,10 @@ juce::File DataFolders::getPreferencesFile() { return getApplicationDataFolder()
 
 juce::File DataFolders::getSoundsFolder() { return getDocumentsFolder().getChildFile (soundsFolderName); }
 
+juce::File DataFolders::getPresetsFolder() { return getDocumentsFolder().getChildFile (presetsFolderName); }
+
+juce::File DataFolders::getUserChordSetsFolder() { return getDocumentsFolder().getChildFile (chordSetsFolderName); }
+
 juce::File DataFolders::getLiveSyncRegistryFile()
 {
     return getBase (juce::File::userApplicationDataDirectory, juce::File::userApplicationDataDirectory, "AppData")

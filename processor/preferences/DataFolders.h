@@ -22,6 +22,8 @@ public:
     static constexpr const char* productFolderName = "Quorel Dizadada";
     static constexpr const char* preferencesFileName = "settings.pref";
     static constexpr const char* soundsFolderName = "Sounds";
+    static constexpr const char* presetsFolderName = "Presets";
+    static constexpr const char* chordSetsFolderName = "Chord Sets";
 
     /** The product's application-data folder, shared by all instances. */
     static juce::File getApplicationDataFolder();
@@ -34,6 +36,12 @@ public:
 
     /** The sampler's sound files, in the documents folder. */
     static juce::File getSoundsFolder();
+
+    /** The root of the user presets, in the documents folder; presets lie in its sub-folders. */
+    static juce::File getPresetsFolder();
+
+    /** The user's own chord-set files, in the documents folder. */
+    static juce::File getUserChordSetsFolder();
 
     /** The live-sync registry the user's instances share, in the user's own application-data
         folder (relocated with the other folders by QUOREL_DATA_ROOT). */

@@ -47,6 +47,10 @@ TEST (DataFoldersTest, TheVariableRelocatesEverythingBelowOneFolder)
                root.getFile().getChildFile ("AppData").getChildFile (product).getChildFile ("settings.pref"));
     EXPECT_EQ (DataFolders::getSoundsFolder(),
                root.getFile().getChildFile ("Documents").getChildFile (product).getChildFile ("Sounds"));
+    EXPECT_EQ (DataFolders::getPresetsFolder(),
+               root.getFile().getChildFile ("Documents").getChildFile (product).getChildFile ("Presets"));
+    EXPECT_EQ (DataFolders::getUserChordSetsFolder(),
+               root.getFile().getChildFile ("Documents").getChildFile (product).getChildFile ("Chord Sets"));
     EXPECT_FALSE (root.getFile().exists()); // asking creates nothing
 }
 

@@ -1,0 +1,57 @@
+#include "processor/presets/ReplacingFileWriter.h"
+
+namespace Quorel::Plugin
+{
+
+bool ReplacingFileWriter::write (const juce::File& target,
+                                 const std::function<bool (juce::OutputStream&)>& writeContent)
+{
+    if (target == juce::File() || target.isDirectory())
+        return false;
+
+    const auto folder = target.getParentDirectory();
+    if (!folder.createDirectory())
+        return false;
+
+    const juce::TemporaryFile temporary (
+        target, folder.getNonexistentChildFile (target.getFileName() + temporarySuffix, {}, false));
+
+    juce::int64 expectedSize = 0;
+    {
+        juce::FileOutputStream out (temporary.getFile(), bufferSize);
+        if (!out.openedOk() || !writeContent (out))
+            return false;
+
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+        expectedSize = out.getPosition();
+    }
+
+    // A short write of the stream's last buffer is not reported by the stream itself.
+    if (temporary.getFile().getSize() != expectedSize)
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool ReplacingFileWriter::copy (juce::InputStream& source, const juce::File& target)
+{
+    return write (target,
+                  [&source] (juce::OutputStream& out)
+                  {
+                      const auto written = out.writeFromInputStream (source, -1);
+                      return written > 0 && source.isExhausted();
+                  });
+}
+
+bool ReplacingFileWriter::copy (const juce::File& source, const juce::File& target)
+{
+    if (source == target)
+        return source.existsAsFile();
+
+    juce::FileInputStream in (source);
+    return in.openedOk() && copy (in, target);
+}
+
+} // namespace Quorel::Plugin
