@@ -1756,8 +1756,7 @@ void PluginAudioProcessor::onRecordingFinished (unsigned int trackUid,
         if (const auto temp = main->getClip (tempUid); temp != nullptr && temp->getNoteSequence() != nullptr)
         {
             const double segmentStart = segment.startPpq * recordingTicksPerQuarterNote;
-            ::Quorel::Playback::addRecordedNotesToSequence (*temp->getNoteSequence(), *segment.sequence,
-                                                            -segmentStart);
+            ::Quorel::Playback::addRecordedNotesToSequence (*temp->getNoteSequence(), *segment.sequence, -segmentStart);
             copyClipNotes (*temp->getNoteSequence(), 0.0, std::nullopt, *target, segmentStart - start, length, ctx);
         }
         main->deleteClip (tempUid, ctx);
@@ -1838,8 +1837,8 @@ bool PluginAudioProcessor::startExport (const ExportSettings& settings, ExportTh
     if (exportRunning || (exportThread != nullptr && exportThread->isThreadRunning()))
         return false;
 
-    const bool supportedFormat = settings.bitsPerSample == 16 || settings.bitsPerSample == 24
-                                 || settings.bitsPerSample == 32;
+    const bool supportedFormat =
+        settings.bitsPerSample == 16 || settings.bitsPerSample == 24 || settings.bitsPerSample == 32;
     if (!supportedFormat || !(settings.sampleRate > 0.0) || !(transport.getBpm() > 0.0))
         return false;
 
