@@ -167,7 +167,7 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
             for (int channel = 0; channel < channels; ++channel)
                 peak = std::max (peak, view.getMagnitude (channel, 0, count));
 
-        latestProgress.store ((float) ((double) (position + blockSize) / (double) total));
+        latestProgress.store ((float) std::min (1.0, (double) (position + blockSize) / (double) total));
         triggerAsyncUpdate();
     }
 
