@@ -171,6 +171,22 @@ TEST (ExportThreadTest, TheFileHoldsTheChordsAtTheirTimesAtTheExportRate)
     EXPECT_FALSE (fixture.processor->getTransport().isPlaying());
 }
 
+// The loop over the second chord only: the file starts with that chord and lasts the loop's length.
+TEST (ExportThreadTest, ALoopRangeExportStartsAtTheLoopStart)
+{
+    TwoChords fixture;
+    ScopedFolder folder;
+    fixture.processor->getTransport().setLoopPointInQuarterNotes (2.0f, 4.0f);
+
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("loop.wav"), 16, 48000.0, false, true}));
+    const auto content = readWav (folder.file ("loop.wav"));
+    ASSERT_EQ (content.length, 48000);
+
+    const double c3 = midiHz (48), f3 = midiHz (53);
+    EXPECT_GT (powerAt (content.left, 48000.0, 0.02, 0.95, f3), 10.0 * powerAt (content.left, 48000.0, 0.02, 0.95, c3));
+    EXPECT_FALSE (fixture.processor->getTransport().isLooping());
+}
+
 TEST (ExportThreadTest, EveryBitDepthAndRateIsWrittenAndLabelled)
 {
     ExportFixture fixture;
