@@ -32,13 +32,13 @@ ExportThread::~ExportThread()
     cancelPendingUpdate();
 }
 
-int64_t ExportThread::renderLength (double lengthInQuarterNotes, double bpm, double sampleRate) noexcept
+int64_t ExportThread::renderLength (double lengthInQuarterNotes, double bpm, double sampleRate, int channels) noexcept
 {
-    if (!(bpm > 0.0) || !std::isfinite (bpm) || !(sampleRate > 0.0) || !(lengthInQuarterNotes >= 0.0))
+    if (!(bpm > 0.0) || !std::isfinite (bpm) || !(sampleRate > 0.0) || !(lengthInQuarterNotes >= 0.0) || channels <= 0)
         return -1;
 
     const double samples = std::ceil (60.0 / bpm * lengthInQuarterNotes * sampleRate);
-    if (!std::isfinite (samples) || samples > (double) maxRenderSamples)
+    if (!std::isfinite (samples) || samples * channels > (double) maxRenderSamples)
         return -1;
     return (int64_t) samples;
 }
@@ -135,7 +135,7 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
     // Applied now, so that the first rendered block already plays from the range start.
     transport.processPendingCommands();
 
-    const auto total = renderLength (length, transport.getBpm(), settings.sampleRate);
+    const auto total = renderLength (length, transport.getBpm(), settings.sampleRate, channels);
     if (total < 0)
         return Result::failed;
 

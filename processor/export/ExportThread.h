@@ -48,8 +48,9 @@ public:
         FinishedCallback finished;
     };
 
-    /** Renders at most this many samples per channel: beyond it the render buffer is refused. */
-    static constexpr int64_t maxRenderSamples = 1 << 30;
+    /** The render is held in memory: beyond this many samples over all channels (2 GiB) it is
+        refused. */
+    static constexpr int64_t maxRenderSamples = int64_t (1) << 29;
 
     ExportThread (PluginAudioProcessor& processor, const ExportSettings& settings, ProgressCallback progress,
                   FinishedCallback finished);
@@ -58,8 +59,8 @@ public:
     void run() override;
 
     /** The samples per channel a render of lengthInQuarterNotes at bpm takes, or -1 when the tempo
-        is not positive or the render would exceed maxRenderSamples. */
-    static int64_t renderLength (double lengthInQuarterNotes, double bpm, double sampleRate) noexcept;
+        is not positive or the render of all channels would exceed maxRenderSamples. */
+    static int64_t renderLength (double lengthInQuarterNotes, double bpm, double sampleRate, int channels) noexcept;
 
     /** Writes the first numSamples samples of every channel as a WAV file, through a temporary
         file that then replaces the target. */

@@ -355,23 +355,31 @@ TEST (ExportThreadTest, DestroyingTheProcessorEndsARunningExport)
     }
 }
 
-TEST (ExportThreadTest, TheRenderLengthRefusesUnusableTempos)
+TEST (ExportThreadTest, TheRenderLengthRefusesUnusableTemposAndOverlongRenders)
 {
     struct Case
     {
         double quarterNotes, bpm, rate;
+        int channels;
         int64_t expected;
     };
     const Case cases[] = {
-        {4.0, 120.0, 48000.0, 96000},      {1.0, 7.0, 44100.0, 378000}, // 8.5714 s, rounded up
-        {0.0, 120.0, 48000.0, 0},          {4.0, 0.0, 48000.0, -1},      {4.0, -120.0, 48000.0, -1},
-        {4.0, std::nan (""), 48000.0, -1}, {4.0, 1.0e-300, 48000.0, -1}, {1.0e9, 120.0, 96000.0, -1},
+        {4.0, 120.0, 48000.0, 2, 96000},
+        {1.0, 7.0, 44100.0, 2, 378000}, // 8.5714 s, rounded up
+        {0.0, 120.0, 48000.0, 2, 0},
+        {4.0, 0.0, 48000.0, 2, -1},
+        {4.0, -120.0, 48000.0, 2, -1},
+        {4.0, std::nan (""), 48000.0, 2, -1},
+        {4.0, 1.0e-300, 48000.0, 2, -1},
+        // Ten minutes of stereo at 96 kHz fit; three hours do not.
+        {1200.0, 120.0, 96000.0, 2, 57600000},
+        {21600.0, 120.0, 96000.0, 2, -1},
     };
 
     for (const auto& row : cases)
     {
         SCOPED_TRACE (testing::Message() << row.quarterNotes << " at " << row.bpm);
-        EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate), row.expected);
+        EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate, row.channels), row.expected);
     }
 }
 
