@@ -1843,9 +1843,8 @@ bool PluginAudioProcessor::startExport (const ExportSettings& settings, ExportTh
         return false;
 
     exportThread = std::make_unique<ExportThread> (*this, settings, std::move (progress), std::move (finished));
-    exportRunning = true;
-    exportThread->startThread (juce::Thread::Priority::high);
-    return true;
+    exportRunning = exportThread->startThread (juce::Thread::Priority::high);
+    return exportRunning;
 }
 
 void PluginAudioProcessor::finishExport (const ExportThread::Outcome& outcome)
@@ -1876,8 +1875,8 @@ bool PluginAudioProcessor::exportMidiFile (const MidiExportSettings& settings)
     if (const auto [loopStart, loopEnd] = transport.getLoopPointsInQuarterNotes();
         settings.loopRange && loopStart < loopEnd)
     {
-        start = loopStart * recordingTicksPerQuarterNote;
-        end = loopEnd * recordingTicksPerQuarterNote;
+        start = loopStart * MidiFileExport::ticksPerQuarterNote;
+        end = loopEnd * MidiFileExport::ticksPerQuarterNote;
     }
     else
     {
