@@ -2,11 +2,13 @@
 
 #include "playback/sampler/InternalInstrumentId.h"
 #include "processor/StateRestoreHooks.h"
+#include "processor/export/MidiFileExport.h"
 #include "processor/preferences/DataFolders.h"
 #include "processor/presets/ChordSetFiles.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/undo/ScopedTransaction.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/ChordsData.h"
@@ -147,6 +149,8 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    // A running export gives up its waits and stops here, before posted calls lose the processor.
+    exportThread.reset();
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
     stopLiveSync();
@@ -686,9 +690,7 @@ void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid)
             masterUid = master->getId();
 
     liveMidiInputTrack.exchange (trackUid == masterUid ? 0u : trackUid);
-
-    if (auto engines = getPlaybackEngineManager())
-        engines->setArmedTrackUid (liveMidiInputTrack.load());
+    updateLiveInputTarget();
 }
 
 //==============================================================================
@@ -1312,7 +1314,7 @@ void PluginAudioProcessor::rebuildEngineManager()
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
         if (preparedBlockSize > 0)
             fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
-        fresh->setArmedTrackUid (liveMidiInputTrack.load());
+        fresh->setArmedTrackUid (liveInputTargetUid (liveInputTarget.load()));
         fresh->setMasterTrackSequenceSuppressed (keysLockChordMute.load());
         engineManager = std::move (fresh);
     }
@@ -1341,7 +1343,7 @@ void PluginAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, juce
 
     auto& engines = *engineManager;
 
-    if (const auto armed = engines.getArmedTrackUid(); armed != 0 && !midi.isEmpty())
+    if (const auto armed = liveInputTrackForBlock(); armed != 0 && !midi.isEmpty())
     {
         engines.forwardLiveMidiToTrack (armed, midi);
         midi.clear();
@@ -1597,25 +1599,17 @@ void PluginAudioProcessor::recordAndClick (juce::AudioBuffer<float>& buffer, con
 
 void PluginAudioProcessor::armRecording (unsigned int trackUid)
 {
-    trackRecorder.arm (trackUid,
-                       [this] (std::vector<MidiSequenceRecorder::RecordingSegment> segments)
-                       {
-                           const auto uid = trackRecorder.getRecordingTrackUid();
-                           if (uid != 0)
-                               onRecordingFinished (uid, std::move (segments));
-                       });
-}
-
-void PluginAudioProcessor::onRecordingFinished (unsigned int, std::vector<MidiSequenceRecorder::RecordingSegment>)
-{
-    // The take is not written into its track yet; the recorder is freed for the next one.
-    trackRecorder.reset();
+    trackRecorder.arm (trackUid, createRecordingCallback());
+    updateLiveInputTarget();
 }
 
 void PluginAudioProcessor::TransportFollower::onRunningStateChanged (bool playing)
 {
     if (!playing)
+    {
         processor.trackRecorder.stopRecording();
+        processor.updateLiveInputTarget();
+    }
     else
         processor.liveEngine.requestStop (true);
 }
@@ -1994,6 +1988,256 @@ bool PluginAudioProcessor::importChordSetFile (const juce::File& file, const juc
 bool PluginAudioProcessor::importChordSetFolder (const juce::File& folder)
 {
     return ChordSetFiles (getUserChordSetFolder()).importFolder (folder);
+}
+
+//==============================================================================
+// Recording into tracks, the live-input target and the exports.
+namespace
+{
+constexpr double recordingTicksPerQuarterNote = 960.0;
+constexpr int quantizeOnSixteenths = 12;
+
+/** Copies the notes of the source's content [from, to) into the target, moved to start at at and
+    cut at targetEnd; a note that lasts to its clip's end ends at to. */
+void copyClipNotes (const Core::Sequencer::NoteSequence& source, double from, std::optional<double> to,
+                    Core::Sequencer::NoteSequence& target, double at, double targetEnd,
+                    const Core::Sequencer::ActionContext& ctx)
+{
+    for (const auto& note : source.getSortedNotes())
+    {
+        if (note->start < from || (to.has_value() && note->start >= *to))
+            continue;
+
+        const double newStart = at + note->start - from;
+        if (newStart < 0.0 || newStart >= targetEnd)
+            continue;
+
+        double noteEnd = note->length < 0.0 ? to.value_or (note->start) : note->start + note->length;
+        if (to.has_value())
+            noteEnd = std::min (noteEnd, *to);
+
+        const double length = std::min (noteEnd - note->start, targetEnd - newStart);
+        if (!(length > 0.0))
+            continue;
+
+        target.clearRange (newStart, length, note->key, ctx);
+        target.createNote ({note->key, note->velocity, newStart, length}, ctx);
+    }
+}
+} // namespace
+
+MidiSequenceRecorder::SegmentsCallback PluginAudioProcessor::createRecordingCallback()
+{
+    juce::WeakReference<PluginAudioProcessor> owner (this);
+
+    return [owner] (std::vector<MidiSequenceRecorder::RecordingSegment> segments)
+    {
+        juce::MessageManager::callAsync (
+            [owner, segments = std::move (segments)]() mutable
+            {
+                auto* alive = owner.get();
+                if (alive == nullptr)
+                    return;
+
+                const auto uid = alive->trackRecorder.getRecordingTrackUid();
+                if (uid == 0)
+                    return;
+
+                alive->onRecordingFinished (uid, std::move (segments));
+                alive->updateLiveInputTarget();
+                alive->trackRecorder.reset();
+            });
+    };
+}
+
+void PluginAudioProcessor::onRecordingFinished (unsigned int trackUid,
+                                                std::vector<MidiSequenceRecorder::RecordingSegment> segments)
+{
+    namespace Sequencer = Core::Sequencer;
+
+    if (segments.empty() || trackRecorder.getState() != ::Quorel::Playback::MidiTrackRecorder::stopping)
+        return;
+
+    auto* main = getMainArrangement();
+    const auto track = main != nullptr ? main->getTrack (trackUid) : nullptr;
+    if (track == nullptr || !track->isDetached())
+        return;
+
+    const auto [first, last] = trackRecorder.getRecordedRange();
+    double start = std::max (0.0, first * recordingTicksPerQuarterNote);
+    double end = std::max (0.0, last * recordingTicksPerQuarterNote);
+
+    if (const double grid = getGridLengthBeats (-1.0) * recordingTicksPerQuarterNote; grid > 0.0)
+    {
+        start = std::floor (start / grid) * grid;
+        end = std::ceil (end / grid) * grid;
+    }
+
+    const double length = end - start;
+    if (!(length > 0.0))
+        return;
+
+    const Sequencer::ScopedTransaction scope (undoManager, "Record User Track");
+    const Sequencer::ActionContext ctx;
+
+    const auto inside = track->splitAndGetClipUidsInInterval (start, length, 0.0, ctx);
+    const auto recordedUid = main->createNoteSequenceClip ("Recorded", false, ctx);
+    const auto recorded = main->getClip (recordedUid);
+    auto* target = recorded != nullptr ? recorded->getNoteSequence() : nullptr;
+    if (target == nullptr)
+        return;
+
+    for (const auto clipUid : inside)
+    {
+        const auto clip = clipUid != recordedUid ? main->getClip (clipUid) : nullptr;
+        const auto* notes = clip != nullptr ? clip->getNoteSequence() : nullptr;
+        const auto meta = track->getClipMeta (clipUid);
+
+        if (notes != nullptr && meta.has_value())
+            copyClipNotes (*notes, meta->contentOffset, meta->contentOffset + meta->timeInterval.length, *target,
+                           meta->timeInterval.start - start, length, ctx);
+    }
+
+    for (const auto& segment : segments)
+    {
+        if (segment.sequence == nullptr)
+            continue;
+
+        const auto tempUid = main->createNoteSequenceClip ("temp", false, ctx);
+        if (const auto temp = main->getClip (tempUid); temp != nullptr && temp->getNoteSequence() != nullptr)
+        {
+            const double segmentStart = segment.startPpq * recordingTicksPerQuarterNote;
+            ::Quorel::Playback::addRecordedNotesToSequence (*temp->getNoteSequence(), *segment.sequence, -segmentStart);
+            copyClipNotes (*temp->getNoteSequence(), 0.0, std::nullopt, *target, segmentStart - start, length, ctx);
+        }
+        main->deleteClip (tempUid, ctx);
+    }
+
+    for (const auto clipUid : inside)
+        main->deleteClip (clipUid, ctx);
+
+    track->attachClip (recordedUid, start, length, ctx);
+
+    using Humanize = Sequencer::Humanize::Transform;
+    if (const auto humanize = target->getAttachedTransformOfType (typeid (Humanize), true).lock())
+    {
+        humanize->getProperties().set<int> (Humanize::modeKey, Humanize::modeQuantize, ctx);
+        humanize->getProperties().set<int> (Humanize::resolutionKey, quantizeOnSixteenths, ctx);
+    }
+}
+
+void PluginAudioProcessor::stopRecording()
+{
+    trackRecorder.stopRecording();
+    updateLiveInputTarget();
+}
+
+void PluginAudioProcessor::updateLiveInputTarget()
+{
+    using Recorder = ::Quorel::Playback::MidiTrackRecorder;
+
+    unsigned int uid = 0;
+    std::uint32_t kind = noLiveInput;
+    const int state = trackRecorder.getState();
+
+    if (state == Recorder::armed || state == Recorder::recording)
+    {
+        uid = trackRecorder.getRecordingTrackUid();
+        kind = uid != 0 ? recordedTrackInput : noLiveInput;
+    }
+    else
+    {
+        uid = liveMidiInputTrack.load();
+        kind = uid != 0 ? chosenTrackInput : noLiveInput;
+    }
+
+    const std::lock_guard<std::mutex> lock (engineManagerMutex);
+    if (engineManager == nullptr)
+        return;
+
+    engineManager->setArmedTrackUid (uid);
+    liveInputTarget.store (((std::uint64_t) uid << 32) | kind);
+}
+
+unsigned int PluginAudioProcessor::liveInputTrackForBlock() const noexcept
+{
+    using Recorder = ::Quorel::Playback::MidiTrackRecorder;
+
+    const auto target = liveInputTarget.load();
+    switch (liveInputTargetKind (target))
+    {
+        case recordedTrackInput:
+        {
+            // Only an armed or running take receives the input; during the count-in and after the
+            // stop it goes to the chosen live-input track.
+            const int state = trackRecorder.getState();
+            if (state == Recorder::armed || state == Recorder::recording)
+                return liveInputTargetUid (target);
+            return liveMidiInputTrack.load();
+        }
+        case chosenTrackInput:
+            return liveInputTargetUid (target);
+        default:
+            return 0;
+    }
+}
+
+bool PluginAudioProcessor::startExport (const ExportSettings& settings, ExportThread::ProgressCallback progress,
+                                        ExportThread::FinishedCallback finished)
+{
+    if (exportRunning || (exportThread != nullptr && exportThread->isThreadRunning()))
+        return false;
+
+    const bool supportedFormat =
+        settings.bitsPerSample == 16 || settings.bitsPerSample == 24 || settings.bitsPerSample == 32;
+    if (!supportedFormat || !(settings.sampleRate > 0.0) || !(transport.getBpm() > 0.0))
+        return false;
+
+    exportThread = std::make_unique<ExportThread> (*this, settings, std::move (progress), std::move (finished));
+    exportRunning = exportThread->startThread (juce::Thread::Priority::high);
+    return exportRunning;
+}
+
+void PluginAudioProcessor::finishExport (const ExportThread::Outcome& outcome)
+{
+    if (outcome.progress != nullptr)
+        outcome.progress (1.0f);
+
+    transport.stop (::Quorel::Playback::Transport::StopSource::User);
+    transport.setIsLooping (outcome.looping);
+    setNonRealtime (false);
+
+    if (outcome.sampleRate > 0.0 && outcome.blockSize > 0)
+        prepareToPlay (outcome.sampleRate, outcome.blockSize);
+
+    exportRunning = false;
+
+    if (outcome.finished != nullptr)
+        outcome.finished (outcome.result);
+}
+
+bool PluginAudioProcessor::exportMidiFile (const MidiExportSettings& settings)
+{
+    const auto* main = getMainArrangement();
+    if (main == nullptr)
+        return false;
+
+    double start = 0.0, end = 0.0;
+    if (const auto [loopStart, loopEnd] = transport.getLoopPointsInQuarterNotes();
+        settings.loopRange && loopStart < loopEnd)
+    {
+        start = loopStart * MidiFileExport::ticksPerQuarterNote;
+        end = loopEnd * MidiFileExport::ticksPerQuarterNote;
+    }
+    else
+    {
+        end = MidiFileExport::getContentEnd (*main);
+        if (!(end > 0.0))
+            return false;
+    }
+
+    return MidiFileExport::write (MidiFileExport::render (*main, start, end, settings.singleTrack),
+                                  settings.outputFile);
 }
 
 } // namespace Quorel::Plugin

@@ -19,6 +19,8 @@
 #include "playback/sync/SyncManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
+#include "processor/export/ExportSettings.h"
+#include "processor/export/ExportThread.h"
 #include "processor/parameters/GlobalParamSet.h"
 #include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ParameterManager.h"
@@ -364,6 +366,51 @@ public:
 
     static constexpr const char* presetExtension = ".q3p";
     static constexpr const char* chordSetWriteFailedTitle = "Failed to create Chord Set XML file";
+
+    //==============================================================================
+    // Recording into tracks, the live-input target and the exports; message thread.
+
+    /** What the live-input target names; the kind is its low 32 bits, the track uid its high 32. */
+    enum LiveInputKind : std::uint32_t
+    {
+        noLiveInput = 0,
+        recordedTrackInput = 1,
+        chosenTrackInput = 2
+    };
+
+    static constexpr std::uint32_t liveInputTargetKind (std::uint64_t target) noexcept
+    {
+        return (std::uint32_t) (target & 0xffffffffu);
+    }
+    static constexpr unsigned int liveInputTargetUid (std::uint64_t target) noexcept
+    {
+        return (unsigned int) (target >> 32);
+    }
+    std::uint64_t getLiveInputTarget() const noexcept { return liveInputTarget.load(); }
+
+    /** The callback armRecording hands to the track recorder: it posts the take to the message
+        thread, where it is written into its track unless the processor is gone. */
+    MidiSequenceRecorder::SegmentsCallback createRecordingCallback();
+
+    /** Stops the track recorder (a running take is then delivered) and updates the live-input target. */
+    void stopRecording();
+
+    /** Points live MIDI at the track being recorded while armed or recording, else at the chosen
+        live-input track. */
+    void updateLiveInputTarget();
+
+    /** Renders the main arrangement to a WAV file on the "Export Thread". False, and nothing
+        started, while an export runs or when the tempo is not positive. progress and finished are
+        called on the message thread. */
+    bool startExport (const ExportSettings& settings, ExportThread::ProgressCallback progress,
+                      ExportThread::FinishedCallback finished = {});
+
+    /** An audio export has started and its end steps have not yet run. */
+    bool isExportRunning() const noexcept { return exportRunning; }
+
+    /** Writes the notes of the main arrangement as a type-1 MIDI file; false when there is nothing
+        to export or the file cannot be written. */
+    bool exportMidiFile (const MidiExportSettings& settings);
 
 private:
     /** Makes sure the process-wide music-theory tables exist; loads each at most once per process. */
@@ -764,6 +811,20 @@ private:
     } chordMuteParameterIds;
     std::atomic<bool> keysLockChordMute {false};
     ChordMuteUpdate chordMuteUpdate {*this};
+
+    //==============================================================================
+    // Recording, the live-input target and the exports, wired by the functions below.
+    friend class ExportThread;
+
+    /** Audio thread: the track that takes the block's live MIDI, or 0. */
+    unsigned int liveInputTrackForBlock() const noexcept;
+
+    /** Message thread: the audio export's last steps, after its thread has left the audio lock. */
+    void finishExport (const ExportThread::Outcome& outcome);
+
+    std::atomic<std::uint64_t> liveInputTarget {0};
+    std::unique_ptr<ExportThread> exportThread;
+    bool exportRunning = false;
 
     // The user presets: destroyed first, so the file watcher thread no longer calls them.
     std::unique_ptr<PresetManager> presetManager;

@@ -1,8 +1,14 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "playback/engine/PlaybackEngine.h"
 #include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/Note.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/notes/Transform.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "transforms/modifiers/Humanize.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +69,13 @@ struct StandaloneProcessor
         return peak;
     }
 
-    /** Delivers what the transport and the recorders posted to the message thread. */
+    /** Delivers what the transport and the recorders posted to the message thread, and the calls
+        those posted in turn. */
     void dispatch()
     {
         processor->getTransport().dispatchPendingNotifications();
         processor->getTrackRecorder().getRecorder().dispatchPendingRecording();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
 
     unsigned int masterTrackUid() const { return processor->getMainArrangement()->getMasterTrack()->getId(); }
@@ -215,6 +223,200 @@ TEST (ProcessorRecordingTest, ClickingRecordingAndCapturingAllocateNothing)
     const float peak = standalone.render (200);
     EXPECT_EQ (allocations.getCount(), 0);
     EXPECT_GT (peak, 0.1f);
+}
+
+//==============================================================================
+// Recording into a track of the main arrangement.
+
+using Core::Sequencer::ActionContext;
+constexpr auto quiet = ActionContext::notifyOnly();
+
+/** A track with a chord clip inside the take's range and a clip across its end. */
+struct TakeFixture
+{
+    explicit TakeFixture (bool detached)
+    {
+        standalone.set ("grid_size", 0);
+        auto* main = standalone.processor->getMainArrangement();
+        trackUid = main->createTrack ({false, "Keys", "", detached}, quiet);
+        track = main->getTrack (trackUid);
+
+        // Bar 1, beats 1-2: a chord note that lasts to the end of its clip.
+        innerUid = addClip (1920.0, 960.0, {{64, 0.0, -1.0}}, true);
+        // Bars 2-3, across the range end at 7680: one note inside the range, one after it.
+        acrossUid = addClip (6720.0, 1920.0, {{67, 0.0, 480.0}, {69, 1200.0, 240.0}});
+    }
+
+    struct NoteRow
+    {
+        std::uint8_t key;
+        double start, length;
+    };
+
+    unsigned int addClip (double start, double length, std::vector<NoteRow> notes, bool chord = false)
+    {
+        auto* main = standalone.processor->getMainArrangement();
+        const auto uid = main->createNoteSequenceClip ("clip", chord, quiet);
+        for (const auto& note : notes)
+            main->getClip (uid)->getNoteSequence()->createNote ({note.key, 100, note.start, note.length},
+                                                                {false, true, true, false});
+        track->attachClip (uid, start, length, quiet);
+        return uid;
+    }
+
+    /** Records from quarter note 1.5 to just past 6.2 at 120 bpm, with key 60 held from about 2.8
+        to 3.6, then stops the transport and delivers the take. */
+    void recordTake()
+    {
+        auto& transport = standalone.processor->getTransport();
+        transport.setTransportPosition (1.5);
+        standalone.render (1);
+        standalone.processor->armRecording (trackUid);
+        transport.start (0.0);
+
+        // 512 samples at 48 kHz and 120 bpm advance 0.02133 quarter notes.
+        standalone.render (60);
+        standalone.processor->getKeyboardState().noteOn (1, 60, 0.8f);
+        standalone.render (40);
+        standalone.processor->getKeyboardState().noteOff (1, 60, 0.0f);
+        standalone.render (121);
+
+        transport.stop (Transport::StopSource::User);
+        for (int i = 0; i < 3; ++i)
+        {
+            standalone.render (1);
+            standalone.dispatch();
+        }
+    }
+
+    StandaloneProcessor standalone;
+    unsigned int trackUid = 0, innerUid = 0, acrossUid = 0;
+    std::shared_ptr<Core::Sequencer::Track> track;
+};
+
+TEST (ProcessorRecordingTest, ATakeBecomesOneRecordedClipOnTheGridWithTheClipsItCovers)
+{
+    TakeFixture fixture (true);
+    fixture.recordTake();
+
+    auto* main = fixture.standalone.processor->getMainArrangement();
+    EXPECT_EQ (fixture.standalone.processor->getTrackRecorder().getState(), MidiTrackRecorder::idle);
+
+    const auto clips = fixture.track->getClipUids();
+    ASSERT_EQ (clips.size(), 2u);
+    const auto recorded = main->getClip (clips[0]);
+    ASSERT_NE (recorded, nullptr);
+    EXPECT_EQ (recorded->getName(), "Recorded");
+    EXPECT_DOUBLE_EQ (fixture.track->getClipStart (clips[0]), 0.0);
+    EXPECT_DOUBLE_EQ (fixture.track->getClipLength (clips[0]), 7680.0);
+
+    // The part of the crossing clip after the range stays, with its own note.
+    EXPECT_DOUBLE_EQ (fixture.track->getClipStart (clips[1]), 7680.0);
+    EXPECT_DOUBLE_EQ (fixture.track->getClipLength (clips[1]), 960.0);
+    EXPECT_EQ (main->getClip (fixture.innerUid), nullptr);
+    EXPECT_EQ (main->getClip (fixture.acrossUid), nullptr);
+
+    std::map<int, std::pair<double, double>> notes;
+    for (const auto& note : recorded->getNoteSequence()->getSortedNotes())
+        notes[note->key] = {note->start, note->length};
+
+    ASSERT_EQ (notes.size(), 3u) << "the played key, the chord note and the crossing clip's inner note";
+    // Played at about quarter note 2.78 for about 0.85 quarter notes.
+    EXPECT_NEAR (notes[60].first, 2.78 * 960.0, 30.0);
+    EXPECT_NEAR (notes[60].second, 0.85 * 960.0, 30.0);
+    // A note lasting to its clip's end ends with that clip, not with the recorded one.
+    EXPECT_EQ (notes[64], std::make_pair (1920.0, 960.0));
+    EXPECT_EQ (notes[67], std::make_pair (6720.0, 480.0));
+
+    using Humanize = Core::Sequencer::Humanize::Transform;
+    const auto humanize = recorded->getNoteSequence()->getAttachedTransformOfType (typeid (Humanize), true).lock();
+    ASSERT_NE (humanize, nullptr);
+    EXPECT_EQ (humanize->getProperties().get<int> (Humanize::modeKey, 0), Humanize::modeQuantize);
+    EXPECT_EQ (humanize->getProperties().get<int> (Humanize::resolutionKey, 0), 12);
+
+    // The whole take is one undo step.
+    EXPECT_EQ (fixture.standalone.processor->getUndoManager().getUndoDescription(), "Record User Track");
+    fixture.standalone.processor->getUndoManager().undo();
+    EXPECT_EQ (fixture.track->getClipUids(), (std::vector<unsigned int> {fixture.innerUid, fixture.acrossUid}));
+}
+
+TEST (ProcessorRecordingTest, ATakeIntoATrackThatIsNotDetachedCreatesNothing)
+{
+    TakeFixture fixture (false);
+    fixture.recordTake();
+
+    EXPECT_EQ (fixture.standalone.processor->getTrackRecorder().getState(), MidiTrackRecorder::idle);
+    EXPECT_EQ (fixture.track->getClipUids(), (std::vector<unsigned int> {fixture.innerUid, fixture.acrossUid}));
+    EXPECT_DOUBLE_EQ (fixture.track->getClipLength (fixture.acrossUid), 1920.0);
+}
+
+// Live MIDI goes to the track being recorded only while the take is armed or running; before it
+// and during the count-in it goes to the chosen live-input track. Each track's engine sends on
+// its own channel, so the output's channel tells which engine played the key.
+TEST (ProcessorRecordingTest, LiveInputGoesToTheRecordedTrackOnlyWhileArmedOrRecording)
+{
+    StandaloneProcessor standalone;
+    auto& processor = *standalone.processor;
+    auto* main = processor.getMainArrangement();
+    const auto recordedUid = main->createTrack ({false, "Recorded"}, quiet);
+    const auto chosenUid = main->createTrack ({false, "Chosen"}, quiet);
+    const auto engines = processor.getPlaybackEngineManager();
+    ASSERT_NE (engines, nullptr);
+    engines->getEngineForTrack (recordedUid)->setOutputChannel (3);
+    engines->getEngineForTrack (chosenUid)->setOutputChannel (5);
+    standalone.render (1);
+
+    int key = 60;
+    const auto playedChannel = [&]
+    {
+        processor.getKeyboardState().noteOn (1, key, 0.8f);
+        standalone.render (1);
+        int channel = 0;
+        for (const auto metadata : standalone.midi)
+            if (const auto message = metadata.getMessage(); message.isNoteOn() && message.getNoteNumber() == key)
+                channel = message.getChannel();
+        processor.getKeyboardState().noteOff (1, key, 0.0f);
+        standalone.render (1);
+        ++key;
+        return channel;
+    };
+
+    const auto expectTarget = [&] (std::uint32_t kind, unsigned int uid)
+    {
+        const auto target = processor.getLiveInputTarget();
+        EXPECT_EQ (PluginAudioProcessor::liveInputTargetKind (target), kind);
+        EXPECT_EQ (PluginAudioProcessor::liveInputTargetUid (target), uid);
+    };
+
+    processor.setMidiInputTrack (chosenUid);
+    expectTarget (PluginAudioProcessor::chosenTrackInput, chosenUid);
+    EXPECT_EQ (playedChannel(), 5);
+
+    processor.armRecording (recordedUid);
+    expectTarget (PluginAudioProcessor::recordedTrackInput, recordedUid);
+    EXPECT_EQ (playedChannel(), 3);
+
+    processor.startTransport();
+    standalone.render (10);
+    ASSERT_EQ (processor.getTrackRecorder().getState(), MidiTrackRecorder::waitingForCountIn);
+    EXPECT_EQ (playedChannel(), 5) << "during the count-in";
+
+    standalone.render ((int) (2.1 * rate / blockSize));
+    ASSERT_EQ (processor.getTrackRecorder().getState(), MidiTrackRecorder::recording);
+    EXPECT_EQ (playedChannel(), 3);
+
+    processor.stopRecording();
+    for (int i = 0; i < 2; ++i)
+    {
+        standalone.render (1);
+        standalone.dispatch();
+    }
+    EXPECT_EQ (processor.getTrackRecorder().getState(), MidiTrackRecorder::idle);
+    expectTarget (PluginAudioProcessor::chosenTrackInput, chosenUid);
+    EXPECT_EQ (playedChannel(), 5);
+
+    processor.setMidiInputTrack (main->getMasterTrack()->getId());
+    expectTarget (PluginAudioProcessor::noLiveInput, 0);
 }
 
 } // namespace

@@ -1,0 +1,190 @@
+#include "processor/export/ExportThread.h"
+
+#include "processor/PluginAudioProcessor.h"
+#include "processor/export/MidiFileExport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <new>
+#include <optional>
+
+namespace Quorel::Plugin
+{
+
+namespace
+{
+constexpr int fileBufferBytes = 16384;
+constexpr int fallbackBlockSize = 512;
+} // namespace
+
+ExportThread::ExportThread (PluginAudioProcessor& p, const ExportSettings& s, ProgressCallback progressCallback,
+                            FinishedCallback finishedCallback) :
+    juce::Thread ("Export Thread"),
+    processor (p), owner (&p), settings (s), progress (std::move (progressCallback)),
+    finished (std::move (finishedCallback))
+{
+}
+
+ExportThread::~ExportThread()
+{
+    stopThread (-1);
+    cancelPendingUpdate();
+}
+
+int64_t ExportThread::renderLength (double lengthInQuarterNotes, double bpm, double sampleRate, int channels) noexcept
+{
+    if (!(bpm > 0.0) || !std::isfinite (bpm) || !(sampleRate > 0.0) || !(lengthInQuarterNotes >= 0.0) || channels <= 0)
+        return -1;
+
+    const double samples = std::ceil (60.0 / bpm * lengthInQuarterNotes * sampleRate);
+    if (!std::isfinite (samples) || samples * channels > (double) maxRenderSamples)
+        return -1;
+    return (int64_t) samples;
+}
+
+bool ExportThread::writeWavFile (const juce::AudioBuffer<float>& audio, int numSamples, double sampleRate,
+                                 int bitsPerSample, const juce::File& target)
+{
+    const juce::TemporaryFile temporary (target);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), fileBufferBytes);
+        if (!stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+            stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release(); // the writer owns it now
+
+        if (numSamples > 0 && !writer->writeFromAudioSampleBuffer (audio, 0, numSamples))
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+void ExportThread::run()
+{
+    Outcome outcome;
+    outcome.progress = progress;
+    outcome.finished = finished;
+
+    std::optional<Result> result;
+    {
+        const juce::ScopedLock hold (processor.prepareLock);
+        result = render (outcome);
+        processor.isExporting = false;
+    }
+
+    // Asked to exit: the processor is being destroyed and nothing more happens.
+    if (!result.has_value())
+        return;
+
+    outcome.result = *result;
+    juce::MessageManager::callAsync (
+        [processorOwner = owner, outcome]
+        {
+            if (auto* alive = processorOwner.get())
+                alive->finishExport (outcome);
+        });
+}
+
+std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
+{
+    auto& transport = processor.transport;
+    processor.isExporting = true;
+
+    outcome.sampleRate = processor.getCurrentSampleRate();
+    outcome.blockSize = processor.getCurrentBlockSize();
+    outcome.looping = transport.isLooping();
+    const int channels = juce::jmax (1, processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    const int blockSize = outcome.blockSize > 0 ? outcome.blockSize : fallbackBlockSize;
+
+    transport.setIsLooping (false);
+    processor.setNonRealtime (true);
+
+    // The prepare lock is held by this thread, so the preparation passes; no host block runs meanwhile.
+    processor.prepareToPlay (settings.sampleRate, blockSize);
+
+    double start = 0.0, length = 0.0;
+    {
+        // The model belongs to the message thread; the lock gives up when this thread must exit.
+        const juce::MessageManagerLock messageThread (this);
+        if (!messageThread.lockWasGained())
+            return std::nullopt;
+
+        if (settings.loopRange)
+        {
+            const auto [loopStart, loopEnd] = transport.getLoopPointsInQuarterNotes();
+            length = (double) loopEnd - (double) loopStart;
+            if (!(length > 0.0))
+                return Result::nothingToExport;
+            start = loopStart;
+        }
+        else if (auto* main = processor.getMainArrangement())
+        {
+            length = MidiFileExport::getContentEnd (*main) / MidiFileExport::ticksPerQuarterNote;
+        }
+
+        transport.stop (::Quorel::Playback::Transport::StopSource::User);
+        transport.setTransportPosition (start);
+        transport.start (::Quorel::Playback::Transport::startOffset);
+    }
+    // Applied now, so that the first rendered block already plays from the range start.
+    transport.processPendingCommands();
+
+    const auto total = renderLength (length, transport.getBpm(), settings.sampleRate, channels);
+    if (total < 0)
+        return Result::failed;
+
+    juce::AudioBuffer<float> audio;
+    try
+    {
+        audio.setSize (channels, (int) total);
+        audio.clear();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return Result::failed;
+    }
+
+    juce::MidiBuffer midi;
+    float peak = 0.0f;
+
+    for (int64_t position = 0; position < total; position += blockSize)
+    {
+        if (threadShouldExit())
+            return std::nullopt;
+
+        const int count = (int) std::min<int64_t> (total - position, blockSize);
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), channels, (int) position, count);
+        processor.processBlock (view, midi);
+        midi.clear();
+
+        if (!view.hasBeenCleared())
+            for (int channel = 0; channel < channels; ++channel)
+                peak = std::max (peak, view.getMagnitude (channel, 0, count));
+
+        latestProgress.store ((float) std::min (1.0, (double) (position + blockSize) / (double) total));
+        triggerAsyncUpdate();
+    }
+
+    processor.isExporting = false;
+
+    if (settings.antiClip && peak > 1.0f)
+        audio.applyGain (1.0f / peak);
+
+    return writeWavFile (audio, (int) total, settings.sampleRate, settings.bitsPerSample, settings.outputFile)
+               ? Result::written
+               : Result::failed;
+}
+
+void ExportThread::handleAsyncUpdate()
+{
+    if (progress != nullptr)
+        progress (latestProgress.load());
+}
+
+} // namespace Quorel::Plugin

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "processor/export/ExportSettings.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace Quorel::Plugin
+{
+
+class PluginAudioProcessor;
+
+/** Renders the main arrangement to a WAV file through the processor's own audio callback.
+
+    While it renders it holds the processor's prepare lock, so host blocks stay silent, and it
+    drives processBlock itself as fast as it can. Every wait for the message thread gives up when
+    the thread is asked to exit, which only the processor's destruction does; nothing is written
+    then. The file is written to a temporary file beside the target and moved over it.
+*/
+class ExportThread : public juce::Thread, private juce::AsyncUpdater
+{
+public:
+    using ProgressCallback = std::function<void (float)>;
+
+    enum class Result
+    {
+        written,
+        /** An empty loop range: nothing rendered, no file. */
+        nothingToExport,
+        /** No usable tempo, no memory for the render, or the file could not be written. */
+        failed
+    };
+
+    using FinishedCallback = std::function<void (Result)>;
+
+    /** What the end steps on the message thread restore and report. */
+    struct Outcome
+    {
+        Result result = Result::failed;
+        double sampleRate = 0.0;
+        int blockSize = 0;
+        bool looping = false;
+        ProgressCallback progress;
+        FinishedCallback finished;
+    };
+
+    /** The render is held in memory: beyond this many samples over all channels (2 GiB) it is
+        refused. */
+    static constexpr int64_t maxRenderSamples = int64_t (1) << 29;
+
+    ExportThread (PluginAudioProcessor& processor, const ExportSettings& settings, ProgressCallback progress,
+                  FinishedCallback finished);
+    ~ExportThread() override;
+
+    void run() override;
+
+    /** The samples per channel a render of lengthInQuarterNotes at bpm takes, or -1 when the tempo
+        is not positive or the render of all channels would exceed maxRenderSamples. */
+    static int64_t renderLength (double lengthInQuarterNotes, double bpm, double sampleRate, int channels) noexcept;
+
+    /** Writes the first numSamples samples of every channel as a WAV file, through a temporary
+        file that then replaces the target. */
+    static bool writeWavFile (const juce::AudioBuffer<float>& audio, int numSamples, double sampleRate,
+                              int bitsPerSample, const juce::File& target);
+
+private:
+    /** Empty when the thread was asked to exit. */
+    std::optional<Result> render (Outcome& outcome);
+    void handleAsyncUpdate() override;
+
+    PluginAudioProcessor& processor;
+    // Made on the message thread, where the processor's weak-reference master lives.
+    const juce::WeakReference<PluginAudioProcessor> owner;
+    const ExportSettings settings;
+    ProgressCallback progress;
+    FinishedCallback finished;
+    std::atomic<float> latestProgress {0.0f};
+
+    JUCE_DECLARE_NON_COPYABLE (ExportThread)
+};
+
+} // namespace Quorel::Plugin

@@ -1,0 +1,387 @@
+#include "processor/export/ExportThread.h"
+
+#include "tests/processor/export/ExportFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+using Testing::ExportFixture;
+using Result = ExportThread::Result;
+
+double midiHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+
+/** The power of one frequency over a stretch of the signal. */
+double powerAt (const std::vector<float>& signal, double rate, double fromSeconds, double toSeconds, double hz)
+{
+    const auto from = (size_t) (fromSeconds * rate), to = std::min (signal.size(), (size_t) (toSeconds * rate));
+    const double w = juce::MathConstants<double>::twoPi * hz / rate;
+    double re = 0.0, im = 0.0;
+
+    for (size_t i = from; i < to; ++i)
+    {
+        re += signal[i] * std::cos (w * (double) i);
+        im -= signal[i] * std::sin (w * (double) i);
+    }
+
+    return (re * re + im * im) / (double) ((to - from) * (to - from));
+}
+
+struct WavContent
+{
+    double sampleRate = 0.0;
+    int bitsPerSample = 0;
+    bool isFloat = false;
+    int channels = 0;
+    int64_t length = -1;
+    std::vector<float> left;
+};
+
+/** Reads the file back through the framework's WAV reader; length -1 when it cannot. */
+WavContent readWav (const juce::File& file)
+{
+    WavContent content;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return content;
+
+    content.sampleRate = reader->sampleRate;
+    content.bitsPerSample = (int) reader->bitsPerSample;
+    content.isFloat = reader->usesFloatingPointData;
+    content.channels = (int) reader->numChannels;
+    content.length = reader->lengthInSamples;
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    content.left.assign (audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples());
+    return content;
+}
+
+/** What sox says of the file: the value of one of its --info switches. */
+juce::String soxInfo (const juce::String& sox, const juce::File& file, const juce::String& option)
+{
+    int exitCode = -1;
+    const auto output = Testing::runProgram ({sox, "--info", option, file.getFullPathName()}, exitCode);
+    return exitCode == 0 ? output.trim() : juce::String ("sox failed");
+}
+
+/** The left channel as sox decodes it. */
+std::vector<float> soxLeftChannel (const juce::String& sox, const juce::File& file)
+{
+    const auto raw = file.getSiblingFile ("left.raw");
+    int exitCode = -1;
+    Testing::runProgram ({sox, file.getFullPathName(), "-t", "raw", "-e", "floating-point", "-b", "32",
+                          raw.getFullPathName(), "remix", "1"},
+                         exitCode);
+    juce::MemoryBlock bytes;
+    raw.loadFileAsData (bytes);
+    raw.deleteFile();
+    const auto* samples = static_cast<const float*> (bytes.getData());
+    return exitCode == 0 ? std::vector<float> (samples, samples + bytes.getSize() / sizeof (float))
+                         : std::vector<float>();
+}
+
+struct ScopedFolder
+{
+    ScopedFolder() { folder.createDirectory(); }
+    ~ScopedFolder() { folder.deleteRecursively(); }
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+    int numFiles() const { return folder.getNumberOfChildFiles (juce::File::findFiles); }
+
+    const juce::TemporaryFile temporary;
+    const juce::File folder {temporary.getFile()};
+};
+
+/** C major in the first bar's first half, F major in its second half. */
+struct TwoChords : ExportFixture
+{
+    TwoChords()
+    {
+        EXPECT_TRUE (ensureSounds());
+        const std::vector<std::vector<int>> chords {{48, 52, 55}, {53, 57, 60}};
+        for (size_t i = 0; i < chords.size(); ++i)
+            addChord (*addSamplerTrack(), (double) i * 1920.0, 1920.0, chords[i]);
+        EXPECT_TRUE (waitForSounds());
+    }
+};
+
+// The render goes through the engines and the sampler at the export rate: both readers find each
+// chord's root where it plays, the file holds exactly the rendered samples, and afterwards the
+// processor runs at the host's rate, in real time, with its loop switch as it was.
+TEST (ExportThreadTest, TheFileHoldsTheChordsAtTheirTimesAtTheExportRate)
+{
+    TwoChords fixture;
+    ScopedFolder folder;
+    const auto file = folder.file ("mix.wav");
+    fixture.processor->getTransport().setIsLooping (true);
+
+    ASSERT_TRUE (fixture.exportAndWait ({file, 24, 48000.0, false, false}));
+    EXPECT_EQ (fixture.result, Result::written);
+
+    const auto content = readWav (file);
+    EXPECT_EQ (content.sampleRate, 48000.0);
+    EXPECT_EQ (content.bitsPerSample, 24);
+    EXPECT_EQ (content.channels, 2);
+    // Two seconds: 96000 samples, not padded up to a whole number of blocks.
+    EXPECT_EQ (content.length, 96000);
+
+    const double c3 = midiHz (48), f3 = midiHz (53);
+    const auto expectChordsAtTheirTimes = [&] (const std::vector<float>& left)
+    {
+        ASSERT_EQ (left.size(), 96000u);
+        EXPECT_GT (powerAt (left, 48000.0, 0.05, 0.95, c3), 10.0 * powerAt (left, 48000.0, 0.05, 0.95, f3));
+        EXPECT_GT (powerAt (left, 48000.0, 1.05, 1.95, f3), 10.0 * powerAt (left, 48000.0, 1.05, 1.95, c3));
+        // The first chord starts at the file's start, not a block later.
+        EXPECT_GT (std::abs (*std::max_element (left.begin(), left.begin() + 480,
+                                                [] (float a, float b) { return std::abs (a) < std::abs (b); })),
+                   1.0e-4f);
+    };
+
+    SCOPED_TRACE ("framework reader");
+    expectChordsAtTheirTimes (content.left);
+
+    if (const auto sox = Testing::findProgram ("sox"); sox.isEmpty())
+    {
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it): the file was not read with sox";
+    }
+    else
+    {
+        SCOPED_TRACE ("sox");
+        EXPECT_EQ (soxInfo (sox, file, "-r"), "48000");
+        EXPECT_EQ (soxInfo (sox, file, "-s"), "96000");
+        expectChordsAtTheirTimes (soxLeftChannel (sox, file));
+    }
+
+    ASSERT_FALSE (fixture.progress.empty());
+    EXPECT_TRUE (std::is_sorted (fixture.progress.begin(), fixture.progress.end()));
+    EXPECT_EQ (fixture.progress.back(), 1.0f);
+
+    EXPECT_EQ (fixture.processor->getCurrentSampleRate(), 44100.0);
+    EXPECT_FALSE (fixture.processor->isNonRealtime());
+    EXPECT_TRUE (fixture.processor->getTransport().isLooping());
+    EXPECT_FALSE (fixture.processor->isExportRunning());
+    fixture.renderHostBlocks (1);
+    EXPECT_FALSE (fixture.processor->getTransport().isPlaying());
+}
+
+// The loop over the second chord only: the file starts with that chord and lasts the loop's length.
+TEST (ExportThreadTest, ALoopRangeExportStartsAtTheLoopStart)
+{
+    TwoChords fixture;
+    ScopedFolder folder;
+    fixture.processor->getTransport().setLoopPointInQuarterNotes (2.0f, 4.0f);
+
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("loop.wav"), 16, 48000.0, false, true}));
+    const auto content = readWav (folder.file ("loop.wav"));
+    ASSERT_EQ (content.length, 48000);
+
+    const double c3 = midiHz (48), f3 = midiHz (53);
+    EXPECT_GT (powerAt (content.left, 48000.0, 0.02, 0.95, f3), 10.0 * powerAt (content.left, 48000.0, 0.02, 0.95, c3));
+    EXPECT_FALSE (fixture.processor->getTransport().isLooping());
+}
+
+TEST (ExportThreadTest, EveryBitDepthAndRateIsWrittenAndLabelled)
+{
+    ExportFixture fixture;
+    ASSERT_TRUE (fixture.ensureSounds());
+    fixture.addChord (*fixture.addSamplerTrack(), 0.0, ExportFixture::ticksPerBar, {48, 52, 55});
+    ASSERT_TRUE (fixture.waitForSounds());
+    ScopedFolder folder;
+    const auto sox = Testing::findProgram ("sox");
+
+    for (const int bits : {16, 24, 32})
+        for (const double rate : {44100.0, 48000.0, 88200.0, 96000.0})
+        {
+            SCOPED_TRACE (testing::Message() << bits << " bits at " << rate);
+            const auto file = folder.file ("format.wav");
+            ASSERT_TRUE (fixture.exportAndWait ({file, bits, rate, false, false}));
+
+            const auto content = readWav (file);
+            EXPECT_EQ (content.sampleRate, rate);
+            EXPECT_EQ (content.bitsPerSample, bits);
+            EXPECT_EQ (content.isFloat, bits == 32);
+            // One bar at 120 bpm lasts two seconds.
+            EXPECT_EQ (content.length, (int64_t) (2.0 * rate));
+            EXPECT_GT (*std::max_element (content.left.begin(), content.left.end()), 0.01f);
+
+            if (sox.isNotEmpty())
+            {
+                EXPECT_EQ (soxInfo (sox, file, "-r"), juce::String ((int) rate));
+                EXPECT_EQ (soxInfo (sox, file, "-b"), juce::String (bits));
+                EXPECT_EQ (soxInfo (sox, file, "-e"), bits == 32 ? "Floating Point PCM" : "Signed Integer PCM");
+            }
+        }
+
+    if (sox.isEmpty())
+        GTEST_SKIP() << "sox is not installed (scripts/install-deps installs it): only the framework read the files";
+}
+
+// Four loud tracks of the same chord render above full scale.
+TEST (ExportThreadTest, AntiClipScalesALoudRenderDownToFullScale)
+{
+    ExportFixture fixture;
+    ASSERT_TRUE (fixture.ensureSounds());
+    for (int i = 0; i < 4; ++i)
+        fixture.addChord (*fixture.addSamplerTrack (6.0f), 0.0, ExportFixture::ticksPerBar, {48, 52, 55, 60, 64});
+    ASSERT_TRUE (fixture.waitForSounds());
+    ScopedFolder folder;
+
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("raw.wav"), 32, 48000.0, false, false}));
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("limited.wav"), 32, 48000.0, true, false}));
+    const auto raw = readWav (folder.file ("raw.wav")).left, limited = readWav (folder.file ("limited.wav")).left;
+    ASSERT_EQ (raw.size(), limited.size());
+
+    const auto peakOf = [] (const std::vector<float>& samples)
+    {
+        float peak = 0.0f;
+        for (const float sample : samples)
+            peak = std::max (peak, std::abs (sample));
+        return peak;
+    };
+
+    const float rawPeak = peakOf (raw);
+    ASSERT_GT (rawPeak, 1.2f) << "the fixture must clip";
+    EXPECT_NEAR (peakOf (limited), 1.0f, 1.0e-6f);
+
+    for (size_t i = 0; i < raw.size(); i += 997)
+        ASSERT_NEAR (limited[i] * rawPeak, raw[i], 1.0e-4f) << "sample " << i;
+}
+
+TEST (ExportThreadTest, AnEmptyArrangementGivesAFileWithNoSamplesAndAnEmptyLoopGivesNoFile)
+{
+    ExportFixture fixture (48000.0);
+    ScopedFolder folder;
+
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("empty.wav"), 16, 44100.0, false, false}));
+    EXPECT_EQ (fixture.result, Result::written);
+    const auto content = readWav (folder.file ("empty.wav"));
+    EXPECT_EQ (content.length, 0);
+    EXPECT_EQ (content.sampleRate, 44100.0);
+
+    fixture.processor->getTransport().setLoopPointInQuarterNotes (4.0f, 4.0f);
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("loop.wav"), 16, 44100.0, false, true}));
+    EXPECT_EQ (fixture.result, Result::nothingToExport);
+    EXPECT_FALSE (folder.file ("loop.wav").exists());
+    EXPECT_EQ (fixture.progress, std::vector<float> {1.0f});
+    EXPECT_EQ (fixture.processor->getCurrentSampleRate(), 48000.0);
+
+    if (const auto sox = Testing::findProgram ("sox"); sox.isNotEmpty())
+    {
+        EXPECT_EQ (soxInfo (sox, folder.file ("empty.wav"), "-s"), "0");
+    }
+}
+
+TEST (ExportThreadTest, AnExportIsRefusedWhileOneRunsOrWithoutATempoOrFormat)
+{
+    ScopedFolder folder;
+    {
+        // No block has run yet, so the transport has no tempo.
+        const Testing::ScopedStandaloneFactory standalone;
+        PluginAudioProcessor unprepared (Edition::midi());
+        ASSERT_EQ (unprepared.getTransport().getBpm(), 0.0);
+        EXPECT_FALSE (unprepared.startExport ({folder.file ("a.wav"), 16, 48000.0, false, false}, {}));
+    }
+
+    ExportFixture fixture;
+    EXPECT_FALSE (fixture.processor->startExport ({folder.file ("a.wav"), 20, 48000.0, false, false}, {}));
+    EXPECT_FALSE (fixture.processor->startExport ({folder.file ("a.wav"), 16, 0.0, false, false}, {}));
+
+    // A long arrangement keeps the first export busy; the processor's destruction ends it.
+    fixture.addChord (*fixture.addSamplerTrack(), 0.0, 64 * ExportFixture::ticksPerBar, {48});
+    EXPECT_TRUE (fixture.processor->startExport ({folder.file ("a.wav"), 16, 96000.0, false, false}, {}));
+    EXPECT_FALSE (fixture.processor->startExport ({folder.file ("b.wav"), 16, 48000.0, false, false}, {}));
+}
+
+// A render longer than the buffer may hold is a failure, reported as one; an existing file at the
+// target keeps its content.
+TEST (ExportThreadTest, ARenderTooLongToHoldFailsAndKeepsTheOldFile)
+{
+    ExportFixture fixture;
+    fixture.addChord (*fixture.addSamplerTrack(), 960.0 * (1 << 22), 960.0, {48});
+    ScopedFolder folder;
+    const auto file = folder.file ("old.wav");
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    ASSERT_TRUE (fixture.exportAndWait ({file, 16, 48000.0, false, false}));
+    EXPECT_EQ (fixture.result, Result::failed);
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (folder.numFiles(), 1);
+    EXPECT_EQ (fixture.processor->getCurrentSampleRate(), 44100.0);
+    EXPECT_FALSE (fixture.processor->isNonRealtime());
+}
+
+TEST (ExportThreadTest, AnExistingFileIsReplacedAndNoTemporaryFileStays)
+{
+    ExportFixture fixture;
+    ScopedFolder folder;
+    const auto file = folder.file ("take.wav");
+    ASSERT_TRUE (file.replaceWithText ("old"));
+
+    ASSERT_TRUE (fixture.exportAndWait ({file, 16, 48000.0, false, false}));
+    EXPECT_EQ (fixture.result, Result::written);
+    EXPECT_EQ (readWav (file).length, 0);
+    EXPECT_EQ (folder.numFiles(), 1);
+}
+
+// The processor is destroyed while the export waits for the message thread or renders; the
+// destruction neither hangs nor leaves a file behind.
+TEST (ExportThreadTest, DestroyingTheProcessorEndsARunningExport)
+{
+    for (const bool whileRendering : {false, true})
+    {
+        SCOPED_TRACE (whileRendering ? "while rendering" : "at once");
+        ScopedFolder folder;
+        {
+            ExportFixture fixture;
+            fixture.addChord (*fixture.addSamplerTrack(), 0.0, 256 * ExportFixture::ticksPerBar, {48, 52, 55});
+            std::atomic<bool> rendering {false};
+            ASSERT_TRUE (fixture.processor->startExport ({folder.file ("long.wav"), 24, 96000.0, false, false},
+                                                         [&rendering] (float) { rendering = true; }));
+
+            for (int waited = 0; whileRendering && !rendering && waited < 10000; waited += 5)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            EXPECT_EQ (rendering.load(), whileRendering);
+            EXPECT_TRUE (fixture.processor->isExportRunning());
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        EXPECT_EQ (folder.numFiles(), 0);
+    }
+}
+
+TEST (ExportThreadTest, TheRenderLengthRefusesUnusableTemposAndOverlongRenders)
+{
+    struct Case
+    {
+        double quarterNotes, bpm, rate;
+        int channels;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {4.0, 120.0, 48000.0, 2, 96000},
+        {1.0, 7.0, 44100.0, 2, 378000}, // 8.5714 s, rounded up
+        {0.0, 120.0, 48000.0, 2, 0},
+        {4.0, 0.0, 48000.0, 2, -1},
+        {4.0, -120.0, 48000.0, 2, -1},
+        {4.0, std::nan (""), 48000.0, 2, -1},
+        {4.0, 1.0e-300, 48000.0, 2, -1},
+        // Ten minutes of stereo at 96 kHz fit; three hours do not.
+        {1200.0, 120.0, 96000.0, 2, 57600000},
+        {21600.0, 120.0, 96000.0, 2, -1},
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (testing::Message() << row.quarterNotes << " at " << row.bpm);
+        EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate, row.channels), row.expected);
+    }
+}
+
+} // namespace
+} // namespace Quorel::Plugin
