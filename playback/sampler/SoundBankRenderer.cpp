@@ -129,21 +129,26 @@ bool SoundBankRenderer::renderBank (int id) const
     if (folder == juce::File() || library.getSampleLayout (id).empty())
         return false;
 
-    const auto scratch = folder.getSiblingFile (folder.getFileName() + ".rendering");
-    scratch.deleteRecursively();
+    // Each renderer works in a folder of its own, so that renders of one bank by several processes
+    // never write into each other's files; the finished folder is moved into place in one step.
+    const auto unique = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto scratch = folder.getSiblingFile (folder.getFileName() + ".rendering-" + unique);
     if (!scratch.createDirectory())
         return false;
 
-    const bool done = renderInto (id, scratch);
-    if (done)
+    bool installed = false;
+    if (renderInto (id, scratch) && scratch.getChildFile ("render.mid").deleteFile()
+        && scratch.getChildFile ("render.wav").deleteFile())
     {
-        folder.deleteRecursively();
-        if (scratch.getChildFile ("render.mid").deleteFile() && scratch.getChildFile ("render.wav").deleteFile()
-            && scratch.moveFileTo (folder))
-            return true;
+        const auto previous = folder.getSiblingFile (folder.getFileName() + ".previous-" + unique);
+        const bool replacing = folder.exists() && folder.moveFileTo (previous);
+        installed = scratch.moveFileTo (folder);
+        if (!installed && replacing && !folder.exists())
+            previous.moveFileTo (folder);
+        previous.deleteRecursively();
     }
     scratch.deleteRecursively();
-    return false;
+    return installed;
 }
 
 bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
@@ -199,8 +204,11 @@ bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
     if (!synth.waitForProcessToFinish (120000) || synth.getExitCode() != 0)
         return false;
 
+    auto wavStream = wavFile.createInputStream();
+    if (wavStream == nullptr)
+        return false;
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavFile.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavStream.release(), true));
     if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0)
         return false;
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 #include <QuorelData.h>
 
 #include <cmath>
@@ -232,6 +236,38 @@ TEST (SoundBankLibraryTest, ARenderedBankIsInstalledLoadedAndCached)
     EXPECT_EQ (library->readSoundBank (30), bank) << "a cache hit returns the same bank";
     EXPECT_GT (library->getCacheSizeBytes(), 0);
     EXPECT_EQ (bank->find ("C9"), nullptr);
+}
+
+TEST (SoundBankLibraryTest, RendersOfOneBankRunningTogetherLeaveOneWholeBank)
+{
+    // Several processes may render the same missing bank at once (instances starting together).
+    const Testing::RenderedBank first;
+    ASSERT_TRUE (first.rendered);
+    const SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize, first.soundsFolder);
+
+    std::array<std::atomic<bool>, 3> done {};
+    {
+        std::vector<std::thread> renders;
+        for (auto& flag : done)
+            renders.emplace_back (
+                [&]
+                {
+                    flag = Core::Sampler::SoundBankRenderer (lister, Testing::RenderedBank::soundFont())
+                               .renderBank (Testing::RenderedBank::bankId);
+                });
+        for (auto& render : renders)
+            render.join();
+    }
+    for (const auto& flag : done)
+        EXPECT_TRUE (flag.load());
+
+    const auto library = first.makeLibrary();
+    const auto bank = library->readSoundBank (Testing::RenderedBank::bankId);
+    ASSERT_NE (bank, nullptr);
+    EXPECT_EQ (bank->samples.size(), library->getSampleLayout (Testing::RenderedBank::bankId).size());
+
+    // Nothing but the bank's own folder is left beside it.
+    EXPECT_EQ (first.soundsFolder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
 }
 
 TEST (SoundBankLibraryTest, BanksInUseStayCachedOverBudgetAndUnusedOnesGo)
