@@ -8,6 +8,8 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/support/ScopedDataRoot.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/NotesData.h"
 #include "theory/scales/Scale.h"
@@ -267,6 +269,7 @@ TEST (PluginAudioProcessorConstruction, ASecondProcessorFindsTheTablesLoaded)
 
 TEST (PluginAudioProcessorConstruction, AppliesTheStoredTooltipPreference)
 {
+    const Testing::ScopedDataRoot dataRoot;
     for (const bool stored : {false, true})
     {
         SCOPED_TRACE (stored);

@@ -9,6 +9,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/SavedStateComparison.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Timing.h"
@@ -409,6 +410,8 @@ struct ScopedPreferences
 
 TEST (ProcessorSavedState, NewSessionRestoresTheDefaultsButKeepsVelocityOctaveAndPreferences)
 {
+    // The preferences file is this test's own: tests running beside it write theirs.
+    const Testing::ScopedDataRoot dataRoot;
     // The default state is taken at construction, with tooltips off.
     {
         PluginAudioProcessor writer (Edition::midi());
@@ -460,6 +463,8 @@ TEST (ProcessorSavedState, NewSessionRestoresTheDefaultsButKeepsVelocityOctaveAn
 
 TEST (ProcessorSavedState, AppliedPreferencesGiveEmptyEnginesTheDefaultSoundAndStayInRange)
 {
+    // The preferences file is this test's own: tests running beside it write theirs.
+    const Testing::ScopedDataRoot dataRoot;
     PluginAudioProcessor processor (Edition::midi());
     const auto master = processor.getMainArrangement()->getMasterTrack();
     auto* engine = processor.getPlaybackEngineManager()->getEngineForTrack (master->getUid());

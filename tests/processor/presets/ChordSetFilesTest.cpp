@@ -5,6 +5,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "theory/content/ChordSetXml.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/core/ChordsData.h"
@@ -59,21 +60,13 @@ class ChordSetFilesTest : public ::testing::Test
 protected:
     ChordSetFilesTest()
     {
-        dataRoot.createDirectory();
-        previousRoot = juce::SystemStats::getEnvironmentVariable ("QUOREL_DATA_ROOT", {});
-        ::setenv ("QUOREL_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
         processor->showAlert = [this] (const juce::String& title, const juce::String&) { alerts.add (title); };
         processor->getBrowse().setSelectedScale (
             Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
     }
 
-    ~ChordSetFilesTest() override
-    {
-        processor.reset();
-        ::setenv ("QUOREL_DATA_ROOT", previousRoot.toRawUTF8(), 1);
-        dataRoot.deleteRecursively();
-    }
+    ~ChordSetFilesTest() override { processor.reset(); }
 
     juce::File userFolder() { return processor->getUserChordSetFolder(); }
 
@@ -95,8 +88,8 @@ protected:
         return uid;
     }
 
-    juce::File dataRoot = juce::File::createTempFile ("chord-set-files");
-    juce::String previousRoot;
+    const Testing::ScopedDataRoot scopedRoot;
+    const juce::File dataRoot {scopedRoot.getFolder()};
     std::unique_ptr<PluginAudioProcessor> processor;
     juce::StringArray alerts;
 };

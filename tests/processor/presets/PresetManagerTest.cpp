@@ -3,6 +3,7 @@
 #include "processor/PluginAudioProcessor.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Track.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
@@ -59,9 +60,6 @@ class PresetManagerTest : public ::testing::Test
 protected:
     PresetManagerTest()
     {
-        dataRoot.createDirectory();
-        previousRoot = juce::SystemStats::getEnvironmentVariable ("QUOREL_DATA_ROOT", {});
-        ::setenv ("QUOREL_DATA_ROOT", dataRoot.getFullPathName().toRawUTF8(), 1);
         processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
         processor->showAlert = [] (const juce::String&, const juce::String&) {};
     }
@@ -70,8 +68,6 @@ protected:
     {
         processor.reset();
         deliverPostedCalls();
-        ::setenv ("QUOREL_DATA_ROOT", previousRoot.toRawUTF8(), 1);
-        dataRoot.deleteRecursively();
     }
 
     PresetManager& presets() { return *processor->getPresetManager(); }
@@ -110,8 +106,8 @@ protected:
         arrangement->getMasterTrack()->attachClip (uid, 0.0, 960.0, {false, true, true, false});
     }
 
-    juce::File dataRoot = juce::File::createTempFile ("preset-manager");
-    juce::String previousRoot;
+    const Testing::ScopedDataRoot scopedRoot;
+    const juce::File dataRoot {scopedRoot.getFolder()};
     std::unique_ptr<PluginAudioProcessor> processor;
 };
 
