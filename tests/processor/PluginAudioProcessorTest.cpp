@@ -9,7 +9,6 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 #include "tests/support/ScopedDataRoot.h"
-#include "tests/support/ScopedDataRoot.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/NotesData.h"
 #include "theory/scales/Scale.h"
