@@ -49,13 +49,17 @@ void LivePlaybackEngine::observeProject (Core::Sequencer::Project& project)
         std::make_unique<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Project>> (*this,
                                                                                                          project);
 
+    takeFirstGlobalMotion (project);
+    followMainArrangement();
+}
+
+void LivePlaybackEngine::takeFirstGlobalMotion (Core::Sequencer::Project& project)
+{
     std::shared_ptr<Core::Sequencer::MotionTransform> motion;
     for (const auto uid : project.getGlobalTransformUids())
         if ((motion = project.getTransformAs<Core::Sequencer::MotionTransform> (uid).lock()) != nullptr)
             break;
     performances.setMotionTransform (motion);
-
-    followMainArrangement();
 }
 
 void LivePlaybackEngine::followMainArrangement()
@@ -65,18 +69,43 @@ void LivePlaybackEngine::followMainArrangement()
         observeArrangement (main);
 }
 
-void LivePlaybackEngine::onGlobalTransformCreated (Core::Sequencer::Project& project, unsigned int transformUid)
+std::shared_ptr<Core::Sequencer::MotionTransform>
+LivePlaybackEngine::asMotion (const std::shared_ptr<Core::Sequencer::Transform>& transform)
 {
-    const auto transform = project.getTransform (transformUid).lock();
     if (transform == nullptr)
-        return;
+        return nullptr;
 
     const auto& kinds = Core::Sequencer::TransformOrder::getMotionTransformTypes();
     if (std::find (kinds.begin(), kinds.end(), transform->getTypeName()) == kinds.end())
+        return nullptr;
+
+    return std::dynamic_pointer_cast<Core::Sequencer::MotionTransform> (transform);
+}
+
+void LivePlaybackEngine::onGlobalTransformCreated (Core::Sequencer::Project& project, unsigned int transformUid)
+{
+    if (auto motion = asMotion (project.getTransform (transformUid).lock()))
+        performances.setMotionTransform (motion);
+}
+
+void LivePlaybackEngine::onTransformAdded (Core::Sequencer::Project& project, unsigned int transformUid)
+{
+    // A redone creation brings a global motion back without announcing it as created.
+    const auto transform = project.getTransform (transformUid).lock();
+    if (transform == nullptr || !transform->isGlobal())
         return;
 
-    if (auto motion = std::dynamic_pointer_cast<Core::Sequencer::MotionTransform> (transform))
+    if (auto motion = asMotion (transform))
         performances.setMotionTransform (motion);
+}
+
+void LivePlaybackEngine::onTransformRemoved (Core::Sequencer::Project& project,
+                                             std::shared_ptr<Core::Sequencer::Transform> transform)
+{
+    // An undone creation leaves the transform alive in the undo history; it must not play on.
+    const auto current = performances.getMotionTransform();
+    if (current != nullptr && static_cast<Core::Sequencer::Transform*> (current.get()) == transform.get())
+        takeFirstGlobalMotion (project);
 }
 
 void LivePlaybackEngine::observeArrangement (const std::shared_ptr<Core::Sequencer::Arrangement>& arrangement)

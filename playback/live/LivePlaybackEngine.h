@@ -182,6 +182,10 @@ public:
     void buildPerformanceNow() { performances.buildNow(); }
 
     void onGlobalTransformCreated (Core::Sequencer::Project& project, unsigned int transformUid) override;
+    /** Undo and redo of a global motion's creation remove and add it again: the engine follows. */
+    void onTransformAdded (Core::Sequencer::Project& project, unsigned int transformUid) override;
+    void onTransformRemoved (Core::Sequencer::Project& project,
+                             std::shared_ptr<Core::Sequencer::Transform> transform) override;
     void onTrackAdded (Core::Sequencer::Arrangement& arrangement, unsigned int trackUid) override;
 
     //==============================================================================
@@ -217,6 +221,9 @@ private:
     static constexpr int numNotes = 128;
 
     void timerCallback() override;
+    void takeFirstGlobalMotion (Core::Sequencer::Project& project);
+    static std::shared_ptr<Core::Sequencer::MotionTransform>
+    asMotion (const std::shared_ptr<Core::Sequencer::Transform>& transform);
     void storeRequest (PreviewRequest request);
     static bool isOpenEnded (const juce::MidiMessageSequence& sequence) noexcept;
 

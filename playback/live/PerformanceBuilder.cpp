@@ -156,6 +156,7 @@ void PerformanceBuilder::handleAsyncUpdate()
         return;
 
     Pattern built;
+    // The motion's step or pattern cycle; negative when its pattern does not loop.
     built.loopGrid = transform->getResolution();
     built.openEnded = sequence->getNumEvents() > 0
                       && std::none_of (sequence->begin(), sequence->end(),

@@ -116,11 +116,15 @@ TEST (ProcessorLivePlaybackTest, PlayedNotesFollowTheGlobalMotionOfARestoredProj
 {
     LiveProcessor live;
     auto* project = live.processor->getProject();
-    project->createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (Core::Sequencer::ActionContext::notifyOnly());
+    // Recorded, so that the undo history holds it too until the restore.
+    const std::weak_ptr<Core::Sequencer::Transform> replaced = project->getTransform (
+        project->createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (Core::Sequencer::ActionContext {}));
+    live.live().publishNow();
     juce::MemoryBlock state;
     live.processor->getStateInformation (state);
     live.processor->setStateInformation (state.getData(), (int) state.getSize());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (replaced.expired()) << "nothing keeps the former project's motion alive";
 
     // The restored project's motion decides, not the one it replaced.
     const auto play = [&live] (bool bypassed)

@@ -585,5 +585,39 @@ TEST (ProcessorSavedState, ARestoreTakesTempoAndMeterFromTheHostButNotInTheStand
     }
 }
 
+TEST (ProcessorSavedState, AStateSavedWithoutLiveSyncRestoresNoSyncRole)
+{
+    const Testing::ScopedDataRoot dataRoot;
+
+    // A leader's state, following switched off, with the roles taken out as if saved without live sync.
+    juce::MemoryBlock blob;
+    {
+        PluginAudioProcessor leader (Edition::midi());
+        ASSERT_NE (leader.getSyncManager(), nullptr);
+        leader.getParameterManager().setValue ("auto_sync", AttachmentValue (0), true);
+        runBlock (leader);
+        leader.getSyncManager()->setLeader (true);
+        ASSERT_TRUE (leader.getSyncManager()->isLeader());
+        blob = edited (save (leader),
+                       [] (juce::ValueTree& tree)
+                       {
+                           ASSERT_TRUE (tree.hasProperty ("Was_Leader"));
+                           tree.removeProperty ("Was_Leader", nullptr);
+                           tree.removeProperty ("Was_Follower", nullptr);
+                       });
+        leader.getSyncManager()->leaveLiveSync();
+    }
+
+    PluginAudioProcessor restored (Edition::midi());
+    restore (restored, blob);
+    runBlock (restored);
+    deliverPostedCalls();
+
+    EXPECT_TRUE (restored.getSyncManager()->isDisconnected());
+    // A restored follower would have switched following back on.
+    EXPECT_EQ (valueOf (restored, "auto_sync"), 0.0f);
+    EXPECT_FALSE (treeOf (save (restored)).getProperty ("Was_Leader", true));
+}
+
 } // namespace
 } // namespace Quorel::Plugin

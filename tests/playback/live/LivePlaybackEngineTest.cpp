@@ -527,6 +527,48 @@ TEST_F (LivePlaybackEngineTest, PlayedNotesPassThroughWithoutAnEffectiveMotion)
     EXPECT_EQ (step (blockSize, chord (0, {62}, false)).first, (std::vector<Event> {off (at, 62)}));
 }
 
+TEST_F (LivePlaybackEngineTest, UndoAndRedoOfAGlobalMotionsCreationDecideWhatPlayedNotesGoThrough)
+{
+    live.observeProject (project);
+    const auto createArpeggio = [this]
+    {
+        const auto uid =
+            project.createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (Core::Sequencer::ActionContext {});
+        return project.getTransform (uid).lock();
+    };
+    // What a held chord plays as: a performance, or the notes passed through.
+    const auto play = [this]
+    {
+        live.publishNow();
+        step (blockSize, chord (0, {60, 64}));
+        live.buildPerformanceNow();
+        step();
+        live.publishNow();
+        const auto kind = live.getPlayingState().kind;
+        step (blockSize, chord (0, {60, 64}, false));
+        step();
+        return kind;
+    };
+    constexpr int performance = LivePlaybackEngine::performance, none = LivePlaybackEngine::none;
+
+    // The first motion: undone, the undo history still holds it, but the project has no motion.
+    createArpeggio();
+    EXPECT_EQ (play(), performance);
+    undoManager.undo();
+    EXPECT_EQ (play(), none);
+    undoManager.redo();
+    EXPECT_EQ (play(), performance);
+
+    // A bypassed motion replaces it; undone, the former motion is back and plays.
+    createArpeggio()->getProperties().set (Core::Sequencer::Transform::bypassKey, true,
+                                           Core::Sequencer::ActionContext::allClear());
+    EXPECT_EQ (play(), none);
+    undoManager.undo();
+    EXPECT_EQ (play(), performance);
+    undoManager.redo();
+    EXPECT_EQ (play(), none);
+}
+
 TEST_F (LivePlaybackEngineTest, APatternBuiltAfterItsNotesWereReleasedNeverPlays)
 {
     live.observeProject (project);
