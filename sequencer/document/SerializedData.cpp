@@ -228,7 +228,24 @@ bool decodeBase64 (std::string_view text, std::string& bytes)
 
 juce::String SerializedData::toBase64 (std::string_view bytes)
 {
-    return juce::Base64::toBase64 (bytes.data(), bytes.size());
+    // The same text as the framework's encoder (standard alphabet, padded, no line breaks),
+    // written by libcrypto in blocks; the input is cut into pieces that its int count can hold.
+    constexpr size_t maxPiece = (size_t) std::numeric_limits<int>::max() / 4 * 3;
+    std::string text;
+    text.reserve ((bytes.size() + 2) / 3 * 4 + 1);
+
+    for (size_t start = 0; start < bytes.size(); start += maxPiece)
+    {
+        const auto piece = std::min (maxPiece, bytes.size() - start);
+        const auto offset = text.size();
+        text.resize (offset + (piece + 2) / 3 * 4 + 1);
+        const auto written =
+            EVP_EncodeBlock (reinterpret_cast<unsigned char*> (text.data() + offset),
+                             reinterpret_cast<const unsigned char*> (bytes.data() + start), (int) piece);
+        text.resize (offset + (size_t) written);
+    }
+
+    return juce::String (text.data(), text.size());
 }
 
 SerializedData SerializedData::fromString (const juce::String& text)
