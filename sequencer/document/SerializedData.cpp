@@ -252,7 +252,8 @@ SerializedData SerializedData::fromString (const juce::String& text)
 {
     try
     {
-        const auto utf8 = text.toStdString();
+        // Read in place: session texts run to megabytes.
+        const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
         if (auto document = fromJSON (utf8))
             return std::move (*document);

@@ -384,6 +384,7 @@ SerializedData Project::serialize() const
     data.set (ModelKeys::properties, properties.serialize());
 
     std::vector<SerializedData> transformDocuments;
+    transformDocuments.reserve (transforms.size());
 
     for (const auto& entry : transforms)
         if (entry.second->shouldSerialize())
@@ -392,6 +393,7 @@ SerializedData Project::serialize() const
     data.set (ModelKeys::transforms, std::move (transformDocuments));
 
     std::vector<SerializedData> arrangementDocuments;
+    arrangementDocuments.reserve (arrangements.size());
 
     for (const auto& entry : arrangements)
         if (entry.second->shouldSerialize())
