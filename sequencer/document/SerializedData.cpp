@@ -245,15 +245,17 @@ juce::String SerializedData::toBase64 (std::string_view bytes)
         text.resize (offset + (size_t) written);
     }
 
-    return juce::String (text.data(), text.size());
+    // Copied as UTF-8 to UTF-8, which is one block copy; other constructors convert character by character.
+    return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
 }
 
 SerializedData SerializedData::fromString (const juce::String& text)
 {
     try
     {
-        // Read in place: session texts run to megabytes.
-        const std::string_view utf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        // Read in place: session texts run to megabytes. A juce::String holds no NUL, so its
+        // length is that of the C string.
+        const std::string_view utf8 (text.toRawUTF8());
 
         if (auto document = fromJSON (utf8))
             return std::move (*document);
