@@ -228,14 +228,34 @@ bool decodeBase64 (std::string_view text, std::string& bytes)
 
 juce::String SerializedData::toBase64 (std::string_view bytes)
 {
-    return juce::Base64::toBase64 (bytes.data(), bytes.size());
+    // The same text as the framework's encoder (standard alphabet, padded, no line breaks),
+    // written by libcrypto in blocks; the input is cut into pieces that its int count can hold.
+    constexpr size_t maxPiece = (size_t) std::numeric_limits<int>::max() / 4 * 3;
+    std::string text;
+    text.reserve ((bytes.size() + 2) / 3 * 4 + 1);
+
+    for (size_t start = 0; start < bytes.size(); start += maxPiece)
+    {
+        const auto piece = std::min (maxPiece, bytes.size() - start);
+        const auto offset = text.size();
+        text.resize (offset + (piece + 2) / 3 * 4 + 1);
+        const auto written =
+            EVP_EncodeBlock (reinterpret_cast<unsigned char*> (text.data() + offset),
+                             reinterpret_cast<const unsigned char*> (bytes.data() + start), (int) piece);
+        text.resize (offset + (size_t) written);
+    }
+
+    // Copied as UTF-8 to UTF-8, which is one block copy; other constructors convert character by character.
+    return juce::String (juce::CharPointer_UTF8 (text.data()), juce::CharPointer_UTF8 (text.data() + text.size()));
 }
 
 SerializedData SerializedData::fromString (const juce::String& text)
 {
     try
     {
-        const auto utf8 = text.toStdString();
+        // Read in place: session texts run to megabytes. A juce::String holds no NUL, so its
+        // length is that of the C string.
+        const std::string_view utf8 (text.toRawUTF8());
 
         if (auto document = fromJSON (utf8))
             return std::move (*document);

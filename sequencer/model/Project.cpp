@@ -20,15 +20,16 @@ namespace
 {
 using LinkSteps::runInOrder;
 
-/** The note sequences of every note-sequence clip, taken before any of them is edited. */
+/** The note sequences that have the transform attached, taken before any of them is edited. */
 std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>>
-collectSequences (const Project::ArrangementMap& arrangements)
+collectSequencesWith (const Project::ArrangementMap& arrangements, unsigned int transformUid)
 {
     std::vector<std::pair<std::shared_ptr<Clip>, NoteSequence*>> result;
 
     for (const auto& arrangementEntry : arrangements)
         for (const auto& clipEntry : arrangementEntry.second->getClips())
-            if (auto* sequence = clipEntry.second->getNoteSequence())
+            if (auto* sequence = clipEntry.second->getNoteSequence();
+                sequence != nullptr && sequence->isTransformAttached (transformUid))
                 result.emplace_back (clipEntry.second, sequence);
 
     return result;
@@ -189,7 +190,7 @@ void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
     if (ctx.newTransaction)
         scope.emplace (getUndoManager(), "Project::deleteTransform");
 
-    for (const auto& [clip, sequence] : collectSequences (arrangements))
+    for (const auto& [clip, sequence] : collectSequencesWith (arrangements, uid))
         sequence->detachTransform (uid, ctx);
 
     auto removal = ctx;
@@ -383,6 +384,7 @@ SerializedData Project::serialize() const
     data.set (ModelKeys::properties, properties.serialize());
 
     std::vector<SerializedData> transformDocuments;
+    transformDocuments.reserve (transforms.size());
 
     for (const auto& entry : transforms)
         if (entry.second->shouldSerialize())
@@ -391,6 +393,7 @@ SerializedData Project::serialize() const
     data.set (ModelKeys::transforms, std::move (transformDocuments));
 
     std::vector<SerializedData> arrangementDocuments;
+    arrangementDocuments.reserve (arrangements.size());
 
     for (const auto& entry : arrangements)
         if (entry.second->shouldSerialize())

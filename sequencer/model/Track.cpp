@@ -448,7 +448,8 @@ double Track::getContentEnd() const
 void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double start, double length) const
 {
     const auto end = length == -1.0 ? -1.0 : start + length;
-    juce::MidiMessageSequence scratch;
+    juce::MidiMessageSequence scratch, added;
+    bool anyClip = false;
 
     for (auto clipUid : getClipUids())
     {
@@ -468,8 +469,22 @@ void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float veloci
         const auto tailCut = end != -1.0 ? std::max (clipStart + clipLength - end, 0.0) : 0.0;
 
         clip->addToMidiSequence (scratch, velocity, headCut, clipLength - headCut - tailCut);
-        sequence.addSequence (scratch, clipStart + headCut - start);
+
+        // Each event goes in after every one at or before its time: the order a stable sort after
+        // each clip gives, without sorting the whole track once per clip.
+        for (const auto* event : scratch)
+            added.addEvent (event->message, clipStart + headCut - start);
+
         scratch.clear();
+        anyClip = true;
+    }
+
+    if (anyClip)
+    {
+        if (sequence.getNumEvents() == 0)
+            sequence.swapWith (added);
+        else
+            sequence.addSequence (added, 0.0);
     }
 
     sequence.updateMatchedPairs();

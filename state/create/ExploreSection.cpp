@@ -74,7 +74,11 @@ void ExploreSection::chordSetUuidChanged (const juce::Uuid& uuid)
         return;
 
     fillFromChordSet (uuid);
-    setScaleLock (create.getExploreScaleLock());
+
+    // Unlocked, setScaleLock fills from the stored chord set: when that is this one, it is filled already.
+    const auto locked = create.getExploreScaleLock();
+    if (locked || create.getExploreChordSetUuid() != uuid)
+        setScaleLock (locked);
 }
 
 void ExploreSection::setScaleLock (bool locked)

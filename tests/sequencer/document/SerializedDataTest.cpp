@@ -729,6 +729,31 @@ TEST (SerializedDataTest, FromStringTriesJsonThenBase64)
     EXPECT_TRUE (SerializedData::fromString (SerializedData::toBase64 (SerializedData().toBinary())).empty());
 }
 
+TEST (SerializedDataTest, Base64TextIsTheFrameworksText)
+{
+    // Stored sessions hold this text: it must stay the framework encoder's, byte for byte.
+    using namespace std::string_view_literals;
+    const struct
+    {
+        std::string_view bytes;
+        const char* text;
+    } cases[] = {{""sv, ""}, {"M"sv, "TQ=="}, {"Ma"sv, "TWE="}, {"Man"sv, "TWFu"}, {"\xff\xfe\x00\x01"sv, "//4AAQ=="}};
+
+    for (const auto& c : cases)
+        EXPECT_EQ (SerializedData::toBase64 (c.bytes), juce::String (c.text));
+
+    // Every byte value, at lengths of each remainder modulo 3 and past any block size.
+    for (const size_t length : {255u, 256u, 257u, 100000u})
+    {
+        SCOPED_TRACE (length);
+        std::string bytes (length, '\0');
+        for (size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<char> ((i * 7 + i / 256) & 255);
+
+        EXPECT_EQ (SerializedData::toBase64 (bytes), juce::Base64::toBase64 (bytes.data(), bytes.size()));
+    }
+}
+
 TEST (SerializedDataTest, Base64OfEveryPaddingReadsBackAndDamagedTextReadsNothing)
 {
     // Names of three lengths give binary forms of every length modulo 3: no, one and two "=".

@@ -346,6 +346,49 @@ TEST_F (TrackTest, RendersTheUnmutedClipsOfALaneWindow)
     }
 }
 
+TEST_F (TrackTest, RenderedEventsAreInTimeOrderAfterThoseAlreadyThere)
+{
+    // Attached in reverse: the clips are rendered in the order of their starts, not of their uids.
+    auto late = makeClip (*arrangement, {{0, 480, 64}, {0, 240, 65}});
+    auto early = makeClip (*arrangement, {{0, 960, 60}, {480, 480, 62}});
+    lane->attachClip (late->getUid(), 960, 960, quiet);
+    lane->attachClip (early->getUid(), 0, 960, quiet);
+
+    const auto rawOrder = [] (const juce::MidiMessageSequence& midi)
+    {
+        std::vector<std::pair<double, int>> events;
+        for (const auto* holder : midi)
+            if (holder->message.isNoteOnOrOff())
+                events.emplace_back (holder->message.getTimeStamp(),
+                                     holder->message.getNoteNumber() * (holder->message.isNoteOn() ? 1 : -1));
+        return events;
+    };
+
+    for (const bool prefilled : {false, true})
+    {
+        SCOPED_TRACE (prefilled ? "into a sequence with events" : "into an empty sequence");
+        juce::MidiMessageSequence midi;
+        if (prefilled)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 40, 0.5f).withTimeStamp (960));
+            midi.addEvent (juce::MidiMessage::noteOn (1, 41, 0.5f).withTimeStamp (0));
+        }
+
+        lane->addToMidiSequence (midi, -1.0f, 0, -1);
+
+        // A stable order by time: at one time, events already there first, then each clip's in its own order.
+        auto expected = std::vector<std::pair<double, int>> {{0, 60},   {480, 62}, {960, -60},  {960, -62},
+                                                             {960, 64}, {960, 65}, {1200, -65}, {1440, -64}};
+        if (prefilled)
+        {
+            expected.insert (expected.begin(), {0, 41});
+            expected.insert (expected.begin() + 3, {960, 40});
+        }
+
+        EXPECT_EQ (rawOrder (midi), expected);
+    }
+}
+
 //==============================================================================
 TEST_F (TrackTest, DocumentRoundTripsPropertiesAndPlacements)
 {
