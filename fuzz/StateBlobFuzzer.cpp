@@ -3,51 +3,26 @@
 // is saved again. Nothing may crash, read out of bounds, allocate what the input only claims to hold
 // or cast a value that does not fit.
 
-#include "fuzz/FuzzEnvironment.h"
-#include "processor/PluginAudioProcessor.h"
+#include "fuzz/FuzzedProcessor.h"
 
 #include <cstddef>
 #include <cstdint>
 
 using Quorel::Plugin::PluginAudioProcessor;
 
-namespace
-{
-
-PluginAudioProcessor& processor()
-{
-    static auto* instance = []
-    {
-        Quorel::Fuzzing::bringUpFramework();
-        auto* made = new PluginAudioProcessor (Quorel::Plugin::Edition::midi());
-        made->showAlert = [] (const juce::String&, const juce::String&) {};
-        made->prepareToPlay (44100.0, 256);
-        return made;
-    }();
-    return *instance;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& plugin = processor();
+    auto& plugin = Quorel::Fuzzing::fuzzedProcessor();
 
     juce::MemoryBlock blob (PluginAudioProcessor::stateHeader, PluginAudioProcessor::stateHeaderSize);
     blob.append (data, size);
     plugin.setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
 
-    // The restore is posted to the message thread.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-
-    juce::AudioBuffer<float> buffer (2, 256);
-    buffer.clear();
+    // The restore is posted to the message thread; a played note reaches the analyser.
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    plugin.processBlock (buffer, midi);
+    Quorel::Fuzzing::restoreAndProcess (plugin, midi);
     plugin.getMidiAnalyser().timerCallback();
-
-    juce::MemoryBlock saved;
-    plugin.getStateInformation (saved);
+    Quorel::Fuzzing::saveState (plugin);
     return 0;
 }
