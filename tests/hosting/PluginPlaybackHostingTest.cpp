@@ -10,6 +10,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ToneAnalysis.h"
 
 #include <QuorelData.h>
 
@@ -59,22 +60,11 @@ struct HostTransport : juce::AudioPlayHead
     juce::int64 samples = 0;
 };
 
-double midiHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+using ::Quorel::Testing::midiHz;
 
-/** The power of one frequency over a stretch of the signal. */
 double powerAt (const std::vector<float>& signal, double fromSeconds, double toSeconds, double hz)
 {
-    const auto from = (size_t) (fromSeconds * sampleRate), to = (size_t) (toSeconds * sampleRate);
-    const double w = juce::MathConstants<double>::twoPi * hz / sampleRate;
-    double re = 0.0, im = 0.0;
-
-    for (size_t i = from; i < to; ++i)
-    {
-        re += signal[i] * std::cos (w * (double) i);
-        im -= signal[i] * std::sin (w * (double) i);
-    }
-
-    return (re * re + im * im) / (double) ((to - from) * (to - from));
+    return ::Quorel::Testing::powerAt (signal, sampleRate, fromSeconds, toSeconds, hz);
 }
 
 /** The state blob of a project built with the processor's own classes: two tracks of the main

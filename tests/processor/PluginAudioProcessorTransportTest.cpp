@@ -3,6 +3,7 @@
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Project.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ struct FakePlayHead : juce::AudioPlayHead
 
 /** The framework tells the standalone application by its application factory; the test sets one
     while the processor is built. */
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 void runBlock (PluginAudioProcessor& processor)
 {

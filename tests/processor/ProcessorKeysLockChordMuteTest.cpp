@@ -5,6 +5,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,7 @@ namespace
 constexpr int blockSize = 512;
 constexpr double rate = 48000.0;
 
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 /** A prepared standalone processor at 120 bpm whose main master track plays a rising note on
     every beat of its first bar. */

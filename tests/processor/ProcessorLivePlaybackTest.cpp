@@ -5,6 +5,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 #include "transforms/motion/Arpeggio.h"
 
 #include <gtest/gtest.h>
@@ -20,16 +21,7 @@ constexpr int blockSize = 512;
 constexpr double rate = 48000.0;
 
 /** The framework tells the standalone application by its application factory. */
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 /** A prepared standalone processor (its own clock at 120 bpm) whose main master track holds a
     one-beat chord clip. */

@@ -4,6 +4,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,7 @@ constexpr int blockSize = 500;
 constexpr double rate = 48000.0;
 constexpr long beat = 24000;
 
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 /** A prepared standalone processor with its transport stopped, so previews follow the live
     engine's own clock, which counts the samples rendered since the processor was prepared. */

@@ -7,6 +7,8 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ScopedStandaloneFactory.h"
+#include "tests/support/ToneAnalysis.h"
 
 #include <QuorelData.h>
 
@@ -23,33 +25,13 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ::Quorel::Testing::midiHz;
 
-double midiHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
-
-/** The power of one frequency over a stretch of the signal. */
 double powerAt (const std::vector<float>& signal, double fromSeconds, double toSeconds, double hz)
 {
-    const auto from = (size_t) (fromSeconds * sampleRate), to = (size_t) (toSeconds * sampleRate);
-    const double w = juce::MathConstants<double>::twoPi * hz / sampleRate;
-    double re = 0.0, im = 0.0;
-
-    for (size_t i = from; i < to; ++i)
-    {
-        re += signal[i] * std::cos (w * (double) i);
-        im -= signal[i] * std::sin (w * (double) i);
-    }
-
-    return (re * re + im * im) / (double) ((to - from) * (to - from));
+    return ::Quorel::Testing::powerAt (signal, sampleRate, fromSeconds, toSeconds, hz);
 }
 
 // Two tracks of chord clips on the main arrangement play through the processor's audio callback:

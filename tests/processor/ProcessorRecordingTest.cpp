@@ -8,6 +8,7 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/notes/Transform.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 #include "transforms/modifiers/Humanize.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +25,7 @@ constexpr int blockSize = 512;
 constexpr double rate = 48000.0;
 
 /** The framework tells the standalone application by its application factory. */
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 /** A standalone processor at 120 bpm in 4/4 (its own clock), prepared for stereo blocks. */
 struct StandaloneProcessor

@@ -10,6 +10,7 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/SavedStateComparison.h"
 #include "tests/support/ScopedDataRoot.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Timing.h"
@@ -496,15 +497,7 @@ struct FakePlayHead : juce::AudioPlayHead
 };
 
 /** The framework tells the standalone application by its application factory. */
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 void hostMeter (PluginAudioProcessor& processor, FakePlayHead& playHead, double bpm, int numerator, int denominator)
 {

@@ -7,6 +7,7 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Track.h"
 #include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <QuorelData.h>
 
@@ -20,16 +21,7 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 // In the standalone application the on-screen keyboard and the MIDI input both sound through the
 // sampler of the master track's engine, or only through the armed track's engine once one is armed.

@@ -11,6 +11,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <QuorelData.h>
 
@@ -21,16 +22,7 @@ namespace Quorel::Testing
 {
 
 /** The framework tells the standalone application by its application factory. */
-struct ScopedStandaloneFactory
-{
-    ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-    {
-        juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-    ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-    juce::JUCEApplicationBase::CreateInstanceFunction previous;
-};
+using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
 /** A standalone processor at 120 bpm in 4/4 (one quarter note is half a second), prepared at the
     host rate, whose main-arrangement tracks play chord clips through the built-in sampler. */

@@ -1,6 +1,7 @@
 #include "processor/export/ExportThread.h"
 
 #include "tests/processor/export/ExportFixture.h"
+#include "tests/support/ToneAnalysis.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +16,9 @@ namespace
 using Testing::ExportFixture;
 using Result = ExportThread::Result;
 
-double midiHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
+using ::Quorel::Testing::midiHz;
 
-/** The power of one frequency over a stretch of the signal. */
-double powerAt (const std::vector<float>& signal, double rate, double fromSeconds, double toSeconds, double hz)
-{
-    const auto from = (size_t) (fromSeconds * rate), to = std::min (signal.size(), (size_t) (toSeconds * rate));
-    const double w = juce::MathConstants<double>::twoPi * hz / rate;
-    double re = 0.0, im = 0.0;
-
-    for (size_t i = from; i < to; ++i)
-    {
-        re += signal[i] * std::cos (w * (double) i);
-        im -= signal[i] * std::sin (w * (double) i);
-    }
-
-    return (re * re + im * im) / (double) ((to - from) * (to - from));
-}
+using ::Quorel::Testing::powerAt;
 
 struct WavContent
 {

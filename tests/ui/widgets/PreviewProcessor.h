@@ -5,6 +5,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/support/ScopedStandaloneFactory.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,16 +74,7 @@ struct PreviewProcessor
     int bindZone() { return (int) parameters().getValue ("bind_zone"); }
 
     /** The framework tells the standalone application by its application factory. */
-    struct ScopedStandaloneFactory
-    {
-        ScopedStandaloneFactory() : previous (juce::JUCEApplicationBase::createInstance)
-        {
-            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-        }
-        ~ScopedStandaloneFactory() { juce::JUCEApplicationBase::createInstance = previous; }
-
-        juce::JUCEApplicationBase::CreateInstanceFunction previous;
-    };
+    using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 
     std::unique_ptr<Plugin::PluginAudioProcessor> processor;
     juce::AudioBuffer<float> buffer {2, blockSize};
