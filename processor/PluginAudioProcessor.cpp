@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Quorel::Plugin
 {
@@ -1018,6 +1019,7 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
             found[FixedArrangements::analyse]->setShouldApplyGlobalMotionTransform (true);
     }
 
+    engineSequencesDeferred = loaded;
     ensureFixedArrangements (found);
 
     // A kept project keeps its suggestions too: new ones would add a second suggestion arrangement.
@@ -1309,7 +1311,8 @@ void PluginAudioProcessor::rebuildEngineManager()
     if (main == nullptr)
         return;
 
-    auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main);
+    auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main,
+                                                                              !engineSequencesDeferred);
     {
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
         if (preparedBlockSize > 0)
@@ -1557,15 +1560,28 @@ void PluginAudioProcessor::writePlaybackState (juce::ValueTree& sequencer)
 
 bool PluginAudioProcessor::restorePlaybackState (const juce::ValueTree& sequencer)
 {
+    auto engines = getPlaybackEngineManager();
+    const auto deferred = std::exchange (engineSequencesDeferred, false);
+    const auto buildDeferredSequences = [&engines, deferred]
+    {
+        if (deferred && engines != nullptr)
+            engines->updateAllSequences();
+    };
+
     if (!sequencer.getProperty (playbackProperty).isString())
+    {
+        buildDeferredSequences();
         return true;
+    }
 
     const auto document =
         Core::Sequencer::SerializedData::fromString (sequencer.getProperty (playbackProperty).toString());
-    auto engines = getPlaybackEngineManager();
 
     if (document.empty() || engines == nullptr)
+    {
+        buildDeferredSequences();
         return false;
+    }
 
     if (auto link = engines->deserialize (document))
         link();

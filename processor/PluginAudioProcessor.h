@@ -607,6 +607,9 @@ private:
     //==============================================================================
     // The playback engines, wired by the functions below.
     void rebuildEngineManager();
+    /** Set from a project's restore to its playback restore: the engines made meanwhile build no
+        sequence, as the stored engines replace them (or, with none stored, they are built then). */
+    bool engineSequencesDeferred = false;
     void releaseEngineManager();
     /** Audio thread: renders the engines into the block and leaves their MIDI output in midi. The
         engine lock is only tried: while the message thread replaces the manager the block stays

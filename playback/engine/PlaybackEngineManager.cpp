@@ -36,7 +36,8 @@ juce::MemoryBlock storedInstrumentState (PlaybackEngine& engine)
 } // namespace
 
 PlaybackEngineManager::PlaybackEngineManager (PlaybackHost& services, Core::Sequencer::UndoManager* undo,
-                                              std::shared_ptr<Core::Sequencer::Arrangement> mainArrangement) :
+                                              std::shared_ptr<Core::Sequencer::Arrangement> mainArrangement,
+                                              bool buildSequences) :
     host (services),
     undoManager (undo), arrangement (std::move (mainArrangement))
 {
@@ -52,8 +53,14 @@ PlaybackEngineManager::PlaybackEngineManager (PlaybackHost& services, Core::Sequ
                                                     getSoloCheckFunction(), undoManager));
 
     if (arrangement != nullptr)
+    {
+        buildingSequences = buildSequences;
+
         for (const auto& track : arrangement->getTracks())
             onTrackAdded (*arrangement, track->getUid());
+
+        buildingSequences = true;
+    }
 
     output.ensureSize (reservedMidiBytes);
     midiOutputs = juce::MidiOutput::getAvailableDevices();
@@ -113,7 +120,9 @@ void PlaybackEngineManager::onTrackAdded (Core::Sequencer::Arrangement& owner, u
             engine->setSequenceSuppressed (true);
     }
 
-    engine->updateSequence();
+    if (buildingSequences)
+        engine->updateSequence();
+
     insertEngine (std::move (engine));
 }
 

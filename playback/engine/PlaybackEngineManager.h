@@ -31,8 +31,10 @@ class PlaybackHost;
 class PlaybackEngineManager : public Core::Sequencer::Arrangement::Observer, public Core::Sequencer::Serializable
 {
 public:
+    /** Without buildSequences the engines of the arrangement's current tracks start with no sequence:
+        for a manager whose engines a restore replaces at once (or updateAllSequences builds later). */
     PlaybackEngineManager (PlaybackHost& host, Core::Sequencer::UndoManager* undoManager,
-                           std::shared_ptr<Core::Sequencer::Arrangement> mainArrangement);
+                           std::shared_ptr<Core::Sequencer::Arrangement> mainArrangement, bool buildSequences = true);
     ~PlaybackEngineManager() override;
 
     //==============================================================================
@@ -110,6 +112,7 @@ private:
         arrangementObserver;
     bool lastRestoreFailed = false;
     bool masterTrackSequenceSuppressed = false;
+    bool buildingSequences = true;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlaybackEngineManager)
     JUCE_DECLARE_NON_COPYABLE (PlaybackEngineManager)

@@ -379,13 +379,14 @@ std::function<void()> NoteSequence::deserialize (const SerializedData& data)
         {
             std::set<unsigned int> seen;
 
+            // Linked without recomputing: the notes are computed once, below, with the whole list.
             for (auto uid : transformUids)
             {
                 if (!seen.insert (uid).second)
                     continue;
 
                 if (auto transform = findTransform (uid))
-                    addTransform ({false, false, true, false}, transform, false);
+                    addTransform (ActionContext::allClear(), transform, false);
             }
         }
 
