@@ -22,10 +22,11 @@ Preferences::Preferences (juce::File fileToUse, juce::TimeSliceThread* fileWatch
 
 Preferences::~Preferences()
 {
-    tree.removeListener (this);
-
+    // Leaving the thread first waits for a poll that is replacing the tree at this moment.
     if (thread != nullptr)
         thread->removeTimeSliceClient (this);
+
+    tree.removeListener (this);
 }
 
 int64_t Preferences::readFileStamp (const juce::File& f)
