@@ -2,7 +2,6 @@
 
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
-#include "playback/sampler/SoundBankRenderer.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
@@ -11,8 +10,6 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ToneAnalysis.h"
-
-#include <QuorelData.h>
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -160,13 +157,7 @@ protected:
 // second track's F for the next two, and both have stopped soon after.
 TEST_P (PluginPlaybackHostingTest, TracksOfChordClipsSoundWithTheHostTransport)
 {
-    const auto sounds = Quorel::DataFolders::getSoundsFolder();
-    sounds.createDirectory();
-    const Quorel::Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json,
-                                                          QuorelData::sound_banks_jsonSize, sounds);
-    ASSERT_TRUE (lister.isSoundInstalled (Quorel::Testing::RenderedBank::bankId)
-                 || Quorel::Core::Sampler::SoundBankRenderer (lister, Quorel::Testing::RenderedBank::soundFont())
-                        .renderBank (Quorel::Testing::RenderedBank::bankId));
+    ASSERT_TRUE (Quorel::Testing::RenderedBank::installInto (Quorel::DataFolders::getSoundsFolder()));
 
     const auto project = makeTwoTrackProject();
     ASSERT_GT (project.getSize(), 16u);

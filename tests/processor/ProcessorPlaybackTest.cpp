@@ -1,7 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/sampler/InternalInstrumentId.h"
-#include "playback/sampler/SoundBankRenderer.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
@@ -9,8 +8,6 @@
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ScopedStandaloneFactory.h"
 #include "tests/support/ToneAnalysis.h"
-
-#include <QuorelData.h>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +36,7 @@ double powerAt (const std::vector<float>& signal, double fromSeconds, double toS
 // and both have stopped soon after.
 TEST (ProcessorPlaybackTest, TracksOfChordClipsSoundTheirChordsAtTheirTimes)
 {
-    const auto sounds = DataFolders::getSoundsFolder();
-    sounds.createDirectory();
-    const Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize,
-                                                  sounds);
-    ASSERT_TRUE (lister.isSoundInstalled (Testing::RenderedBank::bankId)
-                 || Core::Sampler::SoundBankRenderer (lister, Testing::RenderedBank::soundFont())
-                        .renderBank (Testing::RenderedBank::bankId));
+    ASSERT_TRUE (Testing::RenderedBank::installInto (DataFolders::getSoundsFolder()));
 
     const ScopedStandaloneFactory standalone;
     PluginAudioProcessor processor (Edition::midi());

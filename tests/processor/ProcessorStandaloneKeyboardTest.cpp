@@ -2,14 +2,11 @@
 
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
-#include "playback/sampler/SoundBankRenderer.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Track.h"
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ScopedStandaloneFactory.h"
-
-#include <QuorelData.h>
 
 #include <gtest/gtest.h>
 
@@ -29,13 +26,7 @@ using ScopedStandaloneFactory = ::Quorel::Testing::ScopedStandaloneFactory;
 // the output tells which engine played.
 TEST (ProcessorStandaloneKeyboardTest, KeyboardAndMidiInputSoundThroughTheMasterOrTheArmedTrack)
 {
-    const auto sounds = DataFolders::getSoundsFolder();
-    sounds.createDirectory();
-    const Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize,
-                                                  sounds);
-    ASSERT_TRUE (lister.isSoundInstalled (Testing::RenderedBank::bankId)
-                 || Core::Sampler::SoundBankRenderer (lister, Testing::RenderedBank::soundFont())
-                        .renderBank (Testing::RenderedBank::bankId));
+    ASSERT_TRUE (Testing::RenderedBank::installInto (DataFolders::getSoundsFolder()));
 
     std::unique_ptr<PluginAudioProcessor> processor;
     {

@@ -25,6 +25,17 @@ struct RenderedBank
         rendered = Core::Sampler::SoundBankRenderer (lister, soundFont()).renderBank (bankId);
     }
 
+    /** Makes sure the bank is installed in a Sounds folder that outlives the test (a product data
+        folder), rendering it there only when it is missing. */
+    static bool installInto (const juce::File& sounds)
+    {
+        sounds.createDirectory();
+        const Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize,
+                                                      sounds);
+        return lister.isSoundInstalled (bankId)
+               || Core::Sampler::SoundBankRenderer (lister, soundFont()).renderBank (bankId);
+    }
+
     // The temporary file removes only an empty folder.
     ~RenderedBank() { soundsFolder.deleteRecursively(); }
 

@@ -4,7 +4,6 @@
 
 #include "playback/engine/PlaybackEngine.h"
 #include "playback/sampler/InternalInstrumentId.h"
-#include "playback/sampler/SoundBankRenderer.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
@@ -12,8 +11,6 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ScopedStandaloneFactory.h"
-
-#include <QuorelData.h>
 
 #include <memory>
 #include <vector>
@@ -43,16 +40,7 @@ struct ExportFixture
     }
 
     /** Renders the bank the sampler plays into the Sounds folder, once per machine. */
-    static bool ensureSounds()
-    {
-        const auto sounds = DataFolders::getSoundsFolder();
-        sounds.createDirectory();
-        const Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize,
-                                                      sounds);
-        return lister.isSoundInstalled (RenderedBank::bankId)
-               || Core::Sampler::SoundBankRenderer (lister, RenderedBank::soundFont())
-                      .renderBank (RenderedBank::bankId);
-    }
+    static bool ensureSounds() { return RenderedBank::installInto (DataFolders::getSoundsFolder()); }
 
     /** A track whose engine plays the rendered bank dry, with a short release. */
     std::shared_ptr<Core::Sequencer::Track> addSamplerTrack (float volumeDb = 0.0f)
