@@ -1,7 +1,9 @@
 #include "state/create/CreateArrangementManager.h"
 
 #include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/notes/Chord.h"
 #include "sequencer/notes/NoteSequence.h"
 
 #include <cmath>
@@ -360,6 +362,22 @@ void CreateArrangementManager::reapplyChordSet()
 {
     if (pendingScale != nullptr)
         selectedScaleChanged (pendingScale);
+}
+
+CreateArrangementManager::ChordPtr CreateArrangementManager::firstChordOf (const Arrangement& arrangement)
+{
+    const auto master = arrangement.getMasterTrack();
+    if (master == nullptr)
+        return nullptr;
+    const auto uids = master->getClipUids();
+    if (uids.empty())
+        return nullptr;
+
+    const auto clip = arrangement.getClip (uids.front());
+    const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+    if (sequence == nullptr || !sequence->getChord().has_value() || *sequence->getChord() == nullptr)
+        return nullptr;
+    return (*sequence->getChord())->getChord (true);
 }
 
 } // namespace Quorel::State

@@ -44,6 +44,10 @@ public:
     using ChordPtr = Core::MusicTheory::ChordPtr;
     using ScalePtr = Browse::ScalePtr;
 
+    /** The chord of the first clip on the arrangement's master track, forced out of any scale;
+        null when there is no such clip or it holds no chord. */
+    static ChordPtr firstChordOf (const Arrangement& arrangement);
+
     static constexpr int numCircleOfFifths = 3;
     static constexpr int numProgressions = 3;
     static constexpr int numSecondaryScales = 4;

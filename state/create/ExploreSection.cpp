@@ -121,19 +121,7 @@ void ExploreSection::lockArrangementToScale (const std::shared_ptr<Arrangement>&
     if (arrangement == nullptr || scale == nullptr || scale->getNotes().empty() || scale->getNotes().front() == nullptr)
         return;
 
-    const auto master = arrangement->getMasterTrack();
-    if (master == nullptr)
-        return;
-    const auto uids = master->getClipUids();
-    if (uids.empty())
-        return;
-
-    const auto clip = arrangement->getClip (uids.front());
-    const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
-    if (sequence == nullptr || !sequence->getChord().has_value() || *sequence->getChord() == nullptr)
-        return;
-
-    const auto detected = (*sequence->getChord())->getChord (true);
+    const auto detected = CreateArrangementManager::firstChordOf (*arrangement);
     const auto root = detected != nullptr ? detected->getRoot() : nullptr;
     const auto type = detected != nullptr ? detected->getType() : nullptr;
     if (root == nullptr || root->pitchClass < 0 || type == nullptr)

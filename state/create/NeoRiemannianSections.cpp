@@ -55,18 +55,7 @@ void NeoRiemannianSections::updateNeoRiemannianSuggestions()
     for (int slot = 0; slot < CreateArrangementManager::numNeoRiemannian; ++slot)
     {
         const auto arrangement = manager.getNeoRiemannianArrangement (slot).lock();
-        const auto master = arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
-        if (master == nullptr)
-            return;
-        const auto uids = master->getClipUids();
-        if (uids.empty())
-            return;
-
-        const auto clip = arrangement->getClip (uids.front());
-        const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
-        if (sequence == nullptr || !sequence->getChord().has_value() || *sequence->getChord() == nullptr)
-            return;
-        const auto source = (*sequence->getChord())->getChord (true);
+        const auto source = arrangement != nullptr ? CreateArrangementManager::firstChordOf (*arrangement) : nullptr;
         if (source == nullptr)
             return;
         fillNeoRiemannianSlot (slot, source);

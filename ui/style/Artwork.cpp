@@ -10,23 +10,6 @@ namespace
 {
 const auto white = juce::Colours::white;
 
-/** Returns the cached image of that id, drawing it first when the cache has let it go. */
-juce::Image cachedImage (juce::int64 id, int width, int height, const std::function<void (juce::Graphics&)>& draw)
-{
-    auto image = juce::ImageCache::getFromHashCode (id);
-
-    if (image.isValid())
-        return image;
-
-    image = juce::Image (juce::Image::ARGB, width, height, true);
-    {
-        juce::Graphics g (image);
-        draw (g);
-    }
-    juce::ImageCache::addImageToCache (image, id);
-    return image;
-}
-
 std::unique_ptr<juce::Drawable> parseSvg (const char* data, int size)
 {
     auto drawable = juce::Drawable::createFromImageData (data, (size_t) size);
@@ -321,6 +304,23 @@ std::unique_ptr<juce::Drawable> Artwork::heartOutline()
 std::unique_ptr<juce::Drawable> Artwork::heartFilled()
 {
     return parseSvg (QuorelData::heart_filled_svg, QuorelData::heart_filled_svgSize);
+}
+
+juce::Image Artwork::cachedImage (juce::int64 id, int width, int height,
+                                  const std::function<void (juce::Graphics&)>& draw)
+{
+    auto image = juce::ImageCache::getFromHashCode (id);
+
+    if (image.isValid())
+        return image;
+
+    image = juce::Image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        draw (g);
+    }
+    juce::ImageCache::addImageToCache (image, id);
+    return image;
 }
 
 } // namespace Quorel::UI::Style

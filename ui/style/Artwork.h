@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace Quorel::UI::Style
@@ -58,6 +59,10 @@ public:
     static std::unique_ptr<juce::Drawable> menuSubMenuArrow(); // 7 x 11
     static std::unique_ptr<juce::Drawable> heartOutline();     // 12 x 12
     static std::unique_ptr<juce::Drawable> heartFilled();      // 12 x 12
+
+    /** The image cached under id, drawn at width x height by draw first when the cache has let it go. */
+    static juce::Image cachedImage (juce::int64 id, int width, int height,
+                                    const std::function<void (juce::Graphics&)>& draw);
 };
 
 } // namespace Quorel::UI::Style

@@ -1,5 +1,6 @@
 #include "ui/style/HeaderArtwork.h"
 
+#include "ui/style/Artwork.h"
 #include "ui/style/StyleConstants.h"
 
 #include <array>
@@ -46,23 +47,6 @@ const std::array<BackgroundLook, HeaderArtwork::numBackgroundStyles> looks {{
 
 bool isStyle (int style) { return style >= 0 && style < HeaderArtwork::numBackgroundStyles; }
 
-/** Returns the cached image of that id, drawing it first when the cache has let it go. */
-juce::Image cachedImage (juce::int64 id, int width, int height, const std::function<void (juce::Graphics&)>& draw)
-{
-    auto image = juce::ImageCache::getFromHashCode (id);
-
-    if (image.isValid())
-        return image;
-
-    image = juce::Image (juce::Image::ARGB, width, height, true);
-    {
-        juce::Graphics g (image);
-        draw (g);
-    }
-    juce::ImageCache::addImageToCache (image, id);
-    return image;
-}
-
 void drawPanel (juce::Graphics& g, int width, int height, bool shaded)
 {
     const auto area = juce::Rectangle<float> ((float) width, (float) height).reduced (outlineThickness / 2.0f);
@@ -105,12 +89,12 @@ juce::Path linkPath()
 
 juce::Image linkImage (juce::int64 id, juce::Colour colour)
 {
-    return cachedImage (id, 88, 88,
-                        [colour] (juce::Graphics& g)
-                        {
-                            g.setColour (colour);
-                            g.strokePath (linkPath(), juce::PathStrokeType (5.0f));
-                        });
+    return Artwork::cachedImage (id, 88, 88,
+                                 [colour] (juce::Graphics& g)
+                                 {
+                                     g.setColour (colour);
+                                     g.strokePath (linkPath(), juce::PathStrokeType (5.0f));
+                                 });
 }
 } // namespace
 
@@ -120,12 +104,12 @@ juce::Image HeaderArtwork::backgroundEnds (int style)
         return {};
 
     const auto& look = looks[(size_t) style];
-    return cachedImage (cacheIdBase + style, look.endsWidth, look.height,
-                        [&look] (juce::Graphics& g)
-                        {
-                            drawPanel (g, look.endsWidth, look.height, look.shaded);
-                            drawSeparators (g, look.endsWidth, look.height, look.separators);
-                        });
+    return Artwork::cachedImage (cacheIdBase + style, look.endsWidth, look.height,
+                                 [&look] (juce::Graphics& g)
+                                 {
+                                     drawPanel (g, look.endsWidth, look.height, look.shaded);
+                                     drawSeparators (g, look.endsWidth, look.height, look.separators);
+                                 });
 }
 
 juce::Image HeaderArtwork::backgroundMiddle (int style)
@@ -137,30 +121,31 @@ juce::Image HeaderArtwork::backgroundMiddle (int style)
     const int owner = style == 6 ? 5 : style;
     const auto& look = looks[(size_t) owner];
     const int width = 2584;
-    return cachedImage (cacheIdBase + middleIdOffset + owner, width, look.height,
-                        [&look, width] (juce::Graphics& g) { drawPanel (g, width, look.height, look.shaded); });
+    return Artwork::cachedImage (cacheIdBase + middleIdOffset + owner, width, look.height,
+                                 [&look, width] (juce::Graphics& g)
+                                 { drawPanel (g, width, look.height, look.shaded); });
 }
 
 juce::Image HeaderArtwork::playIcon()
 {
-    return cachedImage (cacheIdBase + iconIdOffset + 1, 38, 32,
-                        [] (juce::Graphics& g)
-                        {
-                            juce::Path triangle;
-                            triangle.addTriangle (12.0f, 5.0f, 31.0f, 16.0f, 12.0f, 27.0f);
-                            g.setColour (Colours::textPrimary);
-                            g.fillPath (triangle.createPathWithRoundedCorners (3.0f));
-                        });
+    return Artwork::cachedImage (cacheIdBase + iconIdOffset + 1, 38, 32,
+                                 [] (juce::Graphics& g)
+                                 {
+                                     juce::Path triangle;
+                                     triangle.addTriangle (12.0f, 5.0f, 31.0f, 16.0f, 12.0f, 27.0f);
+                                     g.setColour (Colours::textPrimary);
+                                     g.fillPath (triangle.createPathWithRoundedCorners (3.0f));
+                                 });
 }
 
 juce::Image HeaderArtwork::stopIcon()
 {
-    return cachedImage (cacheIdBase + iconIdOffset + 2, 38, 32,
-                        [] (juce::Graphics& g)
-                        {
-                            g.setColour (Colours::accent);
-                            g.fillRoundedRectangle (10.0f, 6.0f, 18.0f, 20.0f, 3.0f);
-                        });
+    return Artwork::cachedImage (cacheIdBase + iconIdOffset + 2, 38, 32,
+                                 [] (juce::Graphics& g)
+                                 {
+                                     g.setColour (Colours::accent);
+                                     g.fillRoundedRectangle (10.0f, 6.0f, 18.0f, 20.0f, 3.0f);
+                                 });
 }
 
 juce::Image HeaderArtwork::linkOff() { return linkImage (cacheIdBase + iconIdOffset + 3, Colours::textSecondary); }
