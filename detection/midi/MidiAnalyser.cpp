@@ -4,6 +4,7 @@
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
+#include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/ActionContext.h"
@@ -305,9 +306,17 @@ void MidiAnalyser::growChord (Sequencer::Arrangement& target, Sequencer::Track& 
 
     const auto clip = target.getClip (currentClipUid);
 
-    if (clip != nullptr && clip->getContentType() == Sequencer::Clip::noteSequenceContent)
-        if (auto* sequence = clip->getNoteSequence())
-            sequence->setFromChord (chord, recordedEdit);
+    if (clip == nullptr || clip->getContentType() != Sequencer::Clip::noteSequenceContent)
+        return;
+
+    if (auto* sequence = clip->getNoteSequence())
+        sequence->setFromChord (chord, recordedEdit);
+
+    // The clip was named after the notes that started it ("C Unison"); it takes the name of the
+    // chord it has grown into, the name the audio detection gives the same notes.
+    const auto name = chord.getName (nullptr, false).toStdString();
+    if (clip->getName() != name)
+        clip->getProperties().set (Sequencer::ModelKeys::name, name, recordedEdit);
 }
 
 //==============================================================================

@@ -131,11 +131,11 @@ TEST_F (MidiAnalyserTest, HostPlayedProgressionBecomesChordClipsAndAKey)
 
     stopRecording();
 
-    // A clip is named after the chord its first note formed; it then grows into the full chord.
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
-                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
-                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}},
-                                                   PlacedClip {"C Unison", 11520.0, 3840.0, {60, 64, 67}}));
+    // A clip started by the chord's first note grows into the full chord and takes its name.
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F maj", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G maj", 7680.0, 3840.0, {67, 71, 74}},
+                                                   PlacedClip {"C maj", 11520.0, 3840.0, {60, 64, 67}}));
     EXPECT_THAT (chordNamesOnTrack(), ElementsAre ("C maj", "F maj", "G maj", "C maj"));
 
     EXPECT_EQ (browse.getSelectedScaleName(), "C Major scale");
@@ -185,10 +185,12 @@ TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
         const char* name;
         std::vector<Step> steps;
         std::vector<std::vector<int>> expectedKeys;
+        // Each clip is named after the chord it holds, whatever note started it.
+        std::vector<std::string> expectedNames;
     };
 
     const std::vector<Case> cases {
-        {"notes added one by one grow one clip", {{60, true}, {64, true}, {67, true}}, {{60, 64, 67}}},
+        {"notes added one by one grow one clip", {{60, true}, {64, true}, {67, true}}, {{60, 64, 67}}, {"C maj"}},
         {"the same triad after a full release starts a second clip",
          {{60, true},
           {64, true},
@@ -199,19 +201,33 @@ TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
           {60, true},
           {64, true},
           {67, true}},
-         {{60, 64, 67}, {60, 64, 67}}},
+         {{60, 64, 67}, {60, 64, 67}},
+         {"C maj", "C maj"}},
         {"a note moved to another octave is a new chord",
          {{60, true}, {64, true}, {67, true}, {67, false}, {79, true}},
-         {{60, 64, 67}, {60, 64, 79}}},
+         {{60, 64, 67}, {60, 64, 79}},
+         {"C maj", "C maj"}},
         {"a note replaced by a new pitch class is a new chord",
          {{60, true}, {64, true}, {67, true}, {67, false}, {69, true}},
-         {{60, 64, 67}, {60, 64, 69}}},
+         {{60, 64, 67}, {60, 64, 69}},
+         {"C maj", "A min"}},
         {"a note replaced by a pitch class still held changes nothing",
          {{60, true}, {64, true}, {67, true}, {67, false}, {72, true}},
-         {{60, 64, 67}}},
+         {{60, 64, 67}},
+         {"C maj"}},
         {"a note pressed again after a partial release changes nothing",
          {{60, true}, {64, true}, {67, true}, {64, false}, {64, true}},
-         {{60, 64, 67}}},
+         {{60, 64, 67}},
+         {"C maj"}},
+        {"a chord rolled from the top grows into its name",
+         {{67, true}, {64, true}, {60, true}},
+         {{60, 64, 67}},
+         {"C maj"}},
+        {"a seventh added to a held triad renames the clip",
+         {{57, true}, {60, true}, {64, true}, {67, true}},
+         {{57, 60, 64, 67}},
+         {"A min7"}},
+        {"a single held note keeps the unison name", {{62, true}}, {{62}}, {"D Unison"}},
     };
 
     for (const auto& c : cases)
@@ -230,15 +246,18 @@ TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
         stopRecording();
 
         std::vector<std::vector<int>> keys;
+        std::vector<std::string> names;
         std::vector<double> starts;
 
         for (const auto& clip : clipsOn (*analysis))
         {
             keys.push_back (clip.keys);
+            names.push_back (clip.name);
             starts.push_back (clip.start);
         }
 
         EXPECT_EQ (keys, c.expectedKeys);
+        EXPECT_EQ (names, c.expectedNames);
 
         for (size_t i = 0; i < starts.size(); ++i)
             EXPECT_EQ (starts[i], (double) i * 3840.0);
@@ -295,10 +314,10 @@ TEST_F (MidiAnalyserTest, ChordsAfterAChordLengthChangeFollowTheTrackContent)
 
     // Counting clips would place the new one at 3 x 1920 = 5760, inside the second clip, and growing
     // the last clip by start would then rewrite the third.
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
-                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
-                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}},
-                                                   PlacedClip {"A Unison", 11520.0, 1920.0, {57, 60, 64}}));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F maj", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G maj", 7680.0, 3840.0, {67, 71, 74}},
+                                                   PlacedClip {"A min", 11520.0, 1920.0, {57, 60, 64}}));
 }
 
 TEST_F (MidiAnalyserTest, GrowingEditsOnlyTheClipTheChordStarted)
@@ -313,7 +332,7 @@ TEST_F (MidiAnalyserTest, GrowingEditsOnlyTheClipTheChordStarted)
     play ({{0, 64}});
     stopRecording();
 
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64}},
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj(no5)", 0.0, 3840.0, {60, 64}},
                                                    PlacedClip {"clip", 20000.0, 960.0, {50, 54}}));
 }
 
@@ -546,7 +565,7 @@ TEST_F (MidiAnalyserTest, EventsWithDataBytesOutOfRangeOrMissingAreSkipped)
     press ({67});
     stopRecording();
     EXPECT_THAT (log.names, ElementsAre ("E min(no5)"));
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"E Unison", 0.0, 3840.0, {64, 67}}));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"E min(no5)", 0.0, 3840.0, {64, 67}}));
 }
 
 TEST_F (MidiAnalyserTest, ChordsFoundOffTheMessageThreadArePostedAndDroppedOnceTheAnalyserIsGone)
@@ -649,9 +668,9 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     startRecording();
     ASSERT_TRUE (analyser.analyseFile (writeFile ({sparse, first, second})));
 
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
-                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}},
-                                                   PlacedClip {"G Unison", 7680.0, 3840.0, {67, 71, 74}}));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F maj", 3840.0, 3840.0, {65, 69, 72}},
+                                                   PlacedClip {"G maj", 7680.0, 3840.0, {67, 71, 74}}));
     EXPECT_EQ (analysis->getClips().size(), 3u);
 
     // The file's clips are one undo step, and the analysis left recording off.
@@ -692,7 +711,7 @@ TEST_F (MidiFileAnalysisTest, LiveEventsDuringAFileAnalysisAreDroppedAndCounted)
     ASSERT_TRUE (analyser.analyseFile (writeFile ({makeTrack ({{0, 60, 480}, {0, 64, 480}})})));
     ASSERT_TRUE (live.played);
     EXPECT_EQ (analyser.getNumDroppedEvents(), 2u);
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64}}));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj(no5)", 0.0, 3840.0, {60, 64}}));
 
     // Nothing of the live block waits in the queue either.
     ChordLog log;
@@ -762,8 +781,8 @@ TEST_F (MidiFileAnalysisTest, EventsOfAFileWithDataBytesOutOfRangeAreSkipped)
     ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
 
     ASSERT_TRUE (analyser.analyseFile (file));
-    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C Unison", 0.0, 3840.0, {60, 64, 67}},
-                                                   PlacedClip {"F Unison", 3840.0, 3840.0, {65, 69, 72}}));
+    EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {60, 64, 67}},
+                                                   PlacedClip {"F maj", 3840.0, 3840.0, {65, 69, 72}}));
 }
 
 TEST_F (MidiFileAnalysisTest, FilesLargerThanTheLimitAreNotRead)
