@@ -35,6 +35,9 @@ public:
     /** The parameter's text for the current value; the value as an integer without a parameter. */
     juce::String getValueText() const;
 
+    /** The bound parameter; empty without a parameter id. */
+    const std::shared_ptr<Core::Parameters::IAttachment>& getAttachment() const noexcept { return parameter; }
+
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 
