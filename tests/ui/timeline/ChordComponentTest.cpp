@@ -180,5 +180,20 @@ TEST_F (ChordComponentTest, OnlyDetectionChordsOfferDeletingAndCloseTheGapInOneS
     EXPECT_EQ (track->getClipStart (second->getUid()), 3840.0) << "one undo puts the neighbours back too";
 }
 
+TEST_F (ChordComponentTest, ARightClickShowsTheMenuOnlyOnDetectionChords)
+{
+    const auto right = juce::ModifierKeys::rightButtonModifier;
+    const auto onMain = block (fixture.addChord (fixture.main(), *fixture.master(), 3840.0, 3840.0, {60, 64, 67}));
+    onMain->mouseDown (Testing::buttonEvent (*onMain, right));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+
+    const auto analyse = fixture.processor().getAnalyseArrangement().lock();
+    const auto detected = block (fixture.addChord (*analyse, *analyse->getMasterTrack(), 0.0, 3840.0, {60, 64, 67}));
+    detected->mouseDown (Testing::buttonEvent (*detected, right));
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    Testing::drainMessages();
+    EXPECT_FALSE (detected->isPreviewAnimating()) << "a right-click does not preview";
+}
+
 } // namespace
 } // namespace Quorel::UI::Components

@@ -180,6 +180,41 @@ TEST_F (ClipComponentTest, APressAuditionsTheClipThroughTheLiveEngine)
     EXPECT_EQ (state.clipUid, 0u);
 }
 
+TEST_F (ClipComponentTest, ADraggedSelectionStaysInViewOnlyWhileAltCopies)
+{
+    juce::Component lane;
+    lane.setSize (400, 60);
+    const auto a = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 960.0);
+    const auto b = fixture.addClip (fixture.main(), *fixture.keys(), 960.0, 960.0);
+    const auto dragged = block (a), other = block (b, {130, 0, 120, 60});
+    lane.addAndMakeVisible (*dragged);
+    lane.addAndMakeVisible (*other);
+    selection.addItem (a, false);
+    selection.addItem (b, true);
+
+    const auto left = juce::ModifierKeys::leftButtonModifier;
+    dragged->mouseDown (Testing::buttonEvent (*dragged, left));
+    dragged->mouseDrag (Testing::buttonEvent (*dragged, left, {40, 5}, true));
+    EXPECT_TRUE (dragged->isBeingDragged());
+
+    dragged->mouseDrag (Testing::buttonEvent (*dragged, left, {50, 5}, true));
+    EXPECT_FALSE (dragged->isVisible()) << "a moved clip leaves its place";
+    EXPECT_FALSE (other->isVisible());
+    {
+        const Testing::ScopedModifiers alt (left | juce::ModifierKeys::altModifier);
+        dragged->mouseDrag (Testing::buttonEvent (*dragged, left, {60, 5}, true));
+        EXPECT_TRUE (dragged->isVisible()) << "a copied clip stays";
+        EXPECT_TRUE (other->isVisible());
+    }
+    dragged->mouseDrag (Testing::buttonEvent (*dragged, left, {70, 5}, true));
+    EXPECT_FALSE (dragged->isVisible());
+
+    dragged->mouseUp (Testing::buttonEvent (*dragged, left, {70, 5}, true));
+    EXPECT_FALSE (dragged->isBeingDragged());
+    EXPECT_TRUE (dragged->isVisible());
+    EXPECT_TRUE (other->isVisible());
+}
+
 TEST_F (ClipComponentTest, DoubleClickShowsTheMidiEditor)
 {
     auto& parameters = fixture.processor().getParameterManager();

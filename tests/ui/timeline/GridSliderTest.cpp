@@ -71,5 +71,17 @@ TEST_F (GridSliderTest, FollowsTheParameterFromAnySource)
     EXPECT_EQ (slider.getValueText(), "1/4");
 }
 
+TEST_F (GridSliderTest, APressShowsTheMenuAndTheSliderMayGoWhileItIsOpen)
+{
+    auto shown =
+        std::make_unique<GridSlider> (fixture.processor(), fixture.processor().getParameterManager(), "grid_size");
+    shown->setBounds (0, 0, 60, 24);
+    shown->mouseDown (Testing::buttonEvent (*shown, juce::ModifierKeys::leftButtonModifier));
+    shown.reset();
+    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    Testing::drainMessages();
+    EXPECT_EQ (fixture.processor().getParameterManager().getValue ("grid_size"), 0.0f);
+}
+
 } // namespace
 } // namespace Quorel::UI::Components
