@@ -79,12 +79,31 @@ BlockGallery::BlockGallery()
     preview.render (1);
     playing.onRunningStateChanged (true);
     playing.timerCallback();
+    addTimelineControls();
+}
+
+void BlockGallery::addTimelineControls()
+{
+    auto& processor = *preview.processor;
+    const int y = top + 2 * rowHeight;
+    playhead = std::make_unique<Components::PlayheadComponent> (processor);
+    playhead->onDrag = [] (float) {};
+    addAndMakeVisible (*playhead);
+    playhead->setBounds (10, y, 23, blockHeight);
+    captions.push_back ({"playhead", {10, y + blockHeight + 6}});
+
+    processor.getParameterManager().setValue ("grid_size", Core::Parameters::AttachmentValue (-2.0f), false);
+    gridSlider = std::make_unique<Components::GridSlider> (processor, processor.getParameterManager(), "grid_size");
+    addAndMakeVisible (*gridSlider);
+    gridSlider->setBounds (10 + columnWidth, y + 18, 60, 24);
+    captions.push_back ({"grid slider", {10 + columnWidth, y + blockHeight + 6}});
 }
 
 BlockGallery::~BlockGallery()
 {
     selection.clearSelection (false);
     blocks.clear();
+    gridSlider.reset();
 }
 
 BlockGallery::ClipPtr BlockGallery::addClip (unsigned int trackUid, std::initializer_list<int> keys, bool chord,
@@ -136,6 +155,7 @@ void BlockGallery::paint (juce::Graphics& g)
     g.setFont (Style::getInterMediumTypeface().withPointHeight (12.0f));
     g.drawText ("Clip blocks", 10, 6, 300, 18, juce::Justification::centredLeft);
     g.drawText ("Chord blocks", 10, 6 + rowHeight, 300, 18, juce::Justification::centredLeft);
+    g.drawText ("Timeline controls", 10, 6 + 2 * rowHeight, 300, 18, juce::Justification::centredLeft);
     g.setFont (Style::getInterMediumTypeface().withPointHeight (11.0f));
 
     for (const auto& caption : captions)

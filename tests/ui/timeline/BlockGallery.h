@@ -4,6 +4,8 @@
 #include "state/selection/MultiSelectedItem.h"
 #include "ui/timeline/ChordComponent.h"
 #include "ui/timeline/ClipComponent.h"
+#include "ui/timeline/GridSlider.h"
+#include "ui/timeline/PlayheadComponent.h"
 
 #include "tests/ui/widgets/PreviewProcessor.h"
 
@@ -23,9 +25,12 @@ public:
     ~BlockGallery() override;
 
     static constexpr int width = 1180;
-    static constexpr int height = 250;
+    static constexpr int height = 330;
     static constexpr int blockWidth = 120;
     static constexpr int blockHeight = 60;
+
+    /** The playhead and the grid slider below the blocks. */
+    void addTimelineControls();
 
     /** Paints the sheet into a new image at scale 1. */
     juce::Image renderImage();
@@ -45,6 +50,8 @@ private:
     /** A lane's hover subject: one for the clip row, one for the chord row. */
     Utility::HoveredItem<ClipPtr> hover, chordHover;
     std::vector<std::unique_ptr<Components::ClipComponent>> blocks;
+    std::unique_ptr<Components::PlayheadComponent> playhead;
+    std::unique_ptr<Components::GridSlider> gridSlider;
     struct Caption
     {
         juce::String text;
