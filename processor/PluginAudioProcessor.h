@@ -43,6 +43,7 @@
 #include "state/keys/KeyboardStateManager.h"
 #include "state/keys/KeysLock.h"
 #include "state/scales/AllScalesFilters.h"
+#include "state/selection/MultiSelectedItem.h"
 #include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
@@ -318,6 +319,11 @@ public:
     std::shared_ptr<State::CreateArrangementManager> getCreateArrangementManager() const { return createSections; }
 
     Bind::Model& getBindModel() noexcept { return bindModel; }
+    /** The one clip selection that every page shows and edits. */
+    UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>& getClipSelection() noexcept
+    {
+        return clipSelection;
+    }
 
     /** Built anew by every restore of a project; the live playback engine reports to it. */
     Suggest::Model* getSuggestModel() const noexcept { return suggestModel.get(); }
@@ -568,6 +574,7 @@ private:
     KeyboardStateManager keyboardStateManager;
     BindPageListener bindPageListener {*this};
     ChordLengthUpdate chordLengthUpdate {*this};
+    UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>> clipSelection;
 
     // The "chord_set" and "scale_chord_set" master tracks, kept equal to the Browse selection.
     std::unique_ptr<State::BrowseTrackManager> chordSetTrackManager, scaleTrackManager;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace Quorel::UI::Utility::DragDescriptionTree
+{
+
+/** The binary var of a tree with one property. */
+juce::var write (const juce::Identifier& type, const juce::Identifier& property, const juce::var& data);
+/** The tree a binary var holds, or an invalid tree. */
+juce::ValueTree read (const juce::var& description);
+/** Element index of an array var; a void var when the var is no array or too short. */
+juce::var at (const juce::var& array, int index);
+/** A uid as its unsigned value in a 64-bit var, and back; values outside 32 bits give 0. */
+juce::var uidToVar (std::uint32_t uid);
+std::uint32_t uidFromVar (const juce::var& value);
+
+} // namespace Quorel::UI::Utility::DragDescriptionTree
