@@ -32,7 +32,7 @@ namespace
 using Core::Parameters::AttachmentValue;
 using Transport = ::Quorel::Playback::Transport;
 
-constexpr Core::Sequencer::ActionContext quiet {false, true, true, false};
+constexpr Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
 constexpr const char* failedMessage =
     "Unfortunately, some of the data appears to have been stored incorrectly and could not be loaded.\n\n"
     "Please consider reverting to an earlier version of your preset or project.";
