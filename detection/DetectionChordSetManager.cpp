@@ -15,7 +15,7 @@ using Core::Sequencer::ActionContext;
 constexpr ActionContext fullEdit {};
 
 /** Applied at once and redrawn, never recorded. */
-constexpr ActionContext unrecordedEdit {false, true, true, false};
+constexpr ActionContext unrecordedEdit {.undoable = false, .newTransaction = false};
 } // namespace
 
 DetectionChordSetManager::DetectionChordSetManager (Core::Sequencer::UndoManager& manager,
@@ -122,7 +122,7 @@ void DetectionChordSetManager::resetDetection()
         for (size_t i = 0; i < uids.size(); ++i)
         {
             // Views redraw once, after the last clip.
-            const ActionContext context {false, i + 1 == uids.size(), true, false};
+            const ActionContext context {.undoable = false, .notify = i + 1 == uids.size(), .newTransaction = false};
             arrangement->deleteClip (uids[i], context);
         }
     }

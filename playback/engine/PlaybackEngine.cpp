@@ -335,7 +335,7 @@ void PlaybackEngine::onAttachmentParameterChanged (Core::Parameters::IAttachment
         return;
 
     const juce::ScopedValueSetter<bool> guard (notifying, true);
-    storeLiveState ({true, true, true, isFirst});
+    storeLiveState ({.newTransaction = isFirst});
 }
 
 void PlaybackEngine::setParameter (const std::string& id, float value)

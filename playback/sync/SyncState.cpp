@@ -156,7 +156,7 @@ bool SyncState::apply (SyncHost& host, Retargeter& retargeter, const SyncMessage
             return false;
 
         // Everything is read: from here on the follower's track is replaced.
-        constexpr Core::Sequencer::ActionContext unrecorded {false, true, true, true};
+        constexpr Core::Sequencer::ActionContext unrecorded {.undoable = false};
 
         for (const auto clipUid : master->getClipUids())
             arrangement->deleteClip (clipUid, unrecorded);

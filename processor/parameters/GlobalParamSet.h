@@ -26,13 +26,9 @@ public:
         numParameters
     };
 
+    /** The timing records take the shared note lengths, the voicing type the modes of the voicing
+        transform. */
     GlobalParamSet();
-
-    /** Plain, dotted and triplet note values from a whole note to a 1/32. */
-    static const juce::StringArray& getNoteValueNames();
-
-    /** The modes of the voicing transform. */
-    static const juce::StringArray& getVoicingModeNames();
 };
 
 } // namespace Quorel::Parameters

@@ -1,5 +1,6 @@
 #include "processor/parameters/ProcessorParameters.h"
 
+#include "processor/parameters/ParamBuilder.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/preferences/Preferences.h"
 
@@ -10,46 +11,15 @@ namespace Quorel::Plugin
 namespace
 {
 
+using Core::Parameters::ParamBuilder;
 using Core::Parameters::ParamData;
 using Core::Parameters::ParameterManager;
 using Type = ParamData::Type;
 
-ParamData makeRecord (const char* id, const char* name, Type type, float defaultValue, bool host = false)
-{
-    ParamData record;
-    record.id = id;
-    record.name = name;
-    record.type = type;
-    record.defaultValue = defaultValue;
-    record.isHostParameter = host;
-    return record;
-}
-
-ParamData makeSwitch (const char* id, const char* name, bool on, bool host = false)
-{
-    return makeRecord (id, name, Type::Bool, on ? 1.0f : 0.0f, host);
-}
-
-ParamData makeChoice (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
-{
-    auto record = makeRecord (id, name, Type::Choice, static_cast<float> (defaultIndex));
-    record.choices = choices;
-    return record;
-}
-
-ParamData makeFloat (const char* id, const char* name, juce::NormalisableRange<float> range, float defaultValue)
-{
-    auto record = makeRecord (id, name, Type::Float, defaultValue);
-    record.range = std::move (range);
-    return record;
-}
-
 /** A switch shown as "Off" / "On" whose default the user stored as a preference. */
 ParamData makePreferenceSwitch (Preferences& preferences, const char* id, const char* name, bool fallback)
 {
-    auto record = makeSwitch (id, name, static_cast<bool> (preferences.getValue (id, fallback)));
-    record.choices = {"Off", "On"};
-    return record;
+    return ParamBuilder::makeSwitch (id, name, static_cast<bool> (preferences.getValue (id, fallback)), {"Off", "On"});
 }
 
 float nearestThreshold (float value)
@@ -81,47 +51,57 @@ juce::String gridSizeText (float value)
 } // namespace
 
 ProcessorParameters::ProcessorParameters (Preferences& preferences) :
-    power (makeSwitch (ParameterIds::power, "Power", true)),
-    hostBypass (makeSwitch (ParameterIds::hostBypass, "Host Bypass", false, true)),
-    autoSync (makeSwitch (ParameterIds::autoSync, "Auto Syhc", true)),
-    bpm (makeFloat (ParameterIds::bpm, "Bpm", {20.0f, 999.0f, 0.01f}, 120.0f)),
-    timeSigNum (makeFloat (ParameterIds::timeSigNum, "Time Signature Numerator", {1.0f, 16.0f, 1.0f}, 4.0f)),
-    timeSigDen (makeChoice (ParameterIds::timeSigDen, "Time Signature Denominator", {"1", "2", "4", "8", "16"}, 2)),
-    gridSize (makeFloat (ParameterIds::gridSize, "Grid Size", {-4.0f, 0.0f, 1.0f}, 0.0f)),
-    metronomeEnabled (makeSwitch (ParameterIds::metronomeEnabled, "Metronome", false)),
-    mainTabs (makeChoice (ParameterIds::mainTabs, "Main Tabs", {"Browse", "Create", "Arrange"}, 0)),
-    keyFretMode (makeChoice (ParameterIds::keyFretMode, "Key Fret Mode", {"Collapsed", "Keyboard", "Fretboard"}, 1)),
-    createMode (makeChoice (ParameterIds::createMode, "Create Mode",
-                            {"Circle of Fifths", "Modulation", "Explore", "Extended Chords", "Sketch"}, 0)),
-    createModMode (makeChoice (ParameterIds::createModMode, "Create Modulation Mode",
-                               {"Progression", "Secondary Scales", "Modal Interchange", "Mediants", "Neo-Riemannian"},
-                               0)),
-    arrangeEditMode (makeChoice (ParameterIds::arrangeEditMode, "Arrange Edit Mode", {"Midi Editor", "Mixer"}, 1)),
-    recModeComponent (makeSwitch (ParameterIds::recModeComponent, "Rec Component Open", false)),
-    suggestOpen (makeSwitch (ParameterIds::suggestOpen, "Suggest Component Open", false)),
-    recModes (makeChoice (ParameterIds::recModes, "Recording Modes", {"Detect MIDI", "Detect Audio"}, 0)),
-    detectRec (makeSwitch (ParameterIds::detectRec, "Detect Rec", false)),
-    captureMidi (makeSwitch (ParameterIds::captureMidi, "Capture MIDI", false)),
-    sectionATrackType (
-        makeSwitch (ParameterIds::sectionATrackType, "Section A Track Type (Chord set or Analyse)", true)),
-    detectSensitivity (makeFloat (ParameterIds::detectSensitivity, "Threshold", makeSensitivityRange(), -36.0f)),
-    secScaleVoicing (makeChoice (ParameterIds::secScaleVoicing, "Secondary Scale Voicing",
-                                 {"Triad", "7th", "9th", "11th", "13th"}, 0)),
-    modIntVoicing (makeChoice (ParameterIds::modIntVoicing, "Modal Interchange Voicing",
-                               {"Triad", "7th", "9th", "11th", "13th"}, 0)),
-    co5Sound (makeChoice (ParameterIds::co5Sound, "Circle Of Fifths Sound", {"Off", "On"}, 1)),
-    exploreScaleLock (makeSwitch (ParameterIds::exploreScaleLock, "Explore Scale Lock", false)),
-    exploreDynamicScaleLock (makeSwitch (ParameterIds::exploreDynamicScaleLock, "Explore Dynamic Scale Lock", true)),
-    chordSetSemis (makeFloat (ParameterIds::chordSetSemis, "Chord Set Semitones", {-24.0f, 24.0f, 1.0f}, 0.0f)),
+    power (ParamBuilder::makeSwitch (ParameterIds::power, "Power", true)),
+    hostBypass (ParamBuilder::makeSwitch (ParameterIds::hostBypass, "Host Bypass", false)),
+    autoSync (ParamBuilder::makeSwitch (ParameterIds::autoSync, "Auto Syhc", true)),
+    bpm (ParamBuilder::makeFloat (ParameterIds::bpm, "Bpm", {20.0f, 999.0f, 0.01f}, 120.0f)),
+    timeSigNum (
+        ParamBuilder::makeFloat (ParameterIds::timeSigNum, "Time Signature Numerator", {1.0f, 16.0f, 1.0f}, 4.0f)),
+    timeSigDen (ParamBuilder::makeChoice (ParameterIds::timeSigDen, "Time Signature Denominator",
+                                          {"1", "2", "4", "8", "16"}, 2)),
+    gridSize (ParamBuilder::makeFloat (ParameterIds::gridSize, "Grid Size", {-4.0f, 0.0f, 1.0f}, 0.0f)),
+    metronomeEnabled (ParamBuilder::makeSwitch (ParameterIds::metronomeEnabled, "Metronome", false)),
+    mainTabs (ParamBuilder::makeChoice (ParameterIds::mainTabs, "Main Tabs", {"Browse", "Create", "Arrange"}, 0)),
+    keyFretMode (ParamBuilder::makeChoice (ParameterIds::keyFretMode, "Key Fret Mode",
+                                           {"Collapsed", "Keyboard", "Fretboard"}, 1)),
+    createMode (ParamBuilder::makeChoice (ParameterIds::createMode, "Create Mode",
+                                          {"Circle of Fifths", "Modulation", "Explore", "Extended Chords", "Sketch"},
+                                          0)),
+    createModMode (ParamBuilder::makeChoice (
+        ParameterIds::createModMode, "Create Modulation Mode",
+        {"Progression", "Secondary Scales", "Modal Interchange", "Mediants", "Neo-Riemannian"}, 0)),
+    arrangeEditMode (
+        ParamBuilder::makeChoice (ParameterIds::arrangeEditMode, "Arrange Edit Mode", {"Midi Editor", "Mixer"}, 1)),
+    recModeComponent (ParamBuilder::makeSwitch (ParameterIds::recModeComponent, "Rec Component Open", false)),
+    suggestOpen (ParamBuilder::makeSwitch (ParameterIds::suggestOpen, "Suggest Component Open", false)),
+    recModes (ParamBuilder::makeChoice (ParameterIds::recModes, "Recording Modes", {"Detect MIDI", "Detect Audio"}, 0)),
+    detectRec (ParamBuilder::makeSwitch (ParameterIds::detectRec, "Detect Rec", false)),
+    captureMidi (ParamBuilder::makeSwitch (ParameterIds::captureMidi, "Capture MIDI", false)),
+    sectionATrackType (ParamBuilder::makeSwitch (ParameterIds::sectionATrackType,
+                                                 "Section A Track Type (Chord set or Analyse)", true)),
+    detectSensitivity (
+        ParamBuilder::makeFloat (ParameterIds::detectSensitivity, "Threshold", makeSensitivityRange(), -36.0f)),
+    secScaleVoicing (ParamBuilder::makeChoice (ParameterIds::secScaleVoicing, "Secondary Scale Voicing",
+                                               {"Triad", "7th", "9th", "11th", "13th"}, 0)),
+    modIntVoicing (ParamBuilder::makeChoice (ParameterIds::modIntVoicing, "Modal Interchange Voicing",
+                                             {"Triad", "7th", "9th", "11th", "13th"}, 0)),
+    co5Sound (ParamBuilder::makeChoice (ParameterIds::co5Sound, "Circle Of Fifths Sound", {"Off", "On"}, 1)),
+    exploreScaleLock (ParamBuilder::makeSwitch (ParameterIds::exploreScaleLock, "Explore Scale Lock", false)),
+    exploreDynamicScaleLock (
+        ParamBuilder::makeSwitch (ParameterIds::exploreDynamicScaleLock, "Explore Dynamic Scale Lock", true)),
+    chordSetSemis (
+        ParamBuilder::makeFloat (ParameterIds::chordSetSemis, "Chord Set Semitones", {-24.0f, 24.0f, 1.0f}, 0.0f)),
     neoRiemannianSelectOnClick (
-        makeSwitch (ParameterIds::neoRiemannianSelectOnClick, "Neo-Riemannian Select On Click", false)),
-    neoRiemannianMinimizeMovement (
-        makeSwitch (ParameterIds::neoRiemannianMinimizeMovement, "Neo-Riemannian Minimize Movement", true)),
-    chordSetLock (makeSwitch (ParameterIds::chordSetLock, "Chord Set Lock", false)),
-    foldKeys (makeChoice (ParameterIds::foldKeys, "Fold Keys", {"Chromatic", "Scale Notes", "Chord Notes"}, 0)),
-    midiNotePreview (makeSwitch (ParameterIds::midiNotePreview, "Midi Note Preview", true)),
-    noteEditMode (makeChoice (ParameterIds::noteEditMode, "Note Edit Mode", {"Notes", "Velocity"}, 0)),
-    selectedSettingsTab (makeRecord (ParameterIds::selectedSettingsTab, "Selected Settings Tab", Type::Int, 0.0f)),
+        ParamBuilder::makeSwitch (ParameterIds::neoRiemannianSelectOnClick, "Neo-Riemannian Select On Click", false)),
+    neoRiemannianMinimizeMovement (ParamBuilder::makeSwitch (ParameterIds::neoRiemannianMinimizeMovement,
+                                                             "Neo-Riemannian Minimize Movement", true)),
+    chordSetLock (ParamBuilder::makeSwitch (ParameterIds::chordSetLock, "Chord Set Lock", false)),
+    foldKeys (
+        ParamBuilder::makeChoice (ParameterIds::foldKeys, "Fold Keys", {"Chromatic", "Scale Notes", "Chord Notes"}, 0)),
+    midiNotePreview (ParamBuilder::makeSwitch (ParameterIds::midiNotePreview, "Midi Note Preview", true)),
+    noteEditMode (ParamBuilder::makeChoice (ParameterIds::noteEditMode, "Note Edit Mode", {"Notes", "Velocity"}, 0)),
+    selectedSettingsTab (
+        ParamBuilder::make (ParameterIds::selectedSettingsTab, "Selected Settings Tab", Type::Int, 0.0f)),
     showTooltips (makePreferenceSwitch (preferences, ParameterIds::showTooltips, "Show Tooltips", false)),
     showBassInversion (
         makePreferenceSwitch (preferences, ParameterIds::showBassInversion, "Show Bass Inversion", true)),
@@ -129,19 +109,22 @@ ProcessorParameters::ProcessorParameters (Preferences& preferences) :
                                                     "Set Default Instrument To No Sound", false)),
     disableExternalMidiOutput (makePreferenceSwitch (preferences, ParameterIds::disableExternalMidiOutput,
                                                      "Disable External MIDI Output", false)),
-    displayChordNotes (makeSwitch (ParameterIds::displayChordNotes, "Display Chord Notes", true)),
-    arrangeMainZoom (makeFloat (ParameterIds::arrangeMainZoom, "Arrange Main Zoom", {}, 1.0f)),
-    arrangeMainScrollX (makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", {0.0f, 2000.0f}, 0.0f)),
+    displayChordNotes (
+        ParamBuilder::makeSwitch (ParameterIds::displayChordNotes, "Display Chord Notes", true, {"Off", "On"})),
+    arrangeMainZoom (ParamBuilder::makeFloat (ParameterIds::arrangeMainZoom, "Arrange Main Zoom", {}, 1.0f)),
+    arrangeMainScrollX (
+        ParamBuilder::makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", {0.0f, 2000.0f}, 0.0f)),
     arrangeEditorMixerY (
-        makeFloat (ParameterIds::arrangeEditorMixerY, "Arrange Editor Mixer Y", {0.0f, 2000.0f}, 272.0f)),
-    arrangeSelectedTrack (makeRecord (ParameterIds::arrangeSelectedTrack, "Arrange Selected Track", Type::Int, 0.0f)),
-    browseScaleComponentY (
-        makeFloat (ParameterIds::browseScaleComponentY, "Browse Scale Component Y", {0.0f, 2000.0f}, 294.0f))
+        ParamBuilder::makeFloat (ParameterIds::arrangeEditorMixerY, "Arrange Editor Mixer Y", {0.0f, 2000.0f}, 272.0f)),
+    arrangeSelectedTrack (
+        ParamBuilder::make (ParameterIds::arrangeSelectedTrack, "Arrange Selected Track", Type::Int, 0.0f)),
+    browseScaleComponentY (ParamBuilder::makeFloat (ParameterIds::browseScaleComponentY, "Browse Scale Component Y",
+                                                    {0.0f, 2000.0f}, 294.0f))
 {
     // Of all published parameters only the global motion switch is offered for automation.
+    hostBypass.isHostParameter = true;
     hostBypass.isAutomatable = false;
 
-    displayChordNotes.choices = {"Off", "On"};
     arrangeSelectedTrack.range = juce::NormalisableRange<float> (0.0f, 4294967296.0f, 1.0f);
 
     bpm.valueToText = [] (float value, int, const ParamData& record) { return juce::String (value, 2) + record.label; };

@@ -1,33 +1,29 @@
 #include "processor/parameters/SuggestParamSet.h"
 
+#include "processor/parameters/ParamBuilder.h"
+
 namespace Quorel::Suggest
 {
 namespace
 {
 
-using Core::Parameters::ParamData;
+using Core::Parameters::ParamBuilder;
 
-void defineChoice (ParamData& record, const char* key, const char* name, const juce::StringArray& choices)
+Core::Parameters::ParamData makeChoice (const char* key, const char* name, const juce::StringArray& choices)
 {
-    record.id = juce::String ("suggest") + key;
-    record.name = name;
-    record.type = ParamData::Type::Choice;
-    record.choices = choices;
-    record.range = juce::NormalisableRange<float> (0.0f, static_cast<float> (choices.size() - 1), 1.0f);
-    record.defaultValue = 0.0f;
-    record.isHostParameter = false;
+    return ParamBuilder::makeChoice (juce::String ("suggest") + key, name, choices, 0);
 }
-
-const juce::StringArray offOn {"Off", "On"};
 
 } // namespace
 
 ParamSet::ParamSet() : Core::Parameters::ParamSet (numParameters)
 {
-    defineChoice (paramAt (mode), "mode", "Mode", {"Tonal", "Per Scale"});
-    defineChoice (paramAt (autoDetect), "autodetect", "Auto Detect", offOn);
-    defineChoice (paramAt (live), "live", "Live", offOn);
-    defineChoice (paramAt (minimizeMovement), "minimizemovement", "Minimize Movement", offOn);
+    const juce::StringArray offOn {"Off", "On"};
+
+    paramAt (mode) = makeChoice ("mode", "Mode", {"Tonal", "Per Scale"});
+    paramAt (autoDetect) = makeChoice ("autodetect", "Auto Detect", offOn);
+    paramAt (live) = makeChoice ("live", "Live", offOn);
+    paramAt (minimizeMovement) = makeChoice ("minimizemovement", "Minimize Movement", offOn);
 }
 
 } // namespace Quorel::Suggest

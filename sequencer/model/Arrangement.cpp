@@ -1265,7 +1265,7 @@ std::function<void()> Arrangement::deserializeClips (const SerializedData& data,
                 [clip]
                 {
                     if (auto* sequence = clip->getNoteSequence())
-                        sequence->attachGlobalTransforms ({false, true, true, true});
+                        sequence->attachGlobalTransforms ({.undoable = false});
                 });
         }
     }

@@ -143,7 +143,8 @@ unsigned int Project::finishGlobalTransform (unsigned int uid, const UidSet& for
     if (uid == 0 || transform == nullptr)
         return 0;
 
-    transform->getProperties().set (ModelKeys::global, true, ActionContext {false, true, true, false});
+    transform->getProperties().set (ModelKeys::global, true,
+                                    ActionContext {.undoable = false, .newTransaction = false});
 
     const ScopedGlobalChange globalChange (true);
     globalTransformUids.insert (uid);
@@ -210,7 +211,7 @@ void Project::attachMasterTransform (unsigned int arrangementUid, unsigned int t
     if (sequence == nullptr || transformMaker == nullptr)
         return;
 
-    constexpr ActionContext context {false, true, true, false};
+    constexpr ActionContext context {.undoable = false, .newTransaction = false};
     const auto uid = nextTransformUid++;
     auto transform = transformMaker (*this, *getUndoManager(), Transform::TypeNames::master, uid, juce::Uuid::null(),
                                      arrangement->shouldSerialize());
@@ -246,7 +247,7 @@ void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int,
             continue;
 
         transform->unbind();
-        deleteTransform (transform->getUid(), {false, true, true, false});
+        deleteTransform (transform->getUid(), {.undoable = false, .newTransaction = false});
     }
 }
 

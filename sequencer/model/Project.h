@@ -259,7 +259,7 @@ public:
 
 private:
     /** undoable, notify and update: the steps of a global creation join the current transaction. */
-    static constexpr ActionContext joiningContext() noexcept { return {true, true, true, false}; }
+    static constexpr ActionContext joiningContext() noexcept { return {.newTransaction = false}; }
 
     void performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx);
     unsigned int finishGlobalTransform (unsigned int uid, const UidSet& formerGlobals, const ActionContext& ctx);

@@ -30,7 +30,7 @@ bool approximatelyEqual (float a, float b)
 /** Recorded and announced: the announcement brings the parameter back on undo, and the feedback
     guard keeps it from writing the property again.
 */
-constexpr ActionContext parameterEditContext() noexcept { return {true, true, true, true}; }
+constexpr ActionContext parameterEditContext() noexcept { return {}; }
 } // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :

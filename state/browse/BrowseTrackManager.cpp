@@ -16,7 +16,7 @@ namespace
 {
 
 constexpr const char* chordClipName = "Chord";
-constexpr Core::Sequencer::ActionContext recorded {true, true, true, true};
+constexpr Core::Sequencer::ActionContext recorded {};
 
 } // namespace
 

@@ -66,7 +66,7 @@ double CreateArrangementManager::getChordLengthTicks() const { return services.g
 CreateArrangementManager::Section CreateArrangementManager::createSectionArrangement (const std::string& identifier,
                                                                                       bool saved)
 {
-    const ActionContext everything {true, true, true, true};
+    const ActionContext everything {};
     Core::Sequencer::ArrangementOptions options;
     options.identifier = identifier;
     options.serialize = saved;
@@ -257,7 +257,7 @@ void CreateArrangementManager::addKeyChordToMasterTrack (Arrangement& arrangemen
         note.start = 0.0;
         // Open-ended: the note lasts as long as its clip, rather than ending where it starts.
         note.length = -1.0;
-        sequence->createNote (note, {true, true, true, true});
+        sequence->createNote (note, ActionContext {});
 
         if (services.browse.getSelectedScale() == nullptr)
             if (const auto fallback = services.scales.getScaleByName (defaultScaleName))

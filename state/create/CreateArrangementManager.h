@@ -125,7 +125,10 @@ public:
                                const ActionContext& ctx);
 
     /** The contexts of the section edits: notify only where asked. */
-    static ActionContext sectionEditContext (bool notify) noexcept { return {false, notify, true, false}; }
+    static ActionContext sectionEditContext (bool notify) noexcept
+    {
+        return {.undoable = false, .notify = notify, .newTransaction = false};
+    }
 
     /** Deletes every clip of the section's master track, announcing only the last deletion. */
     void clearMasterTrackClips (const Section& section);

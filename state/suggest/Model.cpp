@@ -249,7 +249,7 @@ void Model::writeSuggestions (const ChordList& chords)
         if (chord == nullptr)
             continue;
 
-        const ActionContext context {false, i + 1 == chords.size(), true, false};
+        const ActionContext context {.undoable = false, .notify = i + 1 == chords.size(), .newTransaction = false};
         const auto uid =
             arrangement->createNoteSequenceClip (chord->getName (nullptr, false).toStdString(), true, quiet);
 

@@ -101,10 +101,11 @@ protected:
         auto clip = target.getClip (uid);
 
         if (isChord)
-            clip->getNoteSequence()->setChord (keys, {false, true, true, false});
+            clip->getNoteSequence()->setChord (keys, {.undoable = false, .newTransaction = false});
         else
             for (auto key : keys)
-                clip->getNoteSequence()->createNote ({key, 100, 0.0, 960.0}, {false, true, true, false});
+                clip->getNoteSequence()->createNote ({key, 100, 0.0, 960.0},
+                                                     {.undoable = false, .newTransaction = false});
 
         return clip;
     }

@@ -447,7 +447,7 @@ TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
           {
               setHiddenParameter (state, "detect_rec", 0.0f);
               ReadProject read (state);
-              constexpr Quorel::Core::Sequencer::ActionContext quiet {false, true, true, false};
+              constexpr Quorel::Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
               const auto main = read.project.findArrangementByIdentifier ("arrange");
               ASSERT_NE (main, nullptr);
               const auto keys = main->getTrack (main->createTrack ({false, "Keys"}, quiet));

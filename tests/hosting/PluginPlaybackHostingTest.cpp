@@ -83,7 +83,7 @@ juce::MemoryBlock makeTwoTrackProject()
 
         for (const int key : chords[i])
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 110, 0, 1920},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
 
         track->attachClip (uid, (double) i * 1920.0, 1920.0, quiet);
         trackUids.push_back (track->getUid());

@@ -120,7 +120,7 @@ BENCHMARK (BM_PluginAudioProcessor_processBlock)->Unit (benchmark::kMicrosecond)
 void fillSession (PluginAudioProcessor& processor, int tracks, int clipsPerTrack)
 {
     using Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
-    constexpr Quorel::Core::Sequencer::ActionContext quiet {false, true, true, false};
+    constexpr Quorel::Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
     auto& project = *processor.getProject();
     auto& main = *processor.getMainArrangement();
 

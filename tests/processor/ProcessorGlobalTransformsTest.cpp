@@ -58,7 +58,7 @@ TEST (ProcessorGlobalTransforms, AfterConstructionThereIsOneGlobalVoicingSetFrom
 
 TEST (ProcessorGlobalTransforms, VoicingPowerSwitchesTheGlobalAndTheChordSetClipVoicingsOppositely)
 {
-    constexpr ActionContext quiet {false, true, true, false};
+    constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
     PluginAudioProcessor processor (Edition::midi());
     auto& project = *processor.getProject();
     const auto chordSet = project.findArrangementByIdentifier ("chord_set");

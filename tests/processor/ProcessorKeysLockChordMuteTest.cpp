@@ -37,7 +37,8 @@ struct ChordTrackProcessor
                                            Core::Sequencer::ActionContext::allClear());
         for (int beat = 0; beat < 4; ++beat)
             main->getClip (uid)->getNoteSequence()->createNote (
-                {(std::uint8_t) (60 + 2 * beat), 100, beat * 960.0, 960.0}, {false, true, true, false});
+                {(std::uint8_t) (60 + 2 * beat), 100, beat * 960.0, 960.0},
+                {.undoable = false, .newTransaction = false});
         main->getMasterTrack()->attachClip (uid, 0.0, 3840.0, Core::Sequencer::ActionContext::notifyOnly());
         render (1);
     }

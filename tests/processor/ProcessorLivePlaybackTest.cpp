@@ -42,7 +42,7 @@ struct LiveProcessor
                                            Core::Sequencer::ActionContext::allClear());
         for (const int key : {60, 64, 67})
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, 960.0},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
         main->getMasterTrack()->attachClip (uid, 0.0, 960.0, Core::Sequencer::ActionContext::notifyOnly());
         clipUid = uid;
         render (1);

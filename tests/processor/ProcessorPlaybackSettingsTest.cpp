@@ -61,7 +61,7 @@ struct PreviewProcessor
         const auto uid = main->createClip ({Core::Sequencer::Clip::noteSequenceContent, "clip"}, {false, false}, quiet);
         for (const auto& [key, start, length] : notes)
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, start, length},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
         track->attachClip (uid, 0.0, 1920.0, quiet);
         return uid;
     }

@@ -54,7 +54,7 @@ TEST (ProcessorPlaybackTest, TracksOfChordClipsSoundTheirChordsAtTheirTimes)
 
         for (const int key : chords[i])
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 110, 0, 1920},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
 
         track->attachClip (uid, (double) i * 1920.0, 1920.0, quiet);
 

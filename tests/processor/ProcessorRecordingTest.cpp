@@ -251,7 +251,7 @@ struct TakeFixture
         const auto uid = main->createNoteSequenceClip ("clip", chord, quiet);
         for (const auto& note : notes)
             main->getClip (uid)->getNoteSequence()->createNote ({note.key, 100, note.start, note.length},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
         track->attachClip (uid, start, length, quiet);
         return uid;
     }

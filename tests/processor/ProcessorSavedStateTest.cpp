@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -33,7 +32,7 @@ namespace
 using Core::Parameters::AttachmentValue;
 using Transport = ::Quorel::Playback::Transport;
 
-constexpr Core::Sequencer::ActionContext quiet {false, true, true, false};
+constexpr Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
 constexpr const char* failedMessage =
     "Unfortunately, some of the data appears to have been stored incorrectly and could not be loaded.\n\n"
     "Please consider reverting to an earlier version of your preset or project.";
@@ -368,7 +367,7 @@ TEST (ProcessorSavedState, TheEditorAndTheObserversAreToldUnderTheLockOnce)
 TEST (ProcessorSavedState, ASaveWaitsForARestoreHoldingTheLock)
 {
     PluginAudioProcessor processor (Edition::midi());
-    std::atomic<bool> saved {false};
+    juce::WaitableEvent started, saved;
     juce::MemoryBlock blob;
     std::thread host;
     {
@@ -376,14 +375,16 @@ TEST (ProcessorSavedState, ASaveWaitsForARestoreHoldingTheLock)
         host = std::thread (
             [&]
             {
+                started.signal();
                 processor.getStateInformation (blob);
-                saved = true;
+                saved.signal();
             });
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        EXPECT_FALSE (saved.load());
+        EXPECT_TRUE (started.wait (5000));
+        // A save that did not wait for the lock would be done well within this.
+        EXPECT_FALSE (saved.wait (100));
     }
+    EXPECT_TRUE (saved.wait (5000));
     host.join();
-    EXPECT_TRUE (saved.load());
     EXPECT_TRUE (treeOf (blob).hasType ("quorel3_state"));
 }
 

@@ -66,8 +66,8 @@ std::map<std::string, int> identifierCounts (const PluginAudioProcessor& process
 void addChord (Core::Sequencer::Arrangement& arrangement, double start, double length)
 {
     const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 64, 67});
-    const auto uid = arrangement.createChordClip (chord, {false, true, true, false});
-    arrangement.getMasterTrack()->attachClip (uid, start, length, {false, true, true, false});
+    const auto uid = arrangement.createChordClip (chord, {.undoable = false, .newTransaction = false});
+    arrangement.getMasterTrack()->attachClip (uid, start, length, {.undoable = false, .newTransaction = false});
 }
 
 TEST (ProcessorStateModels, TheBrowseScaleBecomesTheProjectScale)
@@ -91,7 +91,7 @@ TEST (ProcessorStateModels, SavesAndRestoresThePageStatesAndTheirSections)
         processor.getCreate().setColourSettings (2, {3, State::ColourSettings::Substitution {1}});
 
         auto* main = processor.getMainArrangement();
-        childUid = main->createTrack ({false, "Keys"}, {false, true, true, false});
+        childUid = main->createTrack ({false, "Keys"}, {.undoable = false, .newTransaction = false});
         processor.getBindModel().bindChildTrack (childUid);
 
         const auto sketch = processor.getCreateArrangementManager()->getSketchArrangement (4).lock();

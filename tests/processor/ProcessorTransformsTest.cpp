@@ -35,7 +35,7 @@ std::vector<int> keysOf (const std::vector<TransformedNote>& notes)
 // state is restored into a fresh instance.
 TEST (PluginAudioProcessorTransforms, FollowerClipsFollowTheMainTrackAcrossARestore)
 {
-    constexpr ActionContext quiet {false, true, true, false};
+    constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
     PluginAudioProcessor first (Edition::midi());
     auto& project = *first.getProject();
     const auto arrangement = project.findArrangementByIdentifier ("arrange");
@@ -77,7 +77,7 @@ TEST (PluginAudioProcessorTransforms, FollowerClipsFollowTheMainTrackAcrossARest
 TEST (PluginAudioProcessorTransforms, ARestoredStateIsSavedAgainUnchanged)
 {
     using Core::Sequencer::Transforms::Modifiers::Timing;
-    constexpr ActionContext quiet {false, true, true, false};
+    constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
     PluginAudioProcessor first (Edition::midi());
     auto& project = *first.getProject();
 

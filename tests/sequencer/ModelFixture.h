@@ -229,7 +229,7 @@ protected:
         for (const auto& note : notes)
             clip->getNoteSequence()->createNote (
                 {(std::uint8_t) note.key, (std::uint8_t) note.velocity, note.start, note.length},
-                {false, true, true, false});
+                {.undoable = false, .newTransaction = false});
 
         return clip;
     }

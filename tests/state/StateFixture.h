@@ -29,7 +29,7 @@ struct StateWorld
     using Arrangement = Core::Sequencer::Arrangement;
     using Project = Core::Sequencer::Project;
 
-    static constexpr Core::Sequencer::ActionContext quiet {false, true, true, false};
+    static constexpr Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
 
     /** A new project, or one read from a saved project document. */
     explicit StateWorld (const Core::Sequencer::SerializedData* savedProject = nullptr)

@@ -67,7 +67,7 @@ protected:
         return 0;
     }
 
-    static constexpr ActionContext quiet {false, true, true, false};
+    static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
 };
 
 TEST_F (TrackPlacementTest, APlacedClipGetsTheModifiersOfItsTracksRole)

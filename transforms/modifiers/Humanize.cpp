@@ -1,6 +1,7 @@
 #include "transforms/modifiers/Humanize.h"
 
 #include "sequencer/notes/TransformParameter.h"
+#include "transforms/core/NoteLengths.h"
 #include "transforms/core/NoteListHelpers.h"
 #include "transforms/core/NoteSeededRandom.h"
 
@@ -33,12 +34,13 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
 {
     const auto quiet = ActionContext::allClear();
     getProperties().set<int> (modeKey, modeOff, quiet);
-    getProperties().set<int> (resolutionKey, quarterNoteIndex, quiet);
+    getProperties().set<int> (resolutionKey, NoteLengths::quarter, quiet);
     getProperties().set<float> (depthKey, 1.0f, quiet);
 
     addParameter (TransformParameter::makeChoice (modeKey, "Mode",
                                                   {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff));
-    addParameter (TransformParameter::makeChoice (resolutionKey, "Resolution", getNoteLengthNames(), quarterNoteIndex));
+    addParameter (
+        TransformParameter::makeChoice (resolutionKey, "Resolution", NoteLengths::getNames(), NoteLengths::quarter));
 
     auto depth = TransformParameter::makeFloat (depthKey, "Depth", 0.0f, 1.0f, 1.0f);
     depth.range.interval = 0.01f;
@@ -102,8 +104,8 @@ bool Transform::humanizeVelocity (std::vector<TransformedNote>& notes)
 bool Transform::applySwing (std::vector<TransformedNote>& notes) const
 {
     const auto depth = (double) getProperties().get<float> (depthKey, 1.0f);
-    const auto index = getProperties().get<int> (resolutionKey, quarterNoteIndex);
-    const auto step = (double) noteLengthTicks (index);
+    const auto index = getProperties().get<int> (resolutionKey, NoteLengths::quarter);
+    const auto step = (double) NoteLengths::toTicks (index);
 
     if (step == 0.0)
         return false;
@@ -124,7 +126,7 @@ bool Transform::applySwing (std::vector<TransformedNote>& notes) const
 bool Transform::applyQuantize (std::vector<TransformedNote>& notes) const
 {
     const auto depth = (double) getProperties().get<float> (depthKey, 1.0f);
-    const auto step = (double) noteLengthTicks (getProperties().get<int> (resolutionKey, quarterNoteIndex));
+    const auto step = (double) NoteLengths::toTicks (getProperties().get<int> (resolutionKey, NoteLengths::quarter));
 
     if (step == 0.0)
         return false;
@@ -137,37 +139,6 @@ bool Transform::applyQuantize (std::vector<TransformedNote>& notes) const
 
     tidy (notes);
     return true;
-}
-
-const juce::StringArray& Transform::getNoteLengthNames()
-{
-    static const juce::StringArray names {"1/1", "1/1d", "1/1t", "1/2",  "1/2d",  "1/2t",  "1/4",  "1/4d",  "1/4t",
-                                          "1/8", "1/8d", "1/8t", "1/16", "1/16d", "1/16t", "1/32", "1/32d", "1/32t"};
-    return names;
-}
-
-float Transform::noteLengthTicks (int index)
-{
-    // In whole notes: each value comes plain, dotted and as a triplet, in that order.
-    float wholes = 0.03125f;
-
-    if (index <= 2)
-        wholes = 1.0f;
-    else if (index <= 5)
-        wholes = 0.5f;
-    else if (index <= 8)
-        wholes = 0.25f;
-    else if (index <= 11)
-        wholes = 0.125f;
-    else if (index <= 14)
-        wholes = 0.0625f;
-
-    if (index % 3 == 1)
-        wholes *= 1.5f;
-    else if (index % 3 == 2)
-        wholes *= 0.6666667f;
-
-    return (float) ((double) (wholes * 4.0f) * 960.0);
 }
 
 } // namespace Quorel::Core::Sequencer::Humanize

@@ -2,8 +2,6 @@
 
 #include "sequencer/notes/Transform.h"
 
-#include <juce_core/juce_core.h>
-
 #include <vector>
 
 namespace Quorel::Core::Sequencer::Humanize
@@ -30,9 +28,6 @@ public:
         modeQuantize
     };
 
-    /** The index of "1/4" in the note-length list. */
-    static constexpr int quarterNoteIndex = 6;
-
     Transform (unsigned int uid, Project& project, UndoManager& undoManager, bool shouldSerialize);
 
     std::type_index getTypeInfo() const override { return typeid (Transform); }
@@ -46,12 +41,6 @@ public:
 
     /** Moves every velocity by at most 33 down or 32 up, within 1..127. */
     static bool humanizeVelocity (std::vector<TransformedNote>& notes);
-
-    /** The 18 note-length names, "1/1" to "1/32t"; shared with the arpeggio's step size. */
-    static const juce::StringArray& getNoteLengthNames();
-
-    /** The length in ticks of the note length with this index ("1/4" is 960). */
-    static float noteLengthTicks (int index);
 
 private:
     bool applySwing (std::vector<TransformedNote>& notes) const;

@@ -7,7 +7,7 @@ namespace Quorel::Core::Sequencer::Arpeggio
 namespace
 {
 constexpr int defaultPattern = 0;
-constexpr int defaultStepSize = 6;
+constexpr int defaultStepSize = NoteLengths::quarter;
 constexpr int defaultNoteDuration = 2;
 constexpr int defaultOctaveRange = 1;
 
@@ -99,37 +99,6 @@ const juce::StringArray& Transform::getPatternNames()
                                           "Pinky Up/down",
                                           "Spanish Tremolo"};
     return names;
-}
-
-const juce::StringArray& Transform::getStepSizeNames()
-{
-    static const juce::StringArray names {"1/1", "1/1d", "1/1t", "1/2",  "1/2d",  "1/2t",  "1/4",  "1/4d",  "1/4t",
-                                          "1/8", "1/8d", "1/8t", "1/16", "1/16d", "1/16t", "1/32", "1/32d", "1/32t"};
-    return names;
-}
-
-float Transform::noteLengthTicks (int stepSize)
-{
-    float fraction = 1.0f;
-
-    if (stepSize >= 15)
-        fraction = 0.03125f;
-    else if (stepSize >= 12)
-        fraction = 0.0625f;
-    else if (stepSize >= 9)
-        fraction = 0.125f;
-    else if (stepSize >= 6)
-        fraction = 0.25f;
-    else if (stepSize >= 3)
-        fraction = 0.5f;
-
-    // Negative indices have a negative remainder and take no factor.
-    if (stepSize % 3 == 1)
-        fraction *= 1.5f;
-    else if (stepSize % 3 == 2)
-        fraction *= 0.6666667f;
-
-    return fraction * 4.0f * 960.0f;
 }
 
 std::vector<int> Transform::buildPatternOrder (int n, int pattern)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transforms/core/NoteLengths.h"
 #include "transforms/motion/MotionTransform.h"
 
 #include <juce_core/juce_core.h>
@@ -54,10 +55,11 @@ public:
                PatternType pattern = PatternType::up, StepSize stepSize = StepSize::eighth);
 
     static const juce::StringArray& getPatternNames();
-    static const juce::StringArray& getStepSizeNames();
+    /** The step sizes are the shared note lengths. */
+    static const juce::StringArray& getStepSizeNames() { return NoteLengths::getNames(); }
 
     /** The length of a step-size index in ticks, in single precision. */
-    static float noteLengthTicks (int stepSize);
+    static float noteLengthTicks (int stepSize) { return NoteLengths::toTicks (stepSize); }
 
     /** The indices into a list of n notes in the order the pattern plays them. */
     static std::vector<int> buildPatternOrder (int n, int pattern);

@@ -23,7 +23,7 @@ public:
 
     Transform (unsigned int uid, Project& project, UndoManager& undoManager, bool shouldSerialize);
 
-    /** The mode names in value order. */
+    /** The 16 mode names in value order; the global voicing setting offers the same list. */
     static const juce::StringArray& getModeNames();
 
     std::type_index getTypeInfo() const override { return typeid (Transform); }

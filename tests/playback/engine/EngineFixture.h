@@ -90,7 +90,7 @@ protected:
 
         for (const auto& [noteStart, noteLength, key] : notes)
             clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, noteStart, noteLength},
-                                                 {false, true, true, false});
+                                                 {.undoable = false, .newTransaction = false});
 
         track.attachClip (uid, start, length, notifying);
         return clip;

@@ -44,7 +44,7 @@ protected:
         return Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName (name);
     }
 
-    static constexpr ActionContext quiet {false, true, true, false};
+    static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
     Core::Sequencer::UndoManager undoManager {30000, 30};
     Core::Data::ExpressionSets expressionSets;
     Core::Sequencer::Project project {undoManager, expressionSets};

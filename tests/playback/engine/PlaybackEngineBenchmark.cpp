@@ -45,8 +45,8 @@ struct Session
                 const auto uid = arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"},
                                                           {false, true}, quiet);
                 for (const int key : chords[(c + t) % 4])
-                    arrangement->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0, bar},
-                                                                               {false, true, true, false});
+                    arrangement->getClip (uid)->getNoteSequence()->createNote (
+                        {(std::uint8_t) key, 100, 0, bar}, {.undoable = false, .newTransaction = false});
                 track->attachClip (uid, c * bar, bar, quiet);
             }
         }

@@ -150,7 +150,7 @@ TEST_F (PlaybackEngineTest, EditingWhilePlayingKeepsOnlyTheNotesAtThePlayhead)
     const auto second = arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "clip"}, {false, false},
                                                  Core::Sequencer::ActionContext::allClear());
     arrangement->getClip (second)->getNoteSequence()->createNote ({60, 100, 0, 4 * quarter},
-                                                                  {false, true, true, false});
+                                                                  {.undoable = false, .newTransaction = false});
     track->detachClip (first->getUid(), notifying);
     track->attachClip (second, 0, 4 * quarter, notifying);
 

@@ -44,7 +44,8 @@ void BM_LivePlaybackEngine_preview (benchmark::State& state)
         arrangement->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"}, {false, true}, quiet);
     for (int n = 0; n < state.range (0); ++n)
         arrangement->getClip (uid)->getNoteSequence()->createNote (
-            {(std::uint8_t) (36 + n % 60), 100, (double) (n / 60) * 8.0, 3840.0}, {false, true, true, false});
+            {(std::uint8_t) (36 + n % 60), 100, (double) (n / 60) * 8.0, 3840.0},
+            {.undoable = false, .newTransaction = false});
     track->attachClip (uid, 0.0, 3840.0, quiet);
 
     Host host;

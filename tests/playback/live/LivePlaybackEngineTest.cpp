@@ -232,7 +232,7 @@ TEST_F (LivePlaybackEngineTest, AChordClipSoundsUntilItIsToggledOff)
                                               Core::Sequencer::ActionContext::allClear());
     for (const int key : {60, 64})
         arrangement->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, quarter},
-                                                                   {false, true, true, false});
+                                                                   {.undoable = false, .newTransaction = false});
     master->attachClip (uid, 0.0, quarter, notifying);
 
     live.playClip (arrangement->getUid(), uid, false);

@@ -359,15 +359,26 @@ TEST (SoundBankLibraryTest, QueuedRequestsAreDroppedWhenTheLibraryGoes)
     auto cancelMutex = std::make_shared<std::mutex>();
     auto cancelled = std::make_shared<bool> (false);
     std::atomic<int> calls {0};
-    for (int i = 0; i < 20; ++i)
+    juce::WaitableEvent inFirstCallback;
+
+    // The first callback holds the worker until the library tells it to stop; the other 19
+    // requests are still queued then.
+    library->requestSoundBank (
+        30,
+        [&] (std::shared_ptr<SoundBankData>)
+        {
+            ++calls;
+            inFirstCallback.signal();
+            juce::Thread::getCurrentThread()->wait (20000);
+        },
+        cancelMutex, cancelled);
+    for (int i = 0; i < 19; ++i)
         library->requestSoundBank (
             30, [&] (std::shared_ptr<SoundBankData>) { ++calls; }, cancelMutex, cancelled);
-    library.reset();
 
-    // The destructor joined the worker: no callback can come later.
-    const int seen = calls.load();
-    juce::Thread::sleep (50);
-    EXPECT_EQ (calls.load(), seen);
+    ASSERT_TRUE (inFirstCallback.wait (20000));
+    library.reset();
+    EXPECT_EQ (calls.load(), 1);
 }
 
 } // namespace

@@ -57,7 +57,8 @@ public:
         auto clip = main->getClip (uid);
 
         for (const auto key : keys)
-            clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, length}, {false, true, true, false});
+            clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, length},
+                                                 {.undoable = false, .newTransaction = false});
 
         master()->attachClip (uid, start, length, ctx);
         return uid;

@@ -80,7 +80,7 @@ struct ExportFixture
         const auto uid = main->createClip ({Core::Sequencer::Clip::noteSequenceContent, "chord"}, {false, true}, quiet);
         for (const int key : keys)
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 110, contentOffset, length},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
         track.attachClip (uid, {start, length, contentOffset}, quiet);
         return uid;
     }

@@ -132,7 +132,7 @@ struct ThreeTracks : ExportFixture
         const auto uid = main->createClip ({Core::Sequencer::Clip::noteSequenceContent, "cut"}, {false, false}, quiet);
         for (const auto& [key, start] : {std::pair {50, 0.0}, std::pair {52, 960.0}})
             main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, start, 480.0},
-                                                                {false, true, true, false});
+                                                                {.undoable = false, .newTransaction = false});
         cut->attachClip (uid, {5 * ticksPerBar, 1920.0, 960.0}, quiet);
     }
 

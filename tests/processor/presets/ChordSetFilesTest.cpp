@@ -21,7 +21,7 @@ namespace
 {
 namespace Model = Core::Sequencer;
 
-constexpr Model::ActionContext edit {false, true, true, false};
+constexpr Model::ActionContext edit {.undoable = false, .newTransaction = false};
 
 /** A valid chord-set document with one chord of the given MIDI note. */
 juce::String chordSetText (const char* uuid, int midi)

@@ -102,8 +102,8 @@ protected:
     {
         auto* arrangement = processor->getMainArrangement();
         const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 64, 67});
-        const auto uid = arrangement->createChordClip (chord, {false, true, true, false});
-        arrangement->getMasterTrack()->attachClip (uid, 0.0, 960.0, {false, true, true, false});
+        const auto uid = arrangement->createChordClip (chord, {.undoable = false, .newTransaction = false});
+        arrangement->getMasterTrack()->attachClip (uid, 0.0, 960.0, {.undoable = false, .newTransaction = false});
     }
 
     const Testing::ScopedDataRoot scopedRoot;

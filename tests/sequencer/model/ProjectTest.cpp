@@ -292,7 +292,7 @@ TEST_F (ProjectTest, ANewGlobalMotionReplacesTheFormerOneAndReachesMasterTrackCl
     EXPECT_TRUE (masterClips[0]->getNoteSequence()->isTransformAttached (strum));
 
     log.clear();
-    const auto unannounced = project.createGlobalTransform<NamedTransform> (ActionContext {true, false, true, true},
+    const auto unannounced = project.createGlobalTransform<NamedTransform> (ActionContext {.notify = false},
                                                                             std::string ("passageTransform"));
     EXPECT_EQ (log.count ("transformAdded:" + std::to_string (unannounced)), 1);
     EXPECT_EQ (log.count ("globalCreated:" + std::to_string (unannounced)), 0);

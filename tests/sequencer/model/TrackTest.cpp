@@ -113,8 +113,8 @@ TEST_F (TrackTest, PlacementChangesAreReportedOnlyWhenTheContextSaysSo)
     EXPECT_EQ (log.events, (std::vector<std::string> {"attached:" + id, "resized:" + id}));
 
     log.clear();
-    lane->attachClip (b->getUid(), 0, 960, {true, false, true, true});
-    lane->setClipStart (b->getUid(), 10, {true, false, true, true});
+    lane->attachClip (b->getUid(), 0, 960, {.notify = false});
+    lane->setClipStart (b->getUid(), 10, {.notify = false});
     EXPECT_TRUE (log.events.empty());
 }
 

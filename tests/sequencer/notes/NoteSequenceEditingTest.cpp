@@ -456,16 +456,16 @@ TEST_F (NoteSequenceEditingTest, InnerOperationsRecomputeAndNotifyAsTheContextSa
     auto note = std::make_shared<Note> (50u, 0.0, 10.0, (std::uint8_t) 40, (std::uint8_t) 90);
 
     recorder.events.clear();
-    plain->addNoteSelection ({false, false, false, false}, {note});
+    plain->addNoteSelection ({.undoable = false, .notify = false, .update = false, .newTransaction = false}, {note});
     EXPECT_TRUE (recorder.events.empty());
     EXPECT_EQ (plain->getTransformedNotes().size(), 3u) << "stale until a recomputation";
 
-    plain->removeNoteSelection ({false, true, true, false}, {note, note});
+    plain->removeNoteSelection ({.undoable = false, .newTransaction = false}, {note, note});
     EXPECT_EQ (recorder.events, std::vector<std::string> {"changed"});
     EXPECT_EQ (plain->getTransformedNotes().size(), 3u);
 
-    plain->addNoteSelection ({false, false, true, false}, {note});
-    plain->addNoteSelection ({false, false, true, false},
+    plain->addNoteSelection ({.undoable = false, .notify = false, .newTransaction = false}, {note});
+    plain->addNoteSelection ({.undoable = false, .notify = false, .newTransaction = false},
                              {std::make_shared<Note> (50u, 1.0, 1.0, (std::uint8_t) 1, (std::uint8_t) 1)});
     EXPECT_EQ (plain->getNote (50)->key, 40) << "a uid already there keeps its note";
 }

@@ -173,7 +173,7 @@ protected:
     static constexpr ActionContext userEdit {};
 
     /** Applied, told and recomputed, but not recorded. */
-    static constexpr ActionContext unrecorded {false, true, true, false};
+    static constexpr ActionContext unrecorded {.undoable = false, .newTransaction = false};
 
     std::unique_ptr<NoteSequence> makeSequence (bool isChord = false, bool detached = false)
     {

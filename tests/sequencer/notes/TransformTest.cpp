@@ -243,7 +243,7 @@ TEST_F (TransformTest, ResetIsOneUndoStepOrUnrecorded)
     EXPECT_FALSE (undoManager.canUndo()) << "one step";
 
     undoManager.clearUndoHistory();
-    transform->reset ({true, true, true, false});
+    transform->reset ({.newTransaction = false});
     EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 1);
     EXPECT_FALSE (undoManager.canUndo());
 }

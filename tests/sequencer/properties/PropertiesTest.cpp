@@ -91,7 +91,7 @@ TEST_F (PropertiesTest, UndoRestoresThePreviousValueAndReportsTheUndoneOneAsOld)
 
 TEST_F (PropertiesTest, SilentContextStillRecordsForUndo)
 {
-    properties.set ("velocity", 100, {true, false, true, true});
+    properties.set ("velocity", 100, {.notify = false});
     EXPECT_TRUE (log.changes.empty());
     EXPECT_EQ (properties.get ("velocity", 0), 100);
 

@@ -14,8 +14,8 @@ namespace Quorel::Core::Sequencer
 namespace
 {
 
-constexpr ActionContext joining {true, true, true, false};
-constexpr ActionContext unrecorded {false, true, true, true};
+constexpr ActionContext joining {.newTransaction = false};
+constexpr ActionContext unrecorded {.undoable = false};
 
 class UndoManagerTest : public ::testing::Test
 {

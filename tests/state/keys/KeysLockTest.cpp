@@ -82,7 +82,7 @@ protected:
     static juce::MidiMessage on (int key) { return juce::MidiMessage::noteOn (1, key, (juce::uint8) 100); }
     static juce::MidiMessage off (int key) { return juce::MidiMessage::noteOff (1, key); }
 
-    static constexpr Core::Sequencer::ActionContext edit {false, true, true, false};
+    static constexpr Core::Sequencer::ActionContext edit {.undoable = false, .newTransaction = false};
     StateWorld world;
     MainHost host {world};
     Bind::Model bindModel {*world.project, world.browse, host};

@@ -52,7 +52,7 @@ protected:
         return {};
     }
 
-    static constexpr ActionContext quiet {false, true, true, false};
+    static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
 
     std::shared_ptr<Track> master, other;
     std::shared_ptr<Clip> c, f;

@@ -181,7 +181,7 @@ protected:
         return result;
     }
 
-    static constexpr ActionContext quiet {false, true, true, false};
+    static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
 
     std::shared_ptr<Track> master, keys, free;
     std::shared_ptr<Clip> follower;

@@ -25,7 +25,7 @@ namespace
 constexpr double chordTicks = 3840.0;
 constexpr int chordCount = 4;
 constexpr double clipTicks = chordTicks * chordCount;
-constexpr ActionContext quiet {false, true, true, false};
+constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
 
 /** A four-chord progression in one key on the chord track, and accompaniment tracks that follow it. */
 class Session

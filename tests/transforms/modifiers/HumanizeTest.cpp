@@ -1,6 +1,7 @@
 #include "tests/transforms/TransformsFixture.h"
 
 #include "sequencer/notes/TransformParameter.h"
+#include "transforms/core/NoteLengths.h"
 #include "transforms/modifiers/Humanize.h"
 
 namespace Quorel::Core::Sequencer::Testing
@@ -73,7 +74,7 @@ TEST_F (HumanizeTest, TimingJitterIsSeededByEachNotesOwnData)
         {{3, 480, 60, 100, 1}, 0},
     };
 
-    set (HumanizeTransform::modeTiming, HumanizeTransform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeTiming, NoteLengths::quarter, 1.0f);
 
     for (const auto& testCase : cases)
     {
@@ -107,7 +108,7 @@ TEST_F (HumanizeTest, VelocityJitterStaysWithinMidiVelocities)
         {{0, 480, 60, 1, 1}, 1},
     };
 
-    set (HumanizeTransform::modeVelocity, HumanizeTransform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeVelocity, NoteLengths::quarter, 1.0f);
 
     for (const auto& testCase : cases)
     {
@@ -119,7 +120,7 @@ TEST_F (HumanizeTest, VelocityJitterStaysWithinMidiVelocities)
     }
 
     // Both: the timing first, then the velocity of the moved notes.
-    set (HumanizeTransform::modeBoth, HumanizeTransform::quarterNoteIndex, 1.0f);
+    set (HumanizeTransform::modeBoth, NoteLengths::quarter, 1.0f);
     auto both = played ({{1000, 480, 64, 100, 2}, {1000, 480, 60, 100, 1}});
     EXPECT_TRUE (humanize->apply (both));
     EXPECT_EQ (startsOf (both), (std::vector<double> {990.8891887664795, 1004.2348217964172}));
@@ -193,33 +194,15 @@ TEST_F (HumanizeTest, OffLeavesTheListAndAnUnknownModeIsRefused)
     }
 }
 
-TEST_F (HumanizeTest, NoteLengthsAndParameters)
+TEST_F (HumanizeTest, Parameters)
 {
-    const auto& names = HumanizeTransform::getNoteLengthNames();
-    ASSERT_EQ (names.size(), 18);
-    EXPECT_EQ (names[0], "1/1");
-    EXPECT_EQ (names[HumanizeTransform::quarterNoteIndex], "1/4");
-    EXPECT_EQ (names[17], "1/32t");
-
-    struct Case
-    {
-        int index;
-        float ticks;
-    };
-
-    const std::vector<Case> lengths = {{0, 3840}, {1, 5760}, {3, 1920}, {6, 960},  {7, 1440},
-                                       {8, 640},  {11, 320}, {12, 240}, {15, 120}, {17, 80}};
-
-    for (const auto& [index, ticks] : lengths)
-    {
-        SCOPED_TRACE (index);
-        EXPECT_EQ (HumanizeTransform::noteLengthTicks (index), ticks);
-    }
-
     const auto& parameters = humanize->getParameters();
     ASSERT_EQ (parameters.size(), 4u);
     EXPECT_EQ (parameters[1]->getParamData().id, "mode");
-    EXPECT_EQ (parameters[2]->getParamData().defaultBigValue, TransformParameter::indexToBigValue (6));
+    const auto& resolution = parameters[2]->getParamData();
+    EXPECT_EQ (resolution.defaultBigValue, TransformParameter::indexToBigValue (NoteLengths::quarter));
+    ASSERT_EQ (resolution.uuidChoices.size(), 18u);
+    EXPECT_EQ (resolution.uuidChoices.at (TransformParameter::indexToBigValue (17)), "1/32t");
     const auto& depth = parameters[3]->getParamData();
     EXPECT_EQ (depth.valueToText (0.5f, 10, depth), "50%");
     EXPECT_TRUE (humanize->isActive());

@@ -32,16 +32,10 @@ protected:
     std::shared_ptr<Arpeggio::Transform> arpeggio = make<Arpeggio::Transform>();
 };
 
-TEST_F (ArpeggioTest, StepSizesInTicks)
+TEST_F (ArpeggioTest, StepSizesAreTheNoteLengths)
 {
-    const float ticks[] = {3840, 5760, 2560, 1920, 2880, 1280, 960, 1440, 640,
-                           480,  720,  320,  240,  360,  160,  120, 180,  80};
-
-    for (int index = 0; index < 18; ++index)
-        EXPECT_EQ (Arpeggio::Transform::noteLengthTicks (index), ticks[index]) << index;
-
-    EXPECT_EQ (Arpeggio::Transform::noteLengthTicks (-1), 3840.0f);
-    EXPECT_EQ (Arpeggio::Transform::getStepSizeNames()[9], "1/8");
+    EXPECT_EQ (Arpeggio::Transform::getStepSizeNames(), NoteLengths::getNames());
+    EXPECT_EQ (Arpeggio::Transform::noteLengthTicks ((int) Arpeggio::StepSize::sixteenth), 240.0f);
     EXPECT_EQ (arpeggio->getResolution(), 480.0) << "made with a 1/8 step";
 }
 

@@ -186,7 +186,7 @@ TEST_F (MotionTransformTest, MotionKindsRunTheTimingSettingsOnEachPatternUnlessG
 // the clip sounds as before, and undo gives the clip back to the pattern.
 TEST_F (MotionTransformTest, DetachingFreezesThePatternsNotesAndBypassesIt)
 {
-    constexpr ActionContext quiet {false, true, true, false};
+    constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
     project.setTransformMaker (makeTransform);
     kind->pattern = {{0, 960}, {960, 480}};
     kind->offset = 0;

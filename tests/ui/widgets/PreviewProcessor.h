@@ -46,7 +46,7 @@ struct PreviewProcessor
                                           Core::Sequencer::ActionContext::allClear());
         for (const int key : {60, 64, 67})
             main.getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, 960.0},
-                                                               {false, true, true, false});
+                                                               {.undoable = false, .newTransaction = false});
         main.getTrack (trackUid)->attachClip (uid, 0.0, 960.0, Core::Sequencer::ActionContext::notifyOnly());
         return uid;
     }
