@@ -1,6 +1,7 @@
 #include "ui/shell/RecordingComponent.h"
 
 #include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/popups/PopUpTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,20 @@ TEST_F (RecordingComponentTest, EachGestureDragsOutOneNewlyNamedFile)
     EXPECT_EQ (juce::File (draggedFiles[0]).getFileName(), "DetectedFromQuorel3.mid");
     EXPECT_EQ (juce::File (draggedFiles[1]).getFileName(), "DetectedFromQuorel3 (2).mid");
     EXPECT_EQ (notesOf (juce::File (draggedFiles[1]))[1], "60@0");
+}
+
+TEST_F (RecordingComponentTest, TheRealSaveDialogOpensAndItsCancelWritesNothing)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    captureAPhrase();
+    panel.saveMidiFile();
+    ASSERT_TRUE (UI::Testing::runUntil (
+        [] { return UI::Testing::currentModal<juce::FileChooserDialogBox>() != nullptr; }, 5000));
+    UI::Testing::currentModal<juce::FileChooserDialogBox>()->exitModalState (0);
+    UI::Testing::drainMessages (50);
+    EXPECT_TRUE (warnings.isEmpty());
 }
 
 TEST_F (RecordingComponentTest, AtTheHeaderWidthTheCloseButtonGetsTheLastTwelvePixels)

@@ -75,5 +75,24 @@ TEST (ChordSetFileChooserTest, TheDialogCreatesThePresetsSubFolderAndHandsOverOn
     UI::Testing::drainMessages();
 }
 
+TEST (ChordSetFileChooserTest, TheRealDialogOpensAndACancelHandsNothingOver)
+{
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        GTEST_SKIP() << "needs a display";
+
+    const Quorel::Testing::ScopedDataRoot dataRoot;
+    Plugin::PluginAudioProcessor processor (Plugin::Edition::midi());
+    FileDialog dialog;
+    juce::Component caller;
+    int chosen = 0;
+
+    ChordSetFileChooser::launchSaveDialog (caller, processor, dialog, [&chosen] (const juce::File&) { ++chosen; });
+    ASSERT_TRUE (UI::Testing::runUntil (
+        [] { return UI::Testing::currentModal<juce::FileChooserDialogBox>() != nullptr; }, 5000));
+    UI::Testing::currentModal<juce::FileChooserDialogBox>()->exitModalState (0);
+    UI::Testing::drainMessages (50);
+    EXPECT_EQ (chosen, 0);
+}
+
 } // namespace
 } // namespace Quorel::UI::Utility
