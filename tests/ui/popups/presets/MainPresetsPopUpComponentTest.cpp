@@ -230,6 +230,42 @@ TEST_F (MainPresetsPopUpComponentTest, AClickOnAPresetLoadsItOnceAndHidesThePopU
     UI::Testing::drainMessages();
 }
 
+TEST_F (MainPresetsPopUpComponentTest, WhileFollowingALeaderALoadFirstAsksToLeaveLiveSync)
+{
+    Plugin::PluginAudioProcessor leader (Plugin::Edition::midi());
+    leader.showAlert = [] (const juce::String&, const juce::String&) {};
+    leader.getSyncManager()->setLeader (true);
+    auto& sync = *processor->getSyncManager();
+    ASSERT_TRUE (UI::Testing::runUntil (
+        [&]
+        {
+            leader.getSyncManager()->timerCallback();
+            sync.timerCallback();
+            return sync.isFollowing();
+        }));
+
+    // Cancel: nothing is loaded, and the pop-up hides all the same.
+    messages->results = {0, 1};
+    show();
+    selectMenu ("Keys");
+    popUp->getPresetList().selectRow (0, true);
+    EXPECT_EQ (messages->shown[0], "Disconnect From Live Sync: This action will remove this instance from Live Sync - "
+                                   "it will no longer follow the leader.");
+    EXPECT_EQ (messages->boxes[0].buttons, juce::StringArray ("Ok", "Cancel"));
+    EXPECT_EQ (loads, 0);
+    EXPECT_FALSE (popUp->isVisible());
+    EXPECT_TRUE (sync.isFollowing());
+
+    // Ok: the instance leaves live sync, then the preset loads.
+    show();
+    selectMenu ("Keys");
+    popUp->getPresetList().selectRow (1, true);
+    EXPECT_FALSE (sync.isFollowing());
+    EXPECT_EQ (loads, 1);
+    EXPECT_EQ (presets().getCurrentPreset().getName(), "Warm Pad");
+    UI::Testing::drainMessages();
+}
+
 TEST_F (MainPresetsPopUpComponentTest, AnImportRefusesWhatIsNoPresetAndLeavesNoStagingFile)
 {
     show();
