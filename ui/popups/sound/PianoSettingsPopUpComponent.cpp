@@ -12,7 +12,7 @@ const char* const sectionNames[] = {"AMP", "FILTER", "REVERB", "DELAY"};
 const juce::Rectangle<int> sectionBounds[] = {{0, 0, 235, 42}, {236, 0, 140, 42}, {377, 0, 140, 42}, {518, 0, 140, 42}};
 
 /** The controls in order: caption, engine parameter, fader or knob, and where it and its value sit. */
-struct ControlSpec
+struct ControlLayout
 {
     const char* caption;
     const char* parameterId;
@@ -20,7 +20,7 @@ struct ControlSpec
     juce::Rectangle<int> slider, value;
 };
 
-const ControlSpec specs[] = {
+const ControlLayout controlLayouts[] = {
     {"A", "inst_attack_id", true, {51, 63, 16, 102}, {31, 169, 56, 12}},
     {"D", "inst_decay_id", true, {90, 63, 16, 102}, {70, 169, 56, 12}},
     {"S", "inst_sustain_id", true, {129, 63, 16, 102}, {109, 169, 56, 12}},
@@ -60,15 +60,15 @@ void PianoSettingsPopUpComponent::setEngine (::Quorel::Playback::PlaybackEngine*
             label.setInterceptsMouseClicks (false, false);
         }
 
-        for (const auto& spec : specs)
+        for (const auto& layout : controlLayouts)
         {
-            auto attachment = engine->getParameterAttachment (spec.parameterId);
+            auto attachment = engine->getParameterAttachment (layout.parameterId);
             Control control;
 
-            if (spec.vertical)
-                control.slider = std::make_unique<Components::VerticalSlider> (attachment, spec.caption);
+            if (layout.vertical)
+                control.slider = std::make_unique<Components::VerticalSlider> (attachment, layout.caption);
             else
-                control.slider = std::make_unique<Components::RotarySlider> (attachment, spec.caption,
+                control.slider = std::make_unique<Components::RotarySlider> (attachment, layout.caption,
                                                                              Components::RotarySlider::arcFromStart);
 
             addAndMakeVisible (*control.slider);
@@ -76,7 +76,7 @@ void PianoSettingsPopUpComponent::setEngine (::Quorel::Playback::PlaybackEngine*
             addAndMakeVisible (*control.valueLabel);
 
             // The faders' labels show the value from the start.
-            if (spec.vertical)
+            if (layout.vertical)
                 control.slider->valueChanged();
 
             controls.push_back (std::move (control));
@@ -96,8 +96,8 @@ void PianoSettingsPopUpComponent::resized()
 
     for (size_t index = 0; index < controls.size(); ++index)
     {
-        controls[index].slider->setBounds (specs[index].slider + origin);
-        controls[index].valueLabel->setBounds (specs[index].value + origin);
+        controls[index].slider->setBounds (controlLayouts[index].slider + origin);
+        controls[index].valueLabel->setBounds (controlLayouts[index].value + origin);
     }
 }
 

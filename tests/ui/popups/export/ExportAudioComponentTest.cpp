@@ -91,25 +91,40 @@ TEST_F (ExportAudioComponentTest, ProgressHidesTheButtonAndFillsTheBarUntilItIsC
     EXPECT_TRUE (page->getExportButton().isVisible());
 }
 
-TEST_F (ExportAudioComponentTest, TheWholeArrangementIsWrittenAsA24BitWavAt44kHz)
+TEST_F (ExportAudioComponentTest, TheArrangementOrTheLoopIsWrittenAsA24BitWavAt44kHz)
 {
-    page->getRangeCombo().setSelectedId (2, juce::sendNotificationSync);
-    chooser.choices = {folder.file ("song.wav")};
-    UI::Testing::press (page->getExportButton());
+    // The loop covers two beats (one second); the arrangement ends after one beat.
+    fixture.processor->getTransport().setLoopPointsInTicks (0, 1920);
+    struct Case
+    {
+        int range;
+        const char* file;
+        bool longerThanASecond;
+    };
 
-    ASSERT_TRUE (UI::Testing::runUntil ([this] { return !fixture.processor->isExportRunning(); }));
-    EXPECT_TRUE (page->getExportButton().isVisible());
+    for (const auto& c : {Case {2, "song.wav", false}, Case {1, "loop.wav", true}})
+    {
+        SCOPED_TRACE (c.file);
+        page->getRangeCombo().setSelectedId (c.range, juce::sendNotificationSync);
+        chooser.choices = {folder.file (c.file)};
+        chooser.next = 0;
+        UI::Testing::press (page->getExportButton());
+
+        ASSERT_TRUE (UI::Testing::runUntil ([this] { return !fixture.processor->isExportRunning(); }));
+        EXPECT_TRUE (page->getExportButton().isVisible());
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (folder.file (c.file).createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 44100.0);
+        EXPECT_EQ (reader->bitsPerSample, 24u);
+        EXPECT_GE (reader->lengthInSamples, 22050);
+        EXPECT_EQ (reader->lengthInSamples >= 44100, c.longerThanASecond);
+    }
+
     EXPECT_EQ (chooser.opened.at (0).title, "Set Save Location");
     EXPECT_EQ (chooser.opened.at (0).patterns, "*.wav");
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (folder.file ("song.wav").createInputStream().release(), true));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->bitsPerSample, 24u);
-    // One beat at 120 bpm.
-    EXPECT_GE (reader->lengthInSamples, 22050);
     EXPECT_TRUE (messages.shown.isEmpty());
 }
 
