@@ -1,6 +1,9 @@
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
 
 #include "processor/PluginAudioProcessor.h"
+#include "processor/preferences/UntrustedValueTree.h"
+
+#include <limits>
 
 namespace Quorel::UI::Layout
 {
@@ -15,13 +18,21 @@ int menuOf (const Components::TextListEntry& entry)
     return menu != nullptr ? *menu : -1;
 }
 
-/** Whether the file starts as every state blob and preset file does. */
-bool holdsPresetHeader (const juce::File& file)
+/** Whether the file holds a whole state of this plug-in: the header of every state blob and preset
+    file, then a readable tree of the state's type. */
+bool holdsPresetState (const juce::File& file)
 {
-    juce::FileInputStream stream (file);
-    char header[Plugin::PluginAudioProcessor::stateHeaderSize] {};
-    return stream.openedOk() && stream.read (header, (int) sizeof (header)) == (int) sizeof (header)
-           && std::memcmp (header, Plugin::PluginAudioProcessor::stateHeader, sizeof (header)) == 0;
+    constexpr auto headerSize = Plugin::PluginAudioProcessor::stateHeaderSize;
+    juce::MemoryBlock data;
+
+    if (file.getSize() <= (juce::int64) headerSize || file.getSize() > std::numeric_limits<int>::max()
+        || !file.loadFileAsData (data)
+        || std::memcmp (data.getData(), Plugin::PluginAudioProcessor::stateHeader, headerSize) != 0)
+        return false;
+
+    const auto tree = UntrustedValueTree::read (static_cast<const char*> (data.getData()) + headerSize,
+                                                data.getSize() - headerSize, "Imported preset " + file.getFileName());
+    return tree.isValid() && tree.hasType (Plugin::PluginAudioProcessor::stateTreeType);
 }
 } // namespace
 
@@ -335,8 +346,8 @@ void MainPresetsPopUpComponent::stageImport (const juce::URL& chosen)
         output.flush();
     }
 
-    // An empty file, or one that is no preset at all, is never copied into the user presets.
-    if (!staging.existsAsFile() || staging.getSize() == 0 || !holdsPresetHeader (staging))
+    // An empty, damaged or foreign file is never copied into the user presets.
+    if (!staging.existsAsFile() || staging.getSize() == 0 || !holdsPresetState (staging))
     {
         staging.deleteFile();
         return warn ("The selected preset was empty or could not be imported.");

@@ -272,18 +272,20 @@ TEST_F (MainPresetsPopUpComponentTest, AnImportRefusesWhatIsNoPresetAndLeavesNoS
     folder.file ("notes.txt").replaceWithText ("hello");
     folder.file ("Empty One.q3p").create();
     folder.file ("Foreign One.q3p").replaceWithText ("not a preset at all");
+    folder.file ("Damaged One.q3p").replaceWithText ("QREL30000001.001 and then no readable state");
     chooser->choices = {folder.file ("notes.txt"), folder.file ("Empty One.q3p"), folder.file ("Foreign One.q3p"),
-                        juce::File()};
+                        folder.file ("Damaged One.q3p"), juce::File()};
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         popUp->importUserPreset();
 
     const juce::String title ("Import User Preset: ");
-    EXPECT_EQ (messages->shown, juce::StringArray (title + "Choose a .q3p User Preset file.",
-                                                   title + "The selected preset was empty or could not be imported.",
-                                                   title + "The selected preset was empty or could not be imported."));
+    const auto refused = title + "The selected preset was empty or could not be imported.";
+    EXPECT_EQ (messages->shown,
+               juce::StringArray (title + "Choose a .q3p User Preset file.", refused, refused, refused));
     EXPECT_EQ (stagedFiles ("Empty One"), 0);
     EXPECT_EQ (stagedFiles ("Foreign One"), 0);
+    EXPECT_EQ (stagedFiles ("Damaged One"), 0);
     EXPECT_EQ (presets().getPresetsOfCategory ("User").size(), 3);
     EXPECT_EQ (popUp->getFileDialog().getChooser(), nullptr);
     EXPECT_EQ (chooser->opened.at (0).title, "Import User Preset");
