@@ -48,6 +48,10 @@ void PianoSettingsPopUpComponent::setEngine (::Quorel::Playback::PlaybackEngine*
 {
     controls.clear();
 
+    // Without an engine the frame shows nothing, not even the captions of a track opened before.
+    for (auto& label : sectionLabels)
+        label.setText ({}, juce::dontSendNotification);
+
     if (engine != nullptr)
     {
         for (size_t section = 0; section < sectionLabels.size(); ++section)

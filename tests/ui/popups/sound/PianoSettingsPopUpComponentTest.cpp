@@ -68,6 +68,7 @@ TEST_F (PianoSettingsPopUpComponentTest, AnEngineGetsItsSevenControlsAndNoEngine
 
     popUp.setEngine (nullptr);
     EXPECT_TRUE (popUp.getControls().empty());
+    EXPECT_EQ (popUp.getSectionLabel (0).getText(), "");
 }
 
 TEST_F (PianoSettingsPopUpComponentTest, ASecondTrackReplacesTheControlsAndOnlyItsSoundChanges)
