@@ -97,6 +97,15 @@ TEST_F (PresetComboTest, OnlyAClickOnTheFieldItselfOpensTheBrowser)
     }
 }
 
+TEST_F (PresetComboTest, AClickOnTheHeartTogglesTheFavouriteWithoutOpeningTheBrowser)
+{
+    UI::Testing::click (combo->getHeart());
+    EXPECT_TRUE (processor->getFavoritesPresets()->isFavorite (combo->getHeart().getFavouriteId()));
+    UI::Testing::click (combo->getHeart());
+    EXPECT_FALSE (processor->getFavoritesPresets()->isFavorite (combo->getHeart().getFavouriteId()));
+    EXPECT_EQ (clicks, 0);
+}
+
 TEST_F (PresetComboTest, ThePreviousAndNextButtonsLoadTheAdjacentPresets)
 {
     combo->mouseEnter (mouse (*combo, {100.0f, 20.0f}));

@@ -182,7 +182,9 @@ TEST_F (RecordingComponentTest, TheRealSaveDialogOpensAndItsCancelWritesNothing)
     panel.saveMidiFile();
     ASSERT_TRUE (UI::Testing::runUntil (
         [] { return UI::Testing::currentModal<juce::FileChooserDialogBox>() != nullptr; }, 5000));
-    UI::Testing::currentModal<juce::FileChooserDialogBox>()->exitModalState (0);
+    auto* dialog = UI::Testing::currentModal<juce::FileChooserDialogBox>();
+    EXPECT_EQ (dialog->getName(), "Save MIDI File");
+    dialog->exitModalState (0);
     UI::Testing::drainMessages (50);
     EXPECT_TRUE (warnings.isEmpty());
 }

@@ -89,7 +89,9 @@ TEST (ChordSetFileChooserTest, TheRealDialogOpensAndACancelHandsNothingOver)
     ChordSetFileChooser::launchSaveDialog (caller, processor, dialog, [&chosen] (const juce::File&) { ++chosen; });
     ASSERT_TRUE (UI::Testing::runUntil (
         [] { return UI::Testing::currentModal<juce::FileChooserDialogBox>() != nullptr; }, 5000));
-    UI::Testing::currentModal<juce::FileChooserDialogBox>()->exitModalState (0);
+    auto* chooserBox = UI::Testing::currentModal<juce::FileChooserDialogBox>();
+    EXPECT_EQ (chooserBox->getName(), "Please select the location to save the chord set");
+    chooserBox->exitModalState (0);
     UI::Testing::drainMessages (50);
     EXPECT_EQ (chosen, 0);
 }

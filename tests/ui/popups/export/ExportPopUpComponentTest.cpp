@@ -62,7 +62,7 @@ TEST_F (ExportPopUpComponentTest, TheRealSaveDialogOpensAndItsCancelStartsNothin
     ASSERT_TRUE (UI::Testing::runUntil (
         [] { return UI::Testing::currentModal<juce::FileChooserDialogBox>() != nullptr; }, 5000));
     auto* dialog = UI::Testing::currentModal<juce::FileChooserDialogBox>();
-    EXPECT_TRUE (dialog->getName().contains ("Set Save Location") || dialog->isVisible());
+    EXPECT_EQ (dialog->getName(), "Set Save Location");
     dialog->exitModalState (0);
     UI::Testing::drainMessages (50);
 
