@@ -1,0 +1,200 @@
+#include "ui/popups/export/ExportPopUpComponent.h"
+#include "ui/popups/guitar/GuitarSettingsPopUpComponent.h"
+#include "ui/popups/presets/MainPresetsPopUpComponent.h"
+#include "ui/popups/settings/SettingsPopUpComponent.h"
+#include "ui/popups/sound/PianoSettingsPopUpComponent.h"
+#include "ui/shell/BpmLabelSlider.h"
+#include "ui/shell/PresetCombo.h"
+#include "ui/shell/RecordingComponent.h"
+#include "ui/shell/ThreeWayToggle.h"
+#include "ui/shell/TimeSigDoubleSlider.h"
+#include "ui/shell/TransportLabelComponent.h"
+#include "ui/style/QuorelLnf.h"
+
+#include "tests/support/ScopedDataRoot.h"
+#include "tests/ui/controls/ControlTestSupport.h"
+#include "tests/ui/widgets/PreviewProcessor.h"
+
+#include <gtest/gtest.h>
+
+// Each pop-up is drawn in the editor's pop-up area and compared with its committed picture.
+// QUOREL_RENEW_REFERENCES=1 writes the pictures instead; look at them before committing.
+namespace Quorel::UI::Layout
+{
+namespace
+{
+/** Pixels whose largest channel difference exceeds this count as changed. */
+constexpr int channelTolerance = 24;
+/** Room for a font library that places glyph edges a little differently. */
+constexpr double changedShareAllowed = 0.0005;
+
+/** A reference picture by its path below tests/ui. */
+juce::File referenceFile (const char* path)
+{
+    return juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/ui").getChildFile (path);
+}
+
+juce::Image render (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff1c1c1c));
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
+::testing::AssertionResult matchesReference (juce::Component& component, const char* path)
+{
+    const auto image = render (component);
+    const auto file = referenceFile (path);
+
+    if (juce::SystemStats::getEnvironmentVariable ("QUOREL_RENEW_REFERENCES", {}) == "1")
+        return writePng (image, file) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write";
+
+    const auto reference = juce::ImageFileFormat::loadFrom (file);
+
+    if (!reference.isValid() || reference.getBounds() != image.getBounds())
+        return ::testing::AssertionFailure() << "no reference of this size: " << file.getFullPathName();
+
+    int changed = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto a = image.getPixelAt (x, y), r = reference.getPixelAt (x, y);
+            const int difference =
+                juce::jmax (std::abs (a.getRed() - r.getRed()), std::abs (a.getGreen() - r.getGreen()),
+                            std::abs (a.getBlue() - r.getBlue()), std::abs (a.getAlpha() - r.getAlpha()));
+            changed += difference > channelTolerance ? 1 : 0;
+        }
+
+    const double share = (double) changed / (double) (image.getWidth() * image.getHeight());
+
+    if (share <= changedShareAllowed)
+        return ::testing::AssertionSuccess();
+
+    const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile (juce::String (path).replaceCharacter ('/', '-') + "-actual.png");
+    writePng (image, actual);
+    return ::testing::AssertionFailure() << changed << " pixels changed; the rendering is in "
+                                         << actual.getFullPathName();
+}
+
+/** A processor with a preset folder of its own and a main track with a user track, in the
+    editor's look. */
+class PopUpSnapshotsTest : public ::testing::Test
+{
+protected:
+    PopUpSnapshotsTest()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        preview.processor->showAlert = [] (const juce::String&, const juce::String&) {};
+    }
+
+    ~PopUpSnapshotsTest() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        UI::Testing::drainMessages();
+    }
+
+    template <typename PopUp>
+    void place (PopUp& popUp)
+    {
+        popUp.setBounds (0, 0, 1290, 543);
+        popUp.setVisible (true);
+    }
+
+    Plugin::PluginAudioProcessor& processor() { return *preview.processor; }
+
+    const Quorel::Testing::ScopedDataRoot dataRoot;
+    UI::Testing::PreviewProcessor preview;
+    Style::QuorelLnf lookAndFeel {nullptr};
+};
+
+TEST_F (PopUpSnapshotsTest, Export)
+{
+    ExportPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/export/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, Presets)
+{
+    auto& presets = *processor().getPresetManager();
+    for (const auto* path : {"Keys/Piano", "Keys/Warm Pad", "Pads/Soft Pad", "User/Alpha", "User/Beta"})
+    {
+        const auto file = presets.getRootFolder().getChildFile (juce::String (path) + ".q3p");
+        file.getParentDirectory().createDirectory();
+        presets.savePreset (file);
+    }
+    presets.rescanAndUpdate();
+    UI::Testing::drainMessages();
+
+    MainPresetsPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/presets/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, Settings)
+{
+    SettingsPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/settings/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, SoundSettings)
+{
+    PianoSettingsPopUpComponent popUp (processor());
+    popUp.setEngine (processor().getPlaybackEngineManager()->getEngineForTrack (preview.keysUid));
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/sound/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, GuitarSettings)
+{
+    GuitarSettingsPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/guitar/reference.png"));
+}
+
+/** The header's controls on one strip: page switch, position, tempo, metre, preset field and the
+    open capture panel. */
+TEST_F (PopUpSnapshotsTest, HeaderControls)
+{
+    auto& parameters = processor().getParameterManager();
+    juce::Component strip;
+    strip.setSize (1100, 60);
+
+    Components::ThreeWayToggle pages (parameters, "main_tabs");
+    Components::TransportLabelComponent position (processor());
+    Components::BpmLabelSlider tempo (parameters, "bpm");
+    Components::TimeSigDoubleSlider metre (parameters, "time_sig_num", "time_sig_den");
+    Components::PresetCombo preset (*processor().getPresetManager(), *processor().getFavoritesPresets());
+    Components::RecordingComponent capture (processor());
+
+    pages.setBounds (10, 8, 134, 44);
+    position.setBounds (160, 8, 80, 44);
+    tempo.setBounds (250, 8, 80, 44);
+    metre.setBounds (340, 8, 60, 44);
+    preset.setBounds (420, 6, 260, 48);
+    capture.setBounds (700, 6, 290, 48);
+    for (juce::Component* child : {(juce::Component*) &pages, (juce::Component*) &position, (juce::Component*) &tempo,
+                                   (juce::Component*) &metre, (juce::Component*) &preset})
+        strip.addAndMakeVisible (child);
+    strip.addChildComponent (capture);
+
+    position.setPosition (13.5f);
+    parameters.setValue ("rec_mode_component", Core::Parameters::AttachmentValue (1), true);
+    preset.mouseEnter (UI::Testing::mouse (preset, {100.0f, 20.0f}));
+
+    EXPECT_TRUE (matchesReference (strip, "shell/header-reference.png"));
+}
+
+} // namespace
+} // namespace Quorel::UI::Layout

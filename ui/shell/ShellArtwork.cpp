@@ -1,0 +1,164 @@
+#include "ui/shell/ShellArtwork.h"
+
+#include "ui/style/Artwork.h"
+#include "ui/style/StyleConstants.h"
+
+namespace Quorel::UI::Style
+{
+namespace
+{
+constexpr juce::int64 cacheIdBase = 0x51524c5300000000LL;
+
+juce::Colour iconColour (bool bright) { return juce::Colours::white.withAlpha (bright ? 0.9f : 0.45f); }
+
+void drawGlyph (juce::Graphics& g, int segment, juce::Colour colour)
+{
+    g.setColour (colour);
+    const juce::PathStrokeType stroke (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+    juce::Path path;
+
+    if (segment == 0)
+    {
+        // Browse: a magnifier.
+        path.addEllipse (44.0f, 28.0f, 26.0f, 26.0f);
+        path.startNewSubPath (66.0f, 50.0f);
+        path.lineTo (78.0f, 62.0f);
+    }
+    else if (segment == 1)
+    {
+        // Create: a plus.
+        path.startNewSubPath (60.0f, 28.0f);
+        path.lineTo (60.0f, 60.0f);
+        path.startNewSubPath (44.0f, 44.0f);
+        path.lineTo (76.0f, 44.0f);
+    }
+    else
+    {
+        // Arrange: three bars of a timeline.
+        for (int row = 0; row < 3; ++row)
+        {
+            const float y = 32.0f + 12.0f * (float) row;
+            path.startNewSubPath (42.0f + 6.0f * (float) row, y);
+            path.lineTo (66.0f + 6.0f * (float) row, y);
+        }
+    }
+
+    g.strokePath (path, stroke);
+}
+
+juce::Image chevronIcon (juce::int64 id, bool pointsLeft, bool hovered)
+{
+    return Artwork::cachedImage (id, 22, 22,
+                                 [pointsLeft, hovered] (juce::Graphics& g)
+                                 {
+                                     juce::Path path;
+                                     const float tip = pointsLeft ? 7.0f : 15.0f, back = pointsLeft ? 14.0f : 8.0f;
+                                     path.startNewSubPath (back, 4.0f);
+                                     path.lineTo (tip, 11.0f);
+                                     path.lineTo (back, 18.0f);
+                                     g.setColour (iconColour (hovered));
+                                     g.strokePath (path, juce::PathStrokeType (2.5f, juce::PathStrokeType::curved,
+                                                                               juce::PathStrokeType::rounded));
+                                 });
+}
+} // namespace
+
+juce::Image ShellArtwork::pageSwitchSegment (int segment, bool selected)
+{
+    segment = juce::jlimit (0, 2, segment);
+    return Artwork::cachedImage (cacheIdBase + 1 + segment * 2 + (selected ? 1 : 0), 120, 88,
+                                 [segment, selected] (juce::Graphics& g)
+                                 {
+                                     if (selected)
+                                     {
+                                         g.setColour (juce::Colour (0xff4a4a4a));
+                                         g.fillRoundedRectangle (14.0f, 14.0f, 92.0f, 60.0f, 30.0f);
+                                     }
+
+                                     drawGlyph (g, segment, iconColour (selected));
+                                 });
+}
+
+juce::Image ShellArtwork::presetSave (bool hovered)
+{
+    return Artwork::cachedImage (cacheIdBase + 10 + (hovered ? 1 : 0), 22, 22,
+                                 [hovered] (juce::Graphics& g)
+                                 {
+                                     // A floppy disk: the body, the shutter and the label.
+                                     g.setColour (iconColour (hovered));
+                                     g.drawRoundedRectangle (3.0f, 3.0f, 16.0f, 16.0f, 2.0f, 2.0f);
+                                     g.fillRect (7.0f, 3.0f, 8.0f, 5.0f);
+                                     g.fillRect (6.0f, 12.0f, 10.0f, 2.0f);
+                                 });
+}
+
+juce::Image ShellArtwork::presetPrevious (bool hovered)
+{
+    return chevronIcon (cacheIdBase + 12 + hovered, true, hovered);
+}
+
+juce::Image ShellArtwork::presetNext (bool hovered) { return chevronIcon (cacheIdBase + 14 + hovered, false, hovered); }
+
+juce::Image ShellArtwork::captureIcon()
+{
+    return Artwork::cachedImage (cacheIdBase + 20, 32, 32,
+                                 [] (juce::Graphics& g)
+                                 {
+                                     g.setColour (Colours::recordRed);
+                                     g.fillEllipse (6.0f, 6.0f, 20.0f, 20.0f);
+                                 });
+}
+
+juce::Image ShellArtwork::captureDrag (bool on)
+{
+    return Artwork::cachedImage (cacheIdBase + 21 + on, 56, 56,
+                                 [on] (juce::Graphics& g)
+                                 {
+                                     // A grip of six dots: something to pick up.
+                                     g.setColour (iconColour (on));
+                                     for (int column = 0; column < 2; ++column)
+                                         for (int row = 0; row < 3; ++row)
+                                             g.fillEllipse (19.0f + 12.0f * (float) column, 12.0f + 13.0f * (float) row,
+                                                            6.0f, 6.0f);
+                                 });
+}
+
+juce::Image ShellArtwork::captureSave (bool on)
+{
+    return Artwork::cachedImage (cacheIdBase + 23 + on, 56, 56,
+                                 [on] (juce::Graphics& g)
+                                 {
+                                     // An arrow down into a tray.
+                                     g.setColour (iconColour (on));
+                                     juce::Path path;
+                                     path.startNewSubPath (28.0f, 10.0f);
+                                     path.lineTo (28.0f, 34.0f);
+                                     path.startNewSubPath (18.0f, 25.0f);
+                                     path.lineTo (28.0f, 35.0f);
+                                     path.lineTo (38.0f, 25.0f);
+                                     path.startNewSubPath (12.0f, 36.0f);
+                                     path.lineTo (12.0f, 44.0f);
+                                     path.lineTo (44.0f, 44.0f);
+                                     path.lineTo (44.0f, 36.0f);
+                                     g.strokePath (path, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                                               juce::PathStrokeType::rounded));
+                                 });
+}
+
+juce::Image ShellArtwork::captureClose (bool on)
+{
+    return Artwork::cachedImage (cacheIdBase + 25 + on, 56, 56,
+                                 [on] (juce::Graphics& g)
+                                 {
+                                     g.setColour (iconColour (on));
+                                     juce::Path path;
+                                     path.startNewSubPath (18.0f, 18.0f);
+                                     path.lineTo (38.0f, 38.0f);
+                                     path.startNewSubPath (38.0f, 18.0f);
+                                     path.lineTo (18.0f, 38.0f);
+                                     g.strokePath (path, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                                               juce::PathStrokeType::rounded));
+                                 });
+}
+
+} // namespace Quorel::UI::Style
