@@ -50,6 +50,10 @@ void QuorelSamplerVoice::prepareFastRelease (const juce::ADSR::Parameters& sound
 
 void QuorelSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
+    // The synthesiser asks every voice for every sub-block; a free one answers before touching its sound.
+    if (!isVoiceActive())
+        return;
+
     const auto* sound = dynamic_cast<const QuorelSamplerSound*> (getCurrentlyPlayingSound().get());
     if (sound == nullptr)
         return;

@@ -190,8 +190,10 @@ void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
     if (ctx.newTransaction)
         scope.emplace (getUndoManager(), "Project::deleteTransform");
 
-    for (const auto& [clip, sequence] : collectSequencesWith (arrangements, uid))
-        sequence->detachTransform (uid, ctx);
+    // A transform no sequence holds (a clip's own, detached as its clip is deleted) needs no search.
+    if (transform->getAttachmentCount() > 0)
+        for (const auto& [clip, sequence] : collectSequencesWith (arrangements, uid))
+            sequence->detachTransform (uid, ctx);
 
     auto removal = ctx;
     removal.newTransaction = false;
