@@ -237,10 +237,12 @@ void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int,
 
     const auto arrangement = getArrangement (arrangementUid);
     const auto clip = arrangement != nullptr ? arrangement->getClip (clipUid) : nullptr;
-    const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+    auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
 
     if (sequence == nullptr)
         return;
+
+    constexpr ActionContext context {false, true, true, false};
 
     for (const auto& transform : sequence->getAttachedTransforms())
     {
@@ -248,7 +250,10 @@ void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int,
             continue;
 
         transform->unbind();
-        deleteTransform (transform->getUid(), {false, true, true, false});
+        // Detached from its own clip first, the deletion searches the other clips only when one of
+        // them holds the transform too.
+        sequence->detachTransform (transform->getUid(), context);
+        deleteTransform (transform->getUid(), context);
     }
 }
 
