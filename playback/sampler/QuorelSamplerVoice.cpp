@@ -50,6 +50,10 @@ void QuorelSamplerVoice::prepareFastRelease (const juce::ADSR::Parameters& sound
 
 void QuorelSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
+    // The synthesiser asks every voice for every sub-block; a free one answers before touching its sound.
+    if (!isVoiceActive())
+        return;
+
     const auto* sound = dynamic_cast<const QuorelSamplerSound*> (getCurrentlyPlayingSound().get());
     if (sound == nullptr)
         return;
@@ -57,31 +61,41 @@ void QuorelSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int 
     const auto& data = sound->getData();
     const auto* left = data.buffer.getReadPointer (0);
     const auto* right = data.buffer.getNumChannels() > 1 ? data.buffer.getReadPointer (1) : nullptr;
-    const auto& loop = sound->getLoop();
+    const bool looping = sound->getLoop().has_value();
+    const auto loop = sound->getLoop().value_or (QuorelSamplerSound::Loop {});
     const float gain = sound->getGain();
     auto* outLeft = output.getWritePointer (0, startSample);
     auto* outRight = output.getNumChannels() > 1 ? output.getWritePointer (1, startSample) : nullptr;
 
+    // The envelope and position as locals, so that the writes to the output cannot alias them and
+    // they stay in registers across the frames; stored back after the loop.
+    auto frameEnvelope = envelope;
+    double framePosition = position;
+    const double step = pitchRatio;
+    const float leftLevel = leftGain, rightLevel = rightGain;
+    const int length = data.length;
+    bool finished = false;
+
     for (int frame = 0; frame < numSamples; ++frame)
     {
-        int i0 = (int) position;
-        const auto fraction = (float) (position - i0);
+        int i0 = (int) framePosition;
+        const auto fraction = (float) (framePosition - i0);
         int i1 = i0 + 1;
-        if (loop.has_value())
+        if (looping)
         {
-            if (i0 > loop->end)
+            if (i0 > loop.end)
             {
-                i0 = loop->start + (i0 - loop->start) % loop->length();
-                position = i0 + fraction;
+                i0 = loop.start + (i0 - loop.start) % loop.length();
+                framePosition = i0 + fraction;
             }
-            i1 = i0 == loop->end ? loop->start : i0 + 1;
+            i1 = i0 == loop.end ? loop.start : i0 + 1;
         }
 
         float l = (1.0f - fraction) * left[i0] + fraction * left[i1];
         float r = right != nullptr ? (1.0f - fraction) * right[i0] + fraction * right[i1] : l;
-        const float level = envelope.getNextSample() * gain;
-        l *= level * leftGain;
-        r *= level * rightGain;
+        const float level = frameEnvelope.getNextSample() * gain;
+        l *= level * leftLevel;
+        r *= level * rightLevel;
 
         if (outRight != nullptr)
         {
@@ -93,13 +107,18 @@ void QuorelSamplerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int 
             outLeft[frame] += (l + r) * 0.5f;
         }
 
-        position += pitchRatio;
-        if ((!loop.has_value() && position > data.length) || !envelope.isActive())
+        framePosition += step;
+        if ((!looping && framePosition > length) || !frameEnvelope.isActive())
         {
-            stopNote (0.0f, false);
-            return;
+            finished = true;
+            break;
         }
     }
+
+    envelope = frameEnvelope;
+    position = framePosition;
+    if (finished)
+        stopNote (0.0f, false);
 }
 
 } // namespace Quorel::Core::Sampler

@@ -56,7 +56,20 @@ public:
     int getNumSounds() const;
     int getNumVoices() const;
 
+    /** Whether the last render ran the reverb and the delay; an effect whose settings leave the
+        sound as it is (no wet reverb, no delay level) is skipped once its fade has run out. */
+    bool isReverbRunning() const;
+    bool isDelayRunning() const;
+
+    /** Runs every effect on every block, as if none could be skipped: the reference the skipped
+        renders are compared with. */
+    void setAlwaysRunEffects (bool shouldAlwaysRun);
+
 private:
+    void setReverbParameters (const juce::Reverb::Parameters& parameters);
+    void renderDelaySend (juce::AudioBuffer<float>& buffer) noexcept;
+    void renderReverb (juce::AudioBuffer<float>& buffer) noexcept;
+    void renderLowPass (juce::AudioBuffer<float>& buffer) noexcept;
     void setEnvelopeValue (float SoundBankLibrary::EnvelopeParameters::*field, float value);
     void copyEnvelopeToSounds();
 
@@ -65,11 +78,16 @@ private:
     QuorelSynthesiser synth;
     float cutoff = 20000.0f;
     juce::Reverb reverb;
+    bool reverbRunning = false;
+    int reverbSamplesSinceChange = 0;
+    int reverbRampSamples = 0;
     juce::dsp::StateVariableTPTFilter<float> filter;
     juce::dsp::Gain<float> outputGain;
     juce::AudioBuffer<float> delayBuffer;
     juce::dsp::Gain<float> delayLevel;
     StereoDelay delay;
+    bool delayRunning = false;
+    bool alwaysRunEffects = false;
     double sampleRate = 44100.0;
     SoundBankLibrary::EnvelopeParameters envelope;
     mutable std::mutex mutex;

@@ -56,21 +56,34 @@ double StereoDelay::getDelayFrames() const noexcept
     return std::min (delayTimeMilliseconds * 0.001 * sampleRate, (double) capacityFrames - 3.0);
 }
 
+void StereoDelay::reset() noexcept
+{
+    left.reset();
+    right.reset();
+    outputFilter.reset();
+}
+
 void StereoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const int channels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
     if (channels == 0 || capacityFrames <= 3)
         return;
 
+    // The time holds for the whole block; set once, the lines compute their interpolation
+    // coefficient once instead of every frame.
     const auto delayFrames = (float) getDelayFrames();
+    left.setDelay (delayFrames);
+    right.setDelay (delayFrames);
+
     auto* outLeft = buffer.getWritePointer (0);
     auto* outRight = buffer.getWritePointer (channels > 1 ? 1 : 0);
 
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    for (int i = 0; i < numSamples; ++i)
     {
         const float inLeft = outLeft[i], inRight = outRight[i];
-        const float delayedLeft = left.popSample (0, delayFrames);
-        const float delayedRight = right.popSample (0, delayFrames);
+        const float delayedLeft = left.popSample (0);
+        const float delayedRight = right.popSample (0);
         left.pushSample (0, (inLeft + feedback * delayedLeft) * inputLevel);
         right.pushSample (0, (inRight + feedback * delayedRight) * inputLevel);
 
@@ -79,11 +92,19 @@ void StereoDelay::process (juce::AudioBuffer<float>& buffer) noexcept
         outRight[i] = width * delayedRight + (1.0f - width) * delayedLeft;
     }
 
-    for (int channel = 0; channel < std::min (channels, 2); ++channel)
+    // Both sides in one loop, so the two filter recursions overlap.
+    if (channels > 1)
     {
-        auto* data = buffer.getWritePointer (channel);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = outputFilter.processSample (channel, data[i]);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outLeft[i] = outputFilter.processSample (0, outLeft[i]);
+            outRight[i] = outputFilter.processSample (1, outRight[i]);
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            outLeft[i] = outputFilter.processSample (0, outLeft[i]);
     }
 }
 

@@ -31,6 +31,9 @@ public:
     /** Takes the position's tempo when it carries one; a tempo of 0 or below changes nothing. */
     void updateTempo (const std::optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
 
+    /** Clears the lines and the output filter: what was fed before is not repeated. */
+    void reset() noexcept;
+
     /** Replaces the first two channels (or the only one) with the delayed signal. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 

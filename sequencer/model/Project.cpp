@@ -191,8 +191,10 @@ void Project::deleteTransform (unsigned int uid, const ActionContext& ctx)
     if (ctx.newTransaction)
         scope.emplace (getUndoManager(), "Project::deleteTransform");
 
-    for (const auto& [clip, sequence] : collectSequencesWith (arrangements, uid))
-        sequence->detachTransform (uid, ctx);
+    // A transform no sequence holds (a clip's own, detached as its clip is deleted) needs no search.
+    if (transform->getAttachmentCount() > 0)
+        for (const auto& [clip, sequence] : collectSequencesWith (arrangements, uid))
+            sequence->detachTransform (uid, ctx);
 
     auto removal = ctx;
     removal.newTransaction = false;
@@ -236,10 +238,12 @@ void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int,
 
     const auto arrangement = getArrangement (arrangementUid);
     const auto clip = arrangement != nullptr ? arrangement->getClip (clipUid) : nullptr;
-    const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
+    auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
 
     if (sequence == nullptr)
         return;
+
+    constexpr ActionContext context {.undoable = false, .newTransaction = false};
 
     for (const auto& transform : sequence->getAttachedTransforms())
     {
@@ -247,7 +251,10 @@ void Project::removeMasterTransforms (unsigned int arrangementUid, unsigned int,
             continue;
 
         transform->unbind();
-        deleteTransform (transform->getUid(), {.undoable = false, .newTransaction = false});
+        // Detached from its own clip first, the deletion searches the other clips only when one of
+        // them holds the transform too.
+        sequence->detachTransform (transform->getUid(), context);
+        deleteTransform (transform->getUid(), context);
     }
 }
 

@@ -208,6 +208,13 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
     auto& project = arrangement.getProject();
     const auto serialize = arrangement.shouldSerialize();
 
+    // The sequence's transforms change without recomputing its notes each time; they are computed
+    // and announced once, at the end, when the list changed.
+    const auto attachedBefore = sequence.getAttachedTransformUids();
+    auto attachContext = ctx;
+    attachContext.update = false;
+    attachContext.notify = false;
+
     // Creates and attaches a transform of the kind when none is attached; a kind this build cannot
     // make is skipped. Returns the new transform's uid, or 0.
     const auto addMissing = [&] (std::string_view kind, bool countGlobals) -> unsigned int
@@ -218,7 +225,7 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
         const auto uid = project.createTransform (kind, serialize, ctx);
 
         if (uid != 0)
-            sequence.attachTransform (uid, ctx);
+            sequence.attachTransform (uid, attachContext);
 
         return uid;
     };
@@ -269,6 +276,9 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
     }
 
     addMissing (Names::velocity, true);
+
+    if (sequence.getAttachedTransformUids() != attachedBefore)
+        sequence.recompute (ctx);
 }
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)

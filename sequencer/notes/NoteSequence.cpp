@@ -963,7 +963,19 @@ void NoteSequence::sortAttachedTransforms()
     // The list's own sort is a stable merge sort; it never needs a strict weak order, which the
     // comparison is not (a kind missing from the list compares false with everything).
     const auto& order = isChord() ? TransformOrder::getChordTransformOrder() : TransformOrder::getNoteTransformOrder();
-    attachedTransformUids.sort (compareTransforms (getProject(), order));
+
+    // Each transform's place is looked up once, not at every comparison; the comparison is the
+    // one compareTransforms makes (a transform not found has no place).
+    std::list<std::pair<int, std::uint32_t>> placed;
+    for (auto uid : attachedTransformUids)
+    {
+        const auto transform = findTransform (uid);
+        placed.emplace_back (transform != nullptr ? TransformOrder::getOrderPosition (order, *transform) : -1, uid);
+    }
+
+    placed.sort ([] (const auto& a, const auto& b) { return a.first >= 0 && b.first >= 0 && a.first < b.first; });
+    std::transform (placed.begin(), placed.end(), attachedTransformUids.begin(),
+                    [] (const auto& entry) { return entry.second; });
 }
 
 //==============================================================================

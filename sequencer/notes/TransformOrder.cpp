@@ -84,6 +84,11 @@ std::string_view getOrderKind (const Transform& transform)
     return kind;
 }
 
+int getOrderPosition (const KindList& order, const Transform& transform)
+{
+    return positionOf (order, getOrderKind (transform));
+}
+
 } // namespace TransformOrder
 
 std::function<bool (unsigned int, unsigned int)> compareTransforms (const Project& project,
@@ -97,8 +102,8 @@ std::function<bool (unsigned int, unsigned int)> compareTransforms (const Projec
         if (first == nullptr || second == nullptr)
             return false;
 
-        const auto firstPosition = TransformOrder::positionOf (order, TransformOrder::getOrderKind (*first));
-        const auto secondPosition = TransformOrder::positionOf (order, TransformOrder::getOrderKind (*second));
+        const auto firstPosition = TransformOrder::getOrderPosition (order, *first);
+        const auto secondPosition = TransformOrder::getOrderPosition (order, *second);
         return firstPosition >= 0 && secondPosition >= 0 && firstPosition < secondPosition;
     };
 }

@@ -34,6 +34,9 @@ const KindList& getBassFollowTransformTypes();
 /** The name the order lists know the transform's kind by. */
 std::string_view getOrderKind (const Transform& transform);
 
+/** The place of the transform's order kind in the list, or -1 when the list does not hold it. */
+int getOrderPosition (const KindList& order, const Transform& transform);
+
 } // namespace TransformOrder
 
 /** True when both uids name transforms of the project, both kinds are in the list and a's kind comes

@@ -63,27 +63,28 @@ struct TransformedSession
     unsigned int arrangementUid = 0;
 };
 
-// From the Base64 text of the saved state to a model whose chains are linked and master transforms bound.
+// From the Base64 text of the saved state to a model whose chains are linked and master transforms
+// bound, restored over the session the previous iteration restored (what a host's state recall
+// meets), so the old model's teardown is part of the time. 16 tracks x 32 clips x 8 notes, each
+// clip with two timing transforms of its own besides those every clip gets.
 void BM_Project_restoreWithTransforms (benchmark::State& state)
 {
     TransformedSession session (16, 32);
     const auto text = SerializedData::toBase64 (session.project.serialize().toBinary());
 
+    UndoManager history (30000, 30);
+    Project restored (history, session.expressionSets);
+    restored.setTransformMaker (makeTransform);
+    restored.deserialize (SerializedData::fromString (text))();
+
     for (auto _ : state)
     {
-        auto history = std::make_unique<UndoManager> (30000, 30);
-        auto restored = std::make_unique<Project> (*history, session.expressionSets);
-        restored->setTransformMaker (makeTransform);
-        restored->deserialize (SerializedData::fromString (text))();
-        benchmark::DoNotOptimize (restored->getTransforms().size());
-
-        state.PauseTiming();
-        restored.reset();
-        history.reset();
-        state.ResumeTiming();
+        restored.deserialize (SerializedData::fromString (text))();
+        benchmark::DoNotOptimize (restored.getTransforms().size());
     }
 
-    state.counters["transforms"] = (double) session.project.getTransforms().size();
+    state.counters["transforms"] = (double) restored.getTransforms().size();
+    state.counters["clips"] = 16 * 32;
 }
 
 // One track of 64 clips rendered through their chains into a MIDI sequence.

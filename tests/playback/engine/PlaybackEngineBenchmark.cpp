@@ -104,6 +104,7 @@ void BM_PlaybackEngineManager_render (benchmark::State& state)
         manager.processBlock (audio, none);
         benchmark::DoNotOptimize (audio.getReadPointer (0));
     }
+    state.counters["tracks"] = (double) state.range (0);
 }
 BENCHMARK (BM_PlaybackEngineManager_render)->Arg (16)->Arg (64)->Unit (benchmark::kMicrosecond);
 

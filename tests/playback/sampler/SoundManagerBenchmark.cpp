@@ -11,8 +11,9 @@ namespace
 
 constexpr int blockSize = 512;
 
-// One 512-sample block at 48 kHz with 16 voices sounding, through the whole chain (delay send and
-// reverb on). The block lasts 10.7 ms; the goal is under 3 % of it, 320 us.
+// One 512-sample block at 48 kHz with 16 voices holding their notes, through the whole chain: dry
+// (effects=0, as the export renders) and with a delay send and reverb on (effects=1). The block
+// lasts 10.7 ms.
 void BM_SoundManager_render (benchmark::State& state)
 {
     const Testing::RenderedBank rendered;
@@ -26,9 +27,10 @@ void BM_SoundManager_render (benchmark::State& state)
         state.SkipWithError ("the bank did not render or load");
         return;
     }
+    const bool effects = state.range (0) != 0;
     manager.setPowered (true);
-    manager.setDelayLevel (0.3f);
-    manager.setReverbMix (15.0f);
+    manager.setDelayLevel (effects ? 0.3f : 0.0f);
+    manager.setReverbMix (effects ? 15.0f : 0.0f);
 
     juce::MidiBuffer notes;
     for (int note = 48; note < 64; ++note)
@@ -44,8 +46,9 @@ void BM_SoundManager_render (benchmark::State& state)
         manager.render (buffer, none);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+    state.counters["voices"] = 16;
 }
-BENCHMARK (BM_SoundManager_render)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_SoundManager_render)->ArgName ("effects")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 // Reading one bank of 12 FLAC samples from disk, uncached.
 void BM_SoundBank_load (benchmark::State& state)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -282,6 +283,152 @@ TEST (SoundManagerTest, SettersKeepTheirRanges)
     manager.setReverbMix (100.0f);
     EXPECT_FLOAT_EQ (manager.getReverbParameters().wetLevel, 1.0f);
     EXPECT_FLOAT_EQ (manager.getReverbParameters().dryLevel, 0.0f);
+}
+
+/** Effect settings for one block onwards. */
+struct EffectChange
+{
+    int block;
+    float reverbPercent, delayLevel;
+};
+
+/** Renders a held chord block by block on both channels, applying each change before its block. */
+std::vector<float> renderWithChanges (LoadedManager& sampler, int blocks, const std::vector<EffectChange>& changes)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (sampler.numChannels, blockSize);
+    for (int i = 0; i < blocks; ++i)
+    {
+        for (const auto& change : changes)
+            if (change.block == i)
+            {
+                sampler.manager->setReverbMix (change.reverbPercent);
+                sampler.manager->setDelayLevel (change.delayLevel);
+            }
+        buffer.clear();
+        sampler.manager->render (buffer, i == 0 ? notesOn ({48, 55, 64}) : juce::MidiBuffer());
+        for (int channel = 0; channel < sampler.numChannels; ++channel)
+            out.insert (out.end(), buffer.getReadPointer (channel), buffer.getReadPointer (channel) + blockSize);
+    }
+    return out;
+}
+
+TEST (SoundManagerTest, SkippedEffectsRenderExactlyWhatTheFullChainRenders)
+{
+    const Testing::RenderedBank rendered;
+    ASSERT_TRUE (rendered.rendered);
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        std::vector<EffectChange> changes;
+        bool reverbRunsAtEnd, delayRunsAtEnd;
+    };
+    // 94 blocks of 512 are a second at 48 kHz; every change lands while the chord sounds. Only
+    // turning an effect off is compared: turned on, it starts from silence, not from what the full
+    // chain would have fed it meanwhile.
+    const Case cases[] = {
+        {"dry", 2, {{0, 0.0f, 0.0f}}, false, false},
+        {"dry mono", 1, {{0, 0.0f, 0.0f}}, false, false},
+        {"reverb only", 2, {{0, 20.0f, 0.0f}}, true, false},
+        {"delay only", 2, {{0, 0.0f, 0.4f}}, false, true},
+        {"both turned off", 2, {{0, 30.0f, 0.5f}, {40, 0.0f, 0.0f}}, false, false},
+        {"reverb turned off, then only its dry level moves", 1, {{0, 30.0f, 0.0f}, {30, 0.0f, 0.0f}}, false, false},
+        {"delay turned off under a running reverb", 2, {{0, 25.0f, 0.5f}, {30, 25.0f, 0.0f}}, true, false},
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.name);
+        LoadedManager skipping (rendered, 48000.0, row.channels);
+        LoadedManager full (rendered, 48000.0, row.channels);
+        ASSERT_TRUE (skipping.isLoaded && full.isLoaded);
+        full.manager->setAlwaysRunEffects (true);
+
+        const auto expected = renderWithChanges (full, 94, row.changes);
+        const auto actual = renderWithChanges (skipping, 94, row.changes);
+        EXPECT_EQ (skipping.manager->isReverbRunning(), row.reverbRunsAtEnd);
+        EXPECT_EQ (skipping.manager->isDelayRunning(), row.delayRunsAtEnd);
+
+        ASSERT_EQ (actual.size(), expected.size());
+        size_t differing = 0, first = actual.size();
+        for (size_t i = 0; i < actual.size(); ++i)
+            if (actual[i] != expected[i])
+                first = std::min (first, i), ++differing;
+        EXPECT_EQ (differing, 0u) << "first at sample " << first;
+        EXPECT_GT (*std::max_element (actual.begin(), actual.end()), 1.0e-3f);
+    }
+}
+
+/** The largest step between neighbouring samples of one channel, from and to the given block. */
+float largestStep (const std::vector<float>& signal, int fromBlock, int toBlock)
+{
+    float largest = 0.0f;
+    for (int i = std::max (1, fromBlock * blockSize); i < toBlock * blockSize; ++i)
+        largest = std::max (largest, std::abs (signal[(size_t) i] - signal[(size_t) i - 1]));
+    return largest;
+}
+
+TEST (SoundManagerTest, TurningEffectsOnAndOffWhileNotesSoundMakesNoClick)
+{
+    const Testing::RenderedBank rendered;
+    ASSERT_TRUE (rendered.rendered);
+
+    // Each effect turned on at block 30 and off at block 60, on one mono channel.
+    const EffectChange reverb[] = {{30, 40.0f, 0.0f}, {60, 0.0f, 0.0f}};
+    const EffectChange delay[] = {{30, 0.0f, 0.7f}, {60, 0.0f, 0.0f}};
+    for (const auto& changes : {std::vector<EffectChange> (std::begin (reverb), std::end (reverb)),
+                                std::vector<EffectChange> (std::begin (delay), std::end (delay))})
+    {
+        SCOPED_TRACE (changes.front().reverbPercent > 0.0f ? "reverb" : "delay");
+        LoadedManager sampler (rendered, 48000.0, 1);
+        ASSERT_TRUE (sampler.isLoaded);
+        const auto out = renderWithChanges (sampler, 90, changes);
+
+        // A switch without a fade would jump by a large part of the level within one sample.
+        const float steady = largestStep (out, 10, 30);
+        ASSERT_GT (steady, 0.0f);
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (change.block);
+            EXPECT_LT (largestStep (out, change.block, change.block + 6), 1.5f * steady);
+        }
+    }
+}
+
+TEST (SoundManagerTest, AnEffectTurnedOnAgainDoesNotReplayWhatItHeldWhenItStopped)
+{
+    const Testing::RenderedBank rendered;
+    ASSERT_TRUE (rendered.rendered);
+
+    for (const bool reverb : {true, false})
+    {
+        SCOPED_TRACE (reverb ? "reverb" : "delay");
+        LoadedManager sampler (rendered);
+        ASSERT_TRUE (sampler.isLoaded);
+        sampler.manager->setRelease (0.01f);
+        const auto set = [&] (bool on)
+        {
+            if (reverb)
+                sampler.manager->setReverbMix (on ? 50.0f : 0.0f);
+            else
+                sampler.manager->setDelayLevel (on ? 1.0f : 0.0f);
+        };
+
+        // A chord into the effect, cut off while the effect still rings; then silence.
+        set (true);
+        sampler.render (0.3, notesOn ({48, 55, 64}));
+        set (false);
+        sampler.render (0.1, notesOff ({48, 55, 64}));
+        sampler.render (0.5);
+        ASSERT_FALSE (reverb ? sampler.manager->isReverbRunning() : sampler.manager->isDelayRunning());
+
+        set (true);
+        const auto after = sampler.render (0.5);
+        EXPECT_EQ (*std::max_element (after.begin(), after.end()), 0.0f);
+        EXPECT_EQ (*std::min_element (after.begin(), after.end()), 0.0f);
+    }
 }
 
 TEST (SoundManagerTest, RenderingSixteenVoicesAllocatesNothing)

@@ -54,6 +54,8 @@ void BM_Export_wav (benchmark::State& state)
     }
 
     state.counters["realtime_factor"] = seconds * (double) state.iterations() / wallSeconds;
+    state.counters["tracks"] = tracks;
+    state.counters["bars"] = bars;
 }
 BENCHMARK (BM_Export_wav)->Args ({4, 32})->Args ({8, 128})->Unit (benchmark::kMillisecond)->UseRealTime();
 

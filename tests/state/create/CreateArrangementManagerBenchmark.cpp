@@ -34,7 +34,8 @@ std::vector<CreateArrangementManager::Section> everySection (const CreateArrange
 }
 
 // All 38 sections cleared and refilled with the triads of a new scale, the chords per section given by the
-// argument: 7 is a row of diatonic chords, 16 the Explore row (the longest).
+// argument: 7 is a row of diatonic chords, 16 the Explore row (the longest). The sections are filled once
+// before the timing, so every iteration is a rebuild after a rebuild, clearing what the last one made.
 void BM_CreateSections_rebuild (benchmark::State& state)
 {
     Quorel::Core::MusicTheory::ChordsData::getInstance();
@@ -47,11 +48,9 @@ void BM_CreateSections_rebuild (benchmark::State& state)
     const std::vector<std::vector<Quorel::Core::MusicTheory::ChordPtr>> triads {
         scales.getScaleByName ("C Major scale")->getTriads (2), scales.getScaleByName ("A Minor scale")->getTriads (2)};
 
-    size_t round = 0;
-    for (auto _ : state)
+    const auto rebuild = [&] (const std::vector<Quorel::Core::MusicTheory::ChordPtr>& chords)
     {
         const Quorel::Core::Sequencer::UndoManager::ScopedSuspend suspend (world.undoManager);
-        const auto& chords = triads[round++ % triads.size()];
         for (const auto& section : sections)
         {
             world.sections->clearMasterTrackClips (section);
@@ -60,8 +59,15 @@ void BM_CreateSections_rebuild (benchmark::State& state)
                     section, chords[(size_t) position % chords.size()], nullptr, position,
                     CreateArrangementManager::sectionEditContext (position + 1 == chordsPerSection));
         }
-    }
+    };
+
+    rebuild (triads[1]);
+    size_t round = 0;
+    for (auto _ : state)
+        rebuild (triads[round++ % triads.size()]);
+
     state.counters["sections"] = (double) sections.size();
+    state.counters["clips"] = (double) (sections.size() * (size_t) chordsPerSection);
 }
 BENCHMARK (BM_CreateSections_rebuild)->Arg (7)->Arg (16)->Unit (benchmark::kMillisecond);
 

@@ -119,7 +119,7 @@ BlockGallery::ClipPtr BlockGallery::addClip (unsigned int trackUid, std::initial
     for (const int key : keys)
     {
         clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, chord ? 0.0 : at, chord ? 3840.0 : step},
-                                             {false, true, true, false});
+                                             {.undoable = false, .newTransaction = false});
         at += step;
     }
 

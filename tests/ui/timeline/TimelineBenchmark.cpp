@@ -23,7 +23,8 @@ ClipPtr addClip (Quorel::UI::Testing::PreviewProcessor& preview, unsigned int tr
 
     for (int i = 0; i < 4; ++i)
         clip->getNoteSequence()->createNote (
-            {(std::uint8_t) keys[i], 100, chord ? 0.0 : 960.0 * i, chord ? 3840.0 : 960.0}, {false, true, true, false});
+            {(std::uint8_t) keys[i], 100, chord ? 0.0 : 960.0 * i, chord ? 3840.0 : 960.0},
+            {.undoable = false, .newTransaction = false});
 
     main.getTrack (trackUid)->attachClip (uid, start, 3840.0, ActionContext::notifyOnly());
     return clip;

@@ -41,7 +41,7 @@ std::shared_ptr<Core::Sequencer::Clip> TimelineFixture::addClip (Core::Sequencer
     for (const int key : keys)
     {
         clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, noteStart, length / (double) keys.size()},
-                                             {false, true, true, false});
+                                             {.undoable = false, .newTransaction = false});
         noteStart += length / (double) keys.size();
     }
 
@@ -58,7 +58,8 @@ std::shared_ptr<Core::Sequencer::Clip> TimelineFixture::addChord (Core::Sequence
     auto clip = arrangement.getClip (uid);
 
     for (const int key : keys)
-        clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, length}, {false, true, true, false});
+        clip->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, length},
+                                             {.undoable = false, .newTransaction = false});
 
     track.attachClip (uid, start, length, ActionContext::notifyOnly());
     return clip;

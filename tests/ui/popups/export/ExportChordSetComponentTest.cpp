@@ -18,8 +18,8 @@ TEST (ExportChordSetComponentTest, WritesTheMainTrackChordsToTheChosenFileAndRep
     fixture.processor->showAlert = [&alerts] (const juce::String& title, const juce::String&) { alerts.add (title); };
     auto* main = fixture.processor->getMainArrangement();
     const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordForMidiNotes ({60, 64, 67});
-    const auto uid = main->createChordClip (chord, {false, true, true, false});
-    main->getMasterTrack()->attachClip (uid, 0.0, 960.0, {false, true, true, false});
+    const auto uid = main->createChordClip (chord, {.undoable = false, .newTransaction = false});
+    main->getMasterTrack()->attachClip (uid, 0.0, 960.0, {.undoable = false, .newTransaction = false});
 
     ExportChordSetComponent page (*fixture.processor);
     UI::Testing::ChooserAnswers chooser (page.getFileDialog());
