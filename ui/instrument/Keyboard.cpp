@@ -56,7 +56,6 @@ Keyboard::Keyboard (Plugin::PluginAudioProcessor& owner, juce::MidiKeyboardState
     keyStates (&owner.getKeyboardStateManager()), selection (clips), bindObserver (this, &owner.getBindModel()),
     mainObserver (this, owner.getMainArrangement())
 {
-    setScrollButtonsVisible (false);
     setKeyWidth (36.91f);
     preferredLowestKey = juce::jlimit (getRangeStart(), getRangeEnd(), 36);
     resized();
