@@ -122,12 +122,12 @@ TEST_F (FretboardTest, PressAndSlidePlayNotesWithSeveralSources)
     fretboard.updateNoteUnderMouse (fSharp4, true, 0);
     EXPECT_EQ (counter.events, (std::vector<int> {64, -64, 66}));
 
-    // A second source on the same note: releasing one keeps it sounding.
+    // A second source pressing the held note sends nothing, and releasing it leaves the note on.
     counter.events.clear();
     fretboard.updateNoteUnderMouse (fSharp4, true, 1);
-    fretboard.updateNoteUnderMouse (fSharp4, false, 0);
-    EXPECT_TRUE (counter.events.empty());
     fretboard.updateNoteUnderMouse (fSharp4, false, 1);
+    EXPECT_TRUE (counter.events.empty());
+    fretboard.updateNoteUnderMouse (fSharp4, false, 0);
     EXPECT_EQ (counter.events, (std::vector<int> {-66}));
 
     // Sources beyond the first 32 are tracked too.

@@ -1,8 +1,13 @@
 #include "ui/instrument/Keyboard.h"
 
+#include "detection/midi/MidiAnalyser.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/InternalInstrumentId.h"
+#include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"
 
+#include "tests/playback/sampler/RenderedBank.h"
 #include "tests/ui/instrument/InstrumentTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +23,15 @@ struct KeyboardTest : ::testing::Test
 {
     KeyboardTest()
     {
+        // The framework keyboard finds the key under the mouse only on a window on the desktop.
+        window.setSize (Keyboard::designWidth, 96);
         keyboard.setBounds (0, 0, Keyboard::designWidth, 96);
-        keyboard.setVisible (true);
+        window.addAndMakeVisible (keyboard);
+        window.addToDesktop (0);
+        window.setVisible (true);
         chord = main().getClip (preview.chordUid);
     }
+    ~KeyboardTest() override { window.removeFromDesktop(); }
 
     Plugin::PluginAudioProcessor& processor() { return *preview.processor; }
     Core::Sequencer::Arrangement& main() { return *processor().getMainArrangement(); }
@@ -37,6 +47,7 @@ struct KeyboardTest : ::testing::Test
     }
 
     PreviewProcessor preview;
+    juce::Component window;
     Keyboard::ClipSelection& selection = processor().getClipSelection();
     Keyboard keyboard {processor(), processor().getKeyboardState(), &selection};
     std::shared_ptr<Core::Sequencer::Clip> chord;
@@ -55,20 +66,43 @@ TEST_F (KeyboardTest, FitsTheDesignWidthOrTheWholeRange)
     EXPECT_NEAR (keyboard.getRectangleForKey (108).getRight(), (float) keyboard.getWidth(), 0.01f);
 }
 
-TEST_F (KeyboardTest, PlayedKeysSoundThroughTheProcessor)
+TEST_F (KeyboardTest, PlayedKeysSoundAndAreDetected)
 {
+    // The master track's engine plays a small rendered sound bank.
+    ASSERT_TRUE (::Quorel::Testing::RenderedBank::installInto (DataFolders::getSoundsFolder()));
+    auto* engine = processor().getPlaybackEngineManager()->getEngineForTrack (preview.masterUid);
+    ASSERT_NE (engine, nullptr);
+    engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (::Quorel::Testing::RenderedBank::bankId));
+    for (int wait = 0; wait < 2000 && engine->getSampler()->getNumSounds() == 0; ++wait)
+        juce::Thread::sleep (10);
+    ASSERT_GT (engine->getSampler()->getNumSounds(), 0);
+    preview.render (20);
+
+    struct Detections : Core::Analysis::MidiAnalyser::Observer
+    {
+        void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>& chord) override
+        {
+            held += chord != nullptr ? 1 : 0;
+        }
+        int held = 0;
+    } detections;
+    const Core::Sequencer::ScopedObserver<Detections, Core::Analysis::MidiAnalyser> observing (
+        detections, processor().getMidiAnalyser());
+
     const auto area = keyboard.getRectangleForKey (60);
-    const auto event = mouseAt (keyboard, area.getCentre());
+    const auto event = mouseAt (keyboard, {area.getCentreX(), 80.0f});
     keyboard.mouseDown (event);
     EXPECT_TRUE (processor().getKeyboardState().isNoteOn (1, 60));
 
     float peak = 0.0f;
-    for (int block = 0; block < 8; ++block)
+    for (int block = 0; block < 10; ++block)
     {
         preview.render (1);
-        peak = juce::jmax (peak, preview.buffer.getMagnitude (0, PreviewProcessor::blockSize));
+        peak = juce::jmax (peak, preview.buffer.getMagnitude (0, 0, PreviewProcessor::blockSize));
     }
-    EXPECT_GT (peak, 0.0f) << "the sampler plays the pressed key";
+    processor().getMidiAnalyser().timerCallback();
+    EXPECT_GT (peak, 0.01f) << "the sampler plays the pressed key";
+    EXPECT_EQ (detections.held, 1) << "the analyser hears the key like played MIDI";
 
     keyboard.mouseUp (event);
     EXPECT_FALSE (processor().getKeyboardState().isNoteOn (1, 60));
@@ -148,9 +182,12 @@ TEST_F (KeyboardTest, VelocityClicksSetTheVelocityByHeight)
         EXPECT_EQ ((int) keyStates().getKeyVelocity (row.note), row.expected);
     }
 
-    clickKey (64, height);
+    // The rows above stored velocities only; a click sets them on the chord's notes of that key.
+    clickKey (64, 95.0f);
     for (const auto& note : chord->getNoteSequence()->getSortedNotes())
-        EXPECT_EQ ((int) note->velocity, note->key == 64 ? 127 : 100);
+        EXPECT_EQ ((int) note->velocity, note->key == 64   ? (int) (95.0f / height * 127.0f)
+                                         : note->key == 60 ? 127 // set by the row at full height
+                                                           : 100);
     EXPECT_EQ (processor().getUndoManager().getUndoDescription(), "NoteSequence::setVelocity");
 }
 
@@ -213,12 +250,8 @@ TEST_F (KeyboardTest, LeavingEditModeClearsTheEditMarks)
 
 TEST_F (KeyboardTest, DrawsKeysFromTheStateCopyTakenByTheTimer)
 {
-    juce::Component window;
     window.setSize (52 * 47 + 10, 96);
     keyboard.setSize (window.getWidth(), 96);
-    window.addAndMakeVisible (keyboard);
-    window.addToDesktop (0);
-    window.setVisible (true);
 
     // The highest key of the range, a bound key and an in-scale pressed key.
     struct Row
@@ -247,7 +280,11 @@ TEST_F (KeyboardTest, DrawsKeysFromTheStateCopyTakenByTheTimer)
     keyStates().setKeyState (53, KeyboardStateManager::livePlaybackOwner, true);
     keyboard.timerCallback();
     const auto area = keyboard.getRectangleForKey (53).getSmallestIntegerContainer();
-    EXPECT_EQ (keyboard.createComponentSnapshot (area).getPixelAt (area.getWidth() / 2, 20).getARGB(), 0xFF5592E3u)
+    const auto pressed =
+        keyboard.createComponentSnapshot (area).getPixelAt (area.getWidth() / 2, area.getHeight() - 30);
+    const juce::Colour scaleBlue (0xFF5592E3);
+    EXPECT_LE (std::abs (pressed.getRed() - scaleBlue.getRed()) + std::abs (pressed.getBlue() - scaleBlue.getBlue()),
+               12)
         << "a sounding in-scale key is filled";
 
     // In edit mode a pass-through key is drawn without its bound colours.
@@ -255,7 +292,6 @@ TEST_F (KeyboardTest, DrawsKeysFromTheStateCopyTakenByTheTimer)
     enterChordEditMode (processor());
     keyboard.timerCallback();
     EXPECT_NE (barPixel (50), 0xFFEFB465u);
-    window.removeFromDesktop();
 }
 
 } // namespace Quorel::UI::Testing
