@@ -54,7 +54,7 @@ juce::Colour darkened (juce::Colour colour) { return colour.darker (0.1f); }
 Keyboard::Keyboard (Plugin::PluginAudioProcessor& owner, juce::MidiKeyboardState& keyboardState, ClipSelection* clips) :
     juce::MidiKeyboardComponent (keyboardState, horizontalKeyboard), processor (owner),
     keyStates (&owner.getKeyboardStateManager()), selection (clips), bindObserver (this, &owner.getBindModel()),
-    mainObserver (this, owner.getMainArrangement())
+    mainObserver (this, owner.getMainArrangement()), labelFont (Style::getInterSemiBoldTypeface().withHeight (10.0f))
 {
     setKeyWidth (36.91f);
     preferredLowestKey = juce::jlimit (getRangeStart(), getRangeEnd(), 36);
@@ -222,6 +222,10 @@ std::uint32_t Keyboard::keyWord (int note) const noexcept
 void Keyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                               juce::Colour, juce::Colour)
 {
+    // The timer repaints single keys; the framework still walks every key.
+    if (!g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
     const auto keyFlags = decodeKeyStateFlags (keyWord (note));
     auto bound = keyFlags.bound;
     if (editMode && keyFlags.boundKeyHighlight)
@@ -320,13 +324,16 @@ void Keyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float
     }
 
     g.setColour (juce::Colours::black.withAlpha (0.3f));
-    g.setFont (Style::getInterSemiBoldTypeface().withHeight (10.0f));
+    g.setFont (labelFont);
     g.drawText (text, labelRow, juce::Justification::centred, true);
 }
 
 void Keyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
                               juce::Colour)
 {
+    if (!g.clipRegionIntersects (area.getSmallestIntegerContainer()))
+        return;
+
     const auto keyFlags = decodeKeyStateFlags (keyWord (note));
     const auto bound = keyFlags.bound, keyswitch = keyFlags.bindZoneKey, lockChord = keyFlags.chordToneKey,
                edit = keyFlags.noteEditSelection, velocityEdit = keyFlags.velocityEditSelection,
@@ -400,7 +407,7 @@ void Keyboard::drawBlackNote (int note, juce::Graphics& g, juce::Rectangle<float
     else if (velocityEdit)
     {
         g.setColour (juce::Colours::black.withAlpha (0.3f));
-        g.setFont (Style::getInterSemiBoldTypeface().withHeight (10.0f));
+        g.setFont (labelFont);
         g.drawText (juce::String ((int) keyStates->getKeyVelocity (note)), iconRow, juce::Justification::centred, true);
     }
 }

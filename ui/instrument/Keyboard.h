@@ -95,6 +95,7 @@ private:
     bool alertShown = false;
     int preferredLowestKey = 36;
     bool inResized = false;
+    juce::Font labelFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Keyboard)
 };

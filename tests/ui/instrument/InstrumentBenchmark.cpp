@@ -26,15 +26,13 @@ void BM_Keyboard_refresh (benchmark::State& state)
         on = !on;
         keyboard.timerCallback();
 
-        // What the peer paints for the ten dirty key rectangles.
-        juce::Graphics g (canvas);
+        // The peer paints the dirty key rectangles in one pass, clipped to them.
+        juce::RectangleList<int> dirty;
         for (int i = 0; i < 10; ++i)
-        {
-            const auto area = keyboard.getRectangleForKey (48 + 2 * i).getSmallestIntegerContainer();
-            juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (area);
-            keyboard.paintEntireComponent (g, false);
-        }
+            dirty.add (keyboard.getRectangleForKey (48 + 2 * i).getSmallestIntegerContainer());
+        juce::Graphics g (canvas);
+        g.reduceClipRegion (dirty);
+        keyboard.paintEntireComponent (g, false);
     }
     gallery.removeFromDesktop();
 }
