@@ -14,8 +14,6 @@ using Components::Fretboard;
 
 namespace
 {
-constexpr int standardTuning = 10;
-constexpr int fourStringBass = 50000;
 
 struct NoteCounter : juce::MidiKeyboardState::Listener
 {
@@ -56,7 +54,8 @@ TEST_F (FretboardTest, BuildsTheStringsOfATuning)
     EXPECT_EQ (fretboard.getString (0).getPosition (3).getPitch(), 67);
     EXPECT_EQ (fretboard.getString (5).getOpenPitch(), 40);
 
-    fretboard.setTuning (fourStringBass);
+    // The model names the tuning by its uuid.
+    processor().getFretboardModel().setFretboardTuningUuid (juce::Uuid ("d6c39b71-6b3a-4107-b680-81fd43140ac9"));
     ASSERT_EQ (fretboard.getNumStrings(), 4);
     EXPECT_EQ (fretboard.getString (0).getOpenPitch(), 43);
     EXPECT_EQ (fretboard.getPositions (45), (std::vector<Fretboard::Position> {{0, 2}, {1, 7}, {2, 12}}));
@@ -81,6 +80,7 @@ TEST_F (FretboardTest, MapsPointsToFretsForBothHands)
         SCOPED_TRACE (juce::String (row.x) + (row.leftHanded ? " left" : " right"));
         processor().getFretboardModel().setLeftHanded (row.leftHanded);
         EXPECT_EQ (fretboard.getNoteAtPosition ({row.x, row.y}), row.expected);
+        EXPECT_EQ (fretboard.getString (0).getPosition (0).getX(), row.leftHanded ? 303 : 0) << "the open string";
     }
 
     // Too small to hold six rows or a fret: nothing is under the mouse (no division by zero).

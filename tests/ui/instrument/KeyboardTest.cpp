@@ -261,7 +261,9 @@ TEST_F (KeyboardTest, DrawsKeysFromTheStateCopyTakenByTheTimer)
     };
     const Row rows[] = {{108, KeyboardStateManager::noteEditOwner, 0xFF43A17F},
                         {50, KeyboardStateManager::boundKeyOwner, 0xFFEFB465},
-                        {53, KeyboardStateManager::scaleOwner, 0xFF5592E3}};
+                        {53, KeyboardStateManager::scaleOwner, 0xFF5592E3},
+                        {55, KeyboardStateManager::bindZoneSelectorOwner, 0xFFA3C051},
+                        {57, KeyboardStateManager::chordToneKeyOwner, 0xFF906DF5}};
     const auto barPixel = [this] (int note)
     {
         const auto area = keyboard.getRectangleForKey (note).getSmallestIntegerContainer();
