@@ -46,6 +46,10 @@ public:
         of silence come to a few thousand per byte. */
     static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
 
+    /** Digital silence this long, once a file's input is used up, ends its analysis: after a few
+        silent frames the analysis emits nothing more, however long the silence goes on. */
+    static constexpr double trailingSilenceSeconds = 4.0;
+
     /** Samples moved from the sample queue to the chain at a time. */
     static constexpr int takeInChunkSize = 4096;
 
