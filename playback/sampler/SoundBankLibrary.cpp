@@ -36,7 +36,8 @@ std::optional<int> checkedLength (const juce::AudioFormatReader& reader, double 
         || Analysis::AnalysisEngine::playableLength (reader) < reader.lengthInSamples)
         return std::nullopt;
 
-    const auto limit = juce::jlimit (0.0, (double) (std::numeric_limits<int>::max() - 4), maxSeconds * reader.sampleRate);
+    const auto limit =
+        juce::jlimit (0.0, (double) (std::numeric_limits<int>::max() - 4), maxSeconds * reader.sampleRate);
     return (int) std::min ((juce::int64) limit, reader.lengthInSamples);
 }
 

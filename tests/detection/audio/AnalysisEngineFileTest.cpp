@@ -244,7 +244,8 @@ TEST_F (AnalysisEngineFileTest, AFlacClaimingDaysEndsWhereItsSoundEnds)
 
     int blocks = 0;
     EXPECT_EQ (engine.analyseFile (file, [&blocks] { return ++blocks > 5000; }), FileResult::finished);
-    EXPECT_LT (blocks, (int) ((1.0 + AnalysisEngine::trailingSilenceSeconds + 1.0) * rate / AnalysisEngine::fileBlockSize));
+    EXPECT_LT (blocks,
+               (int) ((1.0 + AnalysisEngine::trailingSilenceSeconds + 1.0) * rate / AnalysisEngine::fileBlockSize));
     EXPECT_EQ (namesOf (engine.takeResults()), "C maj");
 }
 

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -162,8 +163,9 @@ private:
     static Bytes proof (const SyncChannel::Secret& secret, const char* role, const Bytes& followerNonce,
                         const Bytes& leaderNonce)
     {
+        // The role's name, zero-padded to 16 bytes.
         Bytes message (16, 0);
-        std::strncpy ((char*) message.data(), role, 16);
+        std::memcpy (message.data(), role, std::min<size_t> (std::strlen (role), 16));
         message.insert (message.end(), followerNonce.begin(), followerNonce.end());
         message.insert (message.end(), leaderNonce.begin(), leaderNonce.end());
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -346,6 +347,21 @@ TEST_F (SyncManagerTest, ConnectionsResetAtAnyStepLeaveTheLeaderAndItsFollowerWo
              runUntil ([&] { return peer.readFrame (1).has_value(); }, 2000);
          }},
     };
+
+    // The leader answers a nonce on its reader thread: a reset that lands after it has seen the nonce
+    // but before it answers makes that answer a write into a reset connection. The window is a few
+    // microseconds wide, so the resets come after delays that sweep across it.
+    for (int delayUs = 0; delayUs < 200; delayUs += 2)
+    {
+        Testing::RawPeer peer (port);
+        ASSERT_TRUE (peer.isConnected());
+        peer.sendNonce();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (delayUs);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+        peer.reset();
+    }
 
     for (int round = 0; round < 5; ++round)
     {
