@@ -70,7 +70,8 @@ juce::StringArray PluginFolderScan::parseIgnoreList (const void* data, size_t si
     }
 
     const auto* text = static_cast<const char*> (data);
-    if (std::memchr (text, 0, size) != nullptr || !juce::CharPointer_UTF8::isValidString (text, (int) size))
+    // The framework's own check lets overlong forms through, which then decode to other characters.
+    if (std::memchr (text, 0, size) != nullptr || !Quorel::Core::Data::SafeXmlReader::isValidUtf8 (text, size))
     {
         problem = "not text";
         return {};

@@ -98,7 +98,7 @@ juce::String StandaloneSettings::makeSafe (const void* data, size_t size)
             if (const auto value = checkedValue (name, *entry))
                 values.set (name, *value);
             else
-                values.remove (name);
+                values.remove (juce::StringRef (name));
         }
 
         for (const auto& key : values.getAllKeys())

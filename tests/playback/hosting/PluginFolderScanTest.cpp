@@ -171,6 +171,7 @@ TEST (PluginFolderScanIgnoreList, ReadsPathsAndNamesWhatIsWrongWithAnythingElse)
         {"a relative line", "/a/Crash.vst3\nCrash.vst3\n", "", "a line is not a plug-in path"},
         {"a zero byte", std::string ("/a/x.so\0\n", 9), "", "not text"},
         {"not UTF-8", "/a/\xff.so\n", "", "not text"},
+        {"an overlong UTF-8 form", "/a/\xc1\x86.so\n", "", "not text"},
     };
 
     for (const auto& c : cases)
