@@ -96,7 +96,7 @@ struct SettingsFolder
     juce::File file() const { return StandaloneSettings::makeOptions (folder).getDefaultFile(); }
 
     /** Every stored value as "key=value", in the file's order. */
-    static juce::String describe (const juce::PropertySet& settings)
+    static juce::String describe (juce::PropertySet& settings)
     {
         juce::StringArray pairs;
         const auto& values = settings.getAllProperties();
@@ -176,8 +176,7 @@ TEST (StandaloneSettingsTest, AHostileFileOpensAtOnceWithoutItsBadValues)
         EXPECT_EQ (SettingsFolder::describe (*settings), c.kept);
 
         // What is left on disk is what the framework reads by itself.
-        const juce::PropertiesFile reread (settingsFolder.file(),
-                                           StandaloneSettings::makeOptions (settingsFolder.folder));
+        juce::PropertiesFile reread (settingsFolder.file(), StandaloneSettings::makeOptions (settingsFolder.folder));
         EXPECT_EQ (SettingsFolder::describe (reread), c.kept);
     }
 }
