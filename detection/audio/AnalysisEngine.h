@@ -114,7 +114,8 @@ public:
     FileResult analyseFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
     /** The same for an open reader. The length its header claims is held to what the reader's input can
-        hold (see playableLength), and a read that fails ends the file. */
+        hold (see playableLength); a read that fails ends the file, and so does trailingSilenceSeconds of
+        digital silence once the input is used up. */
     FileResult analyseReader (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop = {});
 
     /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the
