@@ -224,6 +224,12 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
         {
             juce::AudioBuffer<float> block (numChannels, fileBlockSize);
 
+            // A compressed reader gives silence from the end of its data up to the length the header
+            // claims. Once the input is used up, silence longer than any the analysis reacts to ends
+            // the file, so the work stays in proportion to the bytes that hold sound.
+            const auto maxTrailingSilence = (juce::int64) (trailingSilenceSeconds * reader.sampleRate);
+            juce::int64 silenceAfterInput = 0;
+
             // The block that starts exactly at the end is read too; the reader fills it with silence.
             for (juce::int64 position = 0; position <= length; position += fileBlockSize)
             {
@@ -232,6 +238,13 @@ AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReade
 
                 // A read that fails ends the file there, as its end would.
                 if (!reader.read (block.getArrayOfWritePointers(), numChannels, position, fileBlockSize))
+                    break;
+
+                const auto inputUsedUp = reader.input == nullptr || reader.input->isExhausted();
+                silenceAfterInput = inputUsedUp && block.getMagnitude (0, fileBlockSize) == 0.0f
+                                        ? silenceAfterInput + fileBlockSize
+                                        : 0;
+                if (silenceAfterInput > maxTrailingSilence)
                     break;
 
                 if (numChannels == 2)

@@ -46,6 +46,10 @@ public:
         of silence come to a few thousand per byte. */
     static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
 
+    /** Digital silence this long, once a file's input is used up, ends its analysis: after a few
+        silent frames the analysis emits nothing more, however long the silence goes on. */
+    static constexpr double trailingSilenceSeconds = 4.0;
+
     /** Samples moved from the sample queue to the chain at a time. */
     static constexpr int takeInChunkSize = 4096;
 
@@ -110,7 +114,8 @@ public:
     FileResult analyseFile (const juce::File& file, const std::function<bool()>& shouldStop = {});
 
     /** The same for an open reader. The length its header claims is held to what the reader's input can
-        hold (see playableLength), and a read that fails ends the file. */
+        hold (see playableLength); a read that fails ends the file, and so does trailingSilenceSeconds of
+        digital silence once the input is used up. */
     FileResult analyseReader (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop = {});
 
     /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the

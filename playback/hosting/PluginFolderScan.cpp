@@ -3,6 +3,8 @@
 #include "playback/hosting/PluginScanner.h"
 #include "theory/content/SafeXmlReader.h"
 
+#include <cstring>
+
 namespace pluginmanager
 {
 
@@ -53,6 +55,40 @@ PluginFolderScan::PluginFolderScan (Options optionsToUse) :
 
 void PluginFolderScan::log (const juce::String& line) { logger.logMessage (line); }
 
+juce::StringArray PluginFolderScan::parseIgnoreList (const void* data, size_t size, juce::String& problem)
+{
+    problem = {};
+
+    // An empty file is what a scan without bad plug-ins leaves.
+    if (size == 0)
+        return {};
+
+    if (size > (size_t) PluginScanner::maxListFileBytes)
+    {
+        problem = "too large";
+        return {};
+    }
+
+    const auto* text = static_cast<const char*> (data);
+    // The framework's own check lets overlong forms through, which then decode to other characters.
+    if (std::memchr (text, 0, size) != nullptr || !Quorel::Core::Data::SafeXmlReader::isValidUtf8 (text, size))
+    {
+        problem = "not text";
+        return {};
+    }
+
+    juce::StringArray entries;
+    entries.addLines (juce::String::fromUTF8 (text, (int) size));
+    entries.removeEmptyStrings();
+    for (const auto& entry : entries)
+        if (!juce::File::isAbsolutePath (entry))
+            problem = "a line is not a plug-in path";
+    if (problem.isEmpty() && entries.size() > maxIgnoreEntries)
+        problem = "too many lines";
+
+    return problem.isEmpty() ? entries : juce::StringArray();
+}
+
 juce::StringArray PluginFolderScan::readIgnoreList (bool& damaged)
 {
     damaged = false;
@@ -69,19 +105,10 @@ juce::StringArray PluginFolderScan::readIgnoreList (bool& damaged)
     else
     {
         juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        const auto* data = static_cast<const char*> (bytes.getData());
-        if (std::memchr (data, 0, bytes.getSize()) != nullptr
-            || !juce::CharPointer_UTF8::isValidString (data, (int) bytes.getSize()))
-            problem = "not text";
+        if (file.loadFileAsData (bytes))
+            entries = parseIgnoreList (bytes.getData(), bytes.getSize(), problem);
         else
-            entries.addLines (bytes.toString());
-        entries.removeEmptyStrings();
-        for (const auto& entry : entries)
-            if (problem.isEmpty() && !juce::File::isAbsolutePath (entry))
-                problem = "a line is not a plug-in path";
-        if (problem.isEmpty() && entries.size() > maxIgnoreEntries)
-            problem = "too many lines";
+            problem = "not readable";
     }
 
     if (problem.isEmpty())

@@ -43,6 +43,12 @@ public:
     /** ~/.vst, /usr/lib/vst, /usr/lib/lxvst, then VST_PATH. */
     static juce::StringArray defaultVstPaths();
 
+    /** The entries of an ignore file's bytes: one absolute plug-in path a line, empty lines left
+        out. Anything else (not UTF-8 text, a relative line, too many lines or bytes) gives no entries
+        and names the problem; an empty file is an empty list.
+    */
+    static juce::StringArray parseIgnoreList (const void* data, size_t size, juce::String& problem);
+
     explicit PluginFolderScan (Options options);
 
     /** Runs the whole scan on the calling thread. */

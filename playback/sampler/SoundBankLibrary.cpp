@@ -1,11 +1,15 @@
 #include "playback/sampler/SoundBankLibrary.h"
 
+#include "detection/audio/AnalysisEngine.h"
+#include "detection/audio/AudioFileChunkCheck.h"
 #include "playback/sampler/QuorelSamplerSound.h"
 #include "playback/sampler/QuorelSamplerVoice.h"
 #include "theory/core/Note.h"
 #include "theory/core/NotesData.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace Quorel::Core::Sampler
 {
@@ -20,6 +24,21 @@ int pitchClassOf (const juce::String& name)
     if (const auto note = notes.getNoteByName (name))
         return note->pitchClass;
     return -1;
+}
+
+/** The frames of a sample worth reading (at most maxSeconds), or nothing when the header is not that
+    of a sample file: a rate or channel count outside the limits, or a length more than the file's
+    bytes can hold. */
+std::optional<int> checkedLength (const juce::AudioFormatReader& reader, double maxSeconds)
+{
+    if (!(reader.sampleRate >= SoundBankLibrary::minSampleRate && reader.sampleRate <= SoundBankLibrary::maxSampleRate)
+        || reader.numChannels == 0 || reader.numChannels > SoundBankLibrary::maxChannels || reader.lengthInSamples <= 0
+        || Analysis::AnalysisEngine::playableLength (reader) < reader.lengthInSamples)
+        return std::nullopt;
+
+    const auto limit =
+        juce::jlimit (0.0, (double) (std::numeric_limits<int>::max() - 4), maxSeconds * reader.sampleRate);
+    return (int) std::min ((juce::int64) limit, reader.lengthInSamples);
 }
 
 bool entryOrder (const SoundBankLibrary::SoundEntry& a, const SoundBankLibrary::SoundEntry& b)
@@ -123,7 +142,24 @@ int SoundBankLibrary::getGroupForSound (int id) const
     return found != groupOfId.end() ? found->second : 0;
 }
 
-bool SoundBankLibrary::isSoundInstalled (int id) const { return installedIds.count (id) > 0; }
+bool SoundBankLibrary::isSoundInstalled (int id) const
+{
+    if (installedIds.count (id) == 0)
+        return false;
+
+    const std::lock_guard<std::mutex> lock (cacheMutex);
+    return damagedIds.count (id) == 0;
+}
+
+std::vector<SoundBankLibrary::SoundEntry> SoundBankLibrary::getInstalledSounds() const
+{
+    const std::lock_guard<std::mutex> lock (cacheMutex);
+    std::vector<SoundEntry> sounds;
+    for (const auto& entry : installedSounds)
+        if (damagedIds.count (entry.id) == 0)
+            sounds.push_back (entry);
+    return sounds;
+}
 
 juce::File SoundBankLibrary::getBankFolder (int id) const
 {
@@ -292,14 +328,25 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
     const int crossfadeMode = (*bank)["params"]["crossfadeMode"];
     auto data = std::make_shared<SoundBankData>();
     int64_t bytes = 0;
+    bool damaged = false;
     for (const auto& sample : getSampleLayout (id))
     {
         const auto file = getSampleFile (id, sample.key);
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        if (file.existsAsFile())
-            reader.reset (formatManager.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels == 0)
+        if (!file.existsAsFile())
         {
+            juce::Logger::writeToLog (readerFailedMessage + folder.getFullPathName() + " " + file.getFileName());
+            continue;
+        }
+
+        // Every claim of the header is checked before a buffer is sized from it: the framework's
+        // readers take the header's word, whatever the file holds.
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (Analysis::AudioFileChunkCheck::isAcceptable (file))
+            reader.reset (formatManager.createReaderFor (file));
+        const auto length = reader != nullptr ? checkedLength (*reader, maxLength) : std::nullopt;
+        if (!length.has_value())
+        {
+            damaged = true;
             juce::Logger::writeToLog (readerFailedMessage + folder.getFullPathName() + " " + file.getFileName());
             continue;
         }
@@ -307,8 +354,7 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
         auto record = std::make_unique<SampleData>();
         record->sampleRate = reader->sampleRate;
         record->fileChannels = (int) reader->numChannels;
-        record->length = (int) std::min ((juce::int64) (maxLength * reader->sampleRate), reader->lengthInSamples);
-        record->length = std::max (record->length, 0);
+        record->length = *length;
         const int channels = std::min (record->fileChannels, 2);
         record->buffer.setSize (channels, record->length + 4);
         record->buffer.clear();
@@ -324,6 +370,9 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
     }
 
     const std::lock_guard<std::mutex> lock (cacheMutex);
+    if (damaged)
+        damagedIds.insert (id);
+
     // Another request may have loaded the bank meanwhile: keep one copy.
     if (const auto cached = cache.find (id); cached != cache.end())
         return cached->second.bank;

@@ -22,7 +22,8 @@ namespace Quorel::Core::Sampler
 /** The built-in sound banks: the compiled-in list, which banks are installed in the Sounds folder,
     and the worker thread that reads a bank's samples into a cache shared by every sampler.
 
-    The tables are built in the constructor and only read afterwards (any thread). Requests are
+    The tables are built in the constructor and only read afterwards (any thread); only the set of
+    banks found damaged grows later, under the cache mutex. Requests are
     served one at a time, in order, on the worker thread, which the library starts in its
     constructor and joins in its destructor.
 */
@@ -30,6 +31,11 @@ class SoundBankLibrary
 {
 public:
     static constexpr int defaultSoundId = 41;
+
+    /** A sample file whose header claims a rate or channel count outside these is damaged. */
+    static constexpr double minSampleRate = 8000.0;
+    static constexpr double maxSampleRate = 192000.0;
+    static constexpr unsigned int maxChannels = 8;
     static constexpr int64_t cacheBudgetBytes = int64_t (300) * 1024 * 1024;
 
     struct SoundEntry
@@ -72,10 +78,11 @@ public:
     juce::String getSoundName (int id) const;
     std::vector<SoundEntry> getSoundsInGroup (int group) const;
     int getGroupForSound (int id) const;
+    /** The bank's folder exists and no read of the bank found a damaged sample file. */
     bool isSoundInstalled (int id) const;
     const std::vector<juce::String>& getGroupNames() const noexcept { return groupNames; }
     const std::vector<SoundEntry>& getAllSounds() const noexcept { return allSounds; }
-    const std::vector<SoundEntry>& getInstalledSounds() const noexcept { return installedSounds; }
+    std::vector<SoundEntry> getInstalledSounds() const;
     int getHighestId() const noexcept { return highestId; }
     const juce::File& getSoundsFolder() const noexcept { return soundsFolder; }
 
@@ -102,7 +109,10 @@ public:
     void requestSoundBank (int id, LoadCallback callback, std::shared_ptr<std::mutex> cancelMutex,
                            std::shared_ptr<bool> cancelFlag);
 
-    /** Reads the bank, or returns it from the cache; worker thread (tests call it directly). */
+    /** Reads the bank, or returns it from the cache; worker thread (tests call it directly). A
+        sample file whose header claims more than the file can hold, or a rate or channel count
+        outside the limits, is left out as an unreadable one is, and the bank counts as not
+        installed from then on. */
     std::shared_ptr<SoundBankData> readSoundBank (int id);
 
     static constexpr int numVoices = 72;
@@ -161,6 +171,7 @@ private:
     int64_t cacheBytes = 0;
     std::list<int> loadOrder;
     std::map<int, CacheEntry> cache;
+    std::set<int> damagedIds;
 
     juce::AudioFormatManager formatManager;
 

@@ -5,7 +5,16 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#if JUCE_WINDOWS
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#include <sys/types.h>
+#endif
 
 namespace Quorel::Sync
 {
@@ -42,7 +51,14 @@ void randomBytes (std::uint8_t* destination, size_t size)
 }
 } // namespace
 
-SyncChannel::SyncChannel (std::unique_ptr<juce::StreamingSocket> socketToUse) : socket (std::move (socketToUse)) {}
+SyncChannel::SyncChannel (std::unique_ptr<juce::StreamingSocket> socketToUse) : socket (std::move (socketToUse))
+{
+#if JUCE_MAC || JUCE_IOS
+    // No send flag there: the socket itself is told not to raise the signal.
+    const int on = 1;
+    ::setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof (on));
+#endif
+}
 
 SyncChannel::~SyncChannel() { close(); }
 
@@ -146,12 +162,16 @@ bool SyncChannel::writeAll (const void* data, size_t size)
         if (closed.load())
             return false;
 
-        const auto sent = socket->write (bytes, static_cast<int> (size));
+        const auto sent = sendSome (bytes, size);
 
-        if (sent <= 0)
+        if (sent < 0 || (sent == 0 && ++stalledMs > maxStallMs))
         {
-            if (!socket->isConnected() || ++stalledMs > maxStallMs)
-                return false;
+            close();
+            return false;
+        }
+
+        if (sent == 0)
+        {
             juce::Thread::sleep (1);
             continue;
         }
@@ -162,6 +182,42 @@ bool SyncChannel::writeAll (const void* data, size_t size)
     }
 
     return true;
+}
+
+int SyncChannel::sendSome (const char* bytes, size_t size)
+{
+    const auto handle = socket->getRawSocketHandle();
+
+    if (handle < 0)
+        return -1;
+
+    const auto chunk = static_cast<int> (std::min<size_t> (size, 1 << 20));
+
+    // The framework's write sends without the no-signal flag: a peer that resets the connection
+    // would raise SIGPIPE, which ends the whole process (the host, for a plug-in).
+#if JUCE_WINDOWS
+    const auto sent = ::send (static_cast<SOCKET> (handle), bytes, chunk, 0);
+
+    if (sent == SOCKET_ERROR)
+        return ::WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+#else
+#if JUCE_MAC || JUCE_IOS
+    constexpr int flags = 0;
+#else
+    constexpr int flags = MSG_NOSIGNAL;
+#endif
+    ssize_t sent = 0;
+
+    do
+    {
+        sent = ::send (handle, bytes, static_cast<size_t> (chunk), flags);
+    } while (sent < 0 && errno == EINTR);
+
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+#endif
+
+    return static_cast<int> (sent);
 }
 
 std::optional<std::uint32_t> SyncChannel::parseHeader (const std::uint8_t* header, std::uint32_t maxSize) noexcept

@@ -24,7 +24,8 @@ namespace Quorel::Sync
     both under the secret, and the follower answers with its own HMAC. Either end closes the socket
     when the other's proof does not match.
 
-    One thread reads and any thread writes: writes are serialised here.
+    One thread reads and any thread writes: writes are serialised here. No write raises SIGPIPE, so a
+    peer that resets the connection only ends it.
 */
 class SyncChannel
 {
@@ -79,6 +80,9 @@ public:
 private:
     bool readExactly (void* destination, int size, int timeoutMs);
     bool writeAll (const void* data, size_t size);
+
+    /** Bytes sent, 0 when the socket takes none now, -1 when the connection failed. */
+    int sendSome (const char* bytes, size_t size);
 
     std::unique_ptr<juce::StreamingSocket> socket;
     std::mutex writeLock;

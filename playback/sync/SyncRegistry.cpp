@@ -1,5 +1,7 @@
 #include "playback/sync/SyncRegistry.h"
 
+#include "theory/content/SafeXmlReader.h"
+
 #if JUCE_WINDOWS
 #include <windows.h>
 #else
@@ -150,12 +152,13 @@ std::optional<juce::ValueTree> SyncRegistry::load() const
     if (!file.existsAsFile())
         return juce::ValueTree();
 
-    const auto xml = juce::parseXML (file);
+    // Any local program can write the file: the framework's own parser never finishes some inputs.
+    const auto read = Core::Data::SafeXmlReader::readFile (file);
 
-    if (xml == nullptr)
+    if (read.root == nullptr)
         return std::nullopt;
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*read.root);
 
     if (!tree.hasType (rootType))
         return std::nullopt;

@@ -72,7 +72,12 @@ void SyncServer::run()
 
         const std::lock_guard<std::mutex> lock (connectionsLock);
 
-        if (connections.size() >= maxConnections)
+        // Ended connections wait for the message thread to destroy them, but hold no place: a peer
+        // that closes or fails the proof frees its place at once.
+        const auto live = std::count_if (connections.begin(), connections.end(),
+                                         [] (const auto& connection) { return !connection->hasEnded(); });
+
+        if (static_cast<size_t> (live) >= maxConnections)
             continue;
 
         auto connection = std::make_unique<SyncConnection> (host, true);

@@ -45,8 +45,9 @@ public:
 
     static constexpr int probeTimeoutMs = 500;
 
-    /** Connections beyond this many (followers, probes, peers still proving the secret) are
-        refused, so that local peers cannot make the server start threads without end.
+    /** Open connections beyond this many (followers, probes, peers still proving the secret) are
+        refused, so that local peers cannot make the server start threads without end. A connection
+        that has ended no longer counts, even before it is destroyed.
     */
     static constexpr size_t maxConnections = 32;
 

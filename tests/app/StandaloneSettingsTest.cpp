@@ -88,5 +88,98 @@ TEST (StandaloneSettingsTest, DamagedStoredStatesAreNotWellFormed)
     }
 }
 
+/** A settings folder of its own, removed with it. */
+struct SettingsFolder
+{
+    ~SettingsFolder() { folder.deleteRecursively(); }
+
+    juce::File file() const { return StandaloneSettings::makeOptions (folder).getDefaultFile(); }
+
+    /** Every stored value as "key=value", in the file's order. */
+    static juce::String describe (juce::PropertySet& settings)
+    {
+        juce::StringArray pairs;
+        const auto& values = settings.getAllProperties();
+        for (int i = 0; i < values.size(); ++i)
+            pairs.add (values.getAllKeys()[i] + "=" + values.getAllValues()[i]);
+        return pairs.joinIntoString (" ");
+    }
+
+    const juce::File folder =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings", {});
+};
+
+TEST (StandaloneSettingsTest, AFileTheFrameworkWroteOpensAsItIs)
+{
+    const SettingsFolder settingsFolder;
+    const auto state = juce::MemoryBlock ("state", 5);
+    {
+        juce::PropertiesFile written (StandaloneSettings::makeOptions (settingsFolder.folder));
+        const auto setup = juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"a &amp; b\"/>");
+        written.setValue ("audioSetup", setup.get());
+        written.setValue (StandaloneSettings::filterStateKey, state.toBase64Encoding());
+        written.setValue (StandaloneSettings::windowXKey, 12);
+        written.setValue ("lastStateFile", "/home/user/a & b.state");
+        ASSERT_TRUE (written.save());
+    }
+    const auto before = settingsFolder.file().loadFileAsString();
+
+    const auto settings = StandaloneSettings::open (settingsFolder.folder);
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settingsFolder.file().loadFileAsString(), before) << "a safe file is not written again";
+    EXPECT_EQ (settings->getIntValue (StandaloneSettings::windowXKey), 12);
+    EXPECT_EQ (settings->getValue ("lastStateFile"), "/home/user/a & b.state");
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "a & b");
+    juce::MemoryBlock restored;
+    EXPECT_TRUE (restored.fromBase64Encoding (settings->getValue (StandaloneSettings::filterStateKey)));
+    EXPECT_EQ (restored, state);
+}
+
+TEST (StandaloneSettingsTest, AHostileFileOpensAtOnceWithoutItsBadValues)
+{
+    // The framework's parser never finishes an instruction inside text, and its decoder sizes a
+    // stored state from the count before the dot.
+    static const struct
+    {
+        const char* label;
+        const char* text;
+        const char* kept;
+    } cases[] = {
+        {"20 bytes with an instruction in the text", "<PROPERTIES>x<?p?>y<", ""},
+        {"160 bytes whose stored state claims 2 GB",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+         "  <VALUE name=\"filterState\" val=\"2147483647.AAAAAAAAA\"/>\n"
+         "  <VALUE name=\"windowX\" val=\"1000\"/>\n</PROPERTIES>\n",
+         "windowX=1000"},
+        {"an audio set-up with an instruction in its text",
+         "<PROPERTIES><VALUE name=\"audioSetup\" val=\"&lt;a&gt;x&lt;?p?&gt;y&lt;/a&gt;\"/>"
+         "<VALUE name=\"windowY\" val=\"80\"/></PROPERTIES>",
+         "audioSetup=<a>xy</a> windowY=80"},
+        {"a value the safe reader refuses", "<PROPERTIES><VALUE name=\"x\" val=\"&lt;a&gt;\"/></PROPERTIES>", ""},
+        {"a stored state as XML", "<PROPERTIES><VALUE name=\"filterState\"><a b=\"9.x\"/></VALUE></PROPERTIES>", ""},
+        {"compressed binary settings", "CPRP\x01\x02\x03\x04", ""},
+        {"another program's XML", "<KNOWNPLUGINS><VALUE name=\"windowX\" val=\"1\"/></KNOWNPLUGINS>", ""},
+        {"an empty file", "", ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const SettingsFolder settingsFolder;
+        ASSERT_TRUE (settingsFolder.folder.createDirectory());
+        ASSERT_TRUE (settingsFolder.file().replaceWithText (c.text, false, false, nullptr));
+
+        const auto settings = StandaloneSettings::open (settingsFolder.folder);
+        ASSERT_NE (settings, nullptr);
+        EXPECT_EQ (SettingsFolder::describe (*settings), c.kept);
+
+        // What is left on disk is what the framework reads by itself.
+        juce::PropertiesFile reread (settingsFolder.file(), StandaloneSettings::makeOptions (settingsFolder.folder));
+        EXPECT_EQ (SettingsFolder::describe (reread), c.kept);
+    }
+}
+
 } // namespace
 } // namespace Quorel::Standalone

@@ -5,26 +5,26 @@
 namespace Quorel::Standalone
 {
 
-StandaloneApplication::StandaloneApplication()
-{
-    appProperties.setStorageParameters (StandaloneSettings::makeOptions (StandaloneSettings::getDefaultFolder()));
-}
+StandaloneApplication::StandaloneApplication() = default;
 
 const juce::String StandaloneApplication::getApplicationName() { return StandaloneSettings::applicationName; }
 
 void StandaloneApplication::initialise (const juce::String&)
 {
+    settings = StandaloneSettings::open (StandaloneSettings::getDefaultFolder());
     mainWindow = std::make_unique<StandaloneWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-        appProperties.getUserSettings());
+        settings.get());
     mainWindow->setVisible (true);
 }
 
 void StandaloneApplication::shutdown()
 {
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+
+    if (settings != nullptr)
+        settings->saveIfNeeded();
 }
 
 void StandaloneApplication::systemRequestedQuit()

@@ -25,7 +25,8 @@ public:
     void systemRequestedQuit() override;
 
 private:
-    juce::ApplicationProperties appProperties;
+    /** The user's settings file; none when it could not be made safe to read. */
+    std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
 };
 

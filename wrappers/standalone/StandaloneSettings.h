@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <memory>
+
 namespace Quorel::Standalone
 {
 
@@ -26,6 +28,20 @@ public:
 
     /** The options of a settings file that lies in the given folder. */
     static juce::PropertiesFile::Options makeOptions (const juce::File& folder);
+
+    /** Opens the settings file of the folder (its text made safe first, see makeSafe); nothing when
+        a damaged file cannot be written back in its safe form. The framework's common settings are
+        never opened: on Linux they would be the same file, read once more without these checks.
+    */
+    static std::unique_ptr<juce::PropertiesFile> open (const juce::File& folder);
+
+    /** The settings file's bytes as the framework's properties file can read them safely: read
+        through the safe XML reader, and written again as the framework writes it, keeping only the
+        values that pass. A value holding XML must be XML the safe reader takes (the framework parses
+        it with its own reader when it is read or saved); a stored processor state must be well formed.
+        Bytes that are not a settings file give an empty one.
+    */
+    static juce::String makeSafe (const void* data, size_t size);
 
     /** The folder of the user's settings file. */
     static juce::File getDefaultFolder();

@@ -226,6 +226,29 @@ TEST_F (AnalysisEngineFileTest, AFileClaimingHoursOfSoundIsReadOnlyAsFarAsItsByt
     }
 }
 
+TEST_F (AnalysisEngineFileTest, AFlacClaimingDaysEndsWhereItsSoundEnds)
+{
+    // One second of a chord, its stream-info block then made to claim three days: the file's size
+    // alone would let that be read as hours of silence.
+    constexpr double rate = 44100.0;
+    const auto file = write ("days.flac", {synthesise ({{0, {0, 4, 7}}}, 1.0, rate)}, rate);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 26u);
+    constexpr std::uint64_t threeDays = 3ull * 24 * 3600 * 44100;
+    auto* field = static_cast<std::uint8_t*> (bytes.getData()) + 21;
+    field[0] = (std::uint8_t) ((field[0] & 0xf0) | (threeDays >> 32));
+    for (int i = 1; i <= 4; ++i)
+        field[i] = (std::uint8_t) (threeDays >> (32 - 8 * i));
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    int blocks = 0;
+    EXPECT_EQ (engine.analyseFile (file, [&blocks] { return ++blocks > 5000; }), FileResult::finished);
+    EXPECT_LT (blocks,
+               (int) ((1.0 + AnalysisEngine::trailingSilenceSeconds + 1.0) * rate / AnalysisEngine::fileBlockSize));
+    EXPECT_EQ (namesOf (engine.takeResults()), "C maj");
+}
+
 TEST_F (AnalysisEngineFileTest, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeAnyReaderSeesThem)
 {
     juce::MemoryOutputStream label;

@@ -157,6 +157,37 @@ INSTANTIATE_TEST_SUITE_P (ListFiles, PluginFolderScanDamageTest,
                                                           "[settings]\nvalue=1\n", "ignored the bad plugins list"}),
                           [] (const auto& row) { return std::string (row.param.label); });
 
+TEST (PluginFolderScanIgnoreList, ReadsPathsAndNamesWhatIsWrongWithAnythingElse)
+{
+    static const struct
+    {
+        const char* label;
+        std::string bytes;
+        const char* entries;
+        const char* problem;
+    } cases[] = {
+        {"empty, as a scan without bad plug-ins leaves it", "", "", ""},
+        {"two paths and a blank line", "/a/Crash.vst3\n\n/b/libBad.so\n", "/a/Crash.vst3|/b/libBad.so", ""},
+        {"a relative line", "/a/Crash.vst3\nCrash.vst3\n", "", "a line is not a plug-in path"},
+        {"a zero byte", std::string ("/a/x.so\0\n", 9), "", "not text"},
+        {"not UTF-8", "/a/\xff.so\n", "", "not text"},
+        {"an overlong UTF-8 form", "/a/\xc1\x86.so\n", "", "not text"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        juce::String problem;
+        const auto entries = PluginFolderScan::parseIgnoreList (c.bytes.data(), c.bytes.size(), problem);
+        EXPECT_EQ (entries.joinIntoString ("|"), c.entries);
+        EXPECT_EQ (problem, c.problem);
+    }
+
+    juce::String problem;
+    EXPECT_TRUE (PluginFolderScan::parseIgnoreList (nullptr, 0, problem).isEmpty());
+    EXPECT_TRUE (problem.isEmpty()) << "an empty file with no bytes at all is an empty list";
+}
+
 TEST_F (PluginFolderScanTest, AProbeThatHangsIsStoppedAndItsFileListedAsBad)
 {
     const auto hanging = root.getFile().getChildFile ("hanging-probe");

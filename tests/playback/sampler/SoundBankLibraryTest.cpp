@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <thread>
 
 #include <QuorelData.h>
@@ -307,6 +308,73 @@ TEST (SoundBankLibraryTest, ADamagedSampleIsLoggedAndLeftOut)
     ASSERT_EQ (log.lines.size(), 2);
     EXPECT_TRUE (log.lines[0].startsWith ("SoundManager::Reader Creation Failed: "));
     EXPECT_TRUE (log.lines[0].endsWith ("AlternativeGuitar-D#3.flac"));
+}
+
+/** The 42 bytes of a FLAC file that is a stream-info block and nothing else: 16-bit samples, blocks
+    of 4096 frames, no frames. */
+juce::MemoryBlock flacHeaderOnly (unsigned int rate, unsigned int channels, std::uint64_t frames)
+{
+    juce::MemoryOutputStream out;
+    out.write ("fLaC", 4);
+    for (const int byte : {0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0})
+        out.writeByte ((char) byte);
+
+    // Rate (20 bits), channels - 1 (3), bits per sample - 1 (5), frames (36), then the MD5 sum.
+    const auto packed = ((std::uint64_t) rate << 44) | ((std::uint64_t) (channels - 1) << 41)
+                        | ((std::uint64_t) 15 << 36) | (frames & 0xfffffffffull);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out.writeByte ((char) (packed >> shift));
+    for (int i = 0; i < 16; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+TEST (SoundBankLibraryTest, ASampleFileClaimingMoreThanItHoldsIsRefusedAndTheBankIsNotInstalled)
+{
+    const Testing::RenderedBank rendered;
+    ASSERT_TRUE (rendered.rendered);
+    const auto sample = rendered.makeLibrary()->getSampleFile (30, "D#3");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (sample.loadFileAsData (original));
+    int64_t cleanBytes = 0;
+    {
+        const auto library = rendered.makeLibrary();
+        ASSERT_NE (library->readSoundBank (30), nullptr);
+        cleanBytes = library->getCacheSizeBytes();
+    }
+
+    struct Row
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        bool damaged;
+    };
+
+    const Row rows[] {
+        {"the rendered file", original, false},
+        {"a header claiming 1 MHz", flacHeaderOnly (1000000, 2, 23000000), true},
+        {"a header claiming an hour in 42 bytes", flacHeaderOnly (44100, 2, 3600 * 44100), true},
+        {"a header claiming no frames", flacHeaderOnly (44100, 2, 0), true},
+        {"not audio", juce::MemoryBlock ("not a flac file", 15), true},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        ASSERT_TRUE (sample.replaceWithData (row.bytes.getData(), row.bytes.getSize()));
+        const auto library = rendered.makeLibrary();
+        ASSERT_TRUE (library->isSoundInstalled (30)) << "the folder is there";
+        const ScopedLogCapture log;
+
+        const auto bank = library->readSoundBank (30);
+        ASSERT_NE (bank, nullptr);
+        EXPECT_EQ (bank->find ("D#3") == nullptr, row.damaged);
+        EXPECT_NE (bank->find ("C3"), nullptr) << "the rest of the bank loads";
+        EXPECT_LE (library->getCacheSizeBytes(), cleanBytes) << "no buffer is sized from a claim";
+        EXPECT_EQ (library->isSoundInstalled (30), !row.damaged);
+        EXPECT_EQ (library->getInstalledSounds().size(), row.damaged ? 0u : 1u);
+        EXPECT_EQ (log.lines.size(), row.damaged ? 1 : 0);
+    }
 }
 
 TEST (SoundBankLibraryTest, RequestsRunOnTheWorkerAndCancelledOnesNeverCallBack)

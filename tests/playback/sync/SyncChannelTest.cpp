@@ -1,4 +1,6 @@
 #include "playback/sync/SyncChannel.h"
+#include "tests/playback/sync/RawListener.h"
+#include "tests/playback/sync/RawPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,54 @@ TEST (SyncChannel, RefusesAnOversizedFrameBeforeReadingIt)
 
     EXPECT_FALSE (reader.readFrame (SyncChannel::maxPayloadSize, 1000).has_value());
     EXPECT_FALSE (reader.isOpen());
+}
+
+TEST (SyncChannel, APeerThatResetsEndsTheChannelWithoutASignal)
+{
+    // A write into a reset connection raises SIGPIPE unless it is told not to; the signal would end
+    // this test process, as it would end a host.
+    const auto secret = SyncChannel::makeSecret();
+    const std::string payload (1000, 'x');
+
+    {
+        SCOPED_TRACE ("the follower writes after its leader reset");
+        Testing::RawListener listener;
+        auto leader = std::async (std::launch::async,
+                                  [&]
+                                  {
+                                      auto peer = listener.accept();
+                                      const bool proved = peer.has_value() && peer->proveAsLeader (secret);
+                                      if (peer.has_value())
+                                          peer->reset();
+                                      return proved;
+                                  });
+        auto follower = SyncChannel::connect (listener.port, 1000);
+        ASSERT_NE (follower, nullptr);
+        EXPECT_TRUE (follower->authenticateAsFollower (secret));
+        EXPECT_TRUE (leader.get());
+
+        bool sent = true;
+        for (int i = 0; i < 100 && sent; ++i)
+            sent = follower->sendFrame (payload.data(), payload.size());
+
+        EXPECT_FALSE (sent);
+        EXPECT_FALSE (follower->isOpen());
+    }
+
+    {
+        SCOPED_TRACE ("the leader answers a follower that sent its nonce and reset");
+        juce::StreamingSocket listener;
+        ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+        auto accepted = std::async (std::launch::async, [&] { return listener.waitForNextConnection(); });
+        Testing::RawPeer peer (listener.getBoundPort());
+        ASSERT_TRUE (peer.isConnected());
+        SyncChannel leader {std::unique_ptr<juce::StreamingSocket> (accepted.get())};
+        ASSERT_TRUE (peer.sendNonce());
+        peer.reset();
+
+        EXPECT_FALSE (leader.authenticateAsLeader (secret));
+        EXPECT_FALSE (leader.sendFrame (payload.data(), payload.size()));
+    }
 }
 
 TEST (SyncChannel, ASecretReadsBackFromItsText)

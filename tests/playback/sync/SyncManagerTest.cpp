@@ -1,10 +1,14 @@
 #include "playback/sync/SyncManager.h"
 #include "sequencer/notes/ScopedGlobalChange.h"
+#include "tests/playback/sync/RawPeer.h"
 #include "tests/playback/sync/SyncTestInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Quorel::Sync
@@ -299,6 +303,140 @@ TEST_F (SyncManagerTest, APeerWithoutTheSecretGetsNothing)
     raw->sendFrame (request.getData(), request.getSize());
     runFor (100);
     EXPECT_FALSE (raw->readFrame (SyncChannel::maxPayloadSize, 300).has_value());
+}
+
+TEST_F (SyncManagerTest, ConnectionsResetAtAnyStepLeaveTheLeaderAndItsFollowerWorking)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.addClip (0, 960, {60});
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
+
+    auto* server = leader.manager->getServer();
+    const auto port = server->getOwnPort();
+    const auto secret = *server->getSecretOf (port);
+    const auto request = SyncMessage::encodeRequest();
+    const auto* requestData = static_cast<const std::uint8_t*> (request.getData());
+    const Testing::RawPeer::Bytes requestFrame (requestData, requestData + request.getSize());
+
+    // Each step takes the handshake or the follow that far; then the peer resets the connection
+    // and the leader broadcasts at once, while its reader may not have seen the reset yet.
+    using Step = std::function<void (Testing::RawPeer&)>;
+    const std::vector<std::pair<const char*, Step>> steps {
+        {"connected", [] (Testing::RawPeer&) {}},
+        {"half a header", [] (Testing::RawPeer& peer) { peer.sendBytes ("\xef\xbe", 2); }},
+        {"nonce sent", [] (Testing::RawPeer& peer) { peer.sendNonce(); }},
+        {"leader's proof read",
+         [&] (Testing::RawPeer& peer)
+         {
+             peer.sendNonce();
+             peer.readLeaderProof (secret);
+         }},
+        {"proof sent", [&] (Testing::RawPeer& peer) { peer.proveAsFollower (secret); }},
+        {"state requested",
+         [&] (Testing::RawPeer& peer)
+         {
+             peer.proveAsFollower (secret);
+             peer.sendFrame (requestFrame);
+         }},
+        {"following",
+         [&] (Testing::RawPeer& peer)
+         {
+             peer.proveAsFollower (secret);
+             peer.sendFrame (requestFrame);
+             runUntil ([&] { return peer.readFrame (1).has_value(); }, 2000);
+         }},
+    };
+
+    // The leader answers a nonce on its reader thread: a reset that lands after it has seen the nonce
+    // but before it answers makes that answer a write into a reset connection. The window is a few
+    // microseconds wide, so the resets come after delays that sweep across it.
+    for (int delayUs = 0; delayUs < 200; delayUs += 2)
+    {
+        Testing::RawPeer peer (port);
+        ASSERT_TRUE (peer.isConnected());
+        peer.sendNonce();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds (delayUs);
+        while (std::chrono::steady_clock::now() < until)
+        {
+        }
+        peer.reset();
+    }
+
+    for (int round = 0; round < 5; ++round)
+    {
+        for (const auto& [name, step] : steps)
+        {
+            SCOPED_TRACE (name);
+            Testing::RawPeer peer (port);
+            ASSERT_TRUE (peer.isConnected());
+            step (peer);
+            peer.reset();
+            server->broadcastState();
+            runFor (5);
+        }
+    }
+
+    leader.addClip (3840, 960, {62}, SyncTestInstance::userEdit);
+    EXPECT_TRUE (runUntil ([&] { return follower.describeTrack() == leader.describeTrack(); }));
+    EXPECT_TRUE (follower.manager->isFollowing());
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            server->poll();
+            return server->getNumConnections() == 1;
+        }))
+        << "only the follower's connection is held";
+
+    Testing::RawPeer newcomer (port);
+    ASSERT_TRUE (newcomer.proveAsFollower (secret));
+    ASSERT_TRUE (newcomer.sendFrame (requestFrame));
+    EXPECT_TRUE (runUntil ([&] { return newcomer.readFrame (1).has_value(); }));
+}
+
+TEST_F (SyncManagerTest, AFloodOfLocalConnectionsLocksNoFollowerOutOnceItEnds)
+{
+    auto& leader = addInstance();
+    auto* server = leader.manager->getServer();
+    const auto port = server->getOwnPort();
+    const auto secret = *server->getSecretOf (port);
+
+    // The message loop does not run here, so nothing prunes the server's list meanwhile: a place
+    // must come free as soon as its connection ends. A refused peer reads no proof from the leader.
+    const auto followerGetsIn = [&] (int attempts)
+    {
+        for (int attempt = 0; attempt < attempts; ++attempt)
+        {
+            Testing::RawPeer peer (port);
+
+            if (peer.isConnected() && peer.proveAsFollower (secret))
+                return true;
+
+            juce::Thread::sleep (10);
+        }
+        return false;
+    };
+
+    {
+        SCOPED_TRACE ("peers that reset at once");
+        for (int i = 0; i < 200; ++i)
+            Testing::RawPeer (port).reset();
+
+        EXPECT_TRUE (followerGetsIn (50));
+    }
+
+    server->poll();
+
+    {
+        SCOPED_TRACE ("peers that hold every place, then close");
+        std::vector<Testing::RawPeer> flood;
+        for (size_t i = 0; i < SyncServer::maxConnections; ++i)
+            flood.emplace_back (port);
+
+        EXPECT_FALSE (followerGetsIn (1)) << "refused while the flood holds every place";
+        flood.clear();
+        EXPECT_TRUE (followerGetsIn (50));
+    }
 }
 
 } // namespace

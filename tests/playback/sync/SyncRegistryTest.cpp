@@ -108,6 +108,17 @@ TEST_F (SyncRegistryTest, FilesThatAreNoRegistryAreLeftAlone)
     }
 }
 
+TEST_F (SyncRegistryTest, AnInstructionInsideTextIsReadAtOnce)
+{
+    // The framework's own parser never finishes this file.
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<serverListTree sync_leader=\"5\">x<?p?>y</serverListTree>"));
+
+    const auto read = registry.read();
+    ASSERT_TRUE (read.has_value());
+    EXPECT_EQ (read->leaderPort, 5);
+}
+
 TEST_F (SyncRegistryTest, ABusyLockTimesOutAndChangesNothing)
 {
     ASSERT_TRUE (registry.add (entry (4000)));
