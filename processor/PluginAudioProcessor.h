@@ -153,7 +153,7 @@ public:
     void ensureGlobalVoicingTransform();
 
     /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the audio thread and only posts the value: on the message thread the
+        of kind T. It runs on the message thread and only posts the value: at the next update the
         setter gets that transform and the latest value, unless the processor is gone or the project
         has no such transform by then. Built on the message thread.
     */
@@ -490,7 +490,6 @@ private:
     Core::Parameters::ParameterManager parameterManager;
     juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
     Preferences preferences;
-    std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
     Suggest::ParamSet suggestParamSet;
