@@ -378,9 +378,12 @@ void ParameterManager::announce (Entry& entry, float value)
         return;
     }
 
-    // Other threads only mark the change; the timer delivers it, so nothing is posted from here.
+    // Other threads mark the change; the audio thread leaves its delivery to the timer.
     entry.listenersDue.store (true);
     deliveryDue.store (true);
+
+    if (juce::Thread::getCurrentThreadId() != audioThreadId.load())
+        triggerAsyncUpdate();
 }
 
 void ParameterManager::callListeners (Entry& entry, float value)
@@ -415,6 +418,8 @@ void ParameterManager::runCallbackOnAudioThread (const juce::String& id)
 
 void ParameterManager::processPendingChanges()
 {
+    audioThreadId.store (juce::Thread::getCurrentThreadId());
+
     // A block rendered on the message thread (a test, an offline render there) delivers at once.
     if (juce::MessageManager::existsAndIsCurrentThread())
         deliverPendingChanges();

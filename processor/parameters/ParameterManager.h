@@ -19,8 +19,9 @@ namespace Quorel::Core::Parameters
     Values are real (never normalised) and addressed by text id, and may be set on any thread.
 
     Listeners and change callbacks run on the message thread: a change made there reaches the
-    listeners at once, one made on another thread (host automation on the audio thread, a host
-    thread) through a polled update that reads the latest value. A record's onChange runs once per
+    listeners at once, one made on another thread through an update that reads the latest value:
+    posted for a host thread, found by a message-thread timer for the audio thread (the thread that
+    runs processPendingChanges), which thus posts nothing. A record's onChange runs once per
     delivery with the latest value, never inside the call that changed it. Only the records named by
     runCallbackOnAudioThread run their onChange on the audio thread, in processPendingChanges; those
     callbacks only store atomics that the audio thread reads. Nothing here posts a message, takes a
@@ -42,7 +43,7 @@ public:
     };
 
     /** How often changes made off the message thread are looked for. */
-    static constexpr int deliveryIntervalMs = 20;
+    static constexpr int deliveryIntervalMs = 10;
 
     ParameterManager();
     ~ParameterManager() override;
@@ -152,6 +153,7 @@ private:
     std::vector<Entry*> entryOrder;
     std::vector<Entry*> audioThreadEntries;
     std::atomic<bool> deliveryDue {false};
+    std::atomic<juce::Thread::ThreadID> audioThreadId {nullptr};
     ParamData defaultRecord;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)
