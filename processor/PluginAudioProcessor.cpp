@@ -1506,13 +1506,9 @@ bool PluginAudioProcessor::LiveHost::isZoneKey (int note) noexcept
     return processor.keyboardStateManager.hasKeyState (note, 7);
 }
 
-void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept
-{
-    processor.zoneKeySelection.note.store (note);
-    processor.zoneKeySelection.triggerAsyncUpdate();
-}
+void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept { processor.zoneKeySelection.note.store (note); }
 
-void PluginAudioProcessor::ZoneKeySelection::handleAsyncUpdate()
+void PluginAudioProcessor::ZoneKeySelection::timerCallback()
 {
     const int key = note.exchange (-1);
     if (key < 0)

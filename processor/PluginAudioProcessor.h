@@ -709,11 +709,13 @@ private:
         PluginAudioProcessor& processor;
     };
 
-    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. */
-    struct ZoneKeySelection : juce::AsyncUpdater
+    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. The
+        audio thread only stores the note and a message-thread timer picks it up, so it posts nothing. */
+    struct ZoneKeySelection : juce::Timer
     {
-        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override;
+        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) { startTimer (10); }
+        ~ZoneKeySelection() override { stopTimer(); }
+        void timerCallback() override;
         PluginAudioProcessor& processor;
         std::atomic<int> note {-1};
     };
