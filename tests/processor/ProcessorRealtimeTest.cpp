@@ -11,6 +11,7 @@
 #include "tests/processor/parameters/AllocationCounter.h"
 #include "tests/processor/parameters/PostCounter.h"
 #include "tests/support/ScopedStandaloneFactory.h"
+#include "transforms/motion/Arpeggio.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,12 @@ TEST (ProcessorRealtimeTest, BlocksNeitherAllocateNorPostWhateverTheMessageThrea
              processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(),
                                                          session.previewClipUid, false);
          }},
+        {"live input through the global motion",
+         [&]
+         {
+             processor.getProject()->createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (quiet);
+             processor.getLivePlaybackEngine().publishNow();
+         }},
         {"capture and recording",
          [&]
          {
@@ -226,7 +233,7 @@ TEST (ProcessorRealtimeTest, EveryParameterChangedOnEitherThreadLeavesBlocksFree
         expectNone (session.render (2));
     }
 
-    // As a host automates: on the audio thread, just before a block, counted with it.
+    // As a host automates: on the audio thread (once it has run a block), counted with the blocks.
     std::vector<std::pair<juce::String, float>> changes;
     for (const auto& id : ids)
         changes.emplace_back (id, session.otherValue (id));
@@ -234,10 +241,10 @@ TEST (ProcessorRealtimeTest, EveryParameterChangedOnEitherThreadLeavesBlocksFree
     for (const auto& [id, value] : changes)
     {
         SCOPED_TRACE (id.toStdString());
-        const auto automated = session.render (2,
+        const auto automated = session.render (3,
                                                [&, &changeId = id, changeValue = value] (int block)
                                                {
-                                                   if (block == 0)
+                                                   if (block == 1)
                                                        parameters.setParameterValue (changeId, changeValue, true);
                                                });
         expectNone (automated);

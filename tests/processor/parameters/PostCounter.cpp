@@ -1,6 +1,6 @@
 #include "PostCounter.h"
 
-#include <sys/syscall.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace
@@ -8,6 +8,12 @@ namespace
 
 // Constant-initialised, so reading it inside write never allocates.
 thread_local long* activeCounter = nullptr;
+
+using WriteFunction = ssize_t (*) (int, const void*, size_t);
+
+// The write this one stands in front of (a sanitizer's, else the C library's), looked up once at
+// start-up so that no counted call pays for the look-up.
+const WriteFunction nextWrite = reinterpret_cast<WriteFunction> (dlsym (RTLD_NEXT, "write"));
 
 } // namespace
 
@@ -25,5 +31,7 @@ extern "C" ssize_t write (int fd, const void* data, size_t size)
     if (activeCounter != nullptr)
         ++*activeCounter;
 
-    return static_cast<ssize_t> (::syscall (SYS_write, fd, data, size));
+    // A write made while the program's statics are still being built looks the function up itself.
+    const auto next = nextWrite != nullptr ? nextWrite : reinterpret_cast<WriteFunction> (dlsym (RTLD_NEXT, "write"));
+    return next (fd, data, size);
 }
