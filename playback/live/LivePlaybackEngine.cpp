@@ -318,6 +318,9 @@ void LivePlaybackEngine::timerCallback()
     // this thread touches the list, so no lock is held while they are freed.
     std::erase_if (retainedSequences, [] (const SequencePtr& s) { return s.use_count() == 1; });
 
+    // A player list given back is freed here too, so that a list published meanwhile is taken.
+    delete retiredTrackPlayers.exchange (nullptr);
+
     const auto& now = publishedState;
     if (now.isTrackPreview != before.isTrackPreview || now.arrangementUid != before.arrangementUid
         || now.trackUid != before.trackUid || (!now.isTrackPreview && now.clipUid != before.clipUid))
