@@ -51,9 +51,20 @@ Transport::PositionInfo Transport::makeDefaultPositionInfo()
 Transport::Transport (bool isStandalone) :
     hostPosition (makeDefaultPositionInfo()), published (makeDefaultPositionInfo()), standalone (isStandalone)
 {
+    startTimer (notificationPollMs);
 }
 
-Transport::~Transport() { cancelPendingUpdate(); }
+Transport::~Transport()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
+
+void Transport::dispatchPendingNotifications()
+{
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
 
 //==============================================================================
 void Transport::push (Command command) noexcept
@@ -255,7 +266,14 @@ void Transport::applyPosition (double ppq) noexcept
 void Transport::post (Notification notification) noexcept
 {
     pendingNotifications.fetch_or (notification);
-    triggerAsyncUpdate();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+}
+
+void Transport::timerCallback()
+{
+    if (pendingNotifications.load() != 0)
+        handleAsyncUpdate();
 }
 
 void Transport::handleAsyncUpdate()

@@ -22,9 +22,14 @@ namespace Quorel::Playback
     the message thread; processPendingCommands and processBlock to the audio thread (or the export
     thread while it holds the audio lock). Position, running state and tempo move only on the audio
     thread; the message thread reaches them through a preallocated single-producer queue.
-    Notifications are delivered on the message thread and read the value current at delivery.
+    Notifications are delivered on the message thread and read the value current at delivery; those
+    raised on another thread are picked up by a message-thread timer, so the audio thread posts
+    nothing.
 */
-class Transport : public Core::Sequencer::ISubject, public Core::Sequencer::Serializable, private juce::AsyncUpdater
+class Transport : public Core::Sequencer::ISubject,
+                  public Core::Sequencer::Serializable,
+                  private juce::AsyncUpdater,
+                  private juce::Timer
 {
 public:
     using PositionInfo = juce::AudioPlayHead::PositionInfo;
@@ -119,7 +124,10 @@ public:
     void setSampleRate (double rate) noexcept { sampleRate.store (rate); }
 
     /** Delivers the notifications still pending at once; message thread. */
-    void dispatchPendingNotifications() { handleUpdateNowIfNeeded(); }
+    void dispatchPendingNotifications();
+
+    /** How often notifications raised off the message thread are looked for. */
+    static constexpr int notificationPollMs = 10;
 
     //==============================================================================
     // Any thread.
@@ -180,6 +188,7 @@ private:
     void applyPosition (double ppq) noexcept;
     void post (Notification notification) noexcept;
     void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     double getPpqPerSample() const noexcept;
     double getBeatLength() const noexcept;

@@ -57,6 +57,9 @@ int choiceIndex (const Core::Parameters::ParameterManager& parameters, const juc
 {
     return Core::Parameters::ParameterManager::toInt (parameters.getValue (id));
 }
+
+// The page ids the live engine reads on the audio thread, made once so that reading them allocates nothing.
+const juce::String mainTabsId (Ids::mainTabs), createModeId (Ids::createMode), createModModeId (Ids::createModMode);
 } // namespace
 
 PluginAudioProcessor::MusicTheoryTables::MusicTheoryTables()
@@ -231,6 +234,17 @@ void PluginAudioProcessor::registerParameters()
 
     auto list = own.makeParameterList (*globalParamSet, playbackParamSet, suggestParamSet, filterRecords);
     parameterManager.createParameters (list, *this, stateTreeType, nullptr);
+
+    // These callbacks only store atomics the audio thread reads, so they run there, once per
+    // block; every other callback edits models or posts work and runs on the message thread.
+    using PlaybackSet = Playback::ParamSet;
+    for (const auto& id :
+         {own.power.id, own.hostBypass.id, own.metronomeEnabled.id, own.captureMidi.id, own.detectSensitivity.id})
+        parameterManager.runCallbackOnAudioThread (id);
+    for (const auto index : {PlaybackSet::playQuantize, PlaybackSet::playQuantizeTo, PlaybackSet::retrigger,
+                             PlaybackSet::latch, PlaybackSet::chordsOnly})
+        parameterManager.runCallbackOnAudioThread (playbackParamSet.getParam (index).id);
+
     allScalesFilters->attachToParameters();
 }
 
@@ -524,19 +538,19 @@ std::optional<CreateViewRow> createViewRow (int createMode, int modulationMode)
 
 int PluginAudioProcessor::getCreateViewSlot (int index) const
 {
-    if (choiceIndex (parameterManager, Ids::mainTabs) != 1)
+    if (choiceIndex (parameterManager, mainTabsId) != 1)
         return -1;
-    const auto row = createViewRow (choiceIndex (parameterManager, Ids::createMode),
-                                    choiceIndex (parameterManager, Ids::createModMode));
+    const auto row =
+        createViewRow (choiceIndex (parameterManager, createModeId), choiceIndex (parameterManager, createModModeId));
     return row ? index + row->base : -1;
 }
 
 int PluginAudioProcessor::getCreateViewIndex (int zone) const
 {
-    if (choiceIndex (parameterManager, Ids::mainTabs) != 1)
+    if (choiceIndex (parameterManager, mainTabsId) != 1)
         return -1;
-    const auto row = createViewRow (choiceIndex (parameterManager, Ids::createMode),
-                                    choiceIndex (parameterManager, Ids::createModMode));
+    const auto row =
+        createViewRow (choiceIndex (parameterManager, createModeId), choiceIndex (parameterManager, createModModeId));
     if (!row)
         return -1;
     // Unsigned, so that a zone below the base is out of range too.
@@ -546,7 +560,7 @@ int PluginAudioProcessor::getCreateViewIndex (int zone) const
 
 bool PluginAudioProcessor::isCreateTabFirstMode() const
 {
-    return choiceIndex (parameterManager, Ids::mainTabs) == 1 && choiceIndex (parameterManager, Ids::createMode) == 0;
+    return choiceIndex (parameterManager, mainTabsId) == 1 && choiceIndex (parameterManager, createModeId) == 0;
 }
 
 bool PluginAudioProcessor::isSyncToDawEnabled() const
@@ -810,7 +824,6 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         mixInputForAnalysis (buffer);
 
     const juce::ScopedNoDenormals noDenormals;
-    const bool undoClearWasPending = undoClearPending.load();
 
     parameterManager.processPendingChanges();
 
@@ -832,18 +845,6 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     outputLevels[1].store (buffer.getNumChannels() >= 2 ? peakOf (buffer, 1) : outputLevels[0].load());
 
     midiCapture.capture (midi, numSamples);
-
-    bool expected = true;
-    if (undoClearWasPending && undoClearPending.compare_exchange_strong (expected, false))
-    {
-        juce::WeakReference<PluginAudioProcessor> weakThis (this);
-        juce::MessageManager::callAsync (
-            [weakThis]
-            {
-                if (auto* processor = weakThis.get())
-                    processor->undoManager.clearUndoHistory();
-            });
-    }
 }
 
 //==============================================================================
@@ -1032,8 +1033,11 @@ bool PluginAudioProcessor::restoreProject (const juce::ValueTree& sequencer)
 
 void PluginAudioProcessor::handleAsyncUpdate()
 {
+    // The restored values' callbacks and the global edits they post run first, so that the
+    // history is cleared of what they record.
+    parameterManager.deliverPendingChanges();
+    globalTransformEdits->applyPending();
     undoManager.clearUndoHistory();
-    undoClearPending.exchange (true);
 }
 
 //==============================================================================
@@ -1042,7 +1046,7 @@ void PluginAudioProcessor::installStateModelCallbacks()
     using Core::Parameters::ParameterManager;
     using Playback::ParamSet;
 
-    // These arrive on the audio thread; the models take the values and do the work on the message thread.
+    // These run on the message thread, where the models take the values and do the work.
     playbackParamSet.setCallback (ParamSet::bindZone,
                                   [this] (float value) { bindModel.setBoundZone (ParameterManager::toInt (value)); });
     playbackParamSet.setCallback (ParamSet::bindMode,
@@ -1362,23 +1366,13 @@ void PluginAudioProcessor::installPlaybackCallbacks()
 {
     using Playback::ParamSet;
 
-    // Audio thread: the velocity is atomic; the sequences are rebuilt on the message thread.
+    // Message thread: the velocity is atomic, the sequences are rebuilt at once.
     playbackParamSet.setCallback (ParamSet::defaultVelocity,
                                   [this] (float value)
                                   {
                                       project->setDefaultVelocity (juce::jlimit (0.0f, 1.0f, value / 127.0f));
-                                      juce::WeakReference<PluginAudioProcessor> weakThis (this);
-                                      const auto update = [weakThis]
-                                      {
-                                          if (auto* processor = weakThis.get())
-                                              if (auto engines = processor->getPlaybackEngineManager())
-                                                  engines->updateAllSequences();
-                                      };
-
-                                      if (juce::MessageManager::existsAndIsCurrentThread())
-                                          update();
-                                      else
-                                          juce::MessageManager::callAsync (update);
+                                      if (auto engines = getPlaybackEngineManager())
+                                          engines->updateAllSequences();
                                   });
 
     // Any thread: the live engine keeps its settings in atomics.
@@ -1512,13 +1506,9 @@ bool PluginAudioProcessor::LiveHost::isZoneKey (int note) noexcept
     return processor.keyboardStateManager.hasKeyState (note, 7);
 }
 
-void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept
-{
-    processor.zoneKeySelection.note.store (note);
-    processor.zoneKeySelection.triggerAsyncUpdate();
-}
+void PluginAudioProcessor::LiveHost::selectZoneKey (int note) noexcept { processor.zoneKeySelection.note.store (note); }
 
-void PluginAudioProcessor::ZoneKeySelection::handleAsyncUpdate()
+void PluginAudioProcessor::ZoneKeySelection::timerCallback()
 {
     const int key = note.exchange (-1);
     if (key < 0)

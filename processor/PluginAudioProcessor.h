@@ -154,7 +154,7 @@ public:
     void ensureGlobalVoicingTransform();
 
     /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the audio thread and only posts the value: on the message thread the
+        of kind T. It runs on the message thread and only posts the value: at the next update the
         setter gets that transform and the latest value, unless the processor is gone or the project
         has no such transform by then. Built on the message thread.
     */
@@ -496,7 +496,6 @@ private:
     Core::Parameters::ParameterManager parameterManager;
     juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
     Preferences preferences;
-    std::atomic<bool> undoClearPending {false};
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
     Suggest::ParamSet suggestParamSet;
@@ -717,11 +716,13 @@ private:
         PluginAudioProcessor& processor;
     };
 
-    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. */
-    struct ZoneKeySelection : juce::AsyncUpdater
+    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. The
+        audio thread only stores the note and a message-thread timer picks it up, so it posts nothing. */
+    struct ZoneKeySelection : juce::Timer
     {
-        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override;
+        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) { startTimer (10); }
+        ~ZoneKeySelection() override { stopTimer(); }
+        void timerCallback() override;
         PluginAudioProcessor& processor;
         std::atomic<int> note {-1};
     };

@@ -195,6 +195,9 @@ public:
     int getOutputChannelForRender() const noexcept { return outputChannel.load(); }
     /** Whether the render lock was free; the manager holds it around a render. */
     juce::SpinLock& getRenderLock() noexcept { return renderLock; }
+    /** Guards the instrument and inserts while the message thread swaps them; the audio thread
+        only tries it. */
+    juce::SpinLock& getInstrumentLock() noexcept { return instrumentLock; }
 
     //==============================================================================
     void onClipAttached (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }

@@ -88,14 +88,13 @@ std::unique_ptr<PlaybackEngine> PlaybackEngineManager::makeTrackEngine (unsigned
 
 void PlaybackEngineManager::insertEngine (std::unique_ptr<PlaybackEngine> engine)
 {
-    const auto uid = engine->getUid();
-    {
-        const juce::SpinLock::ScopedLockType sl (lock);
+    // The map node is made here, so the lock only links it in; a repeated uid leaves the node in
+    // single, destroyed outside the lock.
+    EngineMap single;
+    single.emplace (engine->getUid(), std::move (engine));
 
-        if (engines.count (uid) == 0)
-            engines.emplace (uid, std::move (engine));
-    }
-    // A repeated uid leaves the new engine here, destroyed outside the lock.
+    const juce::SpinLock::ScopedLockType sl (lock);
+    engines.merge (single);
 }
 
 void PlaybackEngineManager::onTrackAdded (Core::Sequencer::Arrangement& owner, unsigned int trackUid)
@@ -132,7 +131,8 @@ void PlaybackEngineManager::onTrackDeleted (Core::Sequencer::Arrangement&,
     if (track == nullptr)
         return;
 
-    std::unique_ptr<PlaybackEngine> removed;
+    // The node is unlinked under the lock and freed, with its engine, after it.
+    EngineMap::node_type removed;
     {
         const juce::SpinLock::ScopedLockType sl (lock);
 
@@ -140,8 +140,7 @@ void PlaybackEngineManager::onTrackDeleted (Core::Sequencer::Arrangement&,
             if (it->second->getKind() == PlaybackEngine::trackEngine
                 && it->second->getAttachedTrackUid() == track->getUid())
             {
-                removed = std::move (it->second);
-                engines.erase (it);
+                removed = engines.extract (it);
                 break;
             }
     }
@@ -421,7 +420,11 @@ void PlaybackEngineManager::setPlaybackPosition (const juce::AudioPlayHead::Posi
 
 void PlaybackEngineManager::forwardLiveMidiToTrack (unsigned int trackUid, const juce::MidiBuffer& midi) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
+    // While the message thread changes the list, the block's live notes for the track are dropped.
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (!sl.isLocked())
+        return;
 
     if (auto* engine = findTrackEngine (trackUid))
         engine->addBlockMidi (midi);
@@ -429,7 +432,15 @@ void PlaybackEngineManager::forwardLiveMidiToTrack (unsigned int trackUid, const
 
 void PlaybackEngineManager::requestAllNotesOffForTrack (unsigned int trackUid) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (!sl.isLocked())
+    {
+        // Kept for the next block that gets the list, so no note is left hanging.
+        unsigned int none = 0;
+        deferredNotesOffTrackUid.compare_exchange_strong (none, trackUid);
+        return;
+    }
 
     if (auto* engine = findTrackEngine (trackUid))
         engine->requestAllNotesOff();
@@ -438,7 +449,13 @@ void PlaybackEngineManager::requestAllNotesOffForTrack (unsigned int trackUid) n
 void PlaybackEngineManager::renderEngine (PlaybackEngine& engine, juce::AudioBuffer<float>& audio,
                                           const juce::MidiBuffer& midi) noexcept
 {
-    const juce::SpinLock::ScopedLockType renderLock (engine.getRenderLock());
+    // The message thread holds an engine's render lock only to swap its MIDI device; an engine
+    // caught in that moment sits the block out.
+    const juce::SpinLock::ScopedTryLockType renderLock (engine.getRenderLock());
+
+    if (!renderLock.isLocked())
+        return;
+
     engine.setPosition (positionInfo, blockPosition);
 
     if (engine.getKind() == PlaybackEngine::trackEngine)
@@ -471,17 +488,27 @@ void PlaybackEngineManager::renderEngine (PlaybackEngine& engine, juce::AudioBuf
 
 void PlaybackEngineManager::processBlock (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& midi) noexcept
 {
-    const juce::SpinLock::ScopedLockType sl (lock);
     output.clear();
 
-    if (engines.empty())
+    // The message thread holds the lock only to link or unlink one engine, or to swap the list;
+    // a block that meets it renders without the engines, and they go on at the next block.
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (!sl.isLocked() || engines.empty())
         return;
+
+    if (const auto uid = deferredNotesOffTrackUid.exchange (0); uid != 0)
+        if (auto* engine = findTrackEngine (uid))
+            engine->requestAllNotesOff();
 
     ++blockCount;
 
     for (auto& [uid, engine] : engines)
     {
-        const juce::SpinLock::ScopedLockType renderLock (engine->getRenderLock());
+        const juce::SpinLock::ScopedTryLockType renderLock (engine->getRenderLock());
+
+        if (!renderLock.isLocked())
+            continue;
 
         if (auto* device = engine->getDeviceForRender())
             device->beginBlock (blockCount);
@@ -517,7 +544,10 @@ void PlaybackEngineManager::processBlock (juce::AudioBuffer<float>& audio, const
     if (!host.isExternalMidiOutputDisabled())
         for (auto& [uid, engine] : engines)
         {
-            const juce::SpinLock::ScopedLockType renderLock (engine->getRenderLock());
+            const juce::SpinLock::ScopedTryLockType renderLock (engine->getRenderLock());
+
+            if (!renderLock.isLocked())
+                continue;
 
             if (auto* device = engine->getDeviceForRender())
                 device->sendCollected (blockCount);

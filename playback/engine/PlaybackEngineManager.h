@@ -24,9 +24,10 @@ class PlaybackHost;
 /** Owns one PlaybackEngine per track of the main arrangement plus a master engine, renders and
     mixes them once per audio block, and routes their MIDI to the host or to system MIDI outputs.
 
-    Engines are made, prepared and destroyed on the message thread outside the lock; only their
-    insertion into and removal from the engine list happen under it, and the audio thread holds it
-    for the whole of processBlock, so an engine taken out of the list is never rendered again.
+    Engines are made, prepared and destroyed on the message thread outside the lock, and so are the
+    list's nodes: under it the message thread only links a node in or out, or swaps the list. The
+    audio thread only tries the lock and holds it for the whole of processBlock, so an engine taken
+    out of the list is never rendered again; a block that finds it taken renders without the engines.
 */
 class PlaybackEngineManager : public Core::Sequencer::Arrangement::Observer, public Core::Sequencer::Serializable
 {
@@ -56,6 +57,10 @@ public:
     PlaybackEngine::SoloCheck getSoloCheckFunction();
     int getMasterTrackEngineUid() const noexcept { return masterTrackEngineUid.load(); }
     size_t getNumEngines() const;
+
+    /** Guards the engine list; the message thread holds it only to link, unlink or swap, the
+        audio thread only tries it. */
+    juce::SpinLock& getEngineListLock() const noexcept { return lock; }
 
     Core::Sequencer::SerializedData serialize() const override;
     /** The link step replaces every engine by the stored ones; an entry without "uid" is skipped
@@ -107,6 +112,8 @@ private:
     Transport::BlockPosition blockPosition;
     juce::MidiBuffer output;
     std::atomic<unsigned int> armedTrackUid {0};
+    // An all-notes-off asked for while the list was taken, sent by the next block that gets it.
+    std::atomic<unsigned int> deferredNotesOffTrackUid {0};
     std::shared_ptr<Core::Sequencer::Arrangement> arrangement;
     std::unique_ptr<Core::Sequencer::ScopedObserver<PlaybackEngineManager, Core::Sequencer::Arrangement>>
         arrangementObserver;

@@ -39,6 +39,25 @@ LivePlaybackEngine::~LivePlaybackEngine()
     stopTimer();
     arrangementRegistration.reset();
     projectRegistration.reset();
+    delete pendingTrackPlayers.exchange (nullptr);
+    delete retiredTrackPlayers.exchange (nullptr);
+    delete playingTrackPlayers.exchange (nullptr);
+}
+
+void LivePlaybackEngine::publishTrackPlayers (std::unique_ptr<TrackPlayerList> list)
+{
+    delete retiredTrackPlayers.exchange (nullptr);
+    delete pendingTrackPlayers.exchange (list.release());
+}
+
+void LivePlaybackEngine::takeTrackPlayers() noexcept
+{
+    // The slot for the list given back must be free, or that list would be lost.
+    if (retiredTrackPlayers.load() != nullptr || pendingTrackPlayers.load() == nullptr)
+        return;
+
+    if (auto* next = pendingTrackPlayers.exchange (nullptr))
+        retiredTrackPlayers.store (playingTrackPlayers.exchange (next));
 }
 
 //==============================================================================
@@ -130,23 +149,31 @@ void LivePlaybackEngine::onTrackAdded (Core::Sequencer::Arrangement& arrangement
         for (const auto& track : arrangement.getTracks())
             uids.push_back (track->getUid());
 
+    bool added = false;
+
     for (const auto uid : uids)
     {
         const auto track = arrangement.getTrack (uid);
         if (track == nullptr || track->isMaster())
             continue;
 
-        // Only this thread adds players, so the look-up needs no lock; the audio thread waits
-        // for the append alone.
-        if (std::find (trackPlayerUids.begin(), trackPlayerUids.end(), uid) != trackPlayerUids.end())
+        if (std::any_of (ownedTrackPlayers.begin(), ownedTrackPlayers.end(),
+                         [uid] (const auto& player) { return player->uid == uid; }))
             continue;
 
-        juce::MidiBuffer buffer;
-        buffer.ensureSize (trackPlayerBufferBytes);
-        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
-        trackPlayers.emplace_back();
-        trackPlayerBuffers.push_back (std::move (buffer));
-        trackPlayerUids.push_back (uid);
+        auto player = std::make_unique<TrackPlayer>();
+        player->uid = uid;
+        player->buffer.ensureSize (trackPlayerBufferBytes);
+        ownedTrackPlayers.push_back (std::move (player));
+        added = true;
+    }
+
+    if (added)
+    {
+        auto list = std::make_unique<TrackPlayerList>();
+        for (const auto& player : ownedTrackPlayers)
+            list->push_back (player.get());
+        publishTrackPlayers (std::move (list));
     }
 }
 
@@ -287,11 +314,12 @@ void LivePlaybackEngine::timerCallback()
 
     performances.refresh();
 
-    // Sequences nobody but this list holds any more are freed here, off the audio thread.
-    {
-        const juce::SpinLock::ScopedLockType lock (requestLock);
-        std::erase_if (retainedSequences, [] (const SequencePtr& s) { return s.use_count() == 1; });
-    }
+    // Sequences nobody but this list holds any more are freed here, off the audio thread. Only
+    // this thread touches the list, so no lock is held while they are freed.
+    std::erase_if (retainedSequences, [] (const SequencePtr& s) { return s.use_count() == 1; });
+
+    // A player list given back is freed here too, so that a list published meanwhile is taken.
+    delete retiredTrackPlayers.exchange (nullptr);
 
     const auto& now = publishedState;
     if (now.isTrackPreview != before.isTrackPreview || now.arrangementUid != before.arrangementUid
@@ -311,11 +339,9 @@ float LivePlaybackEngine::getPlaybackProgress() const noexcept
 
     if (state.progressMode == 2 && state.progressTrackUid != 0)
     {
-        const juce::SpinLock::ScopedTryLockType lock (trackPlayersLock);
-        if (lock.isLocked())
-            for (size_t i = 0; i < trackPlayerUids.size(); ++i)
-                if (trackPlayerUids[i] == state.progressTrackUid && trackPlayers[i].getProgress() >= 0.0f)
-                    return trackPlayers[i].getProgress();
+        for (const auto& track : ownedTrackPlayers)
+            if (track->uid == state.progressTrackUid && track->player.getProgress() >= 0.0f)
+                return track->player.getProgress();
     }
 
     if (state.progressMode != 0 && state.progressLength > 0.0)
@@ -491,18 +517,17 @@ void LivePlaybackEngine::startPending() noexcept
     routeToTrackEngine = activeMotionTrackUid != 0 || currentItem->onOwnTrackEngine;
 
     {
-        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
-        for (size_t i = 0; i < trackPlayers.size(); ++i)
+        for (auto* track : *playingTrackPlayers.load())
         {
             ChildPart part;
             const bool hasPart =
-                currentItem->childParts != nullptr && host.getChildPart (*currentItem, trackPlayerUids[i], part);
+                currentItem->childParts != nullptr && host.getChildPart (*currentItem, track->uid, part);
             LivePlayer::StartOptions partOptions;
             partOptions.restart =
                 !currentItem->keepPosition && (retrigger.load() || (hasPart && !part.loops) || !follows);
             partOptions.chaseWindow = trackPlayerChase;
-            trackPlayers[i].setSequence (hasPart ? part.sequence : nullptr, hasPart ? currentItem->velocity : 1.0f,
-                                         partOptions);
+            track->player.setSequence (hasPart ? part.sequence : nullptr, hasPart ? currentItem->velocity : 1.0f,
+                                       partOptions);
         }
     }
 
@@ -537,11 +562,8 @@ void LivePlaybackEngine::stopCurrent() noexcept
     options.restart = true;
     options.chaseWindow = trackPlayerChase;
     mainPlayer.setSequence (nullptr, 1.0f, options);
-    {
-        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
-        for (auto& player : trackPlayers)
-            player.setSequence (nullptr, 1.0f, options);
-    }
+    for (auto* track : *playingTrackPlayers.load())
+        track->player.setSequence (nullptr, 1.0f, options);
     host.clearPlayedKeys();
 }
 
@@ -566,13 +588,12 @@ void LivePlaybackEngine::updateTimings() noexcept
         currentItem->openEnded && currentItem->childParts != nullptr && host.getChildTrackUid (*currentItem, 0) != 0;
     mainPlayer.setTiming ({blockSampleRate, bpm, ticksPerQuarter, held ? -1.0 : currentItem->loopGrid});
 
-    const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
-    for (size_t i = 0; i < trackPlayers.size(); ++i)
+    for (auto* track : *playingTrackPlayers.load())
     {
         ChildPart part;
         const bool loops = currentItem->childParts != nullptr && currentItem->progressMode == 2
-                           && host.getChildPart (*currentItem, trackPlayerUids[i], part) && part.loops;
-        trackPlayers[i].setTiming ({blockSampleRate, bpm, ticksPerQuarter, loops ? currentItem->progressLength : -1.0});
+                           && host.getChildPart (*currentItem, track->uid, part) && part.loops;
+        track->player.setTiming ({blockSampleRate, bpm, ticksPerQuarter, loops ? currentItem->progressLength : -1.0});
     }
 }
 
@@ -587,14 +608,13 @@ void LivePlaybackEngine::renderUpTo (int sample) noexcept
 
     if (blockEngines != nullptr)
     {
-        const juce::SpinLock::ScopedLockType lock (trackPlayersLock);
-        for (size_t i = 0; i < trackPlayers.size(); ++i)
+        for (auto* track : *playingTrackPlayers.load())
         {
-            auto& buffer = trackPlayerBuffers[i];
+            auto& buffer = track->buffer;
             buffer.clear();
-            trackPlayers[i].renderBlock (buffer, n, from, {});
+            track->player.renderBlock (buffer, n, from, {});
             if (!buffer.isEmpty())
-                blockEngines->forwardLiveMidiToTrack (trackPlayerUids[i], buffer);
+                blockEngines->forwardLiveMidiToTrack (track->uid, buffer);
             buffer.clear();
         }
     }
@@ -946,6 +966,7 @@ void LivePlaybackEngine::processBlock (int numSamples, juce::MidiBuffer& midi, c
 {
     blockEngines = engines;
     currentBlock = &block;
+    takeTrackPlayers();
     outputBuffer.clear();
     removeZeroLengthNotes (midi);
 

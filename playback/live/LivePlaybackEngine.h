@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,9 +28,10 @@ class PlaybackEngineManager;
     project's global motion transform, and every other incoming event passed through.
 
     Requests are built on the message thread and handed over under a spin lock that the audio thread
-    only tries; what plays is published back through a second slot pair and a 20 Hz timer that
-    tells the observers on the message thread. A performance's pattern is built on the message
-    thread too (PerformanceBuilder) and starts at the first block after it is ready.
+    only tries (a request it misses is taken at the next block); the child-track players reach the
+    audio thread as a list the message thread publishes. What plays is published back through a
+    second slot pair and a 20 Hz timer that tells the observers on the message thread. A performance's pattern is built
+   on the message thread too (PerformanceBuilder) and starts at the first block after it is ready.
 */
 class LivePlaybackEngine : public Core::Sequencer::ISubject,
                            public Core::Sequencer::Project::Observer,
@@ -171,6 +171,11 @@ public:
     /** Publishes at once what the timer would publish next. */
     void publishNow() { timerCallback(); }
 
+    /** The locks the message thread takes to hand over a request and to read what plays; the
+        audio thread only tries them. */
+    juce::SpinLock& getRequestLock() noexcept { return requestLock; }
+    juce::SpinLock& getPublishedStateLock() noexcept { return stateLock; }
+
     /** Takes the project's global motion transform and watches for a new one. */
     void observeProject (Core::Sequencer::Project& project);
 
@@ -255,11 +260,26 @@ private:
 
     Host& host;
     LivePlayer mainPlayer;
-    // Players are only appended, never removed, so each stays at its place.
-    std::deque<LivePlayer> trackPlayers;
-    std::deque<juce::MidiBuffer> trackPlayerBuffers;
-    std::deque<std::uint32_t> trackPlayerUids;
-    mutable juce::SpinLock trackPlayersLock;
+    /** The player of one child track, with the buffer it renders into. */
+    struct TrackPlayer
+    {
+        std::uint32_t uid = 0;
+        LivePlayer player;
+        juce::MidiBuffer buffer;
+    };
+    using TrackPlayerList = std::vector<TrackPlayer*>;
+
+    /** Message thread: makes the audio thread play the list from its next block on. */
+    void publishTrackPlayers (std::unique_ptr<TrackPlayerList> list);
+    /** Audio thread, at the start of a block: the newest published list, the old one given back. */
+    void takeTrackPlayers() noexcept;
+
+    // Players are made on the message thread, only appended and freed with the engine, so each
+    // stays where it is. The audio thread plays them through an immutable list the message thread
+    // publishes, without a lock; a list is freed by the message thread once it was given back.
+    std::vector<std::unique_ptr<TrackPlayer>> ownedTrackPlayers;
+    std::atomic<TrackPlayerList*> pendingTrackPlayers {nullptr}, retiredTrackPlayers {nullptr};
+    std::atomic<TrackPlayerList*> playingTrackPlayers {new TrackPlayerList()};
     std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Project>> projectRegistration;
     std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Arrangement>>
         arrangementRegistration;

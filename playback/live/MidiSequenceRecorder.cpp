@@ -8,9 +8,10 @@ MidiSequenceRecorder::MidiSequenceRecorder (bool timesRelativeToFirstEvent) :
 {
     events.resize ((size_t) eventCapacity);
     segments.resize ((size_t) segmentCapacity);
+    startTimer (handOverPollMs);
 }
 
-MidiSequenceRecorder::~MidiSequenceRecorder() { cancelPendingUpdate(); }
+MidiSequenceRecorder::~MidiSequenceRecorder() { stopTimer(); }
 
 //==============================================================================
 void MidiSequenceRecorder::setRecording (bool on)
@@ -129,7 +130,6 @@ bool MidiSequenceRecorder::capture (const juce::MidiBuffer& midi, int numSamples
         recording.store (false);
         finishSegment();
         handOverPending.store (true);
-        triggerAsyncUpdate();
         return false;
     }
 
@@ -187,7 +187,7 @@ std::shared_ptr<juce::MidiMessageSequence> MidiSequenceRecorder::makeSequence (i
     return sequence;
 }
 
-void MidiSequenceRecorder::handleAsyncUpdate()
+void MidiSequenceRecorder::handOver()
 {
     if (!handOverPending.load())
         return;

@@ -24,7 +24,7 @@ namespace Quorel
     Threads: the getters, requestClear and setCallback on the message thread; capture,
     startRecording, finishSegment and setSegmentStart on the audio thread; setRecording on any.
 */
-class MidiSequenceRecorder : private juce::AsyncUpdater
+class MidiSequenceRecorder : private juce::Timer
 {
 public:
     struct RecordingSegment
@@ -83,8 +83,11 @@ public:
     /** Drops the newest finished segment. */
     void requestClear();
 
-    /** Hands over a finished recording now instead of on the next message loop turn. */
-    void dispatchPendingRecording() { handleUpdateNowIfNeeded(); }
+    /** Hands over a finished recording now instead of at the next poll; message thread. */
+    void dispatchPendingRecording() { handOver(); }
+
+    /** How often the message thread looks for a finished recording; the audio thread posts nothing. */
+    static constexpr int handOverPollMs = 10;
 
     /** Events dropped since the recording started because the storage was full. */
     int getDroppedEventCount() const noexcept { return droppedEvents.load(); }
@@ -105,7 +108,8 @@ private:
         int endEvent = 0;
     };
 
-    void handleAsyncUpdate() override;
+    void handOver();
+    void timerCallback() override { handOver(); }
     void applyStart() noexcept;
     void append (const juce::uint8* data, int size, double time) noexcept;
     void closeHeldNotes() noexcept;

@@ -39,9 +39,9 @@ void PerformanceBuilder::NoteList::remove (int key) noexcept
 }
 
 //==============================================================================
-PerformanceBuilder::PerformanceBuilder() = default;
+PerformanceBuilder::PerformanceBuilder() { startTimer (buildPollMs); }
 
-PerformanceBuilder::~PerformanceBuilder() { cancelPendingUpdate(); }
+PerformanceBuilder::~PerformanceBuilder() { stopTimer(); }
 
 void PerformanceBuilder::setMotionTransform (const MotionPtr& transform)
 {
@@ -67,7 +67,7 @@ void PerformanceBuilder::refresh()
     const auto transform = getMotionTransform();
     motionEffective.store (transform != nullptr && transform->isEffective());
 
-    const juce::SpinLock::ScopedLockType lock (patternLock);
+    // Only this thread touches the list, so no lock is held while sequences are freed.
     std::erase_if (retained, [] (const SequencePtr& s) { return s.use_count() == 1; });
 }
 
@@ -120,7 +120,7 @@ bool PerformanceBuilder::post (const NoteList& notes, bool keepPosition, std::ui
         request.serial = serial;
         requestPending = true;
     }
-    triggerAsyncUpdate();
+    requestWaiting.store (true);
     return true;
 }
 
@@ -135,7 +135,13 @@ std::optional<PerformanceBuilder::Pattern> PerformanceBuilder::take() noexcept
     return taken;
 }
 
-void PerformanceBuilder::handleAsyncUpdate()
+void PerformanceBuilder::timerCallback()
+{
+    if (requestWaiting.exchange (false))
+        build();
+}
+
+void PerformanceBuilder::build()
 {
     Request next;
     {
@@ -165,8 +171,9 @@ void PerformanceBuilder::handleAsyncUpdate()
     built.serial = next.serial;
     built.sequence = std::move (sequence);
 
-    const juce::SpinLock::ScopedLockType lock (patternLock);
+    // Kept here first, so the lock is held only to hand the pattern over.
     retained.push_back (built.sequence);
+    const juce::SpinLock::ScopedLockType lock (patternLock);
     pattern = std::move (built);
 }
 

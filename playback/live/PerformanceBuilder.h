@@ -24,12 +24,12 @@ namespace Quorel::Playback
     transform.
 
     The transform belongs to the message thread, which edits it, so the pattern is built there: the
-    audio thread posts the chord it holds (fixed storage, try-lock) and later takes the finished
-    sequence back the same way. A newer chord replaces one the message thread has not built yet.
-    Every sequence handed over stays referenced here until nobody else holds it, so the audio
-    thread never drops the last reference.
+    audio thread leaves the chord it holds (fixed storage, try-lock), a message-thread timer finds
+    it, and the audio thread later takes the finished sequence back the same way; it posts nothing. A newer chord
+   replaces one the message thread has not built yet. Every sequence handed over stays referenced here until nobody else
+   holds it, so the audio thread never drops the last reference.
 */
-class PerformanceBuilder : private juce::AsyncUpdater
+class PerformanceBuilder : private juce::Timer
 {
 public:
     using SequencePtr = std::shared_ptr<const juce::MidiMessageSequence>;
@@ -72,8 +72,11 @@ public:
     /** Reads again whether the transform is effective; drops sequences nobody plays any more. */
     void refresh();
 
-    /** Builds a posted chord at once instead of waiting for the message loop. */
-    void buildNow() { handleUpdateNowIfNeeded(); }
+    /** Builds a posted chord at once instead of waiting for the timer. */
+    void buildNow() { build(); }
+
+    /** How often the message thread looks for a posted chord. */
+    static constexpr int buildPollMs = 5;
 
     /** The pattern of the notes through the transform, or null when the transform leaves them
         unchanged or there are no notes. */
@@ -100,7 +103,8 @@ private:
         std::uint32_t serial = 0;
     };
 
-    void handleAsyncUpdate() override;
+    void build();
+    void timerCallback() override;
 
     mutable juce::SpinLock motionLock;
     std::weak_ptr<Core::Sequencer::MotionTransform> motion;
@@ -109,6 +113,7 @@ private:
     juce::SpinLock requestLock;
     Request request;
     bool requestPending = false;
+    std::atomic<bool> requestWaiting {false};
 
     juce::SpinLock patternLock;
     std::optional<Pattern> pattern;

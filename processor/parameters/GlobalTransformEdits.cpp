@@ -37,6 +37,12 @@ void GlobalTransformEdits::close()
     cancelPendingUpdate();
 }
 
+void GlobalTransformEdits::applyPending()
+{
+    cancelPendingUpdate();
+    handleAsyncUpdate();
+}
+
 void GlobalTransformEdits::handleAsyncUpdate()
 {
     const int count = slotCount.load();

@@ -33,6 +33,9 @@ public:
         allocation-free. An unknown slot is ignored. */
     void post (int slot, float value) noexcept;
 
+    /** Applies what is pending now rather than at the next update; message thread. */
+    void applyPending();
+
     /** Drops what is pending and applies nothing from here on; message thread. */
     void close();
 

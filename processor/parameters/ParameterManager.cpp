@@ -31,43 +31,21 @@ struct ParameterManager::Entry
     juce::Array<Listener*> listeners;
     Walk* walks = nullptr;
 
-    std::atomic<bool> queuedForAudioThread {false};
-    std::atomic<bool> queuedForCallback {false};
+    // Set on any thread when the value changed; cleared by the thread that runs the callback or
+    // tells the listeners, before it reads the value, so a later change is never missed.
+    std::atomic<bool> callbackDue {false};
+    std::atomic<bool> listenersDue {false};
+    bool callbackOnAudioThread = false;
 };
 
 //==============================================================================
-ParameterManager::EntryQueue::EntryQueue (int capacity) : fifo (capacity), slots (static_cast<size_t> (capacity)) {}
-
-void ParameterManager::EntryQueue::setCapacity (int capacity)
-{
-    fifo.setTotalSize (capacity);
-    slots.assign (static_cast<size_t> (capacity), nullptr);
-}
-
-bool ParameterManager::EntryQueue::push (Entry* entry) noexcept
-{
-    const auto scope = fifo.write (1);
-    if (scope.blockSize1 + scope.blockSize2 == 0)
-        return false;
-
-    slots[static_cast<size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)] = entry;
-    return true;
-}
-
-ParameterManager::Entry* ParameterManager::EntryQueue::pop() noexcept
-{
-    const auto scope = fifo.read (1);
-    if (scope.blockSize1 + scope.blockSize2 == 0)
-        return nullptr;
-
-    return slots[static_cast<size_t> (scope.blockSize1 > 0 ? scope.startIndex1 : scope.startIndex2)];
-}
-
-//==============================================================================
-ParameterManager::ParameterManager() : changedOffAudioThread (queueSize), changedOnAudioThread (queueSize) {}
+ParameterManager::ParameterManager() = default;
 
 ParameterManager::~ParameterManager()
 {
+    stopTimer();
+    cancelPendingUpdate();
+
     if (valueTreeState != nullptr)
     {
         valueTreeState->state.removeListener (this);
@@ -83,11 +61,6 @@ ParameterManager::~ParameterManager()
 void ParameterManager::createParameters (juce::Array<ParamData>& list, juce::AudioProcessor& processor,
                                          const juce::Identifier& stateType, juce::UndoManager* undoManager)
 {
-    // Every id sits in a queue at most once, so a ring with more slots than ids never overflows.
-    const auto capacity = juce::jmax (queueSize, list.size() + 1);
-    changedOffAudioThread.setCapacity (capacity);
-    changedOnAudioThread.setCapacity (capacity);
-
     for (const auto& record : list)
         addParam (record);
 
@@ -111,8 +84,6 @@ void ParameterManager::createParameters (juce::Array<ParamData>& list, juce::Aud
     for (const auto& record : list)
         valueTreeState->addParameterListener (record.id, this);
 
-    changedEntries.reserve (entries.size());
-
     for (const auto& [id, entry] : entries)
     {
         if (!entry->hidden)
@@ -126,6 +97,11 @@ void ParameterManager::createParameters (juce::Array<ParamData>& list, juce::Aud
 
     valueTreeState->state.addListener (this);
     list.clear();
+
+    // Every record's first callback runs with the value it starts with.
+    deliveryDue.store (true);
+    triggerAsyncUpdate();
+    startTimer (deliveryIntervalMs);
 }
 
 void ParameterManager::addParam (ParamData record)
@@ -220,9 +196,10 @@ void ParameterManager::addParam (ParamData record)
     {
         entry = std::make_unique<Entry> (record);
         entry->hidden = !record.isHostParameter;
+        entryOrder.push_back (entry.get());
     }
 
-    queueForCallback (*entry);
+    entry->callbackDue.store (true);
 }
 
 //==============================================================================
@@ -238,11 +215,6 @@ float ParameterManager::valueOf (const Entry& entry) const noexcept
         return entry.hiddenValue.load (std::memory_order_relaxed);
 
     return entry.hostValue != nullptr ? entry.hostValue->load (std::memory_order_relaxed) : 0.0f;
-}
-
-bool ParameterManager::isAudioThread() const noexcept
-{
-    return juce::Thread::getCurrentThreadId() == audioThreadId.load();
 }
 
 float ParameterManager::getValue (const juce::String& id) const
@@ -304,7 +276,6 @@ void ParameterManager::setParameterValue (const juce::String& id, float unbounde
     if (entry->hidden)
     {
         entry->hiddenValue.store (value, std::memory_order_relaxed);
-        entry->record.currentValue = value;
         announce (*entry, value);
         return;
     }
@@ -329,6 +300,14 @@ const ParamData& ParameterManager::getParamData (const juce::String& id) const
 {
     const auto* entry = find (id);
     return entry != nullptr ? entry->record : defaultRecord;
+}
+
+juce::StringArray ParameterManager::getParameterIds() const
+{
+    juce::StringArray ids;
+    for (const auto* entry : entryOrder)
+        ids.add (entry->record.id);
+    return ids;
 }
 
 juce::RangedAudioParameter* ParameterManager::getHostParameter (const juce::String& id) const
@@ -387,77 +366,91 @@ void ParameterManager::parameterChanged (const juce::String& id, float value)
 
 void ParameterManager::announce (Entry& entry, float value)
 {
+    entry.record.currentValue = value;
+    entry.callbackDue.store (true);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        const juce::ScopedLock lock (entry.listenerLock);
+        callListeners (entry, value);
 
-        struct ScopedWalk
-        {
-            explicit ScopedWalk (Entry& e) : owner (e), walk {0, e.walks} { owner.walks = &walk; }
-            ~ScopedWalk() { owner.walks = walk.outer; }
-            Entry& owner;
-            Entry::Walk walk;
-        } scoped (entry);
-
-        auto& walk = scoped.walk;
-
-        while (walk.next < entry.listeners.size())
-            entry.listeners.getUnchecked (walk.next++)->parameterChanged (entry.record.id, value);
+        if (!entry.callbackOnAudioThread)
+            triggerAsyncUpdate();
+        return;
     }
 
-    if (isAudioThread())
-    {
-        entry.record.currentValue = value;
-        queueForCallback (entry);
-    }
-    else
-    {
-        queueForAudioThread (entry);
-    }
+    // Other threads mark the change; the audio thread leaves its delivery to the timer.
+    entry.listenersDue.store (true);
+    deliveryDue.store (true);
+
+    if (juce::Thread::getCurrentThreadId() != audioThreadId.load())
+        triggerAsyncUpdate();
 }
 
-void ParameterManager::queueForAudioThread (Entry& entry)
+void ParameterManager::callListeners (Entry& entry, float value)
 {
-    if (entry.queuedForAudioThread.exchange (true))
-        return;
+    const juce::ScopedLock lock (entry.listenerLock);
 
-    // Message and host threads may all write here; the ring takes one writer at a time.
-    const juce::SpinLock::ScopedLockType lock (offAudioThreadWriterLock);
-    [[maybe_unused]] const auto pushed = changedOffAudioThread.push (&entry);
-    jassert (pushed);
+    struct ScopedWalk
+    {
+        explicit ScopedWalk (Entry& e) : owner (e), walk {0, e.walks} { owner.walks = &walk; }
+        ~ScopedWalk() { owner.walks = walk.outer; }
+        Entry& owner;
+        Entry::Walk walk;
+    } scoped (entry);
+
+    auto& walk = scoped.walk;
+
+    while (walk.next < entry.listeners.size())
+        entry.listeners.getUnchecked (walk.next++)->parameterChanged (entry.record.id, value);
 }
 
-void ParameterManager::queueForCallback (Entry& entry)
+void ParameterManager::runCallbackOnAudioThread (const juce::String& id)
 {
-    if (entry.queuedForCallback.exchange (true))
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* entry = find (id);
+    if (entry == nullptr || entry->callbackOnAudioThread)
         return;
 
-    [[maybe_unused]] const auto pushed = changedOnAudioThread.push (&entry);
-    jassert (pushed);
+    entry->callbackOnAudioThread = true;
+    audioThreadEntries.push_back (entry);
 }
 
 void ParameterManager::processPendingChanges()
 {
-    audioThreadId.exchange (juce::Thread::getCurrentThreadId());
+    audioThreadId.store (juce::Thread::getCurrentThreadId());
 
-    // The flag is cleared before the value is read, so a change made after this read queues the
-    // id again and is announced at the next block.
-    while (auto* entry = changedOffAudioThread.pop())
-    {
-        entry->queuedForAudioThread.exchange (false, std::memory_order_acq_rel);
-        announce (*entry, valueOf (*entry));
-    }
+    // A block rendered on the message thread (a test, an offline render there) delivers at once.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        deliverPendingChanges();
 
-    while (auto* entry = changedOnAudioThread.pop())
-    {
-        entry->queuedForCallback.exchange (false, std::memory_order_acq_rel);
-        changedEntries.push_back (entry);
-    }
-
-    for (auto* entry : changedEntries)
-        if (entry->record.onChange)
+    for (auto* entry : audioThreadEntries)
+        if (entry->callbackDue.exchange (false, std::memory_order_acq_rel) && entry->record.onChange)
             entry->record.onChange (valueOf (*entry));
+}
 
-    changedEntries.clear();
+void ParameterManager::deliverPendingChanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    deliveryDue.store (false);
+
+    for (auto* entry : entryOrder)
+        if (entry->listenersDue.exchange (false, std::memory_order_acq_rel))
+            callListeners (*entry, valueOf (*entry));
+
+    for (auto* entry : entryOrder)
+        if (!entry->callbackOnAudioThread && entry->callbackDue.exchange (false, std::memory_order_acq_rel)
+            && entry->record.onChange)
+            entry->record.onChange (valueOf (*entry));
+}
+
+void ParameterManager::handleAsyncUpdate() { deliverPendingChanges(); }
+
+void ParameterManager::timerCallback()
+{
+    if (deliveryDue.load())
+        deliverPendingChanges();
 }
 
 //==============================================================================

@@ -16,14 +16,24 @@ namespace Quorel::Core::Parameters
 /** Owns every parameter of the processor: host parameters published through a value-tree state,
     and hidden ones kept here and saved as "hidden_param" children of the same state tree.
 
-    Values are real (never normalised) and addressed by text id. Listeners run on the thread that
-    changed the value; a change made off the audio thread is announced again on the audio thread
-    at the next block, where each changed record's onChange runs once.
+    Values are real (never normalised) and addressed by text id, and may be set on any thread.
+
+    Listeners and change callbacks run on the message thread: a change made there reaches the
+    listeners at once, one made on another thread through an update that reads the latest value:
+    posted for a host thread, found by a message-thread timer for the audio thread (the thread that
+    runs processPendingChanges), which thus posts nothing. A record's onChange runs once per
+    delivery with the latest value, never inside the call that changed it. Only the records named by
+    runCallbackOnAudioThread run their onChange on the audio thread, in processPendingChanges; those
+    callbacks only store atomics that the audio thread reads. Nothing here posts a message, takes a
+    lock or allocates on the audio thread.
 */
-class ParameterManager : public juce::AudioProcessorValueTreeState::Listener, public juce::ValueTree::Listener
+class ParameterManager : public juce::AudioProcessorValueTreeState::Listener,
+                         public juce::ValueTree::Listener,
+                         private juce::AsyncUpdater,
+                         private juce::Timer
 {
 public:
-    /** Told of every change of one id, with the real value; may be called on the audio thread.
+    /** Told of every change of one id, with the real value; message thread only.
         Implementations remove themselves before they are destroyed. */
     class Listener
     {
@@ -32,7 +42,8 @@ public:
         virtual void parameterChanged (const juce::String& id, float value) = 0;
     };
 
-    static constexpr int queueSize = 2048;
+    /** How often changes made off the message thread are looked for. */
+    static constexpr int deliveryIntervalMs = 10;
 
     ParameterManager();
     ~ParameterManager() override;
@@ -66,6 +77,9 @@ public:
     /** The registered record (label stripped), or a default record for an unregistered id. */
     const ParamData& getParamData (const juce::String& id) const;
 
+    /** Every registered id, in registration order. */
+    juce::StringArray getParameterIds() const;
+
     /** The host parameter of a host id; null for a hidden or unregistered id. */
     juce::RangedAudioParameter* getHostParameter (const juce::String& id) const;
 
@@ -76,9 +90,20 @@ public:
     void addListener (const juce::String& id, Listener* listener);
     void removeListener (const juce::String& id, Listener* listener);
 
-    /** Announces queued changes and runs the onChange callbacks; the audio callback calls it
-        once per block. Does not allocate. */
+    /** Makes the record's onChange run on the audio thread, in processPendingChanges, instead of
+        on the message thread. Only for callbacks that store atomics; message thread, after
+        createParameters and before the first block. Unregistered ids are ignored. */
+    void runCallbackOnAudioThread (const juce::String& id);
+
+    /** Runs the audio-thread callbacks of the records changed since the last call; the audio
+        callback calls it once per block. Takes no lock, posts nothing, does not allocate. A block
+        rendered on the message thread delivers the message-thread work there first. */
     void processPendingChanges();
+
+    /** Tells the listeners of changes made off the message thread and runs the message-thread
+        callbacks that are due, each once with the latest value. Called by the manager's own
+        update and timer; message thread. */
+    void deliverPendingChanges();
 
     /** Replaces the state with a tree read from the data; returns false (and changes nothing)
         when the data holds no tree of the state's type. Message thread. */
@@ -98,7 +123,8 @@ public:
     /** The value-tree state behind the host parameters; null before createParameters. */
     juce::AudioProcessorValueTreeState* getValueTreeState() const noexcept { return valueTreeState.get(); }
 
-    /** Tells the listeners of a registered id and queues the id for its onChange. */
+    /** Tells the listeners of a registered id (at once on the message thread, later otherwise) and
+        marks its onChange as due. */
     void parameterChanged (const juce::String& id, float value) override;
 
     void valueTreeRedirected (juce::ValueTree& newTree) override;
@@ -110,38 +136,23 @@ public:
 private:
     struct Entry;
 
-    /** A single-reader ring of entries. Each entry carries a flag so that it sits in a ring at
-        most once; with more slots than ids, nothing is ever dropped. */
-    class EntryQueue
-    {
-    public:
-        explicit EntryQueue (int capacity);
-        void setCapacity (int capacity);
-        bool push (Entry* entry) noexcept;
-        Entry* pop() noexcept;
-
-    private:
-        juce::AbstractFifo fifo;
-        std::vector<Entry*> slots;
-    };
-
     void addParam (ParamData record);
     Entry* find (const juce::String& id) const noexcept;
     float valueOf (const Entry& entry) const noexcept;
     void announce (Entry& entry, float value);
-    void queueForAudioThread (Entry& entry);
-    void queueForCallback (Entry& entry);
+    void callListeners (Entry& entry, float value);
     void storeHiddenValues (juce::ValueTree& tree) const;
     void boundRestoredValues (juce::ValueTree& tree) const;
-    bool isAudioThread() const noexcept;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
 
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> hostParameters;
     std::unique_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
-    std::vector<Entry*> changedEntries;
-    EntryQueue changedOffAudioThread;
-    EntryQueue changedOnAudioThread;
-    juce::SpinLock offAudioThreadWriterLock;
     std::map<juce::String, std::unique_ptr<Entry>> entries;
+    // Registration order, for the deliveries; fixed once createParameters returns.
+    std::vector<Entry*> entryOrder;
+    std::vector<Entry*> audioThreadEntries;
+    std::atomic<bool> deliveryDue {false};
     std::atomic<juce::Thread::ThreadID> audioThreadId {nullptr};
     ParamData defaultRecord;
 

@@ -9,10 +9,8 @@
 
 /** The attachment of one parameter of the parameter manager.
 
-    The manager may report a change on any thread; observers are always told on the message
-    thread, at once for changes made there and through an asynchronous update otherwise. A change
-    made on the message thread therefore reaches observers twice: during setValue, and again after
-    the manager re-announces it at the next audio block.
+    Observers are told on the message thread, once per change the manager delivers: during setValue
+    for a change made there, at the manager's next delivery for one made on another thread.
 */
 class ParameterManagerAttachment : public Quorel::Core::Parameters::IAttachment,
                                    public Quorel::Core::Parameters::ParameterManager::Listener,

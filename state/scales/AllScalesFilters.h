@@ -17,8 +17,9 @@ namespace Quorel::State
 
     Every filter is a hidden parameter, so the filters are saved with the plug-in state; this object
     defines them, keeps the root key consistent with the selected keys, and recomputes the filtered
-    list on a 40 ms timer after a change, telling its listeners. Computation and notification run on
-    the message thread; parameter changes may arrive on any thread.
+    list on a 40 ms timer after a change, telling its listeners. Everything runs on the message
+    thread: the store delivers parameter changes there, and the root-key rule writes parameters
+    from inside that delivery.
 */
 class AllScalesFilters : private juce::Timer
 {
@@ -42,7 +43,7 @@ public:
         virtual float getValue (const juce::String& id) const = 0;
         virtual void setValue (const juce::String& id, float value) = 0;
 
-        /** The store calls filters.parameterChanged for every change of the id. */
+        /** The store calls filters.parameterChanged on the message thread for every change of the id. */
         virtual void addListener (const juce::String& id, AllScalesFilters& filters) = 0;
         virtual void removeListener (const juce::String& id, AllScalesFilters& filters) = 0;
     };
@@ -97,7 +98,7 @@ public:
         return filteredScales;
     }
 
-    /** Told of a change of one of the filter parameters. */
+    /** Told of a change of one of the filter parameters; message thread. */
     void parameterChanged (const juce::String& id, float value);
 
     /** Recomputes the list when a filter changed since the last tick. */

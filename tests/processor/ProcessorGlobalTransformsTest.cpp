@@ -34,9 +34,11 @@ std::vector<std::shared_ptr<Voicing::Transform>> globalVoicingsOf (const Project
     return found;
 }
 
-/** Runs a global record's change callback as the audio thread would, then delivers what it posted. */
+/** Runs a global record's change callback as the message thread does, then delivers what it posted.
+    The records' first callbacks, due since construction, run before it. */
 void change (PluginAudioProcessor& processor, int index, float value)
 {
+    deliverPostedCalls();
     processor.getGlobalParamSet()->getParam (index).onChange (value);
     deliverPostedCalls();
 }
@@ -187,6 +189,7 @@ TEST (ProcessorGlobalTransforms, ChangesArePostedWithoutAllocatingAndTheLatestVa
     const auto humanize =
         project.getTransformAs<Humanize::Transform> (project.createGlobalTransform<Humanize::Transform> ({})).lock();
     ASSERT_NE (humanize, nullptr);
+    deliverPostedCalls();
     processor.getUndoManager().clearUndoHistory();
     const auto& callback = processor.getGlobalParamSet()->getParam (Set::humanizeTiming).onChange;
 

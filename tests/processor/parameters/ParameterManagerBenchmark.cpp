@@ -88,6 +88,8 @@ void BM_ParameterManager_flush (benchmark::State& state)
         list.add (record);
     }
     manager.createParameters (list, processor, "benchmark_state", nullptr);
+    for (const auto& id : ids)
+        manager.runCallbackOnAudioThread (id);
 
     AudioThread audio (manager);
     audio.runBlock(); // the first block runs every record's first callback

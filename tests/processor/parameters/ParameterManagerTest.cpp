@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
-
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Quorel::Core::Parameters
@@ -87,12 +88,17 @@ protected:
         for (auto& record : list)
         {
             const auto id = record.id;
-            record.onChange = [this, id] (float value) { onChangeCalls[id].push_back (value); };
+            record.onChange = [this, id] (float value) {
+                onChangeCalls[id].push_back ({id, value, std::this_thread::get_id()});
+            };
             ids.add (id);
         }
 
         manager.createParameters (list, processor, "test_state", nullptr);
         EXPECT_TRUE (list.isEmpty());
+
+        for (const auto* id : audioThreadIds)
+            manager.runCallbackOnAudioThread (id);
 
         for (const auto& id : ids)
             manager.addListener (id, &listener);
@@ -124,7 +130,8 @@ protected:
     ParameterManager manager;
     RecordingListener listener;
     juce::StringArray ids;
-    std::map<juce::String, std::vector<float>> onChangeCalls; // written on the block thread only
+    std::map<juce::String, std::vector<Call>> onChangeCalls; // never written by two threads at once
+    static constexpr const char* audioThreadIds[] = {"host_float", "hidden_float"};
 };
 
 TEST_F (ParameterManagerTest, HostParametersFollowTheirRecords)
@@ -168,7 +175,7 @@ TEST_F (ParameterManagerTest, HostParametersFollowTheirRecords)
     EXPECT_FLOAT_EQ (manager.getParamData ("hidden_float").currentValue, 0.25f);
 }
 
-TEST_F (ParameterManagerTest, ChangeBeforeTheFirstBlockIsSeenAtOnceAndCalledBackInIt)
+TEST_F (ParameterManagerTest, FirstCallbacksRunOnTheirOwnThreadWithTheStartingValue)
 {
     const auto messageThread = std::this_thread::get_id();
 
@@ -179,76 +186,93 @@ TEST_F (ParameterManagerTest, ChangeBeforeTheFirstBlockIsSeenAtOnceAndCalledBack
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0].id, "hidden_float");
     EXPECT_EQ (calls[0].thread, messageThread);
-    EXPECT_TRUE (onChangeCalls.empty());
+    EXPECT_TRUE (onChangeCalls.empty()); // never inside the call that changed the value
 
-    runBlock();
+    std::thread::id audioThread;
+    runBlock ([&] { audioThread = std::this_thread::get_id(); });
+    EXPECT_EQ (onChangeCalls.size(), std::size (audioThreadIds));
+    manager.deliverPendingChanges();
 
-    // Every registered record gets its first callback in the first block.
+    // Every registered record gets its first callback once, on its own thread.
     for (const auto& id : ids)
-        EXPECT_EQ (onChangeCalls[id].size(), 1u) << id;
-    EXPECT_FLOAT_EQ (onChangeCalls["hidden_float"].front(), 0.5f);
-    EXPECT_FLOAT_EQ (onChangeCalls["host_int"].front(), 2.0f);
-
-    calls = listener.take();
-    ASSERT_EQ (calls.size(), 1u);
-    EXPECT_EQ (calls[0].id, "hidden_float");
-    EXPECT_FLOAT_EQ (calls[0].value, 0.5f);
-    EXPECT_NE (calls[0].thread, messageThread);
+    {
+        SCOPED_TRACE (id);
+        const auto onAudioThread =
+            std::find (std::begin (audioThreadIds), std::end (audioThreadIds), id) != std::end (audioThreadIds);
+        ASSERT_EQ (onChangeCalls[id].size(), 1u);
+        EXPECT_EQ (onChangeCalls[id].front().thread, onAudioThread ? audioThread : messageThread);
+    }
+    EXPECT_FLOAT_EQ (onChangeCalls["hidden_float"].front().value, 0.5f);
+    EXPECT_FLOAT_EQ (onChangeCalls["host_int"].front().value, 2.0f);
+    EXPECT_TRUE (listener.take().empty()); // the listeners were told once, at the change
 }
 
-TEST_F (ParameterManagerTest, ChangesOffTheAudioThreadAreAnnouncedTwiceAndCalledBackOnce)
+TEST_F (ParameterManagerTest, ChangesOnTheMessageThreadReachListenersAtOnceAndCallbacksOnce)
 {
     runBlock();
+    manager.deliverPendingChanges();
     onChangeCalls.clear();
-    listener.take();
 
-    for (const auto* id : {"hidden_float", "host_float"})
+    // An audio-thread and a message-thread callback, for a hidden and a host record each.
+    for (const auto* id : {"hidden_float", "host_float", "hidden_choice", "host_int"})
     {
         SCOPED_TRACE (id);
 
-        for (const float value : {-10.0f, -20.0f, -30.0f})
+        for (const float value : {3.0f, 1.0f, 4.0f})
             manager.setValue (id, value, true);
 
-        EXPECT_EQ (listener.take().size(), 3u);
+        const auto calls = listener.take();
+        ASSERT_EQ (calls.size(), 3u);
+        EXPECT_FLOAT_EQ (calls.back().value, 4.0f);
 
         runBlock();
+        manager.deliverPendingChanges();
 
-        const auto calls = listener.take();
-        ASSERT_EQ (calls.size(), 1u);
-        EXPECT_FLOAT_EQ (calls[0].value, -30.0f);
+        EXPECT_TRUE (listener.take().empty());
         ASSERT_EQ (onChangeCalls[id].size(), 1u);
-        EXPECT_FLOAT_EQ (onChangeCalls[id].front(), -30.0f);
-        EXPECT_FLOAT_EQ (manager.getParamData (id).currentValue, -30.0f);
+        EXPECT_FLOAT_EQ (onChangeCalls[id].front().value, 4.0f);
+        EXPECT_FLOAT_EQ (manager.getParamData (id).currentValue, 4.0f);
     }
 }
 
-TEST_F (ParameterManagerTest, AutomationInsideABlockRunsOnChangeOnceInTheNextBlock)
+TEST_F (ParameterManagerTest, AutomationOnTheAudioThreadReachesListenersOnTheMessageThread)
 {
     runBlock();
+    manager.deliverPendingChanges();
     onChangeCalls.clear();
     listener.take();
 
-    std::thread::id audioThread;
     runBlock (
         [&]
         {
-            audioThread = std::this_thread::get_id();
-            auto* parameter = manager.getHostParameter ("host_float");
-            for (const float value : {0.0f, -6.0f, 6.0f})
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            for (const auto* id : {"host_float", "host_int"})
+            {
+                auto* parameter = manager.getHostParameter (id);
+                for (const float value : {0.0f, 6.0f, 5.0f})
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            }
         });
 
-    const auto calls = listener.take();
-    ASSERT_EQ (calls.size(), 3u);
-    for (const auto& call : calls)
-        EXPECT_EQ (call.thread, audioThread);
+    EXPECT_TRUE (listener.take().empty());
     EXPECT_TRUE (onChangeCalls.empty());
 
-    runBlock();
+    manager.deliverPendingChanges();
 
+    // One call per id, with the latest value, on the message thread.
+    const auto calls = listener.take();
+    ASSERT_EQ (calls.size(), 2u);
+    for (const auto& call : calls)
+    {
+        EXPECT_FLOAT_EQ (call.value, 5.0f);
+        EXPECT_EQ (call.thread, std::this_thread::get_id());
+    }
+    ASSERT_EQ (onChangeCalls["host_int"].size(), 1u);
+    EXPECT_TRUE (onChangeCalls["host_float"].empty());
+
+    runBlock();
     ASSERT_EQ (onChangeCalls["host_float"].size(), 1u);
-    EXPECT_FLOAT_EQ (onChangeCalls["host_float"].front(), 6.0f);
-    EXPECT_TRUE (listener.take().empty()); // changes made on the audio thread are not announced again
+    EXPECT_FLOAT_EQ (onChangeCalls["host_float"].front().value, 5.0f);
+    EXPECT_EQ (onChangeCalls["host_int"].size(), 1u);
 }
 
 TEST_F (ParameterManagerTest, ValueAlternativesAndSnapping)
@@ -500,10 +524,11 @@ TEST_F (ParameterManagerStateTest, RestoredValuesAreFiniteAndInsideTheirRange)
         EXPECT_FLOAT_EQ (manager.getValue (c.id), c.expected);
 
         runBlock();
+        manager.deliverPendingChanges();
         if (manager.getValue (c.id) != 1.0f)
         {
             ASSERT_FALSE (onChangeCalls[c.id].empty());
-            EXPECT_FLOAT_EQ (onChangeCalls[c.id].back(), c.expected);
+            EXPECT_FLOAT_EQ (onChangeCalls[c.id].back().value, c.expected);
         }
     }
 }
@@ -559,6 +584,8 @@ protected:
         }
 
         manager.createParameters (list, processor, "test_state", nullptr);
+        for (int i = 0; i < count; ++i)
+            manager.runCallbackOnAudioThread ("hidden_" + juce::String (i));
         runOnOtherThread ([this] { manager.processPendingChanges(); });
         std::fill (calls.begin(), calls.end(), 0);
     }

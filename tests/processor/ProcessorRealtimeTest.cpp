@@ -1,0 +1,301 @@
+#include "processor/PluginAudioProcessor.h"
+
+#include "playback/engine/PlaybackEngine.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/live/LivePlaybackEngine.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/PostCounter.h"
+#include "tests/support/ScopedStandaloneFactory.h"
+#include "transforms/motion/Arpeggio.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+constexpr int blockSize = 512;
+constexpr double rate = 48000.0;
+constexpr auto quiet = Core::Sequencer::ActionContext::notifyOnly();
+
+/** A standalone processor playing 16 tracks of 32 clips of eight notes, rendered on a thread that
+    is not the message thread, as a host's audio thread renders. */
+struct RealtimeSession
+{
+    RealtimeSession()
+    {
+        {
+            const Testing::ScopedStandaloneFactory standalone;
+            processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+        }
+        processor->prepareToPlay (rate, blockSize);
+        midi.ensureSize (4096);
+
+        auto& main = *processor->getMainArrangement();
+        for (int t = 0; t < 16; ++t)
+        {
+            const auto track = main.getTrack (main.createTrack ({false, "Track " + std::to_string (t)}, quiet));
+            for (int c = 0; c < 32; ++c)
+            {
+                const auto clip = main.getClip (main.createNoteSequenceClip ("Clip", false, quiet));
+                for (int n = 0; n < 8; ++n)
+                    clip->getNoteSequence()->createNote (
+                        {(std::uint8_t) (48 + (n * 5 + c) % 36), 100, n * 480.0, 480.0}, quiet);
+                track->attachClip (clip->getUid(), c * 3840.0, 3840.0, quiet);
+                if (t == 0 && c == 0)
+                    previewClipUid = clip->getUid();
+            }
+        }
+        dispatch();
+    }
+
+    /** Runs what the processor posted or polls for on the message thread. */
+    void dispatch()
+    {
+        processor->getParameterManager().deliverPendingChanges();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    struct Counts
+    {
+        long allocations = 0, posts = 0;
+    };
+
+    /** Renders blocks on another thread; beforeEach runs there before each block, counted too. */
+    Counts render (int blocks, const std::function<void (int)>& beforeEach = {})
+    {
+        Counts counts;
+        std::thread audio (
+            [&]
+            {
+                const Testing::ScopedAllocationCounter allocations;
+                const Testing::ScopedPostCounter posts;
+                for (int block = 0; block < blocks; ++block)
+                {
+                    if (beforeEach)
+                        beforeEach (block);
+                    buffer.clear();
+                    processor->processBlock (buffer, midi);
+                    midi.clear();
+                }
+                counts = {allocations.getCount(), posts.getCount()};
+            });
+        audio.join();
+        return counts;
+    }
+
+    /** Another legal value of the record, so that setting it is a change. */
+    float otherValue (const juce::String& id) const
+    {
+        auto& parameters = processor->getParameterManager();
+        const auto& record = parameters.getParamData (id);
+        const auto value = parameters.getValue (id);
+        const auto& range = record.range;
+        if (range.interval > 0.0f || record.type != Core::Parameters::ParamData::Type::Float)
+            return value + 1.0f <= range.end ? value + 1.0f : range.start;
+        return range.start + (range.end - range.start) * (value == range.start ? 0.5f : 0.0f);
+    }
+
+    std::unique_ptr<PluginAudioProcessor> processor;
+    juce::AudioBuffer<float> buffer {2, blockSize};
+    juce::MidiBuffer midi;
+    std::uint32_t previewClipUid = 0;
+};
+
+void expectNone (const RealtimeSession::Counts& counts)
+{
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.posts, 0);
+}
+
+TEST (ProcessorRealtimeTest, TheCountersSeeWhatTheyCount)
+{
+    long allocations = 0, posts = 0;
+    std::thread other (
+        [&]
+        {
+            const Testing::ScopedAllocationCounter allocationCounter;
+            const Testing::ScopedPostCounter postCounter;
+            juce::MessageManager::callAsync ([] {});
+            allocations = allocationCounter.getCount();
+            posts = postCounter.getCount();
+        });
+    other.join();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    EXPECT_GE (allocations, 1);
+    EXPECT_GE (posts, 1);
+}
+
+// Each row changes something on the message thread, lets the message thread catch up, then renders
+// blocks that must neither allocate nor post.
+TEST (ProcessorRealtimeTest, BlocksNeitherAllocateNorPostWhateverTheMessageThreadDid)
+{
+    RealtimeSession session;
+    auto& processor = *session.processor;
+    auto& parameters = processor.getParameterManager();
+
+    const auto set = [&parameters] (const char* id, float value)
+    { parameters.setValue (id, Core::Parameters::AttachmentValue (value), true); };
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+
+    const Row rows[] = {
+        {"first blocks", [] {}},
+        {"restore", [&] { processor.setStateInformation (blob.getData(), (int) blob.getSize()); }},
+        {"transport running", [&] { processor.startTransport(); }},
+        {"main tab change", [&] { set ("main_tabs", 1.0f); }},
+        {"create mode change", [&] { set ("create_mode", 1.0f); }},
+        {"all-scales key filter toggle", [&] { set ("is_key_selected0", 1.0f); }},
+        {"second key filter toggle", [&] { set ("is_key_selected4", 1.0f); }},
+        {"default velocity change", [&] { set ("globalPlayback_defaultVelocity", 90.0f); }},
+        {"clip preview",
+         [&]
+         {
+             processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(),
+                                                         session.previewClipUid, false);
+         }},
+        {"live input through the global motion",
+         [&]
+         {
+             processor.getProject()->createGlobalTransform<Core::Sequencer::Arpeggio::Transform> (quiet);
+             processor.getLivePlaybackEngine().publishNow();
+         }},
+        {"capture and recording",
+         [&]
+         {
+             set ("capture_midi", 1.0f);
+             set ("detect_rec", 1.0f);
+             processor.armRecording (processor.getMainArrangement()->getMasterTrack()->getId());
+         }},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        row.change();
+        session.dispatch();
+        session.dispatch();
+
+        // Live input: a chord held over the blocks.
+        const auto counts =
+            session.render (8,
+                            [&session] (int block)
+                            {
+                                if (block == 0)
+                                    for (const int key : {60, 64, 67})
+                                        session.midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+                                if (block == 6)
+                                    for (const int key : {60, 64, 67})
+                                        session.midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+                            });
+        expectNone (counts);
+    }
+}
+
+TEST (ProcessorRealtimeTest, EveryParameterChangedOnEitherThreadLeavesBlocksFreeOfAllocationsAndPosts)
+{
+    RealtimeSession session;
+    auto& parameters = session.processor->getParameterManager();
+    session.processor->startTransport();
+    session.render (2);
+    session.dispatch();
+
+    const auto ids = parameters.getParameterIds();
+    ASSERT_GT (ids.size(), 100);
+
+    // As the editor changes them: on the message thread, then blocks.
+    for (const auto& id : ids)
+    {
+        SCOPED_TRACE (id.toStdString());
+        parameters.setParameterValue (id, session.otherValue (id), true);
+        session.dispatch();
+        expectNone (session.render (2));
+    }
+
+    // As a host automates: on the audio thread (once it has run a block), counted with the blocks.
+    std::vector<std::pair<juce::String, float>> changes;
+    for (const auto& id : ids)
+        changes.emplace_back (id, session.otherValue (id));
+
+    for (const auto& [id, value] : changes)
+    {
+        SCOPED_TRACE (id.toStdString());
+        const auto automated = session.render (3,
+                                               [&, &changeId = id, changeValue = value] (int block)
+                                               {
+                                                   if (block == 1)
+                                                       parameters.setParameterValue (changeId, changeValue, true);
+                                               });
+        expectNone (automated);
+        session.dispatch();
+        expectNone (session.render (2));
+    }
+}
+
+// Each lock the audio thread meets is held on the message thread while blocks render on another
+// thread: the blocks must finish without it.
+TEST (ProcessorRealtimeTest, BlocksCompleteWhileTheMessageThreadHoldsTheLocksTheyMeet)
+{
+    RealtimeSession session;
+    auto& processor = *session.processor;
+    processor.startTransport();
+    processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(), session.previewClipUid,
+                                                false);
+    session.render (4);
+
+    const auto engines = processor.getPlaybackEngineManager();
+    ASSERT_NE (engines, nullptr);
+    auto* engine = engines->getEngineForTrack (processor.getMainArrangement()->getTracks().back()->getUid());
+    ASSERT_NE (engine, nullptr);
+    auto& live = processor.getLivePlaybackEngine();
+
+    struct Row
+    {
+        const char* name;
+        juce::SpinLock& lock;
+    };
+
+    const Row rows[] = {
+        {"engine list", engines->getEngineListLock()},          {"engine render", engine->getRenderLock()},
+        {"engine instrument", engine->getInstrumentLock()},     {"live requests", live.getRequestLock()},
+        {"live published state", live.getPublishedStateLock()},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        std::future<void> rendered;
+        bool completed = false;
+        {
+            const juce::SpinLock::ScopedLockType held (row.lock);
+            rendered = std::async (std::launch::async, [&session] { session.render (4); });
+            completed = rendered.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+        }
+        rendered.wait();
+        EXPECT_TRUE (completed);
+    }
+}
+
+} // namespace
+} // namespace Quorel::Plugin
