@@ -370,11 +370,39 @@ void TrackComponent::addClipUnderMasterChord()
         return;
 
     const ActionContext ctx;
-    const auto uid = arrangement.createNoteSequenceClip ("", false, ctx);
+    auto& project = arrangement.getProject();
+    std::string name;
+    unsigned int transformUid = 0;
+
+    // A track with a transform template gives each new clip a transform of the template's kind,
+    // and the clip takes that transform's name.
+    if (const auto& factory = shown->getDefaultTransformFactoryDocument(); factory.has_value())
+    {
+        const auto* prototype = factory->getOptional<Core::Sequencer::SerializedData> ("transforms");
+        const auto kind = prototype != nullptr ? prototype->get<std::string> ("transformType", {}) : std::string();
+
+        if (!kind.empty())
+            transformUid = project.createTransform (kind, arrangement.shouldSerialize(), ctx);
+
+        if (const auto transform = project.getTransform (transformUid).lock())
+        {
+            // The new transform takes the template's settings.
+            if (const auto* settings = prototype->getOptional<Core::Sequencer::SerializedData> ("properties"))
+                if (const auto link = transform->getProperties().deserialize (*settings))
+                    link();
+
+            name = transform->getProperties().get<std::string> ("name", {});
+        }
+    }
+
+    const auto uid = arrangement.createNoteSequenceClip (name, false, ctx);
     const auto clip = arrangement.getClip (uid);
 
     if (clip == nullptr || clip->getNoteSequence() == nullptr)
         return;
+
+    if (transformUid != 0)
+        clip->getNoteSequence()->attachTransform (transformUid, ctx);
 
     shown->attachClip (uid, master->getClipStart (chordUid), master->getClipLength (chordUid), ctx);
 

@@ -184,6 +184,25 @@ TEST_F (TrackComponentTest, AClickUnderAMasterChordAddsAClipOfTheChordsSpan)
     EXPECT_TRUE (masterLane->getAddClipArea().isEmpty()) << "a master lane never offers one";
 }
 
+TEST_F (TrackComponentTest, AClipAddedOnATrackWithATemplateTakesItsTransformAndName)
+{
+    Document properties;
+    properties.set ("name", std::string ("Arp Up"));
+    Document prototype;
+    prototype.set ("transformType", std::string ("arpeggioTransform"));
+    prototype.set ("properties", std::move (properties));
+    Document factory;
+    factory.set ("transforms", std::move (prototype));
+    fixture.keys()->setDefaultTransformFactoryDocument (std::move (factory));
+    fixture.addChord (fixture.main(), *fixture.master(), bar, bar, {60, 64, 67});
+
+    lane->mouseMove (at (*lane, 100.0f));
+    lane->mouseDown (at (*lane, 100.0f));
+    EXPECT_EQ (spans (*fixture.keys()), "Arp Up1:1");
+    const auto clip = fixture.main().getClip (fixture.keys()->getClipUids().front());
+    EXPECT_NE (clip->getNoteSequence()->getAttachedMotionTransform (false).lock(), nullptr);
+}
+
 TEST_F (TrackComponentTest, TheCutToolSplitsStrictlyInsideAtTheGrid)
 {
     const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 2 * bar);
