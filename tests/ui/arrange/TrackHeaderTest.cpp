@@ -247,5 +247,19 @@ TEST_F (TrackHeaderTest, ArmAndRecordDriveTheTrackRecorder)
     EXPECT_FALSE (makeHeader (fixture.master())->getArmToggle().isVisible()) << "only user tracks record";
 }
 
+TEST_F (TrackHeaderTest, ASelectedHeaderShowsItsBarAndLines)
+{
+    const auto header = makeHeader (fixture.keys());
+    auto image = header->createComponentSnapshot (header->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (2, 30), juce::Colours::transparentBlack);
+    EXPECT_EQ (image.getPixelAt (80, 54), juce::Colours::black) << "an unselected header ends in a black line";
+
+    selectedTrack.setSelectedItem (fixture.keys());
+    image = header->createComponentSnapshot (header->getLocalBounds(), true, 1.0f);
+    EXPECT_EQ (image.getPixelAt (2, 30), juce::Colour (0xFF5EADB2));
+    EXPECT_EQ (image.getPixelAt (80, 54), juce::Colour (0xFF396B6E));
+    EXPECT_EQ (image.getPixelAt (169, 30), juce::Colours::black);
+}
+
 } // namespace
 } // namespace Quorel::UI::Layout
