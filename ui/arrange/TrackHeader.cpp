@@ -164,7 +164,7 @@ TrackHeader::TrackHeader (Plugin::PluginAudioProcessor& processorToUse, const Tr
 
     menuButton.onClick = [this]
     {
-        if (const auto shown = track.lock())
+        if (const auto shown = liveTrack())
             createPopUpMenu (shown->isMaster());
     };
 
@@ -190,21 +190,33 @@ TrackHeader::~TrackHeader()
     recordFader.reset();
 }
 
+TrackHeader::TrackPtr TrackHeader::liveTrack() const
+{
+    // The selection mix-in keeps the track object alive; a deleted track is no longer in its
+    // arrangement and counts as gone.
+    auto shown = track.lock();
+
+    if (shown == nullptr || shown->getArrangement().getTrack (shown->getUid()) != shown)
+        return {};
+
+    return shown;
+}
+
 bool TrackHeader::isMasterTrack() const
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
     return shown != nullptr && shown->isMaster();
 }
 
 bool TrackHeader::isUserTrack() const
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
     return shown != nullptr && shown->isDetached();
 }
 
 bool TrackHeader::hasEmptySpaces() const
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr)
         return false;
@@ -244,7 +256,7 @@ void TrackHeader::resized()
 
 void TrackHeader::paint (juce::Graphics& g)
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr)
         return;
@@ -323,7 +335,7 @@ void TrackHeader::mouseDown (const juce::MouseEvent& event)
 
 void TrackHeader::mouseDrag (const juce::MouseEvent& event)
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr || isDragging || shown->isMaster())
         return;
@@ -347,7 +359,7 @@ void TrackHeader::mouseUp (const juce::MouseEvent& event)
     if (dynamic_cast<Components::ClipComponent*> (event.originalComponent) != nullptr)
         return;
 
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
     const bool clicked = !event.mouseWasDraggedSinceMouseDown();
 
     if (clicked && !event.mods.isShiftDown() && !event.mods.isCtrlDown() && selectedClips != nullptr)
@@ -361,7 +373,7 @@ void TrackHeader::mouseUp (const juce::MouseEvent& event)
 
 void TrackHeader::mouseDoubleClick (const juce::MouseEvent& event)
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr || shown->isMaster() || event.eventComponent != this || event.mods.isRightButtonDown())
         return;
@@ -392,7 +404,7 @@ void TrackHeader::onRunningStateChanged (bool playing)
 
 void TrackHeader::timerCallback()
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr || !armFader.has_value())
         return;
@@ -409,7 +421,7 @@ void TrackHeader::timerCallback()
 
 void TrackHeader::armClicked()
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (shown == nullptr)
         return;
@@ -424,7 +436,7 @@ void TrackHeader::armClicked()
 juce::PopupMenu TrackHeader::buildPopUpMenu (bool isMaster) const
 {
     juce::PopupMenu menu;
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (isMaster)
     {
@@ -497,7 +509,7 @@ void TrackHeader::createPopUpMenu (bool isMaster)
 
 void TrackHeader::handleMenu (int result)
 {
-    const auto shown = track.lock();
+    const auto shown = liveTrack();
 
     if (result <= 0 || shown == nullptr)
         return;

@@ -112,6 +112,8 @@ public:
     void timerCallback() override;
 
 private:
+    /** The track while it is still in its arrangement, else empty. */
+    TrackPtr liveTrack() const;
     void armClicked();
     void handleLead();
     void handleFollow();

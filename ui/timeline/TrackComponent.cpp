@@ -580,9 +580,16 @@ void TrackComponent::mouseUp (const juce::MouseEvent& event)
 
 void TrackComponent::endEdgeDrag()
 {
+    // Neighbours the edge passed over are off every track: delete them with the gesture, so that
+    // no orphan clip stays in the arrangement.
     if (edgeDragging)
+    {
         if (const auto shown = getTrack())
+        {
+            shown->getArrangement().cleanupUnusedClips (ActionContext {});
             shown->getArrangement().cleanupEmptyScenes (ActionContext {});
+        }
+    }
 
     edgeDragStartX = 0.0f;
     edgeDragging = false;

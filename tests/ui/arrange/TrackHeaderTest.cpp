@@ -182,7 +182,10 @@ TEST_F (TrackHeaderTest, SelectAllDeleteAndClearWorkOnTheModel)
     const auto keysUid = fixture.keys()->getUid();
     user->handleMenu (TrackHeader::deleteTrackId);
     EXPECT_EQ (fixture.main().getTrack (keysUid), nullptr);
-    user->handleMenu (TrackHeader::selectAllId); // the track is gone: nothing happens
+    clips.clearSelection (true);
+    user->handleMenu (TrackHeader::selectAllId);
+    EXPECT_TRUE (clips.getSelection().empty()) << "a header of a deleted track does nothing";
+    EXPECT_EQ (itemsOf (user->buildPopUpMenu (false)).contains ("Remove Empty Spaces"), false);
 }
 
 TEST_F (TrackHeaderTest, ARenameToABlankNameKeepsTheOldOne)

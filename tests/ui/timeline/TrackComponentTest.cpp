@@ -258,7 +258,10 @@ TEST_F (TrackComponentTest, ASingleEdgeDragPushesAndRestoresItsNeighbourInOneSte
         }
     }
 
-    EXPECT_NE (b, nullptr);
+    undo().redo(); // the full pass again
+    EXPECT_EQ (fixture.main().getClip (b->getUid()), nullptr) << "a neighbour passed over is deleted, not orphaned";
+    undo().undo();
+    EXPECT_EQ (spans (*fixture.keys()), "a0:1 b1:2");
 }
 
 TEST_F (TrackComponentTest, SeveralSelectedClipsStopAtTheirNeighboursAndAtOneGridCell)
