@@ -434,6 +434,43 @@ TEST_F (TrackDropTest, SwapInsertAndPlaceEachAreOneUndoStep)
     }
 }
 
+TEST_F (TrackDropTest, AMoveAcrossTracksKeepsEachClipOnItsTrackAndTheSelection)
+{
+    auto bass = fixture.main().getTrack (fixture.main().createTrack ({false, "Bass"}, ActionContext::notifyOnly()));
+    const auto a = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, bar, {60}, "a");
+    const auto c = fixture.addClip (fixture.main(), *bass, bar, bar, {40}, "c");
+    selection.addItem (a, false);
+    selection.addItem (c, true);
+
+    drop (a, 240); // three bars later
+    EXPECT_EQ (spans (*fixture.keys()), "a3:1");
+    EXPECT_EQ (spans (*bass), "c4:1");
+    EXPECT_EQ (selection.getSelection(), (std::set<ClipPtr> {a, c}));
+    EXPECT_EQ (undo().getUndoDescription(), "TrackComponent::clipDropped");
+}
+
+TEST_F (TrackDropTest, ThePreviewMarksWhereTheDropWouldGo)
+{
+    const auto a = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, bar);
+    fixture.addClip (fixture.main(), *fixture.keys(), 2 * bar, 2 * bar);
+    selection.addItem (a, true);
+    const auto white = [this] (int x, int y) {
+        return lane->createComponentSnapshot (lane->getLocalBounds(), true, 1.0f).getPixelAt (x, y).getBrightness()
+               > 0.8f;
+    };
+
+    lane->itemDragEnter (details (a, 160));
+    lane->itemDragMove (details (a, 160));
+    EXPECT_TRUE (white (160, 40)) << "an insert draws its marker at the grid line";
+
+    lane->itemDragMove (details (a, 235));
+    EXPECT_TRUE (white (161, 40)) << "a swap outlines the target box";
+    EXPECT_FALSE (white (240, 40));
+
+    lane->itemDragExit (details (a, 235));
+    EXPECT_FALSE (white (161, 40));
+}
+
 TEST_F (TrackDropTest, ClipsFromAnotherArrangementBecomeOneBarEachWithTheDefaultVelocity)
 {
     auto& other = *fixture.processor().getChordSetArrangement();
