@@ -250,6 +250,19 @@ TEST_F (TrackHeaderTest, ArmAndRecordDriveTheTrackRecorder)
     EXPECT_FALSE (makeHeader (fixture.master())->getArmToggle().isVisible()) << "only user tracks record";
 }
 
+TEST_F (TrackHeaderTest, TheLinkToggleBindsTheMainTrackZoneOrTheTrack)
+{
+    const auto master = makeHeader (fixture.master());
+    const auto user = makeHeader (fixture.keys());
+    EXPECT_EQ (master->getLinkToggle().getTooltip(), "Bind Incoming MIDI notes to the Main Track chords");
+
+    master->getLinkToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (fixture.preview.bindZone(), 4) << "the master header selects the zone \"MainTrack\"";
+
+    user->getLinkToggle().setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (fixture.processor().getBindModel().isTrackBound (fixture.keys()->getUid()));
+}
+
 TEST_F (TrackHeaderTest, ASelectedHeaderShowsItsBarAndLines)
 {
     const auto header = makeHeader (fixture.keys());
