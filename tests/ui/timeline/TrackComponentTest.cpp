@@ -542,7 +542,38 @@ TEST_F (TrackDropTest, AnExternalDropBuildsAClipFromTheRecording)
 
     const auto before = document();
     lane->itemDropped (details (nullptr, 10, true));
-    EXPECT_TRUE (document() == before) << "without a recording nothing is created";
+    EXPECT_EQ (firstDifference (document(), before), "") << "without a recording nothing is created";
+
+    // Half a beat of C4 and a quarter of E4 after it, captured as the audio thread would.
+    auto& capture = fixture.processor().getMidiCapture();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 60), 12000);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 70), 12000);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 64), 18000);
+    ASSERT_TRUE (capture.startRecording());
+    ASSERT_TRUE (capture.capture (midi, 24000));
+    capture.setRecording (false);
+    capture.capture ({}, 512);
+    capture.dispatchPendingRecording();
+    ASSERT_NE (fixture.processor().getRecording(), nullptr);
+
+    fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 960.0);
+    lane->itemDropped (details (nullptr, 10, true));
+    EXPECT_EQ (spans (*fixture.keys()), "clip0:0.25 imported0.25:0.1875");
+    EXPECT_EQ (undo().getUndoDescription(), "TrackComponent::itemDropped");
+
+    const auto imported = fixture.main().getClip (fixture.keys()->getClipUids().back());
+    const auto* sequence = imported->getNoteSequence();
+    ASSERT_NE (sequence, nullptr);
+    EXPECT_TRUE (sequence->isDetached());
+    juce::StringArray notes;
+
+    for (const auto& note : sequence->getSortedNotes())
+        notes.add (juce::String (note->key) + "@" + juce::String (note->start) + "+" + juce::String (note->length) + "v"
+                   + juce::String (note->velocity));
+
+    EXPECT_EQ (notes.joinIntoString (" "), "60@0+480v90 64@480+240v70");
 }
 
 } // namespace
