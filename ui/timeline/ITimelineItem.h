@@ -9,6 +9,8 @@ class ITimelineItem
 {
 public:
     explicit ITimelineItem (ITimeline& timelineToUse) : timeline (&timelineToUse) {}
+    /** An item that may have no timeline yet: it then draws and does nothing. */
+    explicit ITimelineItem (ITimeline* timelineToUse) : timeline (timelineToUse) {}
     virtual ~ITimelineItem() = default;
 
     virtual double getLengthInTicks() { return 0.0; }

@@ -1,0 +1,85 @@
+#include "ui/timeline/TrackComponent.h"
+#include "ui/timeline/TrackViewComponent.h"
+
+#include "tests/ui/timeline/TrackViewGallery.h"
+#include "tests/ui/widgets/PreviewProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using Quorel::Core::Sequencer::ActionContext;
+
+juce::MouseEvent pressOn (juce::Component& component, juce::Point<float> position, bool dragged)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
+                             juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                             &component, now, position, now, 1, dragged);
+}
+
+// The main track of a session (64 one-bar chords) scrolled by one view width and repainted at
+// 1,290 x 60; 256 clips is the stress size.
+void BM_TrackView_scroll (benchmark::State& state)
+{
+    Quorel::UI::Testing::TrackViewGallery gallery;
+    gallery.fillTrack ((int) state.range (0));
+    auto& view = gallery.getView();
+    auto& viewport = *view.getViewport();
+    juce::Image image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+    const auto maximum = std::max (1, view.getTrackComponent()->getWidth() - view.getWidth());
+    int x = 0;
+
+    for (auto _ : state)
+    {
+        x = (x + view.getWidth()) % maximum;
+        viewport.setViewPosition (x, 0);
+        juce::Graphics g (image);
+        view.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+
+BENCHMARK (BM_TrackView_scroll)->Arg (64)->Arg (256)->Unit (benchmark::kMillisecond);
+
+// One drag step of a right edge while the given number of clips is selected: every selected clip
+// is resized in the one open gesture.
+void BM_TrackLane_resizeClips (benchmark::State& state)
+{
+    Quorel::UI::Testing::PreviewProcessor preview;
+    auto& processor = *preview.processor;
+    auto& main = *processor.getMainArrangement();
+    const auto keys = main.getTrack (preview.keysUid);
+    auto& selection = processor.getClipSelection();
+    const auto count = (int) state.range (0);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto uid = main.createClip ({Quorel::Core::Sequencer::Clip::noteSequenceContent, "clip"}, {false, false},
+                                          ActionContext::allClear());
+        main.getClip (uid)->getNoteSequence()->createNote ({60, 100, 0.0, 960.0}, {false, true, true, false});
+        keys->attachClip (uid, 3.0 * 3840.0 * i, 3840.0, ActionContext::notifyOnly());
+        selection.addItem (main.getClip (uid), false);
+    }
+
+    Quorel::UI::Base::TrackViewComponent view (processor, keys, &selection, 0.0f, false);
+    view.setBounds (0, 0, 1290, 60);
+    auto& lane = *view.getTrackComponent();
+    auto& handle = lane.getClipComponents().front()->getRightResizer();
+    lane.mouseDown (pressOn (handle, {0.0f, 10.0f}, false));
+    const auto x0 = (float) lane.getLocalPoint (&handle, juce::Point<int>()).x;
+    bool out = false;
+
+    for (auto _ : state)
+    {
+        out = !out;
+        lane.mouseDrag (pressOn (lane, {x0 + (out ? 80.0f : 0.0f), 10.0f}, true));
+    }
+
+    lane.mouseUp (pressOn (handle, {0.0f, 10.0f}, true));
+    selection.clearSelection (false);
+}
+
+BENCHMARK (BM_TrackLane_resizeClips)->Arg (8)->Arg (64)->Unit (benchmark::kMillisecond);
+
+} // namespace
