@@ -118,7 +118,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
         parameterManager.addListener (id, &bindPageListener);
     parameterManager.addListener (Ids::chordSetLock, &chordSetLockUpdate);
 
-    getStateInformation (defaultSnapshot);
+    writeState (defaultSnapshot);
 
     arrangementAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
@@ -854,9 +854,19 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // A host may save from its own thread: the lock keeps a restore on the message thread from
-    // replacing the models while they are written.
-    const juce::ScopedLock lock (stateLock);
+    // The audio thread renders on while a session is saved. A save from a host thread holds the
+    // message thread between two of its messages, so that neither a restore nor an edit runs while
+    // the models are written.
+    std::optional<juce::MessageManagerLock> messageThread;
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        messageThread.emplace();
+
+    writeState (destData);
+}
+
+void PluginAudioProcessor::writeState (juce::MemoryBlock& destData)
+{
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);
 
     if (parameterManager.getValueTreeState() == nullptr)

@@ -436,6 +436,8 @@ private:
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
     void mixInputForAnalysis (const juce::AudioBuffer<float>&) noexcept;
+    /** Writes the state blob; the caller keeps restores and edits away. */
+    void writeState (juce::MemoryBlock& destData);
     void deserialize (const juce::MemoryBlock& state, bool wasResetting);
     void handleAsyncUpdate() override;
     void writeSequencerState (juce::ValueTree& state);

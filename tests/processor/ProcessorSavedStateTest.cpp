@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -363,28 +362,6 @@ TEST (ProcessorSavedState, TheEditorAndTheObserversAreToldUnderTheLockOnce)
     observed.log.entries.clear();
     restore (processor, blob);
     EXPECT_EQ (observed.log.entries, std::vector<std::string> {"observer locked"});
-}
-
-TEST (ProcessorSavedState, ASaveWaitsForARestoreHoldingTheLock)
-{
-    PluginAudioProcessor processor (Edition::midi());
-    std::atomic<bool> saved {false};
-    juce::MemoryBlock blob;
-    std::thread host;
-    {
-        const juce::ScopedLock restoring (processor.getStateLock());
-        host = std::thread (
-            [&]
-            {
-                processor.getStateInformation (blob);
-                saved = true;
-            });
-        std::this_thread::sleep_for (std::chrono::milliseconds (100));
-        EXPECT_FALSE (saved.load());
-    }
-    host.join();
-    EXPECT_TRUE (saved.load());
-    EXPECT_TRUE (treeOf (blob).hasType ("quorel3_state"));
 }
 
 //==============================================================================
