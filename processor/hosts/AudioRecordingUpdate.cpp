@@ -1,0 +1,11 @@
+#include "processor/hosts/AudioRecordingUpdate.h"
+
+#include "processor/PluginAudioProcessor.h"
+#include "processor/hosts/DetectionSwitches.h"
+
+namespace Quorel::Plugin
+{
+
+void AudioRecordingUpdate::handleAsyncUpdate() { processor.getAudioAnalyser().updateRecording (switches); }
+
+} // namespace Quorel::Plugin

@@ -1,0 +1,17 @@
+#include "processor/hosts/ChordLengthUpdate.h"
+
+#include "processor/PluginAudioProcessor.h"
+#include "processor/hosts/BrowseTrackManagers.h"
+
+namespace Quorel::Plugin
+{
+
+void ChordLengthUpdate::handleAsyncUpdate()
+{
+    browseTracks.setChordLength (static_cast<float> (processor.getChordPreviewDurationBeats()));
+
+    if (const auto sections = processor.getCreateArrangementManager())
+        sections->chordDurationChanged();
+}
+
+} // namespace Quorel::Plugin
