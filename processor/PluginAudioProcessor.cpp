@@ -1,14 +1,29 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "detection/DetectionChordSetManager.h"
+#include "detection/audio/AudioAnalyserImpl.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/hosting/PluginManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundBankLibrary.h"
+#include "playback/sampler/SoundManager.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/export/MidiFileExport.h"
 #include "processor/hosts/CreateViewZones.h"
 #include "processor/hosts/ParameterCallbacks.h"
+#include "processor/parameters/GlobalParamSet.h"
+#include "processor/parameters/GlobalTransformEdits.h"
+#include "processor/parameters/ProcessorParameters.h"
 #include "processor/preferences/DataFolders.h"
+#include "processor/preferences/FavoritesManager.h"
 #include "processor/presets/ChordSetFiles.h"
+#include "processor/presets/PresetManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "state/create/CreateArrangementManager.h"
+#include "state/scales/AllScalesFilters.h"
+#include "state/suggest/Model.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/core/ChordTypeData.h"
 #include "theory/core/ChordsData.h"
@@ -56,6 +71,7 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
 PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse) :
     juce::AudioProcessor (makeBusesProperties (editionToUse)), edition (editionToUse),
     editorFactory (std::move (editorFactoryToUse)),
+    globalTransformEdits (std::make_shared<Parameters::GlobalTransformEdits>()),
     dataLibrary (Core::Data::DataLibrary::createWithBuiltInContent (DataFolders::getUserChordSetsFolder(), {})),
     project (std::make_unique<Core::Sequencer::Project> (undoManager, patternLibrary)),
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
@@ -773,25 +789,8 @@ void PluginAudioProcessor::finishExport (const ExportThread::Outcome& outcome)
 bool PluginAudioProcessor::exportMidiFile (const MidiExportSettings& settings)
 {
     const auto* main = getMainArrangement();
-    if (main == nullptr)
-        return false;
-
-    double start = 0.0, end = 0.0;
-    if (const auto [loopStart, loopEnd] = transport.getLoopPointsInQuarterNotes();
-        settings.loopRange && loopStart < loopEnd)
-    {
-        start = loopStart * MidiFileExport::ticksPerQuarterNote;
-        end = loopEnd * MidiFileExport::ticksPerQuarterNote;
-    }
-    else
-    {
-        end = MidiFileExport::getContentEnd (*main);
-        if (!(end > 0.0))
-            return false;
-    }
-
-    return MidiFileExport::write (MidiFileExport::render (*main, start, end, settings.singleTrack),
-                                  settings.outputFile);
+    return main != nullptr
+           && MidiFileExport::exportArrangement (*main, transport.getLoopPointsInQuarterNotes(), settings);
 }
 
 } // namespace Quorel::Plugin

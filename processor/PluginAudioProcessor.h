@@ -1,19 +1,12 @@
 #pragma once
 
 #include "detection/AutoDetectMode.h"
-#include "detection/DetectionChordSetManager.h"
-#include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/Transport.h"
-#include "playback/engine/PlaybackEngineManager.h"
-#include "playback/hosting/PluginManager.h"
 #include "playback/live/LivePlaybackEngine.h"
 #include "playback/live/MidiSequenceRecorder.h"
 #include "playback/live/MidiTrackRecorder.h"
 #include "playback/metronome/Metronome.h"
-#include "playback/sampler/SoundBankLibrary.h"
-#include "playback/sampler/SoundManager.h"
-#include "playback/sync/SyncManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/audio/AudioLevels.h"
@@ -34,30 +27,21 @@
 #include "processor/hosts/LivePlaybackFollower.h"
 #include "processor/hosts/LiveSyncHost.h"
 #include "processor/hosts/TransportFollower.h"
-#include "processor/parameters/GlobalParamSet.h"
-#include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
-#include "processor/parameters/ProcessorParameters.h"
 #include "processor/parameters/SuggestParamSet.h"
-#include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
-#include "processor/presets/PresetManager.h"
 #include "processor/recording/LiveInputRouting.h"
 #include "processor/session/SavedSession.h"
-#include "sequencer/model/Project.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/UndoManager.h"
 #include "state/Browse.h"
 #include "state/Create.h"
 #include "state/bind/Model.h"
-#include "state/create/CreateArrangementManager.h"
 #include "state/fretboard/FretboardModel.h"
 #include "state/keys/KeyboardStateManager.h"
 #include "state/keys/KeysLock.h"
-#include "state/scales/AllScalesFilters.h"
-#include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,16 +53,68 @@
 #include <optional>
 #include <vector>
 
+namespace pluginmanager
+{
+class PluginManager;
+}
+
+namespace Quorel::Core::Analyser::Impl
+{
+class AudioAnalyser;
+}
+
 namespace Quorel::Core::Data
 {
 class DataLibrary;
 }
+
+namespace Quorel::Core::Sampler
+{
+class SoundBankLibrary;
+class SoundManager;
+} // namespace Quorel::Core::Sampler
 
 namespace Quorel::Core::Sequencer
 {
 class Arrangement;
 class Project;
 } // namespace Quorel::Core::Sequencer
+
+namespace Quorel::Parameters
+{
+class GlobalParamSet;
+class GlobalTransformEdits;
+} // namespace Quorel::Parameters
+
+namespace Quorel::Playback
+{
+class PlaybackEngineManager;
+}
+
+namespace Quorel::State
+{
+class AllScalesFilters;
+class CreateArrangementManager;
+} // namespace Quorel::State
+
+namespace Quorel::Suggest
+{
+class Model;
+}
+
+namespace Quorel::Sync
+{
+class SyncManager;
+}
+
+class FavoritesManager;
+
+namespace Quorel::Plugin
+{
+class DetectionChordSetManager;
+class PresetManager;
+struct ProcessorParameters;
+} // namespace Quorel::Plugin
 
 namespace Quorel::Plugin
 {
@@ -165,32 +201,6 @@ public:
         voicing parameters say; message thread.
     */
     void ensureGlobalVoicingTransform();
-
-    /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the audio thread and only posts the value: on the message thread the
-        setter gets that transform and the latest value, unless the processor is gone or the project
-        has no such transform by then. Built on the message thread.
-    */
-    template <typename T>
-    static Core::Parameters::ParamData::ChangeCallback
-    globalTransformCallback (PluginAudioProcessor& processor, std::function<void (std::shared_ptr<T>, float)> setter)
-    {
-        juce::WeakReference<PluginAudioProcessor> owner (&processor);
-
-        const int slot = processor.globalTransformEdits->addSlot (
-            [owner, setter = std::move (setter)] (float value)
-            {
-                auto* alive = owner.get();
-
-                if (alive == nullptr || alive->getProject() == nullptr)
-                    return;
-
-                if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
-                    setter (transform, value);
-            });
-
-        return [edits = processor.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
-    }
 
     /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
@@ -472,8 +482,7 @@ private:
     const EditorFactory editorFactory;
 
     // Shared with the global records' callbacks, which may be copied out of the processor.
-    std::shared_ptr<Parameters::GlobalTransformEdits> globalTransformEdits =
-        std::make_shared<Parameters::GlobalTransformEdits>();
+    std::shared_ptr<Parameters::GlobalTransformEdits> globalTransformEdits;
     std::unique_ptr<Parameters::GlobalParamSet> globalParamSet;
     std::unique_ptr<ProcessorParameters> processorParameters;
     juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;

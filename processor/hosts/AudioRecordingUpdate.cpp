@@ -1,5 +1,6 @@
 #include "processor/hosts/AudioRecordingUpdate.h"
 
+#include "detection/audio/AudioAnalyserImpl.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/hosts/DetectionSwitches.h"
 

@@ -2,6 +2,7 @@
 
 #include "processor/PluginAudioProcessor.h"
 #include "state/browse/BrowseTrackManager.h"
+#include "state/create/CreateArrangementManager.h"
 
 namespace Quorel::Plugin
 {

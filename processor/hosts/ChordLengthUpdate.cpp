@@ -2,6 +2,7 @@
 
 #include "processor/PluginAudioProcessor.h"
 #include "processor/hosts/BrowseTrackManagers.h"
+#include "state/create/CreateArrangementManager.h"
 
 namespace Quorel::Plugin
 {

@@ -1,5 +1,6 @@
 #include "processor/hosts/ChordMuteUpdate.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 namespace Quorel::Plugin

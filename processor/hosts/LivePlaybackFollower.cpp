@@ -1,6 +1,7 @@
 #include "processor/hosts/LivePlaybackFollower.h"
 
 #include "processor/PluginAudioProcessor.h"
+#include "state/suggest/Model.h"
 
 namespace Quorel::Plugin
 {

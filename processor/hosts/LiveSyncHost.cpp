@@ -1,5 +1,6 @@
 #include "processor/hosts/LiveSyncHost.h"
 
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/preferences/DataFolders.h"
 

@@ -1,9 +1,16 @@
 #include "processor/hosts/ParameterCallbacks.h"
 
+#include "detection/audio/AudioAnalyserImpl.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
+#include "processor/parameters/GlobalParamSet.h"
+#include "processor/parameters/GlobalTransformEdits.h"
+#include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "state/suggest/Model.h"
 #include "transforms/expression/ExpressionTransform.h"
 #include "transforms/modifiers/Humanize.h"
 #include "transforms/motion/Arpeggio.h"
@@ -44,6 +51,27 @@ void bypassChordSetVoicings (Core::Sequencer::Project& project, bool bypassed)
     }
 }
 } // namespace
+
+template <typename T>
+Core::Parameters::ParamData::ChangeCallback
+ParameterCallbacks::globalTransformCallback (std::function<void (std::shared_ptr<T>, float)> setter)
+{
+    juce::WeakReference<PluginAudioProcessor> owner (&processor);
+
+    const int slot = processor.globalTransformEdits->addSlot (
+        [owner, setter = std::move (setter)] (float value)
+        {
+            auto* alive = owner.get();
+
+            if (alive == nullptr || alive->getProject() == nullptr)
+                return;
+
+            if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
+                setter (transform, value);
+        });
+
+    return [edits = processor.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
+}
 
 void ParameterCallbacks::install (ProcessorParameters& own)
 {
@@ -202,18 +230,15 @@ void ParameterCallbacks::installGlobalTransforms()
     };
 
     auto& set = *p.globalParamSet;
-    using Processor = PluginAudioProcessor;
-    set.setCallback (Set::motionPower, Processor::globalTransformCallback<MotionTransform> (p, motionPower));
-    set.setCallback (Set::motionExpressionTiming,
-                     Processor::globalTransformCallback<Transform> (p, expressionResolution));
-    set.setCallback (Set::motionArpTiming, Processor::globalTransformCallback<ArpeggioTransform> (p, arpeggioStep));
-    set.setCallback (Set::voiceGroupingPower, Processor::globalTransformCallback<VoicingTransform> (p, voicingPower));
-    set.setCallback (Set::voiceGroupingType, Processor::globalTransformCallback<VoicingTransform> (p, voicingMode));
-    set.setCallback (Set::humanizePower, Processor::globalTransformCallback<HumanizeTransform> (p, humanizePower));
-    set.setCallback (Set::humanizeType, Processor::globalTransformCallback<HumanizeTransform> (p, humanizeMode));
-    set.setCallback (Set::humanizeTiming,
-                     Processor::globalTransformCallback<HumanizeTransform> (p, humanizeResolution));
-    set.setCallback (Set::humanizeAmount, Processor::globalTransformCallback<HumanizeTransform> (p, humanizeDepth));
+    set.setCallback (Set::motionPower, globalTransformCallback<MotionTransform> (motionPower));
+    set.setCallback (Set::motionExpressionTiming, globalTransformCallback<Transform> (expressionResolution));
+    set.setCallback (Set::motionArpTiming, globalTransformCallback<ArpeggioTransform> (arpeggioStep));
+    set.setCallback (Set::voiceGroupingPower, globalTransformCallback<VoicingTransform> (voicingPower));
+    set.setCallback (Set::voiceGroupingType, globalTransformCallback<VoicingTransform> (voicingMode));
+    set.setCallback (Set::humanizePower, globalTransformCallback<HumanizeTransform> (humanizePower));
+    set.setCallback (Set::humanizeType, globalTransformCallback<HumanizeTransform> (humanizeMode));
+    set.setCallback (Set::humanizeTiming, globalTransformCallback<HumanizeTransform> (humanizeResolution));
+    set.setCallback (Set::humanizeAmount, globalTransformCallback<HumanizeTransform> (humanizeDepth));
 
     // The keys lock records are connected with the state models (installStateModels).
 }

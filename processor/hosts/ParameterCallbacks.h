@@ -1,5 +1,10 @@
 #pragma once
 
+#include "sequencer/properties/ParamData.h"
+
+#include <functional>
+#include <memory>
+
 namespace Quorel::Plugin
 {
 class PluginAudioProcessor;
@@ -30,6 +35,15 @@ private:
     void installGlobalTransforms();
     void installStateModels();
     void installPlayback();
+
+    /** The change callback of a global parameter that edits the project's first global transform
+        of kind T. It runs on the audio thread and only posts the value: on the message thread the
+        setter gets that transform and the latest value, unless the processor is gone or the project
+        has no such transform by then. Built on the message thread.
+    */
+    template <typename T>
+    Core::Parameters::ParamData::ChangeCallback
+    globalTransformCallback (std::function<void (std::shared_ptr<T>, float)> setter);
 
     PluginAudioProcessor& processor;
 };

@@ -1,5 +1,6 @@
 #include "processor/recording/LiveInputRouting.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/recording/RecordedTake.h"
 #include "sequencer/model/Arrangement.h"

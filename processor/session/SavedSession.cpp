@@ -1,11 +1,18 @@
 #include "processor/session/SavedSession.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundBankLibrary.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/StateRestoreHooks.h"
+#include "processor/parameters/ProcessorParameters.h"
+#include "processor/presets/PresetManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "state/create/CreateArrangementManager.h"
+#include "state/suggest/Model.h"
 
 #include <cstring>
 #include <optional>

@@ -1,3 +1,5 @@
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/sampler/InternalInstrumentId.h"
