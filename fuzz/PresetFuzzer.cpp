@@ -4,6 +4,7 @@
 // read out of bounds, allocate what the input only claims to hold or cast a value that does not fit.
 
 #include "fuzz/FuzzedProcessor.h"
+#include "processor/presets/PresetManager.h"
 
 #include <cstddef>
 #include <cstdint>

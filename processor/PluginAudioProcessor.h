@@ -1,50 +1,48 @@
 #pragma once
 
 #include "detection/AutoDetectMode.h"
-#include "detection/DetectionChordSetManager.h"
-#include "detection/DetectionParameters.h"
-#include "detection/audio/AudioAnalyserImpl.h"
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/Transport.h"
-#include "playback/engine/PlaybackEngineManager.h"
-#include "playback/engine/PlaybackHost.h"
-#include "playback/hosting/PluginManager.h"
 #include "playback/live/LivePlaybackEngine.h"
 #include "playback/live/MidiSequenceRecorder.h"
 #include "playback/live/MidiTrackRecorder.h"
 #include "playback/metronome/Metronome.h"
-#include "playback/sampler/SoundBankLibrary.h"
-#include "playback/sampler/SoundManager.h"
-#include "playback/sync/SyncHost.h"
-#include "playback/sync/SyncManager.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
+#include "processor/audio/AudioLevels.h"
 #include "processor/export/ExportSettings.h"
 #include "processor/export/ExportThread.h"
-#include "processor/parameters/GlobalParamSet.h"
-#include "processor/parameters/GlobalTransformEdits.h"
+#include "processor/hosts/AudioRecordingUpdate.h"
+#include "processor/hosts/BindHost.h"
+#include "processor/hosts/BindPageListener.h"
+#include "processor/hosts/BrowseFollower.h"
+#include "processor/hosts/BrowseTrackManagers.h"
+#include "processor/hosts/ChordLengthUpdate.h"
+#include "processor/hosts/ChordMuteUpdate.h"
+#include "processor/hosts/DetectionSwitches.h"
+#include "processor/hosts/EngineHost.h"
+#include "processor/hosts/FilterParameters.h"
+#include "processor/hosts/LiveBoundKeysFollower.h"
+#include "processor/hosts/LiveHost.h"
+#include "processor/hosts/LivePlaybackFollower.h"
+#include "processor/hosts/LiveSyncHost.h"
+#include "processor/hosts/TransportFollower.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
-#include "processor/parameters/ProcessorParameters.h"
 #include "processor/parameters/SuggestParamSet.h"
-#include "processor/preferences/FavoritesManager.h"
 #include "processor/preferences/Preferences.h"
-#include "processor/presets/PresetManager.h"
-#include "sequencer/model/Project.h"
+#include "processor/recording/LiveInputRouting.h"
+#include "processor/session/SavedSession.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/UndoManager.h"
 #include "state/Browse.h"
 #include "state/Create.h"
 #include "state/bind/Model.h"
-#include "state/browse/BrowseTrackManager.h"
-#include "state/create/CreateArrangementManager.h"
 #include "state/fretboard/FretboardModel.h"
 #include "state/keys/KeyboardStateManager.h"
 #include "state/keys/KeysLock.h"
-#include "state/scales/AllScalesFilters.h"
 #include "state/selection/MultiSelectedItem.h"
-#include "state/suggest/Model.h"
 #include "theory/patterns/ExpressionSets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -56,16 +54,69 @@
 #include <optional>
 #include <vector>
 
+namespace pluginmanager
+{
+class PluginManager;
+}
+
+namespace Quorel::Core::Analyser::Impl
+{
+class AudioAnalyser;
+}
+
 namespace Quorel::Core::Data
 {
 class DataLibrary;
 }
 
+namespace Quorel::Core::Sampler
+{
+class SoundBankLibrary;
+class SoundManager;
+} // namespace Quorel::Core::Sampler
+
 namespace Quorel::Core::Sequencer
 {
 class Arrangement;
+class Clip;
 class Project;
 } // namespace Quorel::Core::Sequencer
+
+namespace Quorel::Parameters
+{
+class GlobalParamSet;
+class GlobalTransformEdits;
+} // namespace Quorel::Parameters
+
+namespace Quorel::Playback
+{
+class PlaybackEngineManager;
+}
+
+namespace Quorel::State
+{
+class AllScalesFilters;
+class CreateArrangementManager;
+} // namespace Quorel::State
+
+namespace Quorel::Suggest
+{
+class Model;
+}
+
+namespace Quorel::Sync
+{
+class SyncManager;
+}
+
+class FavoritesManager;
+
+namespace Quorel::Plugin
+{
+class DetectionChordSetManager;
+class PresetManager;
+struct ProcessorParameters;
+} // namespace Quorel::Plugin
 
 namespace Quorel::Plugin
 {
@@ -153,32 +204,6 @@ public:
     */
     void ensureGlobalVoicingTransform();
 
-    /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the message thread and only posts the value: at the next update the
-        setter gets that transform and the latest value, unless the processor is gone or the project
-        has no such transform by then. Built on the message thread.
-    */
-    template <typename T>
-    static Core::Parameters::ParamData::ChangeCallback
-    globalTransformCallback (PluginAudioProcessor& processor, std::function<void (std::shared_ptr<T>, float)> setter)
-    {
-        juce::WeakReference<PluginAudioProcessor> owner (&processor);
-
-        const int slot = processor.globalTransformEdits->addSlot (
-            [owner, setter = std::move (setter)] (float value)
-            {
-                auto* alive = owner.get();
-
-                if (alive == nullptr || alive->getProject() == nullptr)
-                    return;
-
-                if (auto transform = alive->getProject()->template getGlobalTransform<T>().lock())
-                    setter (transform, value);
-            });
-
-        return [edits = processor.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
-    }
-
     /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
 
@@ -205,12 +230,30 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 
-    Core::Sequencer::Arrangement* getMainArrangement() const noexcept;
-    Core::Sequencer::Arrangement* getChordSetArrangement() const noexcept;
-    Core::Sequencer::Arrangement* getScaleChordSetArrangement() const noexcept;
-    std::shared_ptr<Core::Sequencer::Arrangement> getPreviewArrangement() const;
-    std::shared_ptr<Core::Sequencer::Arrangement> getCO5PreviewArrangement() const;
-    std::weak_ptr<Core::Sequencer::Arrangement> getAnalyseArrangement() const;
+    Core::Sequencer::Arrangement* getMainArrangement() const noexcept
+    {
+        return fixedArrangements[FixedArrangements::arrange].get();
+    }
+    Core::Sequencer::Arrangement* getChordSetArrangement() const noexcept
+    {
+        return fixedArrangements[FixedArrangements::chordSet].get();
+    }
+    Core::Sequencer::Arrangement* getScaleChordSetArrangement() const noexcept
+    {
+        return fixedArrangements[FixedArrangements::scaleChordSet].get();
+    }
+    std::shared_ptr<Core::Sequencer::Arrangement> getPreviewArrangement() const
+    {
+        return fixedArrangements[FixedArrangements::preview];
+    }
+    std::shared_ptr<Core::Sequencer::Arrangement> getCO5PreviewArrangement() const
+    {
+        return fixedArrangements[FixedArrangements::co5Preview];
+    }
+    std::weak_ptr<Core::Sequencer::Arrangement> getAnalyseArrangement() const
+    {
+        return fixedArrangements[FixedArrangements::analyse];
+    }
     const FixedArrangements& getFixedArrangements() const noexcept { return fixedArrangements; }
 
     Parameters::GlobalParamSet* getGlobalParamSet() const noexcept { return globalParamSet.get(); }
@@ -270,15 +313,17 @@ public:
     ::Quorel::Playback::MidiTrackRecorder& getTrackRecorder() noexcept { return trackRecorder; }
     ::Quorel::Playback::Metronome& getMetronome() noexcept { return metronome; }
 
-    float getInputLevel (int channel) const noexcept;
-    void getOutputLevels (float& left, float& right) const noexcept;
+    /** The peak of the last block's input mix; both channels carry the same value. */
+    float getInputLevel (int channel) const noexcept { return levels.getInputLevel (channel); }
+    /** The peaks of the last block's output channels 0 and 1. */
+    void getOutputLevels (float& left, float& right) const noexcept { levels.getOutputLevels (left, right); }
 
     int getChordSetListViewMode() const noexcept { return chordSetListViewMode; }
     void setChordSetListViewMode (int mode) noexcept { chordSetListViewMode = mode; }
 
     /** The track that takes live MIDI input; the main master track is stored as 0. */
     void setMidiInputTrack (unsigned int trackUid);
-    unsigned int getMidiInputTrack() const noexcept { return liveMidiInputTrack.load(); }
+    unsigned int getMidiInputTrack() const noexcept { return liveInput.getMidiInputTrack(); }
 
     /** The user chord-set folder of the data folders, as the content library loads it. */
     juce::File getUserChordSetFolder() const;
@@ -392,7 +437,7 @@ public:
     {
         return (unsigned int) (target >> 32);
     }
-    std::uint64_t getLiveInputTarget() const noexcept { return liveInputTarget.load(); }
+    std::uint64_t getLiveInputTarget() const noexcept { return liveInput.getTarget(); }
 
     /** The callback armRecording hands to the track recorder: it posts the take to the message
         thread, where it is written into its track unless the processor is gone. */
@@ -427,64 +472,30 @@ private:
 
     static BusesProperties makeBusesProperties (const Edition&);
 
+    // The adapters that wire the parts together, and the saved session, reach the parts they serve.
+    friend class LiveInputRouting;
+    friend class ParameterCallbacks;
+    friend class SavedSession;
+
     void registerParameters();
 
-    /** Connects the global parameters that edit global transforms: the motion switch, the arpeggio
-        step and the two voicing settings.
-    */
-    void installGlobalTransformCallbacks();
-
-    /** Switches the own voicing transforms of the chord clips on the "chord_set" master track. */
-    void bypassChordSetVoicings (bool bypassed);
-    void applyStoredPreferences();
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
     ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
-    void mixInputForAnalysis (const juce::AudioBuffer<float>&) noexcept;
-    void deserialize (const juce::MemoryBlock& state, bool wasResetting);
     void handleAsyncUpdate() override;
-    void writeSequencerState (juce::ValueTree& state);
-    bool restoreProject (const juce::ValueTree& sequencer);
-
-    /** What a restore carries from the old suggestion objects to the new ones. */
-    struct SuggestionSettings
-    {
-        int mode = 0;
-        bool live = false, minimizeMovement = false, autoDetect = false;
-    };
-    SuggestionSettings takeSuggestionObjects();
-    void rebuildSuggestionObjects (const SuggestionSettings& settings);
-    bool restoreTransportState (const juce::ValueTree& sequencer);
-    void showFailedToLoadAlert (const juce::String& title, const juce::String& message);
-
-    /** "detect_rec" and "rec_modes" as the analysers read them. */
-    struct DetectionSwitches : Core::Analysis::DetectionParameters
-    {
-        explicit DetectionSwitches (const Core::Parameters::ParameterManager& manager) : parameters (manager) {}
-        float getDetectRecValue() const override;
-        int getRecordingModeIndex() const override;
-        const Core::Parameters::ParameterManager& parameters;
-
-        // Built here, on the message thread, so that the audio thread never makes a string.
-        const juce::String detectRecId {ParameterIds::detectRec};
-        const juce::String recModesId {ParameterIds::recModes};
-    };
-
-    static float peakOf (const juce::AudioBuffer<float>&, int channel) noexcept;
 
     const Edition edition;
     const EditorFactory editorFactory;
 
     // Shared with the global records' callbacks, which may be copied out of the processor.
-    std::shared_ptr<Parameters::GlobalTransformEdits> globalTransformEdits =
-        std::make_shared<Parameters::GlobalTransformEdits>();
+    std::shared_ptr<Parameters::GlobalTransformEdits> globalTransformEdits;
     std::unique_ptr<Parameters::GlobalParamSet> globalParamSet;
     std::unique_ptr<ProcessorParameters> processorParameters;
     juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;
     MusicTheoryTables musicTheoryTables;
     int chordSetListViewMode = 0;
-    std::atomic<float> outputLevels[2] {0.0f, 0.0f};
+    AudioLevels levels;
     std::atomic<double> currentSampleRate {0.0};
     std::atomic<int> currentBlockSize {0};
     std::atomic<bool> allNotesOffRequested {false};
@@ -492,6 +503,8 @@ private:
     std::unique_ptr<Core::Data::DataLibrary> dataLibrary;
     Core::Data::ExpressionSets patternLibrary;
     std::unique_ptr<Core::Sequencer::Project> project;
+    // After the project, so that the selection lets go of its clips first.
+    UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>> clipSelection;
     FixedArrangements fixedArrangements;
     Core::Parameters::ParameterManager parameterManager;
     juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
@@ -505,64 +518,8 @@ private:
     juce::MidiKeyboardState keyboardState;
 
     //==============================================================================
-    // The page states and what follows them, wired by the functions below.
-    void installStateModelCallbacks();
+    // The page states and what follows them.
     void bindStateModels();
-    void writeStateModels (juce::ValueTree& state);
-    std::function<void()> restoreStateModels (const juce::ValueTree& state);
-
-    /** Gives the project the scale the Browse page selects. */
-    struct BrowseFollower : State::Browse::Listener
-    {
-        explicit BrowseFollower (PluginAudioProcessor& p) : processor (p) {}
-        void selectedScaleChanged (State::Browse::ScalePtr scale) override;
-        PluginAudioProcessor& processor;
-    };
-
-    /** The arrangements of the key-binding zones. */
-    struct BindHost : Bind::Model::Host
-    {
-        explicit BindHost (PluginAudioProcessor& p) : processor (p) {}
-        Bind::Model::ArrangementPtr getMainArrangement() const override;
-        Bind::Model::ArrangementPtr getChordSetZoneArrangement() const override;
-        Bind::Model::ArrangementPtr getScaleSetArrangement() const override;
-        Bind::Model::ArrangementPtr getSuggestArrangement() const override;
-        std::shared_ptr<State::CreateArrangementManager> getCreateSections() const override;
-        void requestBindZone (int zone) override;
-        PluginAudioProcessor& processor;
-    };
-
-    /** The page parameters the key binding follows, from whichever thread changes them. */
-    struct BindPageListener : Core::Parameters::ParameterManager::Listener
-    {
-        explicit BindPageListener (PluginAudioProcessor& p) : processor (p) {}
-        void parameterChanged (const juce::String& id, float value) override;
-        PluginAudioProcessor& processor;
-    };
-
-    /** Rebuilds the Browse tracks on the message thread after the chord-set lock changed. */
-    struct ChordSetLockUpdate : Core::Parameters::ParameterManager::Listener, juce::AsyncUpdater
-    {
-        explicit ChordSetLockUpdate (PluginAudioProcessor& p) : processor (p) {}
-        void parameterChanged (const juce::String&, float) override { triggerAsyncUpdate(); }
-        void handleAsyncUpdate() override;
-        PluginAudioProcessor& processor;
-
-        // The lock the tracks were last built with; a value announced again rebuilds nothing. Message thread.
-        bool builtWithLockOn = false;
-    };
-
-    /** Replaces each Browse-track manager whose track exists by one on that track. */
-    void rebuildBrowseTrackManagers();
-    std::unique_ptr<State::BrowseTrackManager> makeBrowseTrackManager (FixedArrangements::Slot slot, bool chordSetMode);
-
-    /** Re-times the sections on the message thread after the chord length changed. */
-    struct ChordLengthUpdate : juce::AsyncUpdater
-    {
-        explicit ChordLengthUpdate (PluginAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override;
-        PluginAudioProcessor& processor;
-    };
 
     State::Browse browse;
     State::Create create;
@@ -572,30 +529,16 @@ private:
     Bind::Model bindModel;
     KeyboardStateManager keyboardStateManager;
     BindPageListener bindPageListener {*this};
-    ChordLengthUpdate chordLengthUpdate {*this};
-    UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>> clipSelection;
-
-    // The "chord_set" and "scale_chord_set" master tracks, kept equal to the Browse selection.
-    std::unique_ptr<State::BrowseTrackManager> chordSetTrackManager, scaleTrackManager;
-    ChordSetLockUpdate chordSetLockUpdate {*this};
+    ChordLengthUpdate chordLengthUpdate {*this, browseTracks};
+    BrowseTrackManagers browseTracks {*this};
     int preparedBlockSize = 0;
     const bool standalone;
     juce::AudioPlayHead::PositionInfo internalPosition;
     ::Quorel::Playback::Transport transport {standalone};
-    juce::AudioBuffer<float> inputMixBuffer;
-    int inputMixCapacity = 0;
-    std::atomic<float> inputLevels[2] {0.0f, 0.0f};
     Core::Analysis::MidiAnalyser midiAnalyser {&undoManager};
     DetectionSwitches detectionSwitches {parameterManager};
     std::unique_ptr<Core::Analyser::Impl::AudioAnalyser> audioAnalyser;
-
-    /** Hands "detect_rec" to the audio analyser on the message thread. */
-    struct AudioRecordingUpdate : juce::AsyncUpdater
-    {
-        explicit AudioRecordingUpdate (PluginAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override { processor.audioAnalyser->updateRecording (processor.detectionSwitches); }
-        PluginAudioProcessor& processor;
-    } audioRecordingUpdate {*this};
+    AudioRecordingUpdate audioRecordingUpdate {*this, detectionSwitches};
     std::unique_ptr<Suggest::AutoDetectMode> arrangementAutoDetect;
     std::unique_ptr<pluginmanager::PluginManager> pluginManager;
     std::unique_ptr<Suggest::AutoDetectMode> analysisAutoDetect;
@@ -608,7 +551,6 @@ private:
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
     std::atomic<bool> powerOn {true}, hostBypassed {false};
     std::atomic<int> lastRecordingMode {-1};
-    std::atomic<unsigned int> liveMidiInputTrack {0};
 
     //==============================================================================
     // The playback engines, wired by the functions below.
@@ -622,27 +564,6 @@ private:
         silent. */
     void renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                         const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
-    void installPlaybackCallbacks();
-    void writePlaybackState (juce::ValueTree& sequencer);
-    bool restorePlaybackState (const juce::ValueTree& sequencer);
-
-    /** What the engines need of the processor. */
-    struct EngineHost : ::Quorel::Playback::PlaybackHost
-    {
-        explicit EngineHost (PluginAudioProcessor& p) : processor (p) {}
-        pluginmanager::PluginManager* getPluginManager() override { return processor.pluginManager.get(); }
-        Core::Sampler::SoundBankLibrary* getSoundBankLibrary() override { return processor.soundBankLibrary.get(); }
-        std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
-        bool isDefaultInstrumentNoSound() const override;
-        bool shouldOpenPluginEditors() const override { return processor.editorFactory != nullptr; }
-        bool isExternalMidiOutputDisabled() const noexcept override;
-        void clearSoundingKeys() noexcept override;
-        void setSoundingKey (int note) noexcept override;
-        PluginAudioProcessor& processor;
-        // Made here, so that the audio thread never builds a string.
-        const juce::String noSoundId {ParameterIds::defaultInstrumentNoSound};
-        const juce::String externalMidiOffId {ParameterIds::disableExternalMidiOutput};
-    };
 
     EngineHost engineHost {*this};
     mutable std::mutex engineManagerMutex;
@@ -653,22 +574,11 @@ private:
                                            {[this] { return fixedArrangements[FixedArrangements::arrange]; },
                                             [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
 
-    // The metronome and the MIDI recorders, wired by the functions below.
-    void installRecordingCallbacks (ProcessorParameters& own);
+    // The metronome and the MIDI recorders.
     /** Audio thread: the recorders take the tempo, the track recorder the block's live MIDI, and
         the metronome clicks into the buffer. */
     void recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                          const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
-    /** Message thread: a finished take of the track recorder. */
-    void onRecordingFinished (unsigned int trackUid, std::vector<MidiSequenceRecorder::RecordingSegment> segments);
-
-    /** Stopping the transport ends an armed or running track recording. */
-    struct TransportFollower : ::Quorel::Playback::Transport::Observer
-    {
-        explicit TransportFollower (PluginAudioProcessor& p) : processor (p) {}
-        void onRunningStateChanged (bool playing) override;
-        PluginAudioProcessor& processor;
-    };
 
     ::Quorel::Playback::Metronome metronome;
     MidiSequenceRecorder midiCapture;
@@ -683,65 +593,12 @@ private:
     void playLive (juce::MidiBuffer& midi, int numSamples,
                    const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
 
-    /** What the live engine needs of the processor. */
-    struct LiveHost : ::Quorel::Playback::LivePlaybackEngine::Host
-    {
-        explicit LiveHost (PluginAudioProcessor& p) : processor (p) {}
-        Core::Sequencer::Project* getProject() override { return processor.project.get(); }
-        std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override;
-        bool isBoundKey (int note) noexcept override;
-        bool getBoundChord (int note, ::Quorel::Playback::LivePlaybackEngine::PlayItem& item) noexcept override;
-        std::optional<bool> hasBoundKeys() noexcept override;
-        bool getChildPart (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item, std::uint32_t trackUid,
-                           ::Quorel::Playback::LivePlaybackEngine::ChildPart& part) noexcept override;
-        std::uint32_t getChildTrackUid (const ::Quorel::Playback::LivePlaybackEngine::PlayItem& item,
-                                        int index) noexcept override;
-        bool applyKeysLock (const juce::MidiBuffer& input, juce::MidiBuffer& output, std::uint32_t clipUid,
-                            std::uint32_t arrangementUid, int from, int to,
-                            const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
-        void setKeysLockPreviewClip (std::uint32_t clipUid, std::uint32_t arrangementUid) noexcept override;
-        bool isZoneKey (int note) noexcept override;
-        void selectZoneKey (int note) noexcept override;
-        void setPlayedKey (int note, bool on) noexcept override;
-        void clearPlayedKeys() noexcept override;
-        PluginAudioProcessor& processor;
-    };
-
-    /** Tells the suggestion model what the live engine plays; message thread. */
-    struct LivePlaybackFollower : ::Quorel::Playback::LivePlaybackEngine::Observer
-    {
-        explicit LivePlaybackFollower (PluginAudioProcessor& p) : processor (p) {}
-        void onLivePlaybackChanged (std::uint32_t arrangementUid, std::uint32_t trackUid, std::uint32_t clipUid,
-                                    int kind) override;
-        PluginAudioProcessor& processor;
-    };
-
-    /** Applies a zone key pressed on the audio thread as "bind_zone", on the message thread. The
-        audio thread only stores the note and a message-thread timer picks it up, so it posts nothing. */
-    struct ZoneKeySelection : juce::Timer
-    {
-        explicit ZoneKeySelection (PluginAudioProcessor& p) : processor (p) { startTimer (10); }
-        ~ZoneKeySelection() override { stopTimer(); }
-        void timerCallback() override;
-        PluginAudioProcessor& processor;
-        std::atomic<int> note {-1};
-    };
-
-    /** Tells the live engine when the bound keys change; message thread. */
-    struct LiveBoundKeysFollower : Bind::Model::Observer
-    {
-        explicit LiveBoundKeysFollower (PluginAudioProcessor& p) : processor (p) {}
-        void onBoundKeysChanged (const Bind::Model::Keys& keys) override;
-        PluginAudioProcessor& processor;
-    };
-
-    ZoneKeySelection zoneKeySelection {*this};
-    LiveHost liveHost {*this};
+    LiveHost liveHost {*this, bindHost};
     ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
     LivePlaybackFollower livePlaybackFollower {*this};
     Core::Sequencer::ScopedObserver<LivePlaybackFollower, ::Quorel::Playback::LivePlaybackEngine> liveRegistration {
         livePlaybackFollower, liveEngine};
-    LiveBoundKeysFollower liveBoundKeysFollower {*this};
+    LiveBoundKeysFollower liveBoundKeysFollower {liveEngine};
     Core::Sequencer::ScopedObserver<LiveBoundKeysFollower, Bind::Model> liveBoundKeysRegistration {
         liveBoundKeysFollower, bindModel};
 
@@ -749,50 +606,15 @@ private:
     bool isExporting = false;
     juce::CriticalSection prepareLock;
     juce::MemoryBlock defaultSnapshot;
-    bool resetting = false;
-    bool onboardingShown = false;
+    SavedSession session {*this};
 
     //==============================================================================
-    // Live sync, the all-scales filters and the fretboard, wired by the functions below.
+    // Live sync, the all-scales filters and the fretboard.
     void createAllScalesFilters();
     void startLiveSync();
     void stopLiveSync();
-    void writeLiveSyncRoles (juce::ValueTree& state) const;
 
-    /** Before a restore: a follower leaves live sync. After it: the saved role is taken up again once
-        the message thread is free. */
-    void leaveLiveSyncForRestore();
-    void rejoinLiveSyncAfterRestore();
-
-    /** The filter parameters, in the parameter manager. */
-    struct FilterParameters : State::AllScalesFilters::ParameterStore, Core::Parameters::ParameterManager::Listener
-    {
-        explicit FilterParameters (PluginAudioProcessor& p) : processor (p) {}
-        float getValue (const juce::String& id) const override;
-        void setValue (const juce::String& id, float value) override;
-        void addListener (const juce::String& id, State::AllScalesFilters& filters) override;
-        void removeListener (const juce::String& id, State::AllScalesFilters& filters) override;
-        void parameterChanged (const juce::String& id, float value) override;
-        PluginAudioProcessor& processor;
-        State::AllScalesFilters* filters = nullptr;
-    };
-
-    /** What live sync reads and changes of this instance. */
-    struct LiveSyncHost : Sync::SyncHost, State::Browse::Listener
-    {
-        explicit LiveSyncHost (PluginAudioProcessor& p) : processor (p) {}
-        Core::Sequencer::Project& getProject() override { return *processor.project; }
-        Core::Sequencer::Arrangement* getMainArrangement() override { return processor.getMainArrangement(); }
-        std::optional<Core::MusicTheory::ScaleId> getSelectedScale() override;
-        void selectScale (const Core::MusicTheory::ScaleId& scale) override;
-        void setAutoSyncParameter (bool on) override;
-        void askToDisconnect (std::function<void (int)> done) override;
-        juce::File getRegistryFile() override;
-        void colourSettingsChanged (State::ColourSettings) override;
-        PluginAudioProcessor& processor;
-    };
-
-    FilterParameters filterParameters {*this};
+    FilterParameters filterParameters {parameterManager};
     std::unique_ptr<State::AllScalesFilters> allScalesFilters;
     State::FretboardModel fretboardModel;
     LiveSyncHost liveSyncHost {*this};
@@ -808,13 +630,6 @@ private:
     /** Recomputes the chord mute from its three parameters; any thread. */
     void updateKeysLockChordMute();
 
-    struct ChordMuteUpdate : juce::AsyncUpdater
-    {
-        explicit ChordMuteUpdate (PluginAudioProcessor& p) : processor (p) {}
-        void handleAsyncUpdate() override;
-        PluginAudioProcessor& processor;
-    };
-
     // Made once, so that reading the parameters on the audio thread allocates nothing.
     const struct
     {
@@ -827,13 +642,10 @@ private:
     // Recording, the live-input target and the exports, wired by the functions below.
     friend class ExportThread;
 
-    /** Audio thread: the track that takes the block's live MIDI, or 0. */
-    unsigned int liveInputTrackForBlock() const noexcept;
-
     /** Message thread: the audio export's last steps, after its thread has left the audio lock. */
     void finishExport (const ExportThread::Outcome& outcome);
 
-    std::atomic<std::uint64_t> liveInputTarget {0};
+    LiveInputRouting liveInput {*this};
     std::unique_ptr<ExportThread> exportThread;
     bool exportRunning = false;
 

@@ -120,4 +120,23 @@ bool MidiFileExport::write (const juce::MidiFile& file, const juce::File& target
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+bool MidiFileExport::exportArrangement (const Core::Sequencer::Arrangement& arrangement,
+                                        std::pair<float, float> loopQuarterNotes, const MidiExportSettings& settings)
+{
+    double start = 0.0, end = 0.0;
+    if (const auto [loopStart, loopEnd] = loopQuarterNotes; settings.loopRange && loopStart < loopEnd)
+    {
+        start = loopStart * ticksPerQuarterNote;
+        end = loopEnd * ticksPerQuarterNote;
+    }
+    else
+    {
+        end = getContentEnd (arrangement);
+        if (!(end > 0.0))
+            return false;
+    }
+
+    return write (render (arrangement, start, end, settings.singleTrack), settings.outputFile);
+}
+
 } // namespace Quorel::Plugin

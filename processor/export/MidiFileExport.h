@@ -1,6 +1,10 @@
 #pragma once
 
+#include "processor/export/ExportSettings.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
+
+#include <utility>
 
 namespace Quorel::Core::Sequencer
 {
@@ -38,6 +42,12 @@ public:
 
     /** Writes a type-1 file through a temporary file that then replaces the target. */
     static bool write (const juce::MidiFile& file, const juce::File& target);
+
+    /** Writes the arrangement as the settings say: over the loop, given in quarter notes, when the
+        settings ask for it and it is not empty, else over the whole content. False when there is
+        nothing to export or the file cannot be written. */
+    static bool exportArrangement (const Core::Sequencer::Arrangement& arrangement,
+                                   std::pair<float, float> loopQuarterNotes, const MidiExportSettings& settings);
 };
 
 } // namespace Quorel::Plugin

@@ -13,9 +13,12 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -165,6 +168,57 @@ void BM_PluginAudioProcessor_getState (benchmark::State& state)
     state.counters["blob_kb"] = (double) bytes / 1024.0;
 }
 BENCHMARK (BM_PluginAudioProcessor_getState)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+
+// A host saving the 16 x 32 session while its audio thread renders blocks of 512 samples, one about
+// every millisecond. The audio-input edition passes its input through, so a block the save silenced
+// comes out as zeros; silent_blocks counts those among the blocks rendered during a save.
+void BM_PluginAudioProcessor_renderDuringSave (benchmark::State& state)
+{
+    constexpr int blockSize = 512;
+    PluginAudioProcessor processor (Edition::audio());
+    fillSession (processor, 16, 32);
+    processor.prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> saving {false}, stop {false};
+    std::atomic<int> blocksDuringSaves {0}, silentBlocks {0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            while (!stop)
+            {
+                for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                    juce::FloatVectorOperations::fill (buffer.getWritePointer (channel), 0.25f, blockSize);
+                midi.clear();
+
+                const bool duringSave = saving;
+                processor.processBlock (buffer, midi);
+                if (duringSave && saving)
+                {
+                    ++blocksDuringSaves;
+                    if (buffer.getMagnitude (0, 0, blockSize) == 0.0f)
+                        ++silentBlocks;
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock blob;
+        saving = true;
+        processor.getStateInformation (blob);
+        saving = false;
+        benchmark::DoNotOptimize (blob.getData());
+    }
+
+    stop = true;
+    audio.join();
+    state.counters["silent_blocks"] = silentBlocks.load();
+    state.counters["blocks_during_saves"] = blocksDuringSaves.load();
+}
+BENCHMARK (BM_PluginAudioProcessor_renderDuringSave)->Unit (benchmark::kMillisecond);
 
 // The same session restored into an instance: the check, then the posted restore on the message thread. The
 // message loop is run in 1 ms slices until the restore has run, so up to 1 ms of each figure is waiting.

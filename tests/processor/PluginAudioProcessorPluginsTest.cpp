@@ -1,3 +1,4 @@
+#include "playback/hosting/PluginManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "processor/preferences/DataFolders.h"

@@ -1,4 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
+#include "detection/audio/AudioAnalyserImpl.h"
+#include "processor/preferences/FavoritesManager.h"
 
 #include "tests/processor/SavedStateComparison.h"
 

@@ -1,3 +1,4 @@
+#include "playback/sampler/SoundBankLibrary.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "processor/preferences/DataFolders.h"

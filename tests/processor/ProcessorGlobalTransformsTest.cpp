@@ -1,4 +1,5 @@
 #include "processor/PluginAudioProcessor.h"
+#include "processor/parameters/GlobalParamSet.h"
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"

@@ -1,3 +1,4 @@
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "sequencer/model/Arrangement.h"

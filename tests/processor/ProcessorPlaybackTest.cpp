@@ -1,3 +1,5 @@
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/SoundManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/sampler/InternalInstrumentId.h"

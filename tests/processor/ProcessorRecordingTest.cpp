@@ -1,3 +1,4 @@
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/engine/PlaybackEngine.h"

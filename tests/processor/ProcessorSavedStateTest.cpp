@@ -1,3 +1,5 @@
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/sampler/InternalInstrumentId.h"
@@ -362,30 +364,6 @@ TEST (ProcessorSavedState, TheEditorAndTheObserversAreToldUnderTheLockOnce)
     observed.log.entries.clear();
     restore (processor, blob);
     EXPECT_EQ (observed.log.entries, std::vector<std::string> {"observer locked"});
-}
-
-TEST (ProcessorSavedState, ASaveWaitsForARestoreHoldingTheLock)
-{
-    PluginAudioProcessor processor (Edition::midi());
-    juce::WaitableEvent started, saved;
-    juce::MemoryBlock blob;
-    std::thread host;
-    {
-        const juce::ScopedLock restoring (processor.getStateLock());
-        host = std::thread (
-            [&]
-            {
-                started.signal();
-                processor.getStateInformation (blob);
-                saved.signal();
-            });
-        EXPECT_TRUE (started.wait (5000));
-        // A save that did not wait for the lock would be done well within this.
-        EXPECT_FALSE (saved.wait (100));
-    }
-    EXPECT_TRUE (saved.wait (5000));
-    host.join();
-    EXPECT_TRUE (treeOf (blob).hasType ("quorel3_state"));
 }
 
 //==============================================================================

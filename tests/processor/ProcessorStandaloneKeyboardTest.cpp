@@ -1,3 +1,4 @@
+#include "playback/sampler/SoundManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/engine/PlaybackEngineManager.h"

@@ -1,4 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
+#include "state/create/CreateArrangementManager.h"
+#include "state/suggest/Model.h"
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"

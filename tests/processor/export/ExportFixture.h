@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/SoundManager.h"
 #include "processor/PluginAudioProcessor.h"
 
 #include "playback/engine/PlaybackEngine.h"

@@ -1,0 +1,541 @@
+#include "processor/session/SavedSession.h"
+
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundBankLibrary.h"
+#include "playback/sync/SyncManager.h"
+#include "processor/PluginAudioProcessor.h"
+#include "processor/StateRestoreHooks.h"
+#include "processor/parameters/ProcessorParameters.h"
+#include "processor/presets/PresetManager.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "state/create/CreateArrangementManager.h"
+#include "state/suggest/Model.h"
+
+#include <cstring>
+#include <optional>
+#include <utility>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+namespace Ids = ParameterIds;
+
+constexpr const char* sequencerChild = "Sequencer";
+constexpr const char* projectProperty = "Project";
+constexpr const char* playbackProperty = "Playback";
+constexpr const char* transportProperty = "Transport";
+constexpr const char* onboardingProperty = "Onboarding_Shown";
+constexpr const char* wasFollowerProperty = "Was_Follower";
+constexpr const char* wasLeaderProperty = "Was_Leader";
+
+constexpr const char* failedToLoadTitle = "Failed to load";
+constexpr const char* failedToLoadMessage =
+    "Unfortunately, some of the data appears to have been stored incorrectly and could not be loaded.\n\n"
+    "Please consider reverting to an earlier version of your preset or project.";
+} // namespace
+
+//==============================================================================
+void SavedSession::save (juce::MemoryBlock& destination)
+{
+    // The audio thread renders on while a session is saved. A save from a host thread holds the
+    // message thread between two of its messages, so that neither a restore nor an edit runs while
+    // the models are written.
+    std::optional<juce::MessageManagerLock> messageThread;
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        messageThread.emplace();
+
+    write (destination);
+}
+
+void SavedSession::write (juce::MemoryBlock& destination)
+{
+    auto& parameters = processor.parameterManager;
+    const Core::Sequencer::UndoManager::ScopedSuspend suspension (processor.undoManager);
+
+    if (parameters.getValueTreeState() == nullptr)
+        return;
+
+    juce::MemoryBlock tree;
+    parameters.writeState (tree,
+                           [this] (juce::ValueTree& state)
+                           {
+                               writeLiveSyncRoles (state);
+                               state.setProperty (onboardingProperty, onboardingShown, nullptr);
+                               writeStateModels (state);
+                               writeSequencerState (state);
+                           });
+
+    destination.append (PluginAudioProcessor::stateHeader, PluginAudioProcessor::stateHeaderSize);
+    destination.append (tree.getData(), tree.getSize());
+}
+
+void SavedSession::writeSequencerState (juce::ValueTree& state)
+{
+    auto sequencer = state.getOrCreateChildWithName (sequencerChild, nullptr);
+    const auto binary = processor.project->serialize().toBinary();
+    sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
+    writePlaybackState (sequencer);
+    sequencer.setProperty (transportProperty,
+                           Core::Sequencer::SerializedData::toBase64 (processor.transport.serialize().toBinary()),
+                           nullptr);
+}
+
+void SavedSession::writePlaybackState (juce::ValueTree& sequencer)
+{
+    if (auto engines = processor.getPlaybackEngineManager())
+        sequencer.setProperty (playbackProperty,
+                               Core::Sequencer::SerializedData::toBase64 (engines->serialize().toBinary()), nullptr);
+}
+
+void SavedSession::writeStateModels (juce::ValueTree& state)
+{
+    // Hosts may save from other threads; a held scale is applied only where the model may be edited.
+    if (processor.createSections != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        processor.createSections->reapplyChordSet();
+
+    processor.browse.serialize (state);
+    processor.create.saveState (state);
+    processor.fretboardModel.saveState (state);
+    processor.bindModel.saveState (state);
+}
+
+void SavedSession::writeLiveSyncRoles (juce::ValueTree& state) const
+{
+    if (processor.syncManager == nullptr)
+        return;
+
+    state.setProperty (wasFollowerProperty, processor.syncManager->isFollowing(), nullptr);
+    state.setProperty (wasLeaderProperty, processor.syncManager->isLeader(), nullptr);
+}
+
+//==============================================================================
+void SavedSession::post (const void* data, int sizeInBytes)
+{
+    constexpr auto headerSize = PluginAudioProcessor::stateHeaderSize;
+    if (data == nullptr || sizeInBytes < static_cast<int> (headerSize)
+        || std::memcmp (data, PluginAudioProcessor::stateHeader, headerSize) != 0)
+        return;
+
+    juce::MemoryBlock state (static_cast<const char*> (data) + headerSize,
+                             static_cast<size_t> (sizeInBytes) - headerSize);
+    processor.chordSetListViewMode = -1;
+
+    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
+    juce::MessageManager::callAsync (
+        [weakThis, state, wasResetting = resetting]
+        {
+            if (auto* alive = weakThis.get())
+                alive->session.restore (state, wasResetting);
+        });
+}
+
+void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& parameters = processor.parameterManager;
+    bool failed = false;
+    std::function<void()> linkStateModels;
+    {
+        const juce::ScopedLock lock (processor.stateLock);
+        leaveLiveSyncForRestore();
+
+        processor.undoManager.clearUndoHistory();
+        processor.project->getClipClipboard().clear();
+        const Core::Sequencer::UndoManager::ScopedSuspend suspension (processor.undoManager);
+
+        auto* hooks = dynamic_cast<StateRestoreHooks*> (processor.getActiveEditor());
+        if (hooks != nullptr)
+            hooks->prepareForStateRestore();
+
+        processor.browseTracks.reset();
+        processor.createSections.reset();
+
+        // A tree that cannot be read, or is of another kind, leaves the current state in place.
+        if (parameters.loadState (state.getData(), static_cast<int> (state.getSize())))
+        {
+            const auto& tree = parameters.getState();
+            if (tree.hasProperty (onboardingProperty))
+                onboardingShown = static_cast<bool> (tree.getProperty (onboardingProperty));
+
+            const auto sequencer = tree.getChildWithName (sequencerChild);
+            if (sequencer.getProperty (projectProperty).isString())
+                failed = !restoreProject (sequencer);
+            if (!failed)
+                failed = !restorePlaybackState (sequencer);
+            if (!failed)
+                failed = !restoreTransportState (sequencer);
+            if (!failed)
+                linkStateModels = restoreStateModels (tree);
+        }
+        else
+        {
+            failed = true;
+        }
+
+        // Nothing rebound the Create sections when no project was read.
+        if (processor.createSections == nullptr)
+            processor.bindStateModels();
+        processor.browseTracks.rebuild();
+
+        if (wasResetting)
+            applyPreferencesToParameters();
+
+        if (hooks != nullptr && hooks == dynamic_cast<StateRestoreHooks*> (processor.getActiveEditor()))
+            hooks->stateRestored();
+
+        if (processor.syncManager != nullptr)
+            processor.syncManager->observeMainTrack();
+        processor.notifyObservers<PluginAudioProcessor::Observer> ([] (PluginAudioProcessor::Observer* observer)
+                                                                   { observer->stateRestored(); });
+
+        if (linkStateModels)
+            linkStateModels();
+
+        // Only a transport that has heard from the host knows its tempo and meter; before the first
+        // block the blob's values stand.
+        if (!processor.standalone && processor.transport.getBpm() > 0.0)
+        {
+            syncTimeSignatureParameters();
+            parameters.setValue (
+                Ids::bpm, Core::Parameters::AttachmentValue (static_cast<float> (processor.transport.getBpm())), true);
+        }
+
+        processor.triggerAsyncUpdate();
+        rejoinLiveSyncAfterRestore();
+
+        if (failed && processor.showAlert)
+            processor.showAlert (failedToLoadTitle, failedToLoadMessage);
+    }
+}
+
+bool SavedSession::restoreProject (const juce::ValueTree& sequencer)
+{
+    auto& project = *processor.project;
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
+    const bool loaded = !document.empty();
+
+    SuggestionSettings kept;
+    if (loaded)
+    {
+        // The suggestions' arrangement goes with the project it belongs to.
+        kept = takeSuggestionObjects();
+        processor.unbindFixedArrangements();
+        if (auto link = project.deserialize (document))
+            link();
+    }
+
+    // The project stays when its document could not be read: its six arrangements are bound again
+    // rather than joined by new ones.
+    FixedArrangements found = processor.fixedArrangements;
+    if (loaded)
+    {
+        // The last arrangement with an identifier wins; the preview arrangements are never stored,
+        // so they are created anew.
+        found = {};
+        for (const auto& [uid, arrangement] : project.getArrangements())
+            for (const auto slot : {FixedArrangements::arrange, FixedArrangements::chordSet,
+                                    FixedArrangements::scaleChordSet, FixedArrangements::analyse})
+                if (arrangement->getIdentifier()
+                    == FixedArrangements::descriptions[static_cast<size_t> (slot)].identifier)
+                    found[slot] = arrangement;
+
+        if (found[FixedArrangements::analyse] != nullptr)
+            found[FixedArrangements::analyse]->setShouldApplyGlobalMotionTransform (true);
+    }
+
+    processor.engineSequencesDeferred = loaded;
+    processor.ensureFixedArrangements (found);
+
+    // A kept project keeps its suggestions too: new ones would add a second suggestion arrangement.
+    if (loaded)
+        rebuildSuggestionObjects (kept);
+    processor.liveEngine.observeProject (project);
+
+    return loaded;
+}
+
+bool SavedSession::restorePlaybackState (const juce::ValueTree& sequencer)
+{
+    auto engines = processor.getPlaybackEngineManager();
+    const auto deferred = std::exchange (processor.engineSequencesDeferred, false);
+    const auto buildDeferredSequences = [&engines, deferred]
+    {
+        if (deferred && engines != nullptr)
+            engines->updateAllSequences();
+    };
+
+    if (!sequencer.getProperty (playbackProperty).isString())
+    {
+        buildDeferredSequences();
+        return true;
+    }
+
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (playbackProperty).toString());
+
+    if (document.empty() || engines == nullptr)
+    {
+        buildDeferredSequences();
+        return false;
+    }
+
+    if (auto link = engines->deserialize (document))
+        link();
+
+    return !engines->restoreFailed();
+}
+
+bool SavedSession::restoreTransportState (const juce::ValueTree& sequencer)
+{
+    if (!sequencer.getProperty (transportProperty).isString())
+        return true;
+
+    const auto document =
+        Core::Sequencer::SerializedData::fromString (sequencer.getProperty (transportProperty).toString());
+    if (document.empty())
+        return false;
+
+    if (auto apply = processor.transport.deserialize (document))
+        apply();
+    return true;
+}
+
+std::function<void()> SavedSession::restoreStateModels (const juce::ValueTree& state)
+{
+    processor.create.deserialize (state);
+    processor.fretboardModel.deserialize (state);
+    processor.browse.deserialize (state);
+    const auto& zone = processor.playbackParamSet.getParam (Playback::ParamSet::bindZone);
+    auto& parameters = processor.parameterManager;
+    return processor.bindModel.deserialize (
+        state,
+        [&parameters, id = zone.id] { return Core::Parameters::ParameterManager::toInt (parameters.getValue (id)); });
+}
+
+void SavedSession::leaveLiveSyncForRestore()
+{
+    if (processor.syncManager != nullptr && processor.syncManager->isFollowing())
+        processor.syncManager->leaveLiveSync();
+}
+
+void SavedSession::rejoinLiveSyncAfterRestore()
+{
+    if (processor.syncManager == nullptr)
+        return;
+
+    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
+    juce::MessageManager::callAsync (
+        [weakThis]
+        {
+            auto* alive = weakThis.get();
+
+            if (alive == nullptr || alive->syncManager == nullptr)
+                return;
+
+            const auto& tree = alive->parameterManager.getState();
+            alive->syncManager->restoreRole (static_cast<bool> (tree.getProperty (wasLeaderProperty, false)),
+                                             static_cast<bool> (tree.getProperty (wasFollowerProperty, false)));
+        });
+}
+
+SavedSession::SuggestionSettings SavedSession::takeSuggestionObjects()
+{
+    const auto valueOf = [this] (Suggest::ParamSet::Index index)
+    { return processor.parameterManager.getValue (processor.suggestParamSet.getParam (index).id); };
+
+    SuggestionSettings settings;
+    if (processor.suggestModel != nullptr)
+    {
+        settings.mode = processor.suggestModel->getMode();
+        settings.live = processor.suggestModel->isLive();
+        settings.minimizeMovement = processor.suggestModel->isMinimizingMovement();
+    }
+    else
+    {
+        settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
+        settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
+        settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
+    }
+    settings.autoDetect = processor.arrangementAutoDetect != nullptr ? processor.arrangementAutoDetect->isEnabled()
+                                                                     : valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
+
+    processor.suggestModel.reset();
+    processor.arrangementAutoDetect.reset();
+    processor.analysisAutoDetect.reset();
+    return settings;
+}
+
+void SavedSession::rebuildSuggestionObjects (const SuggestionSettings& settings)
+{
+    auto& arrangements = processor.fixedArrangements;
+    auto* undoManager = &processor.undoManager;
+
+    processor.arrangementAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (arrangements[FixedArrangements::arrange], &processor, undoManager);
+    processor.arrangementAutoDetect->setAttachOnly (true);
+
+    auto& parameters = processor.parameterManager;
+    processor.suggestModel =
+        std::make_unique<Suggest::Model> (*processor.project, *processor.dataLibrary, processor.browse,
+                                          [&parameters] { return parameters.getValue (Ids::suggestOpen) != 0.0f; });
+    processor.suggestModel->setMode (settings.mode);
+    processor.suggestModel->setMinimizeMovement (settings.minimizeMovement);
+    processor.suggestModel->setLive (settings.live);
+    processor.arrangementAutoDetect->setEnabled (settings.autoDetect);
+
+    processor.analysisAutoDetect =
+        std::make_unique<Suggest::AutoDetectMode> (arrangements[FixedArrangements::analyse], &processor, undoManager);
+    processor.analysisAutoDetect->setEnabled (true);
+    processor.analysisAutoDetect->setAttachOnly (true);
+}
+
+void SavedSession::showFailedToLoadAlert (const juce::String& title, const juce::String& message)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withButton ("Ok");
+
+    if (auto* editor = processor.getActiveEditor(); editor != nullptr && editor->getNumChildComponents() > 0)
+        options = options.withAssociatedComponent (editor->getChildComponent (0));
+
+    juce::AlertWindow::showAsync (options, nullptr);
+}
+
+//==============================================================================
+void SavedSession::syncTimeSignatureParameters()
+{
+    if (processor.standalone)
+        return;
+
+    const auto signature = processor.transport.getTimeSignature();
+    const auto& choices = processor.processorParameters->timeSigDen.choices;
+    auto& parameters = processor.parameterManager;
+
+    for (int index = 0; index < choices.size(); ++index)
+    {
+        if (choices[index].getIntValue() != signature.denominator)
+            continue;
+
+        parameters.setValue (Ids::timeSigNum,
+                             Core::Parameters::AttachmentValue (static_cast<float> (signature.numerator)), true);
+        parameters.setValue (Ids::timeSigDen, Core::Parameters::AttachmentValue (static_cast<float> (index)), true);
+        return;
+    }
+}
+
+void SavedSession::applyPreferencesToParameters()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // Read under the lock, set after it: a parameter's listeners may write the preferences.
+    std::vector<std::pair<juce::String, float>> values;
+    juce::var noSound;
+    {
+        const juce::ScopedReadLock lock (processor.preferences.getLock());
+        const auto& tree = processor.preferences.getTree();
+
+        const auto take = [&] (const Core::Parameters::ParamData& record)
+        {
+            const juce::Identifier key (record.id);
+            if (!processor.isPreferenceParameter (record.id) || !tree.hasProperty (key))
+                return;
+            // The file is anyone's to edit: its number may be NaN, or beyond the record's range.
+            const auto value = static_cast<double> (tree.getProperty (key));
+            values.emplace_back (record.id, Core::Parameters::ParameterManager::boundedValue (record, value));
+        };
+
+        for (const auto& record : processor.playbackParamSet.getParams())
+            take (record);
+        for (const auto& record : processor.preferenceBackedRecords)
+            take (record);
+
+        noSound = tree.getProperty (Ids::defaultInstrumentNoSound);
+    }
+
+    for (const auto& [id, value] : values)
+        processor.parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true);
+
+    const auto engines = processor.getPlaybackEngineManager();
+    auto* main = processor.getMainArrangement();
+    if (noSound.isVoid() || engines == nullptr || main == nullptr)
+        return;
+
+    const auto defaultSound = Core::Sampler::SoundBankLibrary::defaultSoundId;
+    for (const auto& track : main->getTracks())
+    {
+        auto* engine = track != nullptr ? engines->getEngineForTrack (track->getUid()) : nullptr;
+        if (engine == nullptr)
+            continue;
+
+        if (static_cast<bool> (noSound))
+            engine->setInstrumentId ({});
+        else if (engine->getInstrumentName().isEmpty()
+                 && processor.soundBankLibrary->getSoundName (defaultSound).isNotEmpty())
+            engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (defaultSound));
+    }
+}
+
+void SavedSession::applyStoredPreferences()
+{
+    using Playback::ParamSet;
+    const auto setInt = [this] (const juce::String& id, int value)
+    { processor.parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true); };
+
+    if (static_cast<bool> (processor.preferences.getValue (Ids::showTooltips, false)))
+        setInt (Ids::showTooltips, 1);
+
+    for (const auto index : {ParamSet::defaultVelocity, ParamSet::bindOctave})
+    {
+        const auto& record = processor.playbackParamSet.getParam (index);
+        const auto stored = processor.preferences.getValue (juce::Identifier (record.id), record.defaultValue);
+        // The preferences file is anyone's to edit: its number may be NaN, or beyond any int.
+        setInt (record.id, Core::Parameters::ParameterManager::toInt (Core::Parameters::ParameterManager::boundedValue (
+                               record, static_cast<double> (stored))));
+    }
+}
+
+void SavedSession::resetToDefaultSettings()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto& parameters = processor.parameterManager;
+    const auto& velocityRecord = processor.playbackParamSet.getParam (Playback::ParamSet::defaultVelocity);
+    const auto& octaveRecord = processor.playbackParamSet.getParam (Playback::ParamSet::bindOctave);
+    const auto velocity = parameters.getValue (velocityRecord.id);
+    const auto octave = Core::Parameters::ParameterManager::toInt (parameters.getValue (octaveRecord.id));
+
+    processor.transport.rewindToStart();
+    processor.transport.stop (::Quorel::Playback::Transport::StopSource::User);
+
+    const auto wasResetting = std::exchange (resetting, true);
+    const auto& snapshot = processor.defaultSnapshot;
+    processor.setStateInformation (snapshot.getData(), static_cast<int> (snapshot.getSize()));
+    if (processor.presetManager != nullptr)
+        processor.presetManager->resetCurrentPreset();
+
+    // Posted after the restore, so it runs after it.
+    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
+    juce::MessageManager::callAsync (
+        [weakThis, velocityId = velocityRecord.id, velocity, octaveId = octaveRecord.id, octave]
+        {
+            if (auto* alive = weakThis.get())
+            {
+                auto& aliveParameters = alive->parameterManager;
+                aliveParameters.setValue (velocityId, Core::Parameters::AttachmentValue (velocity), true);
+                aliveParameters.setValue (octaveId, Core::Parameters::AttachmentValue (octave), true);
+            }
+        });
+
+    resetting = wasResetting;
+}
+
+} // namespace Quorel::Plugin

@@ -1,0 +1,264 @@
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/SoundManager.h"
+#include "processor/PluginAudioProcessor.h"
+
+#include "playback/sampler/InternalInstrumentId.h"
+#include "processor/preferences/DataFolders.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ScopedStandaloneFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr Core::Sequencer::ActionContext quiet = Core::Sequencer::ActionContext::notifyOnly();
+
+/** Runs the message loop in short slices until done() holds, for at most ten seconds. */
+template <typename Predicate>
+bool pumpUntil (Predicate done)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (!done() && std::chrono::steady_clock::now() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return done();
+}
+
+/** Tells when a posted restore has run. */
+struct RestoreWatcher : PluginAudioProcessor::Observer
+{
+    void stateRestored() override { restored = true; }
+    bool restored = false;
+};
+
+/** A clip of one note placed on the track at the start tick. */
+void addNoteClip (Core::Sequencer::Arrangement& main, Core::Sequencer::Track& track, int key, double start)
+{
+    const auto uid = main.createNoteSequenceClip ("Clip", false, quiet);
+    main.getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 110, 0.0, 1920.0}, quiet);
+    track.attachClip (uid, start, 1920.0, quiet);
+}
+
+/** A standalone instance playing a C major chord on the rendered bank from the start, with a few
+    hundred more clips after the rendered time so that a save takes a while. */
+struct PlayingSession
+{
+    PlayingSession()
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto& main = *processor.getMainArrangement();
+
+        const auto track = main.getTrack (main.createTrack ({false, "Chords"}, quiet));
+        for (const int key : {48, 52, 55})
+            addNoteClip (main, *track, key, 0.0);
+
+        for (int t = 0; t < 8; ++t)
+        {
+            const auto later = main.getTrack (main.createTrack ({false, "Later"}, quiet));
+            for (int c = 0; c < 32; ++c)
+                addNoteClip (main, *later, 60 + c % 12, 96000.0 + c * 1920.0);
+        }
+
+        auto* engine = processor.getPlaybackEngineManager()->getEngineForTrack (track->getUid());
+        engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (Testing::RenderedBank::bankId));
+        engine->getParameterAttachment ("inst_reverb_id")->setValueAsCompleteGesture (0.0f);
+        soundLoaded = pumpUntil ([engine] { return engine->getSampler()->getNumSounds() > 0; });
+
+        processor.getTransport().setBpm (120.0f);
+        processor.getTransport().start (0.0);
+    }
+
+    std::vector<float> renderBlock()
+    {
+        buffer.clear();
+        midi.clear();
+        processor.processBlock (buffer, midi);
+        return {buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize};
+    }
+
+    const Testing::ScopedStandaloneFactory standalone;
+    PluginAudioProcessor processor {Edition::midi()};
+    bool soundLoaded = false;
+    juce::AudioBuffer<float> buffer {2, blockSize};
+    juce::MidiBuffer midi;
+};
+
+// A host saving on its own thread used to hold the lock the audio callback tries, and each block
+// that met the save came out silent.
+TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
+{
+    ASSERT_TRUE (Testing::RenderedBank::installInto (DataFolders::getSoundsFolder()));
+    constexpr int blockCount = 200;
+
+    PlayingSession alone;
+    ASSERT_TRUE (alone.soundLoaded);
+    std::vector<std::vector<float>> expected;
+    for (int i = 0; i < blockCount; ++i)
+        expected.push_back (alone.renderBlock());
+
+    PlayingSession saved;
+    ASSERT_TRUE (saved.soundLoaded);
+    std::vector<std::vector<float>> rendered;
+    std::atomic<bool> saving {false}, audioDone {false};
+    std::atomic<int> saves {0}, blocksDuringSaves {0};
+
+    std::thread host (
+        [&]
+        {
+            while (!audioDone)
+            {
+                juce::MemoryBlock blob;
+                saving = true;
+                saved.processor.getStateInformation (blob);
+                saving = false;
+                ++saves;
+            }
+        });
+    std::thread audio (
+        [&]
+        {
+            while (!saving)
+                std::this_thread::yield();
+            for (int i = 0; i < blockCount; ++i)
+            {
+                const bool duringSave = saving;
+                rendered.push_back (saved.renderBlock());
+                if (duringSave && saving)
+                    ++blocksDuringSaves;
+            }
+            audioDone = true;
+        });
+
+    EXPECT_TRUE (pumpUntil ([&] { return audioDone.load(); }));
+    audio.join();
+    // The host's last save needs the message thread.
+    pumpUntil ([&] { return !saving.load(); });
+    host.join();
+
+    EXPECT_GT (saves.load(), 0);
+    EXPECT_GT (blocksDuringSaves.load(), 0);
+    ASSERT_EQ (rendered.size(), expected.size());
+    float loudest = 0.0f;
+    for (size_t block = 0; block < expected.size(); ++block)
+    {
+        SCOPED_TRACE ("block " + std::to_string (block));
+        for (int i = 0; i < blockSize; ++i)
+        {
+            loudest = std::max (loudest, std::abs (expected[block][(size_t) i]));
+            ASSERT_FLOAT_EQ (rendered[block][(size_t) i], expected[block][(size_t) i]);
+        }
+    }
+    EXPECT_GT (loudest, 0.01f);
+}
+
+// Every edit below adds one clip to each of two tracks; a save that read the project between the
+// two halves of an edit would restore with the tracks apart.
+TEST (SavedSession, AHostThreadSaveWhileTheEditorEditsRestoresToOneConsistentProject)
+{
+    constexpr int editCount = 60;
+    PluginAudioProcessor processor (Edition::midi());
+    auto& main = *processor.getMainArrangement();
+    const auto firstUid = main.createTrack ({false, "First"}, quiet);
+    const auto secondUid = main.createTrack ({false, "Second"}, quiet);
+
+    std::vector<juce::MemoryBlock> blobs;
+    std::atomic<bool> editsDone {false}, hostDone {false};
+    std::thread host (
+        [&]
+        {
+            while (!editsDone && blobs.size() < 30)
+            {
+                blobs.emplace_back();
+                processor.getStateInformation (blobs.back());
+            }
+            hostDone = true;
+        });
+
+    for (int i = 0; i < editCount; ++i)
+    {
+        const Core::Sequencer::ActionContext edit;
+        for (const auto uid : {firstUid, secondUid})
+        {
+            const auto clipUid = main.createNoteSequenceClip ("Clip", false, edit);
+            main.getClip (clipUid)->getNoteSequence()->createNote ({(std::uint8_t) (48 + i % 24), 100, 0.0, 480.0},
+                                                                   edit);
+            main.getTrack (uid)->attachClip (clipUid, i * 480.0, 480.0, edit);
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+    editsDone = true;
+    EXPECT_TRUE (pumpUntil ([&] { return hostDone.load(); }));
+    host.join();
+
+    ASSERT_FALSE (blobs.empty());
+    PluginAudioProcessor restored (Edition::midi());
+    RestoreWatcher watcher;
+    const Core::Sequencer::ScopedObserver<RestoreWatcher, PluginAudioProcessor> registration {watcher, restored};
+    for (size_t index = 0; index < blobs.size(); ++index)
+    {
+        SCOPED_TRACE ("save " + std::to_string (index));
+        watcher.restored = false;
+        restored.setStateInformation (blobs[index].getData(), (int) blobs[index].getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return watcher.restored; }));
+
+        auto* restoredMain = restored.getMainArrangement();
+        ASSERT_NE (restoredMain, nullptr);
+        const auto first = restoredMain->getTrack (firstUid), second = restoredMain->getTrack (secondUid);
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (second, nullptr);
+        const auto clips = first->getClipUids();
+        EXPECT_EQ (clips.size(), second->getClipUids().size());
+        for (const auto clipUid : clips)
+        {
+            const auto clip = restoredMain->getClip (clipUid);
+            ASSERT_NE (clip, nullptr);
+            EXPECT_EQ (clip->getNoteSequence()->getSortedNotes().size(), 1u);
+        }
+    }
+}
+
+// A restore runs in one message of the message thread; a host save waits for it to end.
+TEST (SavedSession, AHostThreadSaveWaitsForTheMessageThreadsCurrentMessage)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    std::atomic<bool> saved {false}, checked {false};
+    juce::MemoryBlock blob;
+    std::thread host;
+
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            const juce::ScopedLock restoring (processor.getStateLock());
+            host = std::thread (
+                [&]
+                {
+                    processor.getStateInformation (blob);
+                    saved = true;
+                });
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            EXPECT_FALSE (saved.load());
+            checked = true;
+        });
+
+    EXPECT_TRUE (pumpUntil ([&] { return saved.load(); }));
+    host.join();
+    EXPECT_TRUE (checked.load());
+    EXPECT_GT (blob.getSize(), PluginAudioProcessor::stateHeaderSize);
+}
+
+} // namespace
+} // namespace Quorel::Plugin
