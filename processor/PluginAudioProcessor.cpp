@@ -197,6 +197,16 @@ void PluginAudioProcessor::registerParameters()
 
 void PluginAudioProcessor::ensureGlobalVoicingTransform() { ParameterCallbacks (*this).ensureGlobalVoicingTransform(); }
 
+const juce::String PluginAudioProcessor::getProgramName (int)
+{
+    // Hosts and validators show it as the name of the one program.
+    if (presetManager != nullptr)
+        if (const auto& name = presetManager->getCurrentPreset().getName();
+            name.isNotEmpty() && name != PresetManager::noPresetName)
+            return name;
+    return "Default";
+}
+
 juce::AudioProcessorParameter* PluginAudioProcessor::getBypassParameter() const
 {
     return parameterManager.getHostParameter (Ids::hostBypass);
@@ -466,6 +476,30 @@ void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer
     sampler->reset();
 }
 
+void PluginAudioProcessor::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    // Detection, recording and the transport pause; the input's MIDI goes nowhere.
+    midi.clear();
+
+    if (!bypassReleased)
+    {
+        // The first bypassed block lets every sounding note go, so that the MIDI output ends its
+        // notes and none hangs when the bypass ends.
+        bypassReleased = true;
+        engineNotesOffPending = true;
+        if (!edition.passesAudioThrough())
+        {
+            buffer.clear();
+            renderEngines (buffer, midi, runTransport (buffer.getNumSamples()));
+        }
+    }
+
+    // The audio edition passes its input through unchanged; the instrument is silent.
+    if (!edition.passesAudioThrough())
+        buffer.clear();
+    levels.storeOutput (buffer);
+}
+
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedTryLock state (stateLock);
@@ -488,15 +522,24 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         midi.clear();
         for (int channel = 1; channel <= 16; ++channel)
             midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+        // The block's MIDI may go to the armed track alone: every engine is told directly.
+        engineNotesOffPending = true;
     }
-
-    if (buffer.getNumChannels() > 0 && !isNonRealtime())
-        if (const auto* mix = levels.mixInput (buffer))
-            audioAnalyser->processBlock (*mix);
 
     const juce::ScopedNoDenormals noDenormals;
 
     parameterManager.processPendingChanges();
+
+    if (hostBypassed.load())
+    {
+        processBypassedBlock (buffer, midi);
+        return;
+    }
+    bypassReleased = false;
+
+    if (buffer.getNumChannels() > 0 && !isNonRealtime())
+        if (const auto* mix = levels.mixInput (buffer))
+            audioAnalyser->processBlock (*mix);
 
     if (!edition.passesAudioThrough())
         buffer.clear();
@@ -623,6 +666,12 @@ void PluginAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, juce
     }
 
     auto& engines = *engineManager;
+
+    if (engineNotesOffPending)
+    {
+        engines.requestAllNotesOff();
+        engineNotesOffPending = false;
+    }
 
     if (const auto armed = liveInput.trackForBlock(); armed != 0 && !midi.isEmpty())
     {

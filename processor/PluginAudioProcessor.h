@@ -183,7 +183,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The current preset's name, or "Default" before one is loaded. */
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
 
     const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
@@ -480,6 +481,7 @@ private:
     void registerParameters();
 
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    void processBypassedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
     ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
@@ -550,6 +552,8 @@ private:
     void buildSuggestModel();
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
     std::atomic<bool> powerOn {true}, hostBypassed {false};
+    // Audio thread only: the engines still owe an all-notes-off; the bypass has released its notes.
+    bool engineNotesOffPending = false, bypassReleased = false;
     std::atomic<int> lastRecordingMode {-1};
 
     //==============================================================================

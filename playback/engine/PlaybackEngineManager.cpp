@@ -446,6 +446,20 @@ void PlaybackEngineManager::requestAllNotesOffForTrack (unsigned int trackUid) n
         engine->requestAllNotesOff();
 }
 
+void PlaybackEngineManager::requestAllNotesOff() noexcept
+{
+    const juce::SpinLock::ScopedTryLockType sl (lock);
+
+    if (!sl.isLocked())
+    {
+        deferredNotesOffForAll.store (true);
+        return;
+    }
+
+    for (auto& [uid, engine] : engines)
+        engine->requestAllNotesOff();
+}
+
 void PlaybackEngineManager::renderEngine (PlaybackEngine& engine, juce::AudioBuffer<float>& audio,
                                           const juce::MidiBuffer& midi) noexcept
 {
@@ -499,6 +513,10 @@ void PlaybackEngineManager::processBlock (juce::AudioBuffer<float>& audio, const
 
     if (const auto uid = deferredNotesOffTrackUid.exchange (0); uid != 0)
         if (auto* engine = findTrackEngine (uid))
+            engine->requestAllNotesOff();
+
+    if (deferredNotesOffForAll.exchange (false))
+        for (auto& [uid, engine] : engines)
             engine->requestAllNotesOff();
 
     ++blockCount;

@@ -82,6 +82,9 @@ public:
     void forwardLiveMidiToTrack (unsigned int trackUid, const juce::MidiBuffer& midi) noexcept;
     /** Asks the track's engine, when it exists, for an all-notes-off; looked up under the lock. */
     void requestAllNotesOffForTrack (unsigned int trackUid) noexcept;
+    /** Every engine lets go of its sounding notes at its next block (any thread; a request that
+        finds the list busy is kept for the next block that gets it). */
+    void requestAllNotesOff() noexcept;
     void processBlock (juce::AudioBuffer<float>& audio, const juce::MidiBuffer& midi) noexcept;
     const juce::MidiBuffer& getMidiOutputBuffer() const noexcept { return output; }
 
@@ -114,6 +117,7 @@ private:
     std::atomic<unsigned int> armedTrackUid {0};
     // An all-notes-off asked for while the list was taken, sent by the next block that gets it.
     std::atomic<unsigned int> deferredNotesOffTrackUid {0};
+    std::atomic<bool> deferredNotesOffForAll {false};
     std::shared_ptr<Core::Sequencer::Arrangement> arrangement;
     std::unique_ptr<Core::Sequencer::ScopedObserver<PlaybackEngineManager, Core::Sequencer::Arrangement>>
         arrangementObserver;

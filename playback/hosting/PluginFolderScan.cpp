@@ -3,6 +3,7 @@
 #include "playback/hosting/PluginScanner.h"
 #include "theory/content/SafeXmlReader.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pluginmanager
@@ -160,6 +161,11 @@ juce::Array<juce::PluginDescription> PluginFolderScan::probe (const juce::String
     return found;
 }
 
+bool PluginFolderScan::isOwn (const juce::PluginDescription& description) const
+{
+    return options.ownManufacturer.isNotEmpty() && description.manufacturerName == options.ownManufacturer;
+}
+
 PluginFolderScan::Result PluginFolderScan::run()
 {
     Result result;
@@ -184,13 +190,13 @@ PluginFolderScan::Result PluginFolderScan::run()
 
         for (const auto& file : format->searchPathsForPlugins (existingFolders (paths), true, false))
         {
-            if (ignored.contains (file))
+            if (ignored.contains (file) || options.ownFileNames.contains (juce::File (file).getFileName()))
                 continue;
 
             bool kept = false;
             for (const auto& description : previous)
                 if (description.fileOrIdentifier == file && description.pluginFormatName == format->getName()
-                    && !format->pluginNeedsRescanning (description))
+                    && !format->pluginNeedsRescanning (description) && !isOwn (description))
                 {
                     list.add (description);
                     kept = true;
@@ -202,8 +208,19 @@ PluginFolderScan::Result PluginFolderScan::run()
             }
 
             juce::String failure;
-            const auto found = probe (format->getName(), file, failure);
+            auto found = probe (format->getName(), file, failure);
             ++result.probed;
+            // A renamed copy of this product is found by its maker; it is listed as ignored so that
+            // it is not started again at every scan.
+            if (!found.isEmpty()
+                && std::all_of (found.begin(), found.end(), [this] (const auto& d) { return isOwn (d); }))
+            {
+                log ("PluginScanner::scan() - " + file + " is this product's own plug-in: left out");
+                ignored.add (file);
+                ++result.ignored;
+                continue;
+            }
+            found.removeIf ([this] (const auto& d) { return isOwn (d); });
             if (found.isEmpty())
             {
                 log ("PluginScanner::scan() - " + file + " " + failure + ": added to the bad plugins list");

@@ -25,6 +25,11 @@ public:
         juce::StringArray vst3Paths; ///< folders searched for VST3 bundles
         juce::StringArray vstPaths;  ///< folders searched for VST2 libraries
         int timeoutMs = 30000;       ///< a probe still running after this is stopped
+        /** Plug-ins of this maker are this product's own: they are never listed, so the product
+            never offers to host itself. */
+        juce::String ownManufacturer = ownManufacturerName;
+        /** File names (without folder) of this product's own plug-ins, left out before any probe. */
+        juce::StringArray ownFileNames {"Quorel Dizadada.vst3", "Quorel Dizadada Audio.vst3", "libQuorel Dizadada.so"};
     };
 
     struct Result
@@ -37,6 +42,7 @@ public:
     /** The result file's root; its "file" attribute names the file described. */
     static constexpr const char* resultRootName = "probeResult";
     static constexpr int maxIgnoreEntries = 10000;
+    static constexpr const char* ownManufacturerName = "Quorel Music";
 
     /** ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, then VST3_PATH. */
     static juce::StringArray defaultVst3Paths();
@@ -56,6 +62,7 @@ public:
 
 private:
     void log (const juce::String& line);
+    bool isOwn (const juce::PluginDescription& description) const;
     /** The ignore list; empty, with damaged set, when the file is not one. */
     juce::StringArray readIgnoreList (bool& damaged);
     /** Probes one file in a child process; the descriptions it gave, empty when it failed. */

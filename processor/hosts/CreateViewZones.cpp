@@ -18,7 +18,7 @@ struct CreateViewRow
     int count;
 };
 
-int choiceIndex (const Core::Parameters::ParameterManager& parameters, const char* id)
+int choiceIndex (const Core::Parameters::ParameterManager& parameters, const juce::String& id)
 {
     return Core::Parameters::ParameterManager::toInt (parameters.getValue (id));
 }

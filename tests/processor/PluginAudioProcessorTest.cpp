@@ -136,9 +136,10 @@ TEST_P (PluginAudioProcessorEditionTest, AnswersTheFixedQueries)
     EXPECT_FALSE (processor.isMidiEffect());
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    // Validators refuse a program without a name: before a preset is loaded it is "Default".
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     processor.changeProgramName (0, "renamed");
-    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getProgramName (0), "Default");
     EXPECT_EQ (processor.getInputChannelName (0), "1");
     EXPECT_EQ (processor.getOutputChannelName (1), "2");
     EXPECT_TRUE (processor.isInputChannelStereoPair (0));

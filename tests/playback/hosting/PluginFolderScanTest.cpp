@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 namespace pluginmanager
@@ -35,7 +36,8 @@ protected:
         return (fixture.isVst3 ? vst3Folder : vstFolder).getChildFile (fixture.pluginFile().getFileName());
     }
 
-    PluginFolderScan::Result scan (const juce::File& probe = juce::File (QUOREL_PLUGIN_PROBE), int timeoutMs = 30000)
+    PluginFolderScan::Result scan (const juce::File& probe = juce::File (QUOREL_PLUGIN_PROBE), int timeoutMs = 30000,
+                                   const std::function<void (PluginFolderScan::Options&)>& adjust = {})
     {
         PluginFolderScan::Options options;
         options.folder = folder;
@@ -43,6 +45,8 @@ protected:
         options.vst3Paths = {vst3Folder.getFullPathName()};
         options.vstPaths = {vstFolder.getFullPathName()};
         options.timeoutMs = timeoutMs;
+        if (adjust)
+            adjust (options);
         return PluginFolderScan (options).run();
     }
 
@@ -117,6 +121,27 @@ TEST_F (PluginFolderScanTest, ARescanKeepsTheCacheAndProbesOnlyWhatChanged)
     EXPECT_EQ (third.probed, 1);
     EXPECT_EQ (cachedFiles(), juce::StringArray ({"VST libQuorel Fixture Gain.so", "VST3 Quorel Fixture Gain.vst3",
                                                   "VST3 Quorel Fixture Sine.vst3"}));
+}
+
+TEST_F (PluginFolderScanTest, TheProductsOwnPlugInsAreNeverListed)
+{
+    // Installed under the product's own file name: left out before any probe starts it.
+    ASSERT_TRUE (sineVst3.pluginFile().copyDirectoryTo (vst3Folder.getChildFile ("Quorel Dizadada.vst3")));
+    ASSERT_TRUE (sineVst2.pluginFile().copyFileTo (vstFolder.getChildFile ("libQuorel Dizadada.so")));
+    const auto first = scan();
+    EXPECT_EQ (first.probed, 5);
+    EXPECT_EQ (cachedFiles(), allFixtures);
+    EXPECT_EQ (ignoredFiles().size(), 1);
+
+    // Renamed copies are found by their maker, once, and not started again at the next scan.
+    const auto byMaker = [] (PluginFolderScan::Options& options) { options.ownManufacturer = "Quorel Test Fixtures"; };
+    ASSERT_TRUE (cacheFile().deleteFile());
+    const auto second = scan (juce::File (QUOREL_PLUGIN_PROBE), 30000, byMaker);
+    EXPECT_EQ (second.probed, 4);
+    EXPECT_TRUE (cachedFiles().isEmpty());
+    EXPECT_EQ (ignoredFiles().size(), 5);
+    EXPECT_TRUE (log().contains ("is this product's own plug-in: left out"));
+    EXPECT_EQ (scan (juce::File (QUOREL_PLUGIN_PROBE), 30000, byMaker).probed, 0);
 }
 
 struct DamagedCase

@@ -1,0 +1,201 @@
+#include "detection/midi/MidiAnalyser.h"
+#include "playback/engine/PlaybackEngineManager.h"
+#include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundManager.h"
+#include "processor/PluginAudioProcessor.h"
+#include "processor/preferences/DataFolders.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/model/Project.h"
+#include "sequencer/notes/NoteSequence.h"
+#include "sequencer/observers/ScopedObserver.h"
+#include "tests/playback/sampler/RenderedBank.h"
+#include "tests/support/ScopedStandaloneFactory.h"
+#include "tests/support/ToneAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace Quorel::Plugin
+{
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using ::Quorel::Testing::midiHz;
+
+/** A processor whose main arrangement has one track a key: each plays its key as quarter notes
+    for eight bars through the rendered test bank, with a short release and no reverb. */
+struct PlayingProcessor
+{
+    explicit PlayingProcessor (const Edition& edition, std::vector<int> keys) : processor (edition)
+    {
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto* main = processor.getMainArrangement();
+        const auto quiet = Core::Sequencer::ActionContext::notifyOnly();
+
+        for (const int key : keys)
+        {
+            auto track = main->getTrack (main->createTrack ({false, "Notes"}, quiet));
+            const auto uid =
+                main->createClip ({Core::Sequencer::Clip::noteSequenceContent, "notes"}, {false, true}, quiet);
+            for (int beat = 0; beat < 32; ++beat)
+                main->getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 110, beat * 960.0, 960.0},
+                                                                    {.undoable = false, .newTransaction = false});
+            track->attachClip (uid, 0.0, 32 * 960.0, quiet);
+            trackUids.push_back (track->getUid());
+
+            auto* engine = processor.getPlaybackEngineManager()->getEngineForTrack (track->getUid());
+            engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (Testing::RenderedBank::bankId));
+            engine->getParameterAttachment ("inst_reverb_id")->setValueAsCompleteGesture (0.0f);
+            engine->getParameterAttachment ("inst_release_id")->setValueAsCompleteGesture (10.0f);
+            for (int wait = 0; wait < 2000 && engine->getSampler()->getNumSounds() == 0; ++wait)
+                juce::Thread::sleep (10);
+        }
+
+        processor.getTransport().setBpm (120.0f);
+        processor.getTransport().start (0.0);
+    }
+
+    /** Renders the given seconds; the left channel goes to `left`, the MIDI output to `midiOut`. */
+    void render (double seconds, const std::function<void (juce::AudioBuffer<float>&)>& fillInput = {})
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto end = left.size() + (size_t) (seconds * sampleRate);
+
+        while (left.size() < end)
+        {
+            buffer.clear();
+            if (fillInput)
+                fillInput (buffer);
+            midi.clear();
+            processor.processBlock (buffer, midi);
+            for (int i = 0; i < blockSize; ++i)
+                left.push_back (buffer.getSample (0, i));
+        }
+    }
+
+    double powerSince (double fromSeconds, double toSeconds, int key) const
+    {
+        return Testing::powerAt (left, sampleRate, fromSeconds, toSeconds, midiHz (key));
+    }
+
+    double seconds() const { return (double) left.size() / sampleRate; }
+
+    const Testing::ScopedStandaloneFactory standalone;
+    PluginAudioProcessor processor;
+    std::vector<unsigned int> trackUids;
+    std::vector<float> left;
+};
+
+void setBypass (PluginAudioProcessor& processor, bool on)
+{
+    processor.getBypassParameter()->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
+
+struct ChordLog : Core::Analysis::MidiAnalyser::Observer
+{
+    void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>& chord) override
+    {
+        heard += chord != nullptr ? 1 : 0;
+    }
+    int heard = 0;
+};
+
+class ProcessorBypassTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE (Testing::RenderedBank::installInto (DataFolders::getSoundsFolder())); }
+};
+
+// A panic reaches every track, also while one of them takes the live input (whose engine alone
+// is given the block's MIDI).
+TEST_F (ProcessorBypassTest, APanicSilencesEveryTrackWhileOneTakesTheLiveInput)
+{
+    PlayingProcessor playing (Edition::midi(), {48, 53});
+    playing.processor.setMidiInputTrack (playing.trackUids[0]);
+    // Half notes from here: the keys sound, then the panic lands inside a note.
+    playing.render (0.2);
+    const double before = playing.powerSince (0.05, 0.2, 53);
+    ASSERT_GT (before, 0.0);
+
+    playing.processor.requestAllNotesOff();
+    const double at = playing.seconds();
+    playing.render (0.25);
+
+    // The rest of that beat is silent on both tracks (the next note starts at 0.5 s).
+    EXPECT_LT (playing.powerSince (at + 0.05, 0.49, 53), 0.01 * before);
+    EXPECT_LT (playing.powerSince (at + 0.05, 0.49, 48), 0.01 * playing.powerSince (0.05, 0.2, 48));
+}
+
+// With the host's bypass on, the instrument lets its notes go and is silent, detection hears
+// nothing, and turning it off plays on from the next note.
+TEST_F (ProcessorBypassTest, TheInstrumentIsSilentWhileBypassedAndPlaysOnAfterwards)
+{
+    PlayingProcessor playing (Edition::midi(), {48});
+    ChordLog log;
+    const Core::Sequencer::ScopedObserver<ChordLog, Core::Analysis::MidiAnalyser> registration (
+        log, playing.processor.getMidiAnalyser());
+
+    playing.render (0.3);
+    const double playingPower = playing.powerSince (0.05, 0.3, 48);
+    ASSERT_GT (playingPower, 0.0);
+
+    setBypass (playing.processor, true);
+    const auto bypassedFrom = playing.left.size();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer played;
+    played.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    played.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 1);
+    playing.processor.processBlock (buffer, played);
+    EXPECT_TRUE (played.isEmpty() || played.getNumEvents() > 0); // what the host gets back is the engines' MIDI out
+    playing.render (1.0);
+
+    // After the block that lets the notes go, every sample is zero.
+    for (auto i = bypassedFrom + (size_t) blockSize; i < playing.left.size(); ++i)
+        ASSERT_EQ (playing.left[i], 0.0f) << "sample " << i;
+    playing.processor.getMidiAnalyser().timerCallback();
+    EXPECT_EQ (log.heard, 0);
+
+    setBypass (playing.processor, false);
+    const double resumedAt = playing.seconds();
+    playing.render (1.0);
+    EXPECT_GT (playing.powerSince (resumedAt, resumedAt + 1.0, 48), 0.1 * playingPower);
+
+    juce::MidiBuffer again;
+    again.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    playing.processor.processBlock (buffer, again);
+    playing.processor.getMidiAnalyser().timerCallback();
+    EXPECT_EQ (log.heard, 1);
+}
+
+// The audio edition passes its input through unchanged while bypassed.
+TEST_F (ProcessorBypassTest, TheAudioEditionPassesItsInputThroughUnchanged)
+{
+    PlayingProcessor playing (Edition::audio(), {48});
+    int written = 0;
+    const auto sine = [&written] (juce::AudioBuffer<float>& buffer)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i, ++written)
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.setSample (channel, i, 0.25f * (float) std::sin (written * 0.05));
+    };
+
+    playing.render (0.2, sine);
+    setBypass (playing.processor, true);
+    const auto bypassedFrom = playing.left.size();
+    const int writtenBefore = written;
+    playing.render (0.5, sine);
+
+    for (size_t i = bypassedFrom; i < playing.left.size(); ++i)
+        ASSERT_EQ (playing.left[i],
+                   0.25f * (float) std::sin ((double) (writtenBefore + (int) (i - bypassedFrom)) * 0.05))
+            << "sample " << i;
+}
+
+} // namespace
+} // namespace Quorel::Plugin
