@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
+
+#include <unistd.h>
 
 namespace pluginmanager
 {
@@ -14,6 +18,33 @@ namespace
 {
 
 using namespace Testing;
+
+/** The processes whose parent is this one, finished but not waited for (zombies) included. */
+int childProcessCount()
+{
+    int count = 0;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        // Read as a stream: the kernel reports its files as empty. The parent's id follows the
+        // state, after the command name in parentheses.
+        std::ifstream file (entry.getChildFile ("stat").getFullPathName().toStdString());
+        std::string stat;
+        std::getline (file, stat);
+        const auto fields =
+            juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), true);
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+/** Waits up to ten seconds for every child process to end and be waited for. */
+int childProcessCountOnceSettled()
+{
+    for (int i = 0; i < 200 && childProcessCount() > 0; ++i)
+        juce::Thread::sleep (50);
+    return childProcessCount();
+}
 
 /** The fixtures installed in a VST3 and a VST2 folder of their own, as a user would install them. */
 class PluginFolderScanTest : public ::testing::Test
@@ -171,6 +202,7 @@ TEST_F (PluginFolderScanTest, AProbeThatHangsIsStoppedAndItsFileListedAsBad)
     EXPECT_EQ (result.ignored, 1);
     EXPECT_EQ (ignoredFiles(), juce::StringArray {installed (gainVst2).getFullPathName()});
     EXPECT_TRUE (log().contains ("hung past 300 ms"));
+    EXPECT_EQ (childProcessCount(), 0) << "the stopped probe was not waited for";
 }
 
 /** Sets an environment variable for the test's lifetime. */
@@ -210,6 +242,7 @@ TEST_F (PluginFolderScanTest, TheManagerStartsTheInstalledProbeAndPicksUpItsList
     for (int i = 0; i < 600 && !log().contains ("PluginScanner::scan() - end"); ++i)
         juce::Thread::sleep (50);
     manager.getWatcher().checkForChange();
+    EXPECT_EQ (childProcessCountOnceSettled(), 0) << "the finished scan stays behind as a zombie";
 
     juce::StringArray names;
     for (const auto& description : manager.getKnownPlugins())
