@@ -27,6 +27,8 @@ public:
     static constexpr const char* customPathsFileName = "plugins64.custom";
     static constexpr const char* probeFileName = "PluginProbe64.exe";
     static constexpr const char* probeResultFileName = "probecon.con";
+    /** Held by the probe program while it scans, so only one scan of the folder runs at a time. */
+    static constexpr const char* scanLockFileName = "plugins64.scan.lock";
     static constexpr const char* cacheRootName = "cachedPlugins";
     static constexpr const char* scanArgument = "--scan";
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace pluginmanager
@@ -249,6 +251,32 @@ TEST_F (PluginFolderScanTest, TheManagerStartsTheInstalledProbeAndPicksUpItsList
         names.add (description.pluginFormatName + " " + juce::File (description.fileOrIdentifier).getFileName());
     for (const auto& expected : allFixtures)
         EXPECT_TRUE (names.contains (expected)) << expected;
+}
+
+// The probe program scans a folder only while it holds the folder's own lock file, so a second
+// scan started meanwhile leaves the list files alone and nothing lands in the temporary folder.
+TEST_F (PluginFolderScanTest, AScanFindingTheFolderLockedLeavesItsFilesAlone)
+{
+    const ScopedEnvironment home ("HOME", root.getFile().getFullPathName());
+    const ScopedEnvironment vst3 ("VST3_PATH", vst3Folder.getFullPathName());
+    const ScopedEnvironment vst ("VST_PATH", vstFolder.getFullPathName());
+    const auto runScan = [this]
+    {
+        juce::ChildProcess probe;
+        ASSERT_TRUE (probe.start (juce::StringArray {QUOREL_PLUGIN_PROBE, "--scan", folder.getFullPathName()}, 0));
+        ASSERT_TRUE (probe.waitForProcessToFinish (60000));
+    };
+
+    const auto lockFile = folder.getChildFile (PluginScanner::scanLockFileName);
+    const int held = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+    runScan();
+    ::close (held);
+    EXPECT_FALSE (cacheFile().exists()) << "a scan ran while another held the folder";
+
+    runScan();
+    EXPECT_EQ (cachedFiles(), allFixtures);
 }
 
 } // namespace
