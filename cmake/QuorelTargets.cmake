@@ -14,9 +14,6 @@ if (QUOREL_BUILD_FUZZERS)
         "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-ignorelist.txt" -O1 -g)
     target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
     target_link_options (quorel_juce INTERFACE -fsanitize=address,undefined)
-    # GNU ld needs many minutes for each link of the instrumented framework with its debug
-    # information (the test plug-ins, the tests); gold links them in a fraction of that.
-    add_link_options (-fuse-ld=gold)
 elseif (QUOREL_SANITIZE)
     set (QUOREL_SANITIZE_FLAGS -fsanitize=${QUOREL_SANITIZE} -O1 -g)
     target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
