@@ -11,6 +11,9 @@ namespace pluginmanager
 
 namespace
 {
+// A killed probe is waited for, so it leaves no zombie; the kill makes this quick.
+constexpr int killWaitMs = 5000;
+
 juce::StringArray withEnvironmentPaths (juce::StringArray paths, const char* variable)
 {
     paths.addTokens (juce::SystemStats::getEnvironmentVariable (variable, {}), ":", {});
@@ -136,6 +139,7 @@ juce::Array<juce::PluginDescription> PluginFolderScan::probe (const juce::String
     if (!process.waitForProcessToFinish (options.timeoutMs))
     {
         process.kill();
+        process.waitForProcessToFinish (killWaitMs);
         failure = "hung past " + juce::String (options.timeoutMs) + " ms";
         return {};
     }

@@ -96,18 +96,24 @@ bool PluginScanner::loadCache (juce::Array<juce::PluginDescription>& list) const
 
 bool PluginScanner::startScan()
 {
-    if (scanStarted && scanProcess.isRunning())
-        return false;
-
     const auto probe = getProbeFile();
     if (!probe.existsAsFile())
         return false;
 
-    scanStarted =
-        scanProcess.start (juce::StringArray {probe.getFullPathName(), scanArgument, folder.getFullPathName()}, 0);
-    if (!scanStarted)
+    // setsid --fork starts the scan in a process of its own and returns at once; the scan's parent
+    // becomes the system's reaper, so a finished scan never stays behind as a zombie of the host.
+    juce::ChildProcess launcher;
+    const bool started =
+        launcher.start (
+            juce::StringArray {"setsid", "--fork", probe.getFullPathName(), scanArgument, folder.getFullPathName()}, 0)
+        && launcher.waitForProcessToFinish (launcherTimeoutMs) && launcher.getExitCode() == 0;
+    if (!started)
+    {
+        launcher.kill();
+        launcher.waitForProcessToFinish (launcherTimeoutMs);
         log ("Could not start the plug-in probe tool");
-    return scanStarted;
+    }
+    return started;
 }
 
 } // namespace pluginmanager

@@ -13,8 +13,9 @@ namespace pluginmanager
 
     The list of available plug-ins is the cache file "plugins64.cache", which the probe program
     writes: at start-up the scanner opens the log, makes sure the ignore file exists and starts the
-    probe program's scan of the plug-in folders in its own process, without waiting for it. All of
-    it runs on the message thread. The files are shared with other programs, so what is read from
+    probe program's scan of the plug-in folders in its own process, without waiting for it. The scan
+    runs detached from this process, so it may outlive the instance and leaves no child behind. All
+    of it runs on the message thread. The files are shared with other programs, so what is read from
     them is checked and bounded; a damaged file is ignored with a line in the log.
 */
 class PluginScanner
@@ -26,12 +27,16 @@ public:
     static constexpr const char* customPathsFileName = "plugins64.custom";
     static constexpr const char* probeFileName = "PluginProbe64.exe";
     static constexpr const char* probeResultFileName = "probecon.con";
+    /** Held by the probe program while it scans, so only one scan of the folder runs at a time. */
+    static constexpr const char* scanLockFileName = "plugins64.scan.lock";
     static constexpr const char* cacheRootName = "cachedPlugins";
     static constexpr const char* scanArgument = "--scan";
 
     /** List files larger than this are not read: some 3000 plug-ins fit. */
     static constexpr juce::int64 maxListFileBytes = (juce::int64) Quorel::Core::Data::SafeXmlReader::maxBytes;
     static constexpr juce::int64 logSizeLimit = 131072;
+    /** How long the start of a scan may take before it counts as failed. */
+    static constexpr int launcherTimeoutMs = 5000;
 
     PluginScanner (juce::File folder, int searchType = 0);
     ~PluginScanner();
@@ -40,8 +45,9 @@ public:
         Children that are not descriptions of a VST3 or VST2 plug-in file are skipped. */
     bool loadCache (juce::Array<juce::PluginDescription>& list) const;
 
-    /** Starts the probe program's scan of the plug-in folders when the program is there and no scan
-        started here still runs; returns at once. True when a scan was started. */
+    /** Starts the probe program's scan of the plug-in folders when the program is there; returns at
+        once. The probe program lets only one scan of a folder run at a time. True when a scan was
+        started. */
     bool startScan();
 
     juce::File getFolder() const { return folder; }
@@ -66,8 +72,6 @@ private:
     const juce::File folder;
     const int searchType;
     std::unique_ptr<juce::FileLogger> logger;
-    juce::ChildProcess scanProcess;
-    bool scanStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)
 };

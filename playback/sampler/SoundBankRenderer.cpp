@@ -201,7 +201,14 @@ bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
     if (!soundFont.existsAsFile() || !synth.start (arguments, juce::ChildProcess::wantStdErr))
         return false;
     synth.readAllProcessOutput();
-    if (!synth.waitForProcessToFinish (120000) || synth.getExitCode() != 0)
+    if (!synth.waitForProcessToFinish (120000))
+    {
+        // Stopped and waited for, so no zombie is left behind.
+        synth.kill();
+        synth.waitForProcessToFinish (5000);
+        return false;
+    }
+    if (synth.getExitCode() != 0)
         return false;
 
     auto wavStream = wavFile.createInputStream();

@@ -33,6 +33,9 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
     pluginHolder = std::make_unique<juce::StandalonePluginHolder> (
         settings, false, juce::String(), nullptr, juce::Array<juce::StandalonePluginHolder::PluginInOuts>(), false);
 
+    deviceNotice = std::make_unique<DeviceNotice> (pluginHolder->deviceManager);
+    Component::addChildComponent (*deviceNotice);
+
     updateContent();
     setBoundsConstrained (
         getInitialBounds (juce::Desktop::getInstance().getDisplays(), settings, getWidth(), getHeight()));
@@ -52,6 +55,7 @@ StandaloneWindow::~StandaloneWindow()
     pluginHolder->stopPlaying();
     constrainer.setContent (nullptr);
     clearContentComponent();
+    deviceNotice = nullptr;
     pluginHolder = nullptr;
     setConstrainer (nullptr);
 }
@@ -120,6 +124,10 @@ void StandaloneWindow::resized()
 {
     juce::DocumentWindow::resized();
     optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+    // Between the "Options" button and the centred title.
+    if (deviceNotice != nullptr)
+        deviceNotice->setBounds (optionsButton.getRight() + 8, 6, juce::jmax (0, getWidth() / 2 - 180),
+                                 getTitleBarHeight() - 8);
 }
 
 juce::Rectangle<int> StandaloneWindow::getInitialBounds (const juce::Displays& displays,

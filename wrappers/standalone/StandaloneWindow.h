@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wrappers/standalone/ContentConstrainer.h"
+#include "wrappers/standalone/DeviceNotice.h"
 #include "wrappers/standalone/StandaloneContent.h"
 
 #include <functional>
@@ -30,6 +31,7 @@ public:
     juce::StandalonePluginHolder& getPluginHolder() noexcept { return *pluginHolder; }
     juce::AudioProcessor* getAudioProcessor() const noexcept { return pluginHolder->processor.get(); }
     StandaloneContent* getContent() const;
+    DeviceNotice& getDeviceNotice() noexcept { return *deviceNotice; }
 
     /** Replaces the processor by a new one in its default state and forgets the stored state. */
     void resetToDefaultState();
@@ -57,6 +59,7 @@ private:
     juce::TextButton optionsButton {"Options"};
     ContentConstrainer constrainer {*this};
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<DeviceNotice> deviceNotice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

@@ -7,6 +7,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -47,12 +51,18 @@ int describe (const juce::String& formatName, const juce::String& file, const ju
 
 int scan (const juce::File& folder)
 {
-    // One scan at a time per folder: another instance's scan writes the same files. The lock file
-    // lies in a folder all users share, so its name tells the folders apart.
-    juce::InterProcessLock scanLock ("QuorelDizadadaPluginScan-"
-                                     + juce::String::toHexString (folder.getFullPathName().hashCode64()));
-    if (!scanLock.enter (0))
+    // One scan at a time per folder: another instance's scan writes the same files. The lock is a
+    // file beside them, so nothing is left in the temporary folder; the probes this scan starts do
+    // not inherit it (O_CLOEXEC), so a hung probe cannot keep it.
+    const auto lockPath = folder.getChildFile (pluginmanager::PluginScanner::scanLockFileName).getFullPathName();
+    const int scanLock = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (scanLock < 0)
         return 0;
+    if (::flock (scanLock, LOCK_EX | LOCK_NB) != 0)
+    {
+        ::close (scanLock);
+        return 0;
+    }
 
     pluginmanager::PluginFolderScan::Options options;
     options.folder = folder;
@@ -60,6 +70,7 @@ int scan (const juce::File& folder)
     options.vst3Paths = pluginmanager::PluginFolderScan::defaultVst3Paths();
     options.vstPaths = pluginmanager::PluginFolderScan::defaultVstPaths();
     pluginmanager::PluginFolderScan (options).run();
+    ::close (scanLock);
     return 0;
 }
 

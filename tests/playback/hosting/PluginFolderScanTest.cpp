@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace pluginmanager
 {
@@ -15,6 +21,33 @@ namespace
 {
 
 using namespace Testing;
+
+/** The processes whose parent is this one, finished but not waited for (zombies) included. */
+int childProcessCount()
+{
+    int count = 0;
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        // Read as a stream: the kernel reports its files as empty. The parent's id follows the
+        // state, after the command name in parentheses.
+        std::ifstream file (entry.getChildFile ("stat").getFullPathName().toStdString());
+        std::string stat;
+        std::getline (file, stat);
+        const auto fields =
+            juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), true);
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+/** Waits up to ten seconds for every child process to end and be waited for. */
+int childProcessCountOnceSettled()
+{
+    for (int i = 0; i < 200 && childProcessCount() > 0; ++i)
+        juce::Thread::sleep (50);
+    return childProcessCount();
+}
 
 /** The fixtures installed in a VST3 and a VST2 folder of their own, as a user would install them. */
 class PluginFolderScanTest : public ::testing::Test
@@ -227,6 +260,7 @@ TEST_F (PluginFolderScanTest, AProbeThatHangsIsStoppedAndItsFileListedAsBad)
     EXPECT_EQ (result.ignored, 1);
     EXPECT_EQ (ignoredFiles(), juce::StringArray {installed (gainVst2).getFullPathName()});
     EXPECT_TRUE (log().contains ("hung past 300 ms"));
+    EXPECT_EQ (childProcessCount(), 0) << "the stopped probe was not waited for";
 }
 
 /** Sets an environment variable for the test's lifetime. */
@@ -266,12 +300,39 @@ TEST_F (PluginFolderScanTest, TheManagerStartsTheInstalledProbeAndPicksUpItsList
     for (int i = 0; i < 600 && !log().contains ("PluginScanner::scan() - end"); ++i)
         juce::Thread::sleep (50);
     manager.getWatcher().checkForChange();
+    EXPECT_EQ (childProcessCountOnceSettled(), 0) << "the finished scan stays behind as a zombie";
 
     juce::StringArray names;
     for (const auto& description : manager.getKnownPlugins())
         names.add (description.pluginFormatName + " " + juce::File (description.fileOrIdentifier).getFileName());
     for (const auto& expected : allFixtures)
         EXPECT_TRUE (names.contains (expected)) << expected;
+}
+
+// The probe program scans a folder only while it holds the folder's own lock file, so a second
+// scan started meanwhile leaves the list files alone and nothing lands in the temporary folder.
+TEST_F (PluginFolderScanTest, AScanFindingTheFolderLockedLeavesItsFilesAlone)
+{
+    const ScopedEnvironment home ("HOME", root.getFile().getFullPathName());
+    const ScopedEnvironment vst3 ("VST3_PATH", vst3Folder.getFullPathName());
+    const ScopedEnvironment vst ("VST_PATH", vstFolder.getFullPathName());
+    const auto runScan = [this]
+    {
+        juce::ChildProcess probe;
+        ASSERT_TRUE (probe.start (juce::StringArray {QUOREL_PLUGIN_PROBE, "--scan", folder.getFullPathName()}, 0));
+        ASSERT_TRUE (probe.waitForProcessToFinish (60000));
+    };
+
+    const auto lockFile = folder.getChildFile (PluginScanner::scanLockFileName);
+    const int held = ::open (lockFile.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX | LOCK_NB), 0);
+    runScan();
+    ::close (held);
+    EXPECT_FALSE (cacheFile().exists()) << "a scan ran while another held the folder";
+
+    runScan();
+    EXPECT_EQ (cachedFiles(), allFixtures);
 }
 
 } // namespace
