@@ -376,56 +376,6 @@ int PluginAudioProcessor::timeSignatureDenominatorFor (float choiceValue) const 
     return choices[index].getIntValue();
 }
 
-::Quorel::Playback::Transport::BlockPosition PluginAudioProcessor::runTransport (int numSamples) noexcept
-{
-    const bool followHost = isSyncToDawEnabled();
-    auto* hostPlayHead = standalone ? nullptr : getPlayHead();
-
-    std::optional<juce::AudioPlayHead::PositionInfo> hostPosition;
-    if (hostPlayHead != nullptr)
-        if (const auto position = hostPlayHead->getPosition())
-            hostPosition = *position;
-
-    if (hostPlayHead != nullptr)
-    {
-        // The own record carries only the host's tempo and meter.
-        const auto bpm = hostPosition.has_value() ? hostPosition->getBpm() : juce::Optional<double>();
-        const auto signature = hostPosition.has_value() ? hostPosition->getTimeSignature()
-                                                        : juce::Optional<juce::AudioPlayHead::TimeSignature>();
-        internalPosition.setBpm (bpm);
-        internalPosition.setTimeSignature (signature);
-    }
-
-    std::optional<juce::AudioPlayHead::PositionInfo> blockPosition;
-    if (hostPlayHead != nullptr && followHost)
-    {
-        blockPosition = hostPosition;
-        if (blockPosition.has_value() && isExporting)
-            blockPosition->setIsPlaying (false);
-    }
-    else
-    {
-        blockPosition = internalPosition;
-    }
-
-    ::Quorel::Playback::Transport::BlockPosition block;
-    if (isExporting)
-    {
-        block = transport.processBlock (blockPosition, numSamples, true);
-        transport.processPendingCommands();
-    }
-    else
-    {
-        transport.processPendingCommands();
-        block = transport.processBlock (blockPosition, numSamples, true);
-    }
-
-    const auto signature = transport.getTimeSignature();
-    project->setTransportState (transport.getBpm(), (unsigned int) std::max (signature.numerator, 0),
-                                (unsigned int) std::max (signature.denominator, 0));
-    return block;
-}
-
 void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid) { liveInput.setMidiInputTrack (trackUid); }
 
 //==============================================================================
@@ -468,96 +418,9 @@ bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return inputAccepted && isMonoOrStereo (layouts.getMainOutputChannelSet());
 }
 
-void PluginAudioProcessor::silenceRefusedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
-{
-    if (!buffer.hasBeenCleared())
-        buffer.clear();
-    midi.clear();
-    sampler->reset();
-}
-
-void PluginAudioProcessor::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
-{
-    // Detection, recording and the transport pause; the input's MIDI goes nowhere.
-    midi.clear();
-
-    if (!bypassReleased)
-    {
-        // The first bypassed block lets every sounding note go, so that the MIDI output ends its
-        // notes and none hangs when the bypass ends.
-        bypassReleased = true;
-        engineNotesOffPending = true;
-        if (!edition.passesAudioThrough())
-        {
-            buffer.clear();
-            renderEngines (buffer, midi, runTransport (buffer.getNumSamples()));
-        }
-    }
-
-    // The audio edition passes its input through unchanged; the instrument is silent.
-    if (!edition.passesAudioThrough())
-        buffer.clear();
-    levels.storeOutput (buffer);
-}
-
 void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const juce::ScopedTryLock state (stateLock);
-    if (!state.isLocked())
-    {
-        silenceRefusedBlock (buffer, midi);
-        return;
-    }
-    const juce::ScopedTryLock prepare (prepareLock);
-    if (!prepare.isLocked())
-    {
-        silenceRefusedBlock (buffer, midi);
-        return;
-    }
-
-    const int numSamples = buffer.getNumSamples();
-
-    if (allNotesOffRequested.exchange (false))
-    {
-        midi.clear();
-        for (int channel = 1; channel <= 16; ++channel)
-            midi.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
-        // The block's MIDI may go to the armed track alone: every engine is told directly.
-        engineNotesOffPending = true;
-    }
-
-    const juce::ScopedNoDenormals noDenormals;
-
-    parameterManager.processPendingChanges();
-
-    if (hostBypassed.load())
-    {
-        processBypassedBlock (buffer, midi);
-        return;
-    }
-    bypassReleased = false;
-
-    if (buffer.getNumChannels() > 0 && !isNonRealtime())
-        if (const auto* mix = levels.mixInput (buffer))
-            audioAnalyser->processBlock (*mix);
-
-    if (!edition.passesAudioThrough())
-        buffer.clear();
-
-    const auto transportBlock = runTransport (numSamples);
-
-    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
-    midiAnalyser.processBlock (midi);
-    recordAndClick (buffer, midi, numSamples, transportBlock);
-
-    playLive (midi, numSamples, transportBlock);
-
-    // Only the playback engines produce MIDI output.
-    renderEngines (buffer, midi, transportBlock);
-
-    levels.storeOutput (buffer);
-
-    midiCapture.capture (midi, numSamples);
+    audioCallback.process (buffer, midi);
 }
 
 //==============================================================================
@@ -654,58 +517,7 @@ void PluginAudioProcessor::releaseEngineManager()
     // Destroyed here, on the message thread, after the audio thread can no longer reach it.
 }
 
-void PluginAudioProcessor::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                          const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
-{
-    const std::unique_lock<std::mutex> lock (engineManagerMutex, std::try_to_lock);
-
-    if (!lock.owns_lock() || engineManager == nullptr)
-    {
-        midi.clear();
-        return;
-    }
-
-    auto& engines = *engineManager;
-
-    if (engineNotesOffPending)
-    {
-        engines.requestAllNotesOff();
-        engineNotesOffPending = false;
-    }
-
-    if (const auto armed = liveInput.trackForBlock(); armed != 0 && !midi.isEmpty())
-    {
-        engines.forwardLiveMidiToTrack (armed, midi);
-        midi.clear();
-    }
-
-    engines.setPlaybackPosition (transport.getPositionInfo(), block);
-    engines.processBlock (buffer, midi);
-    midi.clear();
-    midi.addEvents (engines.getMidiOutputBuffer(), 0, -1, 0);
-}
-
-void PluginAudioProcessor::playLive (juce::MidiBuffer& midi, int numSamples,
-                                     const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
-{
-    const std::unique_lock<std::mutex> lock (engineManagerMutex, std::try_to_lock);
-    liveEngine.setPlaybackPosition (transport.getPositionInfo());
-    liveEngine.processBlock (numSamples, midi, block, lock.owns_lock() ? engineManager.get() : nullptr);
-}
-
 //==============================================================================
-void PluginAudioProcessor::recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi,
-                                           int numSamples,
-                                           const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
-{
-    const double bpm = transport.getBpm();
-    midiCapture.setBpm (bpm);
-    trackRecorder.getRecorder().setBpm (bpm);
-
-    trackRecorder.processBlock (midi, numSamples, block);
-    metronome.process (buffer, numSamples, block);
-}
-
 void PluginAudioProcessor::armRecording (unsigned int trackUid) { liveInput.arm (trackUid); }
 
 //==============================================================================

@@ -9,6 +9,7 @@
 #include "playback/metronome/Metronome.h"
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
+#include "processor/audio/AudioCallback.h"
 #include "processor/audio/AudioLevels.h"
 #include "processor/export/ExportSettings.h"
 #include "processor/export/ExportThread.h"
@@ -474,15 +475,13 @@ private:
     static BusesProperties makeBusesProperties (const Edition&);
 
     // The adapters that wire the parts together, and the saved session, reach the parts they serve.
+    friend class AudioCallback;
     friend class LiveInputRouting;
     friend class ParameterCallbacks;
     friend class SavedSession;
 
     void registerParameters();
 
-    void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
-    void processBypassedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
-    ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
     void handleAsyncUpdate() override;
@@ -552,8 +551,6 @@ private:
     void buildSuggestModel();
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
     std::atomic<bool> powerOn {true}, hostBypassed {false};
-    // Audio thread only: the engines still owe an all-notes-off; the bypass has released its notes.
-    bool engineNotesOffPending = false, bypassReleased = false;
     std::atomic<int> lastRecordingMode {-1};
 
     //==============================================================================
@@ -563,11 +560,6 @@ private:
         sequence, as the stored engines replace them (or, with none stored, they are built then). */
     bool engineSequencesDeferred = false;
     void releaseEngineManager();
-    /** Audio thread: renders the engines into the block and leaves their MIDI output in midi. The
-        engine lock is only tried: while the message thread replaces the manager the block stays
-        silent. */
-    void renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                        const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
 
     EngineHost engineHost {*this};
     mutable std::mutex engineManagerMutex;
@@ -579,10 +571,6 @@ private:
                                             [this] { return fixedArrangements[FixedArrangements::scaleChordSet]; }}};
 
     // The metronome and the MIDI recorders.
-    /** Audio thread: the recorders take the tempo, the track recorder the block's live MIDI, and
-        the metronome clicks into the buffer. */
-    void recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
-                         const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
 
     ::Quorel::Playback::Metronome metronome;
     MidiSequenceRecorder midiCapture;
@@ -592,10 +580,6 @@ private:
         transportFollower, transport};
 
     // The live playback engine, wired by the functions below.
-    /** Audio thread: hands the block's MIDI to the live engine, whose output replaces it. The
-        engines are only reached while the engine lock is held, so none is freed under it. */
-    void playLive (juce::MidiBuffer& midi, int numSamples,
-                   const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
 
     LiveHost liveHost {*this, bindHost};
     ::Quorel::Playback::LivePlaybackEngine liveEngine {liveHost};
@@ -652,6 +636,9 @@ private:
     LiveInputRouting liveInput {*this};
     std::unique_ptr<ExportThread> exportThread;
     bool exportRunning = false;
+
+    // The audio callback's steps; they reach every part above.
+    AudioCallback audioCallback {*this};
 
     // The user presets: destroyed first, so the file watcher thread no longer calls them.
     std::unique_ptr<PresetManager> presetManager;
