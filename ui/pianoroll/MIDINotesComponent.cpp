@@ -637,7 +637,7 @@ void MIDINotesComponent::previewNote (const BoxPtr& box)
 
     const auto& first = *clipSelection->getSelection().begin();
     auto* engine = engines->getEngineForTrack (main->getTrackUidOfClip (first->getUid()));
-    const double sampleRate = processor.getSampleRate();
+    const double sampleRate = processor.getCurrentSampleRate();
     const double bpm = processor.getTransport().getBpm();
 
     if (engine == nullptr || sampleRate <= 1.0 || bpm <= 0.0)

@@ -1,5 +1,7 @@
 #include "ui/pianoroll/MIDINotesComponent.h"
 
+#include "playback/engine/PlaybackEngine.h"
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/parameters/ProcessorParameters.h"
 
 #include "tests/ui/pianoroll/PianoRollTestSupport.h"
@@ -370,6 +372,90 @@ TEST_F (MIDINotesComponentTest, APostedSelectionRestoreOutlivedByItsGridDoesNoth
     grid.reset();
     drain();
     EXPECT_TRUE (notes.getSelection().empty());
+}
+} // namespace
+} // namespace Quorel::UI::Layout
+
+namespace Quorel::UI::Layout
+{
+namespace
+{
+struct NotePreviewTest : MIDINotesComponentTest
+{
+    struct Event
+    {
+        int sample, key, velocity;
+        bool operator== (const Event&) const = default;
+    };
+
+    /** Renders blocks of 512 samples and returns the note events the keys track's engine played, at
+        samples counted from the first block; a note-off has velocity 0. */
+    std::vector<Event> render (int blocks)
+    {
+        auto* engine = processor().getPlaybackEngineManager()->getEngineForTrack (timelineFixture.preview.keysUid);
+        std::vector<Event> events;
+
+        for (int block = 0; block < blocks; ++block)
+        {
+            timelineFixture.preview.render (1);
+
+            for (const auto metadata : engine->getMidiOutput())
+                if (const auto message = metadata.getMessage(); message.isNoteOnOrOff())
+                    events.push_back ({block * Testing::PreviewProcessor::blockSize + metadata.samplePosition,
+                                       message.getNoteNumber(), message.isNoteOn() ? (int) message.getVelocity() : 0});
+        }
+
+        return events;
+    }
+
+    void setPreview (bool on)
+    {
+        processor().getParameterManager().setValue (Plugin::ParameterIds::midiNotePreview,
+                                                    Core::Parameters::AttachmentValue (on ? 1.0f : 0.0f), false);
+    }
+};
+
+TEST_F (NotePreviewTest, APressedNoteSoundsForItsLengthThroughItsTracksEngine)
+{
+    setPreview (true);
+    show ({{60, 90, 0.0, 480.0}});
+    pressBox (box (0));
+    // 480 ticks at 120 bpm and 48 kHz: half a beat, 12000 samples.
+    EXPECT_EQ (render (30), (std::vector<Event> {{1, 60, 90}, {12000, 60, 0}}));
+    setPreview (false);
+}
+
+TEST_F (NotePreviewTest, AChordNoteWithoutALengthStillEndsAfterItsNoteOn)
+{
+    setPreview (true);
+    show ({{64, 100, 0.0, -1.0}}, true);
+    pressBox (box (0));
+    // Without a length of its own the preview lasts one beat.
+    EXPECT_EQ (render (50), (std::vector<Event> {{1, 64, 100}, {24000, 64, 0}}));
+    setPreview (false);
+}
+
+TEST_F (NotePreviewTest, DraggingToAnotherKeyEndsThePreviousPreviewFirst)
+{
+    setPreview (true);
+    show ({{60, 100, 0.0, 480.0}});
+    const auto moved = box (0);
+    pressBox (moved, {10, 5});
+    ASSERT_EQ (render (1), (std::vector<Event> {{1, 60, 100}}));
+    moved->mouseDrag (pianoRollEvent (*moved, {10, -5}, {10, 5}, left, 1, true));
+    const auto events = render (1);
+    ASSERT_GE (events.size(), 2u);
+    EXPECT_EQ (events[0], (Event {0, 60, 0})) << "the next render starts at sample 0";
+    EXPECT_EQ (events[1], (Event {1, 61, 100}));
+    setPreview (false);
+}
+
+TEST_F (NotePreviewTest, NothingSoundsWhilePreviewIsOff)
+{
+    setPreview (false);
+    show ({{60, 100, 0.0, 480.0}});
+    pressBox (box (0));
+    EXPECT_TRUE (render (30).empty());
 }
 } // namespace
 } // namespace Quorel::UI::Layout
