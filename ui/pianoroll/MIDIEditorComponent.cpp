@@ -19,9 +19,15 @@ MIDIEditorComponent::MIDIEditorComponent (Plugin::PluginAudioProcessor& owner, C
     if (clipSelection != nullptr)
         clipSelectionRegistration.emplace (this, clipSelection);
 
-    rulerViewport.setShowScrollbarsOnHover (false);
+    // The ruler and the keys follow the notes viewport and show no scroll bars of their own.
+    for (auto* follower : {&rulerViewport, &keysViewport})
+    {
+        follower->setShowScrollbarsOnHover (false);
+        follower->getVerticalBar().setVisible (false);
+        follower->getHorizontalBar().setVisible (false);
+    }
+
     rulerViewport.setScrollBarsShown (false, false, false, true);
-    keysViewport.setShowScrollbarsOnHover (false);
     keysViewport.setScrollBarsShown (false, false, true, false);
     notesViewport.setScrollbarsAutoHide (false);
     notesViewport.setWideScrollbars (true);
