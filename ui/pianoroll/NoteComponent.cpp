@@ -27,6 +27,11 @@ NoteComponent::NoteComponent (Layout::MIDINotesComponent& ownerGrid, const Core:
     addAndMakeVisible (rightEdge);
     leftEdge.setShowLine (false);
     rightEdge.setShowLine (false);
+
+    // Thousands of boxes can be in view: none draws outside its bounds, so skip the clip regions.
+    setPaintingIsUnclipped (true);
+    leftEdge.setPaintingIsUnclipped (true);
+    rightEdge.setPaintingIsUnclipped (true);
 }
 
 NoteComponent::~NoteComponent() = default;
