@@ -107,8 +107,11 @@ TEST_F (MIDIEditorComponentTest, ShowsTheSelectedClipsOfOneTrackSideBySideAndKee
         EXPECT_EQ (grid->getWidth(), (int) editor->ticksToX (firstTrack->getClipLength (uid)));
     }
 
+    const auto shownBox = editor->getCanvas().getVisibleGrids().front()->getVisibleNoteComponents().front();
+    notes.addItem (shownBox, true);
     clips.clearSelection (false);
-    select ({first});
+    select ({elsewhere});
+    EXPECT_FALSE (notes.contains (shownBox)) << "boxes no visible grid holds leave the note selection";
     EXPECT_EQ (editor->getCanvas().getVisibleGrids().size(), 1u);
     EXPECT_GE (editor->getCanvas().getGrids().size(), expected) << "spare grids are hidden, not deleted";
 }
@@ -148,6 +151,30 @@ TEST_F (MIDIEditorComponentTest, WheelZoomsOnlyWithCtrlOrAltWithinItsLimits)
     EXPECT_FLOAT_EQ (editor->getKeys().getRowHeight(), (float) editor->getCanvas().getHeight() / 97.0f);
     wheel (alt | ctrl, -100.0f);
     EXPECT_FLOAT_EQ (editor->getVerticalZoom(), 0.8f);
+}
+
+TEST_F (MIDIEditorComponentTest, ScrollbarZoomRequestsAndResets)
+{
+    const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 8 * 3840.0, {60});
+    select ({clip});
+    auto& view = editor->getNotesViewport();
+
+    // Showing half of the eight bars: the whole content is twice the view (a bar is whole pixels).
+    editor->handleZoomRequest (0.5f, false, true);
+    EXPECT_NEAR (editor->ticksToX (8 * 3840.0), 2.0f * (float) view.getWidth(), 8.0f);
+    // Never less than one bar of it: a proportion of 0.01 shows one bar.
+    editor->handleZoomRequest (0.01f, false, true);
+    EXPECT_NEAR (editor->ticksToX (3840.0), (float) view.getWidth(), 2.0f);
+
+    editor->handleZoomRequest (0.5f, false, false);
+    EXPECT_NEAR (editor->getVerticalZoom(), 300.0f / 0.5f / 865.0f, 1e-4f);
+    editor->handleZoomRequest (0.01f, false, false);
+    EXPECT_NEAR (editor->getVerticalZoom(), 300.0f / 0.15f / 865.0f, 1e-4f);
+
+    editor->handleZoomReset (true);
+    EXPECT_FLOAT_EQ (editor->getVerticalZoom(), 1.3f);
+    editor->handleZoomReset (false);
+    EXPECT_FLOAT_EQ (editor->getZoom(), 1.0f) << "eight bars of content need no zoom above 1";
 }
 
 TEST_F (MIDIEditorComponentTest, RulerClickMovesTheTransportToTheNearestBar)

@@ -349,6 +349,22 @@ TEST_F (MIDINotesComponentTest, KeysTransposeAndDeleteTheSelectionAsOneStepEach)
     }
 }
 
+TEST_F (MIDINotesComponentTest, LassoSelectsExactlyTheBoxesItTouches)
+{
+    show ({{60, 100, 0.0, 480.0}, {62, 100, 960.0, 480.0}, {70, 100, 1920.0, 480.0}});
+    notes.addItem (boxAt (70, 1920), true);
+
+    // From (10, 570) to (100, 605): the rows of keys 60 to 63 over ticks 100 to 1000.
+    gridEvent (&juce::Component::mouseDown, {10, 570}, {10, 570});
+    gridEvent (&juce::Component::mouseDrag, {100, 605}, {10, 570}, true);
+    EXPECT_EQ (notes.getSelection(), (std::set<BoxPtr> {boxAt (60, 0), boxAt (62, 960)}));
+
+    gridEvent (&juce::Component::mouseDrag, {40, 605}, {10, 570}, true);
+    EXPECT_EQ (notes.getSelection(), (std::set<BoxPtr> {boxAt (60, 0)})) << "a box the lasso leaves is dropped";
+    gridEvent (&juce::Component::mouseUp, {40, 605}, {10, 570}, true);
+    EXPECT_FALSE (undo().canUndo()) << "selecting edits nothing";
+}
+
 TEST_F (MIDINotesComponentTest, ABoxRemovedByItsOwnPressStaysAliveUntilTheHandlerHasReturned)
 {
     show ({{60, 100, 0.0, 480.0}});
