@@ -349,6 +349,26 @@ TEST_F (MIDINotesComponentTest, KeysTransposeAndDeleteTheSelectionAsOneStepEach)
     }
 }
 
+TEST_F (MIDINotesComponentTest, APencilDoubleClickDeletesTheNoteAsAStepOfItsOwn)
+{
+    show ({{60, 100, 0.0, 480.0}, {64, 100, 0.0, 480.0}});
+    grid->setEditTool (MIDINotesComponent::pencilTool);
+    const auto before = document();
+    const auto pressed = boxAt (60, 0);
+
+    // The framework's order: press and release with two clicks, then the double click.
+    pressBox (pressed, {5, 5}, left, 2);
+    pressed->mouseUp (pianoRollEvent (*pressed, {5, 5}, {5, 5}, left, 2));
+    pressed->mouseDoubleClick (pianoRollEvent (*pressed, {5, 5}, {5, 5}, left, 2));
+    EXPECT_EQ (document(), "detached 64@0+480");
+    expectOneStep (before, "MIDIEditor::deleteNote");
+
+    notes.setLocked (false);
+    notes.addItem (boxAt (64, 0), true);
+    grid->keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (lastStep(), "MIDINotesComponent::keyPressed") << "the next edit is not merged into the delete";
+}
+
 TEST_F (MIDINotesComponentTest, LassoSelectsExactlyTheBoxesItTouches)
 {
     show ({{60, 100, 0.0, 480.0}, {62, 100, 960.0, 480.0}, {70, 100, 1920.0, 480.0}});
