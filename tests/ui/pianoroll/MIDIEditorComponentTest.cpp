@@ -116,6 +116,28 @@ TEST_F (MIDIEditorComponentTest, ShowsTheSelectedClipsOfOneTrackSideBySideAndKee
     EXPECT_GE (editor->getCanvas().getGrids().size(), expected) << "spare grids are hidden, not deleted";
 }
 
+TEST_F (MIDIEditorComponentTest, GridsFollowTheirClipsOnTheTrack)
+{
+    const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 3840.0, {60, 64});
+    select ({clip});
+    auto* grid = editor->getCanvas().getVisibleGrids().front();
+    const auto& track = *fixture.keys();
+
+    fixture.keys()->moveClip (Core::Sequencer::ActionContext::notifyOnly(), clip->getUid(), 3840.0);
+    EXPECT_EQ (grid->getX(), (int) editor->ticksToX (3840.0));
+    fixture.keys()->setClipLength (clip->getUid(), 7680.0, Core::Sequencer::ActionContext::notifyOnly());
+    EXPECT_EQ (grid->getWidth(), (int) editor->ticksToX (track.getClipLength (clip->getUid())));
+
+    // Moving the left edge of a detached clip moves its content offset; notes before it are not
+    // shown: of 60@0 and 64@1920 only the second.
+    clip->getNoteSequence()->setDetached (true, {.undoable = false});
+    fixture.keys()->setClipContentOffset (clip->getUid(), 3840.0 + 960.0, Core::Sequencer::ActionContext::notifyOnly());
+    ASSERT_EQ (track.getClipContentOffset (clip->getUid()), 960.0);
+    const auto boxes = grid->getVisibleNoteComponents();
+    ASSERT_EQ (boxes.size(), 1u);
+    EXPECT_EQ (boxes.front()->getX(), editor->ticksToXRounded (1920.0 - 960.0));
+}
+
 TEST_F (MIDIEditorComponentTest, ZoomingToTheSelectionFitsItsSpanAndCentresItsNotes)
 {
     const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 3840.0, 3840.0, {60});
