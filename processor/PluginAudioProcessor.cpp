@@ -1789,21 +1789,12 @@ PluginAudioProcessor::SuggestionSettings PluginAudioProcessor::takeSuggestionObj
     const auto valueOf = [this] (Suggest::ParamSet::Index index)
     { return parameterManager.getValue (suggestParamSet.getParam (index).id); };
 
+    // The parameters already hold the restored values; the objects still hold the previous ones.
     SuggestionSettings settings;
-    if (suggestModel != nullptr)
-    {
-        settings.mode = suggestModel->getMode();
-        settings.live = suggestModel->isLive();
-        settings.minimizeMovement = suggestModel->isMinimizingMovement();
-    }
-    else
-    {
-        settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
-        settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
-        settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
-    }
-    settings.autoDetect = arrangementAutoDetect != nullptr ? arrangementAutoDetect->isEnabled()
-                                                           : valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
+    settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
+    settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
+    settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
+    settings.autoDetect = valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
 
     suggestModel.reset();
     arrangementAutoDetect.reset();
