@@ -563,6 +563,24 @@ TEST_F (SampledEngineTest, ChoosingABuiltInSoundTakesItsEnvelopeAndClearsTheDela
     EXPECT_FLOAT_EQ (restored.getSampler()->getEnvelopeParameters().release, 0.1f);
 }
 
+// A hosted instrument that cannot be built leaves a playing sampler in place under the new identifier.
+TEST_F (SampledEngineTest, AnInstrumentThatFailsToLoadLeavesTheSamplerPlaying)
+{
+    auto lane = addTrack();
+    makeManager();
+    auto& engine = engineOf (*lane);
+    playBank (engine);
+    auto* sampler = engine.getSampler();
+
+    engine.setInstrumentId ("VST3-Missing-1234");
+    EXPECT_EQ (engine.getSampler(), sampler);
+    EXPECT_EQ (engine.getInstrumentId(), "VST3-Missing-1234");
+
+    addClip (*lane, 0, 8 * quarter, {{0, 8 * quarter, 60}});
+    transport.start (0.0);
+    EXPECT_GT (peaks (12000).first, 0.01f);
+}
+
 // Engines come and go on this thread while another renders them; ThreadSanitizer watches the run.
 TEST_F (PlaybackEngineManagerTest, EnginesReleasedWhileRenderingAreNeverTouchedAgain)
 {
