@@ -547,7 +547,9 @@ void PlaybackEngine::setInstrumentId (const juce::String& identifier)
             if (!applyingState)
             {
                 const auto envelope = sampler->getEnvelopeParameters();
-                const auto reverb = sampler->getReverbParameters();
+                // The sound's own reverb: the new sampler's still holds this engine's mix.
+                const auto reverb =
+                    library->getReverbParameters (Core::Sampler::getInternalSoundIndex (identifier.toStdString()));
                 setParameter (attackParameter, envelope.attack * 1000.0f);
                 setParameter (decayParameter, envelope.decay * 1000.0f);
                 setParameter (sustainParameter, envelope.sustain * 100.0f);

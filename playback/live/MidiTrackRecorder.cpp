@@ -166,9 +166,20 @@ bool MidiTrackRecorder::processBlock (const juce::MidiBuffer& input, int numSamp
                 start = block.jump->toPpq + (end - block.jump->sampleOffset) * block.ppqPerSample;
 
             beginRecording (start);
-            // The count-in's end block does not widen the recorded range.
-            if (end < numSamples)
+            // The count-in's end block does not widen the recorded range, but a loop wrap after the
+            // count-in's end still ends the first segment there.
+            if (block.jump.has_value() && block.jump->sampleOffset > end && block.jump->sampleOffset < numSamples)
+            {
+                const int split = block.jump->sampleOffset;
+                captureRange (input, end, split - end);
+                recorder.finishSegment();
+                recorder.setSegmentStart (block.jump->toPpq);
+                captureRange (input, split, numSamples - split);
+            }
+            else if (end < numSamples)
+            {
                 captureRange (input, end, numSamples - end);
+            }
             return true;
         }
 

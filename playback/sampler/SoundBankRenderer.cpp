@@ -131,7 +131,8 @@ bool SoundBankRenderer::renderBank (int id) const
 
     // Each renderer works in a folder of its own, so that renders of one bank by several processes
     // never write into each other's files; the finished folder is moved into place in one step.
-    const auto unique = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    // The shared system Random is not thread-safe: renders started together could draw the same name.
+    const auto unique = juce::Uuid().toString();
     const auto scratch = folder.getSiblingFile (folder.getFileName() + ".rendering-" + unique);
     if (!scratch.createDirectory())
         return false;
@@ -142,8 +143,11 @@ bool SoundBankRenderer::renderBank (int id) const
     {
         const auto previous = folder.getSiblingFile (folder.getFileName() + ".previous-" + unique);
         const bool replacing = folder.exists() && folder.moveFileTo (previous);
-        installed = scratch.moveFileTo (folder);
-        if (!installed && replacing && !folder.exists())
+        if (scratch.moveFileTo (folder))
+            installed = true;
+        else if (folder.isDirectory())
+            installed = true; // another render of this bank moved its finished folder in first
+        else if (replacing)
             previous.moveFileTo (folder);
         previous.deleteRecursively();
     }

@@ -37,7 +37,8 @@ int64_t ExportThread::renderLength (double lengthInQuarterNotes, double bpm, dou
     if (!(bpm > 0.0) || !std::isfinite (bpm) || !(sampleRate > 0.0) || !(lengthInQuarterNotes >= 0.0) || channels <= 0)
         return -1;
 
-    const double samples = std::ceil (60.0 / bpm * lengthInQuarterNotes * sampleRate);
+    // One division last: a whole number of samples stays whole (60 / bpm first would leave 819000.0000000001).
+    const double samples = std::ceil (lengthInQuarterNotes * 60.0 * sampleRate / bpm);
     if (!std::isfinite (samples) || samples * channels > (double) maxRenderSamples)
         return -1;
     return (int64_t) samples;

@@ -350,21 +350,12 @@ SavedSession::SuggestionSettings SavedSession::takeSuggestionObjects()
     const auto valueOf = [this] (Suggest::ParamSet::Index index)
     { return processor.parameterManager.getValue (processor.suggestParamSet.getParam (index).id); };
 
+    // The parameters already hold the restored values; the objects still hold the previous ones.
     SuggestionSettings settings;
-    if (processor.suggestModel != nullptr)
-    {
-        settings.mode = processor.suggestModel->getMode();
-        settings.live = processor.suggestModel->isLive();
-        settings.minimizeMovement = processor.suggestModel->isMinimizingMovement();
-    }
-    else
-    {
-        settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
-        settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
-        settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
-    }
-    settings.autoDetect = processor.arrangementAutoDetect != nullptr ? processor.arrangementAutoDetect->isEnabled()
-                                                                     : valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
+    settings.mode = Core::Parameters::ParameterManager::toInt (valueOf (Suggest::ParamSet::mode));
+    settings.live = valueOf (Suggest::ParamSet::live) != 0.0f;
+    settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
+    settings.autoDetect = valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
 
     processor.suggestModel.reset();
     processor.arrangementAutoDetect.reset();

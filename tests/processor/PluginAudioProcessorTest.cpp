@@ -385,28 +385,24 @@ TEST (PluginAudioProcessorAudio, AllNotesOffReachesTheBlockOnEveryChannel)
 {
     PluginAudioProcessor processor (Edition::midi());
     processor.prepareToPlay (48000.0, 32);
-
     juce::AudioBuffer<float> buffer (2, 32);
     juce::MidiBuffer midi;
-    processor.requestAllNotesOff();
 
-    // The processor emits only what its engines produce, so the request is seen in the MIDI the
-    // block hands on to them; the keyboard state below records every event of the block.
-    int channelsOff = 0;
-    struct Counter : juce::MidiKeyboardState::Listener
-    {
-        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override {}
-        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { ++offs; }
-        int offs = 0;
-    } counter;
-    processor.getKeyboardState().noteOn (3, 64, 1.0f);
-    processor.getKeyboardState().addListener (&counter);
+    // The keyboard state sees every event of the block's MIDI: a key held on each channel goes
+    // off only when the block carries that channel's all-notes-off.
+    auto& keyboard = processor.getKeyboardState();
+    for (int channel = 1; channel <= 16; ++channel)
+        keyboard.noteOn (channel, 40 + channel, 1.0f);
+
     processor.processBlock (buffer, midi);
-    processor.getKeyboardState().removeListener (&counter);
-    channelsOff = counter.offs;
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_TRUE (keyboard.isNoteOn (channel, 40 + channel)) << "no request, channel " << channel;
 
-    EXPECT_EQ (channelsOff, 1);
-    EXPECT_FALSE (processor.getKeyboardState().isNoteOn (3, 64));
+    processor.requestAllNotesOff();
+    midi.clear();
+    processor.processBlock (buffer, midi);
+    for (int channel = 1; channel <= 16; ++channel)
+        EXPECT_FALSE (keyboard.isNoteOn (channel, 40 + channel)) << "channel " << channel;
 }
 
 TEST (PluginAudioProcessorAudio, ProcessingDoesNotAllocate)
@@ -571,15 +567,31 @@ TEST (PluginAudioProcessorState, AnUnreadableProjectAlertsAndKeepsTheCurrentOne)
 
 TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
 {
-    auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
-    juce::MemoryBlock blob;
-    processor->getStateInformation (blob);
+    // A state whose project cannot be read: its restore, when it runs, raises an alert.
+    juce::ValueTree state ("quorel3_state");
+    juce::ValueTree sequencer ("Sequencer");
+    sequencer.setProperty ("Project", "%%% neither JSON nor Base64 %%%", nullptr);
+    state.addChild (sequencer, -1, nullptr);
+    juce::MemoryOutputStream out;
+    out.write (PluginAudioProcessor::stateHeader, 16);
+    state.writeToStream (out);
+    const auto blob = out.getMemoryBlock();
 
-    processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
-    processor.reset();
+    for (const bool destroyFirst : {false, true})
+    {
+        SCOPED_TRACE (destroyFirst ? "destroyed before delivery" : "alive at delivery");
+        juce::StringArray alerts;
+        auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+        processor->showAlert = [&] (const juce::String& title, const juce::String&) { alerts.add (title); };
 
-    deliverPostedCalls();
-    SUCCEED();
+        processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        EXPECT_TRUE (alerts.isEmpty()) << "the restore runs later, on the message thread";
+        if (destroyFirst)
+            processor.reset();
+        deliverPostedCalls();
+
+        EXPECT_EQ (alerts, destroyFirst ? juce::StringArray() : juce::StringArray ("Failed to load"));
+    }
 }
 
 //==============================================================================

@@ -226,8 +226,25 @@ TEST (ProcessorGlobalTransforms, AKindWithoutAGlobalTransformChangesNothing)
 TEST (ProcessorGlobalTransforms, AChangeArrivingAfterTheProcessorIsGoneDoesNothing)
 {
     auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
-    std::vector<Core::Parameters::ParamData::ChangeCallback> callbacks;
+    auto& project = *processor->getProject();
 
+    // The global transforms the changes would edit, kept alive past the processor to be looked at.
+    project.createGlobalTransform<Humanize::Transform> ({});
+    project.createGlobalTransform<Arpeggio::Transform> ({});
+    std::vector<std::shared_ptr<Transform>> transforms;
+    for (const auto uid : project.getGlobalTransformUids())
+        transforms.push_back (project.getTransform (uid).lock());
+    ASSERT_EQ (transforms.size(), 3u);
+    const auto snapshot = [&transforms]
+    {
+        std::vector<juce::String> texts;
+        for (const auto& transform : transforms)
+            texts.push_back (transform->getProperties().serialize().toJSON());
+        return texts;
+    };
+    const auto before = snapshot();
+
+    std::vector<Core::Parameters::ParamData::ChangeCallback> callbacks;
     for (const auto index :
          {Set::motionPower, Set::motionArpTiming, Set::humanizeAmount, Set::voiceGroupingPower, Set::voiceGroupingType})
         callbacks.push_back (processor->getGlobalParamSet()->getParam (index).onChange);
@@ -242,7 +259,7 @@ TEST (ProcessorGlobalTransforms, AChangeArrivingAfterTheProcessorIsGoneDoesNothi
         callback (0.0f);
 
     deliverPostedCalls();
-    SUCCEED();
+    EXPECT_EQ (snapshot(), before);
 }
 
 } // namespace

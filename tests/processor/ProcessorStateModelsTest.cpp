@@ -379,5 +379,31 @@ TEST (ProcessorStateModels, TheSuggestionModelFollowsItsParametersAndEveryRestor
     EXPECT_TRUE (processor.getSuggestModel()->isMinimizingMovement());
 }
 
+// The restored suggestion settings hold as soon as the restore returns, before any block runs.
+TEST (ProcessorStateModels, AutoDetectFollowsTheRestoredSettingBeforeAnyBlock)
+{
+    const auto stateWith = [] (bool on)
+    {
+        PluginAudioProcessor source (Edition::midi());
+        for (const auto* id : {"suggestautodetect", "suggestmode", "suggestlive"})
+            source.getParameterManager().setValue (id, AttachmentValue (on ? 1 : 0), true);
+        runBlock (source);
+        juce::MemoryBlock blob;
+        source.getStateInformation (blob);
+        return blob;
+    };
+    const auto on = stateWith (true), off = stateWith (false);
+
+    PluginAudioProcessor processor (Edition::midi());
+    ASSERT_FALSE (processor.getArrangementAutoDetect()->isEnabled());
+    restore (processor, on);
+    EXPECT_TRUE (processor.getArrangementAutoDetect()->isEnabled());
+    EXPECT_EQ (processor.getSuggestModel()->getMode(), Suggest::Model::perScale);
+    EXPECT_TRUE (processor.getSuggestModel()->isLive());
+    restore (processor, off);
+    EXPECT_FALSE (processor.getArrangementAutoDetect()->isEnabled());
+    EXPECT_FALSE (processor.getSuggestModel()->isLive());
+}
+
 } // namespace
 } // namespace Quorel::Plugin

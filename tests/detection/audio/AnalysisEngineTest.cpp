@@ -166,6 +166,33 @@ TEST (AnalysisEngineTest, NineSilentFramesSinceTheLastResetEndTheChordEvenWithSo
     EXPECT_EQ (namesOf (again.takeResults()), "C maj, C maj");
 }
 
+// Sound that stops right after the first decision, then silence: the silence still emits the chord
+// that one decision heard.
+TEST (AnalysisEngineTest, AChordHeardForASingleDecisionBeforeSilenceIsEmitted)
+{
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 512;
+    AnalysisEngine engine (true);
+    engine.prepare (rate, blockSize);
+    const auto chord = synthesise ({cMajor}, 4.0, rate);
+
+    // A decision trims the chroma store to half, so the first drop of its count marks it.
+    bool decided = false;
+    for (size_t start = 0, previous = 0; !decided && start < chord.size(); start += blockSize)
+    {
+        const auto end = chord.begin() + (long) std::min (chord.size(), start + blockSize);
+        feedLive (engine, std::vector<float> (chord.begin() + (long) start, end), blockSize);
+        const auto stored = (size_t) engine.getNumStoredVectors();
+        decided = stored < previous;
+        previous = stored;
+    }
+    ASSERT_TRUE (decided);
+    EXPECT_TRUE (engine.takeResults().empty());
+
+    feedLive (engine, silence (1.0, rate), blockSize);
+    EXPECT_EQ (namesOf (engine.takeResults()), "C maj");
+}
+
 TEST (AnalysisEngineTest, NothingAccumulatesWhileSoundContinues)
 {
     // A minute of sound at 48 kHz: what the engine holds stays below one decision's worth of chroma and one

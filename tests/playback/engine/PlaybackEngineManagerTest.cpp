@@ -1,5 +1,6 @@
 #include "tests/playback/engine/EngineFixture.h"
 
+#include "playback/engine/MidiOutputDevice.h"
 #include "playback/sampler/InternalInstrumentId.h"
 #include "playback/sampler/SoundManager.h"
 #include "tests/playback/sampler/RenderedBank.h"
@@ -250,6 +251,136 @@ TEST_F (PlaybackEngineManagerTest, CopyingAnInstrumentThatIsNotLoadedKeepsItsIde
     EXPECT_EQ (copied.instrumentId, "VST3-Missing-1234");
 }
 
+// Insert slots hold identifiers of plug-ins that are not installed here; the moves act on the
+// identifiers alone. Slots are written as five letters, '-' for an empty slot.
+TEST_F (PlaybackEngineManagerTest, MovingAnInsertShiftsOrReplacesTheSlots)
+{
+    struct Row
+    {
+        const char* name;
+        const char* source;
+        const char* target; // nullptr: within the source engine
+        int from, to;
+        bool copy;
+        const char* sourceAfter;
+        const char* targetAfter;
+    };
+
+    const Row rows[] = {
+        {"later slot shifts the others back", "ABCD-", nullptr, 0, 3, false, "BCDA-", nullptr},
+        {"earlier slot shifts the others on", "ABCD-", nullptr, 3, 1, false, "ADBC-", nullptr},
+        {"empty slot swaps", "ABCD-", nullptr, 1, 4, false, "A-CDB", nullptr},
+        {"copy replaces the slot", "ABCD-", nullptr, 0, 2, true, "-BAD-", nullptr},
+        {"same slot", "ABCD-", nullptr, 2, 2, false, "ABCD-", nullptr},
+        {"empty source slot", "A----", nullptr, 1, 0, false, "A----", nullptr},
+        {"slot outside the five", "ABCD-", nullptr, 0, 5, false, "ABCD-", nullptr},
+        {"occupied slot makes room", "A----", "XY---", 0, 0, false, "A----", "AXY--"},
+        {"room from a free slot before", "A----", "-XYZ-", 0, 2, false, "A----", "XYAZ-"},
+        {"copy onto an occupied slot", "A----", "XY---", 0, 1, true, "A----", "XA---"},
+        {"full target replaces", "A----", "VWXYZ", 0, 2, false, "A----", "VWAYZ"},
+        {"empty target slot", "A----", "X----", 0, 3, false, "A----", "X--A-"},
+    };
+
+    const auto fill = [] (PlaybackEngine& engine, const char* slots)
+    {
+        for (int slot = 0; slot < PlaybackEngine::numInserts; ++slot)
+            engine.setInsertId (slots[slot] == '-' ? juce::String() : juce::String::charToString (slots[slot]), slot);
+    };
+    const auto slotsOf = [] (const PlaybackEngine& engine)
+    {
+        std::string slots;
+        for (int slot = 0; slot < PlaybackEngine::numInserts; ++slot)
+            slots += engine.getStoredInsertId (slot).isEmpty() ? '-' : engine.getStoredInsertId (slot)[0];
+        return slots;
+    };
+
+    auto first = addTrack();
+    auto second = addTrack();
+    makeManager();
+    auto& source = engineOf (*first);
+    auto& target = engineOf (*second);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        fill (source, row.source);
+        fill (target, row.target != nullptr ? row.target : "-----");
+        manager->moveInsert (row.from, source.getUid(), row.to, (row.target != nullptr ? target : source).getUid(),
+                             row.copy);
+        EXPECT_EQ (slotsOf (source), row.sourceAfter);
+        if (row.target != nullptr)
+        {
+            EXPECT_EQ (slotsOf (target), row.targetAfter);
+        }
+    }
+
+    fill (source, "A----");
+    manager->moveInsert (0, source.getUid(), 0, 9999, false);
+    manager->moveInsert (0, 9999, 0, source.getUid(), false);
+    EXPECT_EQ (slotsOf (source), "A----") << "a missing engine changes nothing";
+}
+
+// An engine sends its MIDI to the host ("DAW") or to the device it names; switching device output
+// off keeps the host routing and never lets device events into the host output.
+TEST_F (PlaybackEngineManagerTest, MidiGoesToTheHostOrToTheNamedDevice)
+{
+    auto daw = addTrack();
+    auto external = addTrack();
+    makeManager();
+    engineOf (*daw).setOutputChannel (1);
+    engineOf (*external).setOutputChannel (2);
+    EXPECT_EQ (engineOf (*daw).getMidiOutputName(), "DAW");
+    addClip (*daw, 0, 4 * quarter, {{0, quarter, 60}});
+    addClip (*external, 0, 4 * quarter, {{0, quarter, 62}});
+
+    // No system MIDI port exists here: the device cannot open and keeps its block to itself.
+    const juce::String identifier ("no-such-port");
+    engineOf (*external).setMidiOutputName (identifier);
+    const auto device = manager->getOrOpenMidiOutputDevice (identifier);
+    ASSERT_EQ (engineOf (*external).getDeviceForRender(), device.get());
+    EXPECT_FALSE (device->isOpen());
+
+    for (const bool disabled : {false, true})
+    {
+        SCOPED_TRACE (disabled ? "device output disabled" : "device output enabled");
+        host.externalMidiDisabled = disabled;
+        transport.setTransportPosition (0.0);
+        transport.start (0.0);
+        const auto start = elapsed;
+        EXPECT_EQ (block(), std::vector<Event> {on (start, 60)});
+
+        std::vector<int> deviceNotes;
+        for (const auto metadata : device->getBuffer())
+            if (metadata.getMessage().isNoteOn())
+                deviceNotes.push_back (metadata.getMessage().getNoteNumber());
+        EXPECT_EQ (deviceNotes, std::vector<int> {62});
+
+        transport.stop (Transport::StopSource::User);
+        block();
+    }
+
+    engineOf (*external).setMidiOutputName ("DAW");
+    EXPECT_EQ (engineOf (*external).getDeviceForRender(), nullptr);
+}
+
+// A hosted instrument that cannot be loaded keeps its identifier in the engine and in the saved
+// state, so the session plays it again where the plug-in is installed.
+TEST_F (PlaybackEngineManagerTest, AnInstrumentThatFailsToLoadKeepsItsIdentifier)
+{
+    auto lane = addTrack();
+    makeManager();
+    engineOf (*lane).setInstrumentId ("VST3-Missing-1234");
+
+    EXPECT_EQ (engineOf (*lane).getInstrumentId(), PlaybackEngine::notLoaded);
+    EXPECT_EQ (engineOf (*lane).getStoredInstrumentId(), "VST3-Missing-1234");
+
+    const auto document = manager->serialize();
+    makeManager();
+    manager->deserialize (document)();
+    EXPECT_EQ (engineOf (*lane).getStoredInstrumentId(), "VST3-Missing-1234");
+    EXPECT_EQ (engineOf (*lane).getInstrumentId(), PlaybackEngine::notLoaded);
+}
+
 //==============================================================================
 /** Engines playing the rendered bank. */
 class SampledEngineTest : public PlaybackEngineManagerTest
@@ -357,6 +488,97 @@ TEST_F (SampledEngineTest, RenderingAllocatesNothing)
     }
 
     EXPECT_EQ (allocations, 0);
+}
+
+// A new track engine starts on the default sound only when the preference asks for a sound and
+// that sound is installed.
+TEST_F (SampledEngineTest, NewTrackEnginesStartOnTheDefaultSoundWhenItIsInstalled)
+{
+    constexpr int defaultSound = 41;
+    const Core::Sampler::SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize,
+                                                  bank.soundsFolder);
+    ASSERT_TRUE (Core::Sampler::SoundBankRenderer (lister, RenderedBank::soundFont()).renderBank (defaultSound));
+    const auto withDefault = bank.makeLibrary();
+    ASSERT_TRUE (withDefault->isSoundInstalled (defaultSound));
+
+    struct Row
+    {
+        const char* name;
+        bool noSound;
+        Core::Sampler::SoundBankLibrary* sounds;
+        juce::String expected;
+    };
+    const Row rows[] = {
+        {"default installed", false, withDefault.get(), Core::Sampler::makeInternalInstrumentId (defaultSound)},
+        {"preference asks for no sound", true, withDefault.get(), {}},
+        {"default not installed", false, library.get(), {}},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        host.noDefaultSound = row.noSound;
+        host.library = row.sounds;
+        makeManager();
+        auto lane = addTrack();
+        EXPECT_EQ (engineOf (*lane).getStoredInstrumentId(), row.expected);
+        EXPECT_EQ (engineOf (*lane).getSampler() != nullptr, row.expected.isNotEmpty());
+        manager.reset();
+    }
+}
+
+// Choosing a built-in sound takes its envelope and reverb and turns the delay off; restoring a
+// state that names the sound keeps the stored settings.
+TEST_F (SampledEngineTest, ChoosingABuiltInSoundTakesItsEnvelopeAndClearsTheDelay)
+{
+    auto lane = addTrack();
+    makeManager();
+    auto& engine = engineOf (*lane);
+    const auto value = [&engine] (const char* id)
+    { return engine.getParameterAttachment (id)->getParamData().currentValue.load(); };
+    for (const auto& [id, setting] : {std::pair {"inst_delay_id", 40.0f}, std::pair {"inst_attack_id", 500.0f},
+                                      std::pair {"inst_release_id", 100.0f}})
+        engine.getParameterAttachment (id)->setValueAsCompleteGesture (setting);
+
+    // Bank 30 has no attack, a 1.7 s release and a reverb wet level of 0.25.
+    engine.setInstrumentId (Core::Sampler::makeInternalInstrumentId (RenderedBank::bankId));
+    EXPECT_FLOAT_EQ (value ("inst_delay_id"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("inst_attack_id"), 0.0f);
+    EXPECT_FLOAT_EQ (value ("inst_release_id"), 1700.0f);
+    EXPECT_FLOAT_EQ (value ("inst_reverb_id"), 15.0f);
+    EXPECT_FLOAT_EQ (engine.getSampler()->getEnvelopeParameters().release, 1.7f);
+
+    EngineState stored;
+    stored.instrumentId = Core::Sampler::makeInternalInstrumentId (RenderedBank::bankId);
+    stored.delay = 40.0f;
+    stored.attack = 500.0f;
+    stored.release = 100.0f;
+    auto restoredLane = addTrack();
+    auto& restored = engineOf (*restoredLane);
+    restored.applyState (stored.toBytes());
+    ASSERT_NE (restored.getSampler(), nullptr);
+    EXPECT_FLOAT_EQ (restored.getParameterAttachment ("inst_delay_id")->getParamData().currentValue.load(), 40.0f);
+    EXPECT_FLOAT_EQ (restored.getParameterAttachment ("inst_attack_id")->getParamData().currentValue.load(), 500.0f);
+    EXPECT_FLOAT_EQ (restored.getSampler()->getEnvelopeParameters().attack, 0.5f);
+    EXPECT_FLOAT_EQ (restored.getSampler()->getEnvelopeParameters().release, 0.1f);
+}
+
+// A hosted instrument that cannot be built leaves a playing sampler in place under the new identifier.
+TEST_F (SampledEngineTest, AnInstrumentThatFailsToLoadLeavesTheSamplerPlaying)
+{
+    auto lane = addTrack();
+    makeManager();
+    auto& engine = engineOf (*lane);
+    playBank (engine);
+    auto* sampler = engine.getSampler();
+
+    engine.setInstrumentId ("VST3-Missing-1234");
+    EXPECT_EQ (engine.getSampler(), sampler);
+    EXPECT_EQ (engine.getInstrumentId(), "VST3-Missing-1234");
+
+    addClip (*lane, 0, 8 * quarter, {{0, 8 * quarter, 60}});
+    transport.start (0.0);
+    EXPECT_GT (peaks (12000).first, 0.01f);
 }
 
 // Engines come and go on this thread while another renders them; ThreadSanitizer watches the run.

@@ -218,5 +218,30 @@ TEST_F (PlaybackEngineTest, InsertSwapsOutsideTheSlotsChangeNothing)
     EXPECT_EQ (PlaybackEngine::getParameterId (15), "");
 }
 
+// A jump back to before a sounding note's start lets go of it at the jump; it sounds again only
+// when the playhead reaches its start.
+TEST_F (PlaybackEngineTest, AJumpBackToBeforeASoundingNotesStartReleasesIt)
+{
+    addClip (*track, 0, 8 * quarter, {{2 * quarter, 4 * quarter, 60}});
+    transport.start (0.0);
+    EXPECT_EQ (run (72000), std::vector<Event> {on (48000, 60)});
+
+    transport.setTransportPosition (0.5);
+    elapsed = 0;
+    EXPECT_EQ (run (48000), (std::vector<Event> {off (0, 60), on (36000, 60)}));
+}
+
+// A note ending exactly at the loop end is let go at the wrap, before the loop start plays it again.
+TEST_F (PlaybackEngineTest, ANoteEndingAtTheLoopEndIsReleasedAtTheWrap)
+{
+    addClip (*track, 0, 4 * quarter, {{0, 2 * quarter, 60}, {2 * quarter, 2 * quarter, 64}});
+    transport.setLoopPointInQuarterNotes (0.0f, 4.0f);
+    transport.setIsLooping (true);
+    transport.start (0.0);
+
+    const std::vector<Event> expected {on (0, 60), off (48000, 60), on (48000, 64), off (96000, 64), on (96000, 60)};
+    EXPECT_EQ (run (120000), expected);
+}
+
 } // namespace
 } // namespace Quorel::Playback::Testing

@@ -785,9 +785,14 @@ TEST_F (LivePlaybackEngineTest, PerformancesRunWhileTheMessageThreadEditsTheMoti
     live.observeArrangement (arrangement);
     const auto arpeggio = addGlobalArpeggio();
     live.publishNow();
+    // A performance is playing before the edits start.
+    step (blockSize, chord (0, {60, 64, 67}));
+    live.buildPerformanceNow();
+    step();
 
     const auto position = transport.processBlock (std::nullopt, blockSize, false);
     std::atomic<bool> done {false};
+    std::atomic<int> played {0};
     std::thread audioThread (
         [&]
         {
@@ -801,6 +806,8 @@ TEST_F (LivePlaybackEngineTest, PerformancesRunWhileTheMessageThreadEditsTheMoti
                 if (i % 3 == 0)
                     block.addEvent (juce::MidiMessage::noteOff (1, key), 200);
                 live.processBlock (blockSize, block, position, manager.get());
+                for (const auto metadata : block)
+                    played += metadata.getMessage().isNoteOn() ? 1 : 0;
             }
             done.store (true);
         });
@@ -818,6 +825,8 @@ TEST_F (LivePlaybackEngineTest, PerformancesRunWhileTheMessageThreadEditsTheMoti
     audioThread.join();
     live.buildPerformanceNow();
     live.publishNow();
+
+    EXPECT_GT (played.load(), 0) << "the performances sounded while they were rebuilt";
 }
 
 } // namespace

@@ -156,6 +156,48 @@ TEST (MidiTrackRecorderTest, EveryLoopPassIsASegmentAndHeldKeysEndAtTheWrap)
     EXPECT_NEAR (range.second, 8.0, 1.0 / 960.0);
 }
 
+// The count-in ends in the block where the loop wraps: the take starts where playing starts, and
+// the wrap later in that block still ends the first segment and starts the next at the loop start.
+TEST (MidiTrackRecorderTest, ACountInEndingInTheBlockOfALoopWrapStartsTheTakeOnTheBeat)
+{
+    TrackRecording recording;
+    recording.transport.setLoopPointInQuarterNotes (0.0f, 4.0f);
+    recording.transport.setIsLooping (true);
+    recording.transport.setTransportPosition (3.95);
+    recording.transport.startWithCountIn();
+    ASSERT_TRUE (recording.arm());
+
+    // One key at the count-in's end, one just after the wrap, in the same block.
+    bool sameBlock = false;
+    recording.render (120,
+                      [&] (juce::MidiBuffer& midi, const Transport::BlockPosition& block)
+                      {
+                          if (!block.countInEndSample.has_value())
+                              return;
+                          midi.addEvent (juce::MidiMessage::noteOn (1, 62, 1.0f), *block.countInEndSample);
+                          if (block.jump.has_value() && block.jump->sampleOffset > *block.countInEndSample)
+                          {
+                              sameBlock = true;
+                              midi.addEvent (juce::MidiMessage::noteOn (1, 64, 1.0f), block.jump->sampleOffset + 5);
+                          }
+                      });
+    ASSERT_TRUE (sameBlock) << "the wrap falls in the count-in's last block";
+    recording.stop();
+
+    ASSERT_EQ (recording.takes.size(), 1u);
+    const auto& segments = recording.takes[0];
+    ASSERT_EQ (segments.size(), 2u);
+    EXPECT_NEAR (segments[0].startPpq, 3.95, 1.0 / 960.0);
+    ASSERT_GE (segments[0].sequence->getNumEvents(), 1);
+    EXPECT_EQ (segments[0].sequence->getEventPointer (0)->message.getNoteNumber(), 62);
+    EXPECT_NEAR (segments[0].sequence->getEventTime (0), 3.95 * 960.0, 1.0);
+
+    EXPECT_EQ (segments[1].startPpq, 0.0);
+    ASSERT_GE (segments[1].sequence->getNumEvents(), 1);
+    EXPECT_EQ (segments[1].sequence->getEventPointer (0)->message.getNoteNumber(), 64);
+    EXPECT_NEAR (segments[1].sequence->getEventTime (0), 5.0, 1.0);
+}
+
 TEST (MidiTrackRecorderTest, ArmingAndStoppingFollowTheStates)
 {
     TrackRecording recording;

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace Quorel::Sync
 {
@@ -178,6 +181,40 @@ TEST (SyncChannel, ASecretReadsBackFromItsText)
 
     for (const auto* bad : {"", "abc", "zz00000000000000000000000000000000000000000000000000000000000000"})
         EXPECT_FALSE (SyncChannel::fromText (bad).has_value()) << bad;
+}
+
+// The follower side is driven by hand: a nonce, then a last proof that is not the follower's. The
+// leader's own proof sent back (a reflection) and a short proof are refused as well as random bytes.
+TEST (SyncChannel, TheLeaderRefusesAFollowerWhoseProofIsWrong)
+{
+    constexpr size_t nonceSize = 32, proofSize = 32;
+
+    for (const auto* kind : {"random bytes", "the leader's own proof", "a short proof"})
+    {
+        SCOPED_TRACE (kind);
+        SocketPair pair;
+        ASSERT_NE (pair.client, nullptr);
+        const auto secret = SyncChannel::makeSecret();
+        auto leader = std::async (std::launch::async, [&] { return pair.server->authenticateAsLeader (secret); });
+
+        std::array<std::uint8_t, nonceSize> nonce {};
+        nonce.fill (7);
+        ASSERT_TRUE (pair.client->sendFrame (nonce.data(), nonce.size()));
+        const auto answer = pair.client->readFrame (nonceSize + proofSize, 1000);
+        ASSERT_TRUE (answer.has_value());
+        ASSERT_EQ (answer->getSize(), nonceSize + proofSize);
+
+        std::vector<std::uint8_t> proof (proofSize, 0x5a);
+        if (juce::String (kind) == "the leader's own proof")
+            std::memcpy (proof.data(), static_cast<const std::uint8_t*> (answer->getData()) + nonceSize, proofSize);
+        else if (juce::String (kind) == "a short proof")
+            proof.resize (proofSize - 1);
+        ASSERT_TRUE (pair.client->sendFrame (proof.data(), proof.size()));
+
+        EXPECT_FALSE (leader.get());
+        EXPECT_FALSE (pair.server->isOpen());
+        EXPECT_FALSE (pair.client->readFrame (SyncChannel::maxPayloadSize, 1000).has_value()) << "the leader hung up";
+    }
 }
 
 } // namespace

@@ -352,7 +352,7 @@ TEST (ExportThreadTest, TheRenderLengthRefusesUnusableTemposAndOverlongRenders)
     };
     const Case cases[] = {
         {4.0, 120.0, 48000.0, 2, 96000},
-        {1.0, 7.0, 44100.0, 2, 378000}, // 8.5714 s, rounded up
+        {1.0, 7.0, 44100.0, 2, 378000}, // 8.5714 s, a whole number of samples
         {0.0, 120.0, 48000.0, 2, 0},
         {4.0, 0.0, 48000.0, 2, -1},
         {4.0, -120.0, 48000.0, 2, -1},
@@ -367,6 +367,32 @@ TEST (ExportThreadTest, TheRenderLengthRefusesUnusableTemposAndOverlongRenders)
     {
         SCOPED_TRACE (testing::Message() << row.quarterNotes << " at " << row.bpm);
         EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate, row.channels), row.expected);
+    }
+}
+
+// A tempo and rate whose product is not a whole number of samples round up to the next sample; one
+// that is whole gives exactly that many, however the division rounds.
+TEST (ExportThreadTest, TheRenderLengthRoundsUpOnlyWhereItIsNotWhole)
+{
+    struct Case
+    {
+        double quarterNotes, bpm, rate;
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {1.0, 110.0, 44100.0, 24055},   // 24054.55
+        {1.0, 7.0, 48000.0, 411429},    // 411428.57
+        {6.0, 110.0, 44100.0, 144328},  // 144327.27
+        {0.25, 127.25, 48000.0, 5659},  // 5658.15
+        {13.0, 42.0, 44100.0, 819000},  // whole, though 60 / 42 is not
+        {3.0, 70.0, 44100.0, 113400},   // whole
+        {23.0, 42.0, 88200.0, 2898000}, // whole
+    };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (testing::Message() << row.quarterNotes << " at " << row.bpm << " and " << row.rate);
+        EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate, 2), row.expected);
     }
 }
 

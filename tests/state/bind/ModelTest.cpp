@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -364,6 +365,47 @@ TEST_F (BindModelTest, RestoresOnlyChildTracksThatStillExist)
 
     model.deserialize (juce::ValueTree ("State"), [] { return (int) noZone; });
     EXPECT_TRUE (model.getBoundChildTrackUids().empty());
+}
+
+// The first and the last zone of each Create-page group bind the section of that kind or index.
+TEST_F (BindModelTest, EveryCreateZoneBindsItsSection)
+{
+    using Manager = State::CreateArrangementManager;
+    struct Row
+    {
+        int zone;
+        Manager::Section (Manager::*section) (int) const;
+        int index;
+    };
+    const Row rows[] = {
+        {5, &Manager::getProgressionArrangement, 0},       {7, &Manager::getProgressionArrangement, 2},
+        {8, &Manager::getSecondaryScaleArrangement, 0},    {9, &Manager::getSecondaryScaleArrangement, 3},
+        {10, &Manager::getModalInterchangeArrangement, 0}, {16, &Manager::getModalInterchangeArrangement, 6},
+        {17, &Manager::getMediantsArrangement, 0},         {20, &Manager::getMediantsArrangement, 3},
+        {21, &Manager::getNeoRiemannianArrangement, 0},    {24, &Manager::getNeoRiemannianArrangement, 3},
+        {26, &Manager::getColorsArrangement, 0},           {30, &Manager::getColorsArrangement, 4},
+        {31, &Manager::getSketchArrangement, 0},           {37, &Manager::getSketchArrangement, 6},
+    };
+
+    std::set<std::uint32_t> bound;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.zone);
+        const auto section = ((*world.sections).*row.section) (row.index).lock();
+        ASSERT_NE (section, nullptr);
+        ASSERT_NE (section->getMasterTrack(), nullptr);
+
+        bindZone (row.zone);
+        EXPECT_EQ (model.getBoundArrangementUid(), section->getUid());
+        EXPECT_EQ (model.getBoundTrackUid(), section->getMasterTrack()->getUid());
+        bound.insert (model.getBoundArrangementUid());
+    }
+    EXPECT_EQ (bound.size(), std::size (rows)) << "no two zones share a section";
+
+    const auto explore = world.sections->getExploreArrangement().lock();
+    ASSERT_NE (explore, nullptr);
+    bindZone (exploreZone);
+    EXPECT_EQ (model.getBoundArrangementUid(), explore->getUid());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/arrange/TrackHeader.h"
 
+#include "playback/sync/SyncManager.h"
 #include "sequencer/model/Project.h"
 
 #include "tests/ui/timeline/TimelineTestSupport.h"

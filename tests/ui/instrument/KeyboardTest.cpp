@@ -3,6 +3,7 @@
 #include "detection/midi/MidiAnalyser.h"
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
+#include "playback/sampler/SoundManager.h"
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"

@@ -4,6 +4,7 @@
 #include "ui/popups/settings/SettingsPopUpComponent.h"
 #include "ui/popups/sound/PianoSettingsPopUpComponent.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "tests/support/ScopedDataRoot.h"
 
 #include <benchmark/benchmark.h>

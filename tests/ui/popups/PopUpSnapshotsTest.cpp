@@ -11,6 +11,8 @@
 #include "ui/shell/TransportLabelComponent.h"
 #include "ui/style/QuorelLnf.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
+
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/PluginAudioProcessor.h"
+#include "processor/presets/PresetManager.h"
 #include "ui/popups/FileDialog.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,6 @@
 #include "ui/popups/export/ExportPresetComponent.h"
 
+#include "processor/presets/PresetManager.h"
 #include "processor/presets/ReplacingFileWriter.h"
 #include "ui/popups/export/ExportPageLayout.h"
 

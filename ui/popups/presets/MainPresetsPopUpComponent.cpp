@@ -1,5 +1,6 @@
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
 
+#include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/preferences/UntrustedValueTree.h"
 

@@ -1,5 +1,6 @@
 #include "ui/popups/sound/PianoSettingsPopUpComponent.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/parameters/SliderAttachment.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
