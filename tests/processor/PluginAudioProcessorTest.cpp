@@ -625,6 +625,40 @@ TEST (PluginAudioProcessorDetection, RecordsPlayedChordsOnTheAnalyseTrackAndFind
     EXPECT_EQ (host.chordNamesOnAnalyseTrack().size(), 4u);
 }
 
+// The chord length chosen for previews is the length of detected chords too, and a change lays
+// the detection track out anew.
+TEST (PluginAudioProcessorDetection, DetectedChordsTakeTheChosenChordLength)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    HostPlayer host (processor);
+    auto& parameters = processor.getParameterManager();
+    const auto placed = [&processor]
+    {
+        std::vector<std::pair<double, double>> clips;
+        const auto analyse = processor.getAnalyseArrangement().lock();
+        const auto track = analyse->getMasterTrack();
+        for (const auto uid : track->getClipUids())
+            clips.emplace_back (track->getClipStart (uid), track->getClipLength (uid));
+        return clips;
+    };
+
+    parameters.setValue ("globalPlayback_chordDuration", Core::Parameters::AttachmentValue (2), true);
+    deliverPostedCalls();
+    parameters.setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+    host.play ({60, 64, 67});
+    host.play ({57, 60, 65});
+    deliverPostedCalls();
+    EXPECT_EQ (placed(), (std::vector<std::pair<double, double>> {{0.0, 1920.0}, {1920.0, 1920.0}}));
+
+    // Index 9 is 16 beats: the clips already there are re-timed back to back.
+    parameters.setValue ("globalPlayback_chordDuration", Core::Parameters::AttachmentValue (9), true);
+    deliverPostedCalls();
+    EXPECT_EQ (placed(), (std::vector<std::pair<double, double>> {{0.0, 15360.0}, {15360.0, 15360.0}}));
+    host.play ({59, 62, 67});
+    deliverPostedCalls();
+    EXPECT_EQ (placed().back(), (std::pair<double, double> {30720.0, 15360.0}));
+}
+
 TEST (PluginAudioProcessorDetection, TheSwitchesReachTheAudioAnalyser)
 {
     PluginAudioProcessor processor (Edition::audio());

@@ -1,5 +1,7 @@
 #include "ui/popups/export/ExportPresetComponent.h"
 
+#include "processor/presets/PresetManager.h"
+
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/popups/PopUpTestSupport.h"

@@ -1,5 +1,8 @@
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
 
+#include "playback/sync/SyncManager.h"
+#include "processor/presets/PresetManager.h"
+
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/popups/PopUpTestSupport.h"
