@@ -1,5 +1,6 @@
 #include "ui/browse/KeysLockChordScaleHeader.h"
 
+#include "tests/ui/browse/BrowseTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScaleAnalyser.h"
@@ -121,6 +122,32 @@ TEST_F (KeysLockChordScaleHeaderTest, AClickOffersTheScaleOnlyWhenOneIsKnown)
     header.mouseDown (press);
     ASSERT_EQ (offered.size(), 1u);
     EXPECT_EQ (offered[0], scale);
+}
+
+// The analysed C major scale over the violet tint, hovered, its columns in line with the list rows.
+TEST_F (KeysLockChordScaleHeaderTest, MatchesTheReferenceRendering)
+{
+    analyseProgression();
+    keysLock().setDisabled (false);
+    keysLock().setType (KeysLock::chordScales);
+    header.onChordScaleChanged (scaleNamed ("C Major scale"));
+    header.mouseEnter ({juce::Desktop::getInstance().getMainMouseSource(),
+                        {},
+                        {},
+                        1.0f,
+                        0.0f,
+                        0.0f,
+                        0.0f,
+                        0.0f,
+                        &header,
+                        &header,
+                        juce::Time(),
+                        {},
+                        juce::Time(),
+                        0,
+                        false});
+    ASSERT_TRUE (header.isVisible());
+    EXPECT_TRUE (Testing::matchesReference (header, "keys-lock-header-reference.png"));
 }
 
 } // namespace

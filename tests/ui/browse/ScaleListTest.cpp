@@ -5,13 +5,12 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/ui/browse/BrowseTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 #include "theory/scales/ScalesData.h"
 #include "ui/browse/ScaleListRow.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace Quorel::UI::Components
 {
@@ -239,49 +238,6 @@ TEST_F (ScaleListRowPreviewTest, ASecondClickOnlyStopsAndARefreshDeletesTheTrack
     EXPECT_EQ (host.processor->getProject()->getArrangements().size(), arrangementCount);
 }
 
-/** Pixels whose largest channel difference exceeds this count as changed. */
-constexpr int channelTolerance = 24;
-/** Room for a font library that places glyph edges a little differently. */
-constexpr double changedShareAllowed = 0.0005;
-
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
-// QUOREL_RENEW_REFERENCES=1 writes the picture instead; look at it before committing.
-::testing::AssertionResult matchesReference (const juce::Image& image, const juce::File& file)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("QUOREL_RENEW_REFERENCES", {}) == "1")
-        return writePng (image, file) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write";
-
-    const auto reference = juce::ImageFileFormat::loadFrom (file);
-    if (!reference.isValid() || reference.getBounds() != image.getBounds())
-        return ::testing::AssertionFailure() << "no reference of this size: " << file.getFullPathName();
-
-    int changed = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto a = image.getPixelAt (x, y), r = reference.getPixelAt (x, y);
-            const int difference =
-                juce::jmax (std::abs (a.getRed() - r.getRed()), std::abs (a.getGreen() - r.getGreen()),
-                            std::abs (a.getBlue() - r.getBlue()), std::abs (a.getAlpha() - r.getAlpha()));
-            changed += difference > channelTolerance ? 1 : 0;
-        }
-
-    if ((double) changed / (double) (image.getWidth() * image.getHeight()) <= changedShareAllowed)
-        return ::testing::AssertionSuccess();
-
-    const auto actual =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("scale-list-actual.png");
-    writePng (image, actual);
-    return ::testing::AssertionFailure() << changed << " pixels changed; the rendering is in "
-                                         << actual.getFullPathName();
-}
-
 // Five rows: the second selected, the fourth hovered; columns at the panel's heading positions.
 TEST_F (ScaleListTest, RowsMatchTheReferenceRendering)
 {
@@ -305,14 +261,7 @@ TEST_F (ScaleListTest, RowsMatchTheReferenceRendering)
                               0,
                               false});
 
-    juce::Image image (juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff1c1c1c));
-        list.paintEntireComponent (g, true);
-    }
-    EXPECT_TRUE (matchesReference (
-        image, juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/ui/browse/scale-list-reference.png")));
+    EXPECT_TRUE (Testing::matchesReference (list, "scale-list-reference.png"));
 }
 
 } // namespace
