@@ -152,29 +152,31 @@ bool ScaleListRow::matchesSearch (const ScaleListRowData& row, const juce::Strin
     if (row.scale == nullptr)
         return false;
 
-    const auto& name = row.name;
-    const auto flatName = row.scale->getNameWithFlats();
-    const auto sharpName = row.scale->getNameWithSharps();
+    // Every rule ignores case, so the texts are lowered once and compared as they are.
+    const auto q = query.toLowerCase();
+    const auto n = row.name.toLowerCase();
+    const auto f = row.scale->getNameWithFlats().toLowerCase();
+    const auto s = row.scale->getNameWithSharps().toLowerCase();
+    const auto anyContains = [&] (const juce::String& text)
+    { return n.contains (text) || f.contains (text) || s.contains (text); };
 
-    if (name.containsIgnoreCase (query) || flatName.containsIgnoreCase (query) || sharpName.containsIgnoreCase (query))
+    if (anyContains (q))
         return true;
 
-    const bool hasSlash = name.contains ("/");
-    if (hasSlash && anyTokenStartsWith (name, query))
+    const bool hasSlash = n.containsChar ('/');
+    if (hasSlash && anyTokenStartsWith (n, q))
         return true;
 
     const auto& root = *row.scale->getRootNote();
+    const juce::String rootNames[] = {root.name.toLowerCase() + " ", root.getFlatName().toLowerCase() + " ",
+                                      root.getSharpName().toLowerCase() + " "};
     for (const auto& altName : row.scale->getScaleType()->getAltNames())
-        for (const auto& rootName : {root.name, root.getFlatName(), root.getSharpName()})
-            if ((rootName + " " + altName).containsIgnoreCase (query))
+    {
+        const auto lowerAltName = altName.toLowerCase();
+        for (const auto& rootName : rootNames)
+            if ((rootName + lowerAltName).contains (q))
                 return true;
-
-    const auto q = query.toLowerCase();
-    const auto n = name.toLowerCase();
-    const auto f = flatName.toLowerCase();
-    const auto s = sharpName.toLowerCase();
-    const auto anyContains = [&] (const juce::String& text)
-    { return n.contains (text) || f.contains (text) || s.contains (text); };
+    }
 
     for (const auto& [abbreviation, word] : abbreviations)
     {

@@ -25,11 +25,13 @@ void BM_ScaleList_search (benchmark::State& state)
     list.selectRowSilently (5, false);
     const std::string query = state.range (1) == 0 ? "d dor" : "amin";
 
+    size_t shown = 0;
     for (auto _ : state)
     {
         list.setSearchText (query);
         list.timerCallback();
-        benchmark::DoNotOptimize (list.getShownRows().size());
+        shown = list.getShownRows().size();
+        benchmark::DoNotOptimize (shown);
 
         state.PauseTiming();
         list.setSearchText ({});
@@ -38,7 +40,7 @@ void BM_ScaleList_search (benchmark::State& state)
     }
 
     state.counters["rows"] = (double) scales.size() * (double) state.range (0);
-    state.counters["shown"] = (double) list.getShownRows().size();
+    state.counters["shown"] = (double) shown;
 }
 BENCHMARK (BM_ScaleList_search)->ArgsProduct ({{1, 4}, {0, 1}})->Unit (benchmark::kMillisecond);
 } // namespace
