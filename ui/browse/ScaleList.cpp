@@ -1,0 +1,179 @@
+#include "ui/browse/ScaleList.h"
+
+#include "ui/browse/ScaleListRow.h"
+
+namespace Quorel::UI::Components
+{
+namespace
+{
+juce::String upperCaseMoods (const juce::StringArray& styles)
+{
+    return styles.joinIntoString (juce::String (" ") + juce::String::charToString (0x00B7) + " ").toUpperCase();
+}
+
+bool startsWithQuery (const ScaleListRowData& row, const juce::String& query)
+{
+    if (row.name.startsWithIgnoreCase (query))
+        return true;
+    return row.scale != nullptr
+           && (row.scale->getNameWithFlats().startsWithIgnoreCase (query)
+               || row.scale->getNameWithSharps().startsWithIgnoreCase (query));
+}
+} // namespace
+
+ScaleList::ScaleList (Plugin::PluginAudioProcessor& owner) :
+    ViewportWithScrollbar (true, false, {}), processor (owner), listBox ({}, nullptr)
+{
+    setViewedComponent (&listBox, false);
+    listBox.setModel (this);
+    listBox.setMouseMoveSelectsRows (false);
+    listBox.setRowHeight (rowHeight);
+    setInterceptsMouseClicks (false, true);
+    setThumbHandlesEnabled (false);
+}
+
+ScaleList::~ScaleList()
+{
+    stopTimer();
+    listBox.setModel (nullptr);
+}
+
+void ScaleList::addRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, const juce::String& name,
+                        unsigned int a, unsigned int b, unsigned int c, unsigned int d, const juce::String& mode,
+                        const juce::StringArray& styles)
+{
+    allRows.push_back ({scale, name, juce::String (a) + "/" + juce::String (b),
+                        juce::String (c) + "/" + juce::String (d), mode.toUpperCase(), upperCaseMoods (styles)});
+}
+
+void ScaleList::clearRows()
+{
+    allRows.clear();
+    shownRows.clear();
+    listBox.deselectAllRows();
+}
+
+void ScaleList::setSearchText (const std::string& text)
+{
+    searchText = text;
+    stopTimer();
+    startTimer (searchDelayMs);
+}
+
+void ScaleList::timerCallback()
+{
+    stopTimer();
+    refreshList();
+}
+
+void ScaleList::refreshList()
+{
+    applySearch();
+    listBox.updateContent();
+    layOutListBox();
+}
+
+void ScaleList::resized() { layOutListBox(); }
+
+void ScaleList::layOutListBox()
+{
+    listBox.setBounds (getLocalBounds().withHeight (juce::jmax (0, rowHeight * (int) shownRows.size())));
+    ViewportWithScrollbar::resized();
+}
+
+void ScaleList::applySearch()
+{
+    if (searchText.empty())
+    {
+        shownRows = allRows;
+    }
+    else
+    {
+        const juce::String query (searchText);
+        shownRows.clear();
+        std::vector<const ScaleListRowData*> rest;
+        for (const auto& row : allRows)
+        {
+            if (startsWithQuery (row, query))
+                shownRows.push_back (row);
+            else
+                rest.push_back (&row);
+        }
+
+        for (const auto* row : rest)
+            if (ScaleListRow::matchesSearch (*row, query))
+                shownRows.push_back (*row);
+    }
+
+    if (selectedScale == nullptr)
+        return;
+
+    // The list box accepts a selection only within the row count it was last told.
+    listBox.updateContent();
+
+    bool found = false;
+    for (size_t i = 0; i < shownRows.size(); ++i)
+    {
+        if (shownRows[i].scale != nullptr && shownRows[i].scale->getScaleId() == selectedScale->getScaleId())
+        {
+            selectRowSilently ((int) i, false);
+            found = true;
+        }
+    }
+    if (!found)
+        listBox.deselectAllRows();
+}
+
+int ScaleList::getNumRows() { return (int) shownRows.size(); }
+
+void ScaleList::paintListBoxItem (int, juce::Graphics& g, int, int, bool) { g.fillAll (juce::Colour (0xFF1F1F1F)); }
+
+juce::Component* ScaleList::refreshComponentForRow (int row, bool selected, juce::Component* existing)
+{
+    if (!juce::isPositiveAndBelow (row, (int) shownRows.size()))
+    {
+        delete existing;
+        return nullptr;
+    }
+
+    auto* component = dynamic_cast<ScaleListRow*> (existing);
+    if (component == nullptr)
+    {
+        delete existing;
+        component = new ScaleListRow (processor);
+    }
+
+    // A reused component never keeps the preview of the row it showed before.
+    if (component->getPreviewTrackUid() != 0)
+        component->deletePreviewTrack();
+
+    component->setRowData (shownRows[(size_t) row]);
+    component->onPreviewClicked = [component] { component->createPreviewTrack(); };
+    component->setSelected (selected);
+    component->setRowTooltips (ScaleListRow::getScaleNotesTooltip (shownRows[(size_t) row]));
+    return component;
+}
+
+void ScaleList::selectedRowsChanged (int lastRowSelected)
+{
+    if (juce::isPositiveAndBelow (lastRowSelected, (int) shownRows.size()))
+        selectedScale = shownRows[(size_t) lastRowSelected].scale;
+
+    if (notify && onRowSelected)
+        onRowSelected (lastRowSelected);
+}
+
+std::shared_ptr<Core::MusicTheory::Scale> ScaleList::getScaleForRow (int row) const
+{
+    return juce::isPositiveAndBelow (row, (int) shownRows.size()) ? shownRows[(size_t) row].scale : nullptr;
+}
+
+void ScaleList::selectRowSilently (int row, bool shouldNotify)
+{
+    const auto previous = notify;
+    notify = shouldNotify;
+    listBox.selectRow (row, false, true);
+    notify = previous;
+}
+
+} // namespace Quorel::UI::Components
