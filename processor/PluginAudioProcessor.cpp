@@ -431,7 +431,12 @@ juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 
 void PluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { session.save (destData); }
 
-void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes) { session.post (data, sizeInBytes); }
+void PluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    session.restoreNow (data, sizeInBytes);
+}
+
+void PluginAudioProcessor::postStateRestore (const void* data, int sizeInBytes) { session.post (data, sizeInBytes); }
 
 void PluginAudioProcessor::handleAsyncUpdate()
 {

@@ -198,7 +198,12 @@ public:
     bool silenceInProducesSilenceOut() const override { return false; }
 
     void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The host's restore: everything a host can read is restored when it returns, whichever
+        thread calls it. */
     void setStateInformation (const void* data, int sizeInBytes) override;
+    /** The product's own restores (a preset load): posted to the message thread, so that whatever
+        started it is not rebuilt under its own callback. */
+    void postStateRestore (const void* data, int sizeInBytes);
 
     //==============================================================================
     /** Makes sure the project has a global voicing transform, switched and set as the global

@@ -1,5 +1,7 @@
 #include "processor/presets/PresetManager.h"
 
+#include "processor/PluginAudioProcessor.h"
+
 #include "processor/preferences/UntrustedValueTree.h"
 #include "processor/presets/ReplacingFileWriter.h"
 
@@ -328,7 +330,12 @@ bool PresetManager::performLoad (const Preset& preset)
         return false;
 
     const auto state = withPresetRecord (blob, preset);
-    processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    // The product's own processor posts the restore, so the control that asked for the load is
+    // not rebuilt under its own callback.
+    if (auto* own = dynamic_cast<PluginAudioProcessor*> (&processor))
+        own->postStateRestore (state.getData(), static_cast<int> (state.getSize()));
+    else
+        processor.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     setCurrentPreset (file, preset.getCategory());
     return true;
 }

@@ -114,7 +114,9 @@ void SavedSession::writeLiveSyncRoles (juce::ValueTree& state) const
 }
 
 //==============================================================================
-void SavedSession::post (const void* data, int sizeInBytes)
+void SavedSession::restoreNow (const void* data, int sizeInBytes) { post (data, sizeInBytes, true); }
+
+void SavedSession::post (const void* data, int sizeInBytes, bool now)
 {
     constexpr auto headerSize = PluginAudioProcessor::stateHeaderSize;
     if (data == nullptr || sizeInBytes < static_cast<int> (headerSize)
@@ -124,6 +126,24 @@ void SavedSession::post (const void* data, int sizeInBytes)
     juce::MemoryBlock state (static_cast<const char*> (data) + headerSize,
                              static_cast<size_t> (sizeInBytes) - headerSize);
     processor.chordSetListViewMode = -1;
+
+    // A host reads the parameters or saves right after this returns, so the restore is done by then.
+    // From a host thread it holds the message thread between two of its messages, as a save does.
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); now && messages != nullptr)
+    {
+        if (messages->isThisTheMessageThread())
+        {
+            restore (state, resetting);
+            return;
+        }
+
+        const juce::MessageManagerLock messageThread;
+        if (messageThread.lockWasGained())
+        {
+            restore (state, resetting);
+            return;
+        }
+    }
 
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
     juce::MessageManager::callAsync (
@@ -509,7 +529,7 @@ void SavedSession::resetToDefaultSettings()
 
     const auto wasResetting = std::exchange (resetting, true);
     const auto& snapshot = processor.defaultSnapshot;
-    processor.setStateInformation (snapshot.getData(), static_cast<int> (snapshot.getSize()));
+    post (snapshot.getData(), static_cast<int> (snapshot.getSize()));
     if (processor.presetManager != nullptr)
         processor.presetManager->resetCurrentPreset();
 

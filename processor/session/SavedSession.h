@@ -28,8 +28,13 @@ public:
     /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
     void write (juce::MemoryBlock& destination);
 
-    /** Checks the blob's header and posts its restore to the message thread; any thread. */
-    void post (const void* data, int sizeInBytes);
+    /** Checks the blob's header and posts its restore to the message thread; any thread. The
+        product's own restores (a preset, New Session) go this way, so that whatever started them
+        is not rebuilt under its own callback. */
+    void post (const void* data, int sizeInBytes, bool now = false);
+    /** The host's restore: done when it returns, on the message thread or, from a host thread,
+        holding the message thread as a save does. */
+    void restoreNow (const void* data, int sizeInBytes);
 
     /** Rebuilds the processor from the tree part of a blob; message thread. */
     void restore (const juce::MemoryBlock& state, bool wasResetting);

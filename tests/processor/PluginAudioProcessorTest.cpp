@@ -584,7 +584,8 @@ TEST (PluginAudioProcessorState, ACallPostedBeforeDestructionDoesNothingAfterIt)
         auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
         processor->showAlert = [&] (const juce::String& title, const juce::String&) { alerts.add (title); };
 
-        processor->setStateInformation (blob.getData(), static_cast<int> (blob.getSize()));
+        // The product's own restores (a preset load) are posted; the host's run at once.
+        processor->postStateRestore (blob.getData(), static_cast<int> (blob.getSize()));
         EXPECT_TRUE (alerts.isEmpty()) << "the restore runs later, on the message thread";
         if (destroyFirst)
             processor.reset();

@@ -152,11 +152,10 @@ TEST_F (ProcessorBypassTest, TheInstrumentIsSilentWhileBypassedAndPlaysOnAfterwa
     played.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     played.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 1);
     playing.processor.processBlock (buffer, played);
-    EXPECT_TRUE (played.isEmpty() || played.getNumEvents() > 0); // what the host gets back is the engines' MIDI out
     playing.render (1.0);
 
-    // After the block that lets the notes go, every sample is zero.
-    for (auto i = bypassedFrom + (size_t) blockSize; i < playing.left.size(); ++i)
+    // Every sample after the block that let the notes go is zero.
+    for (auto i = bypassedFrom; i < playing.left.size(); ++i)
         ASSERT_EQ (playing.left[i], 0.0f) << "sample " << i;
     playing.processor.getMidiAnalyser().timerCallback();
     EXPECT_EQ (log.heard, 0);
@@ -164,7 +163,8 @@ TEST_F (ProcessorBypassTest, TheInstrumentIsSilentWhileBypassedAndPlaysOnAfterwa
     setBypass (playing.processor, false);
     const double resumedAt = playing.seconds();
     playing.render (1.0);
-    EXPECT_GT (playing.powerSince (resumedAt, resumedAt + 1.0, 48), 0.1 * playingPower);
+    // The transport stood still while bypassed; the next beat's note sounds within half a second.
+    EXPECT_GT (playing.powerSince (resumedAt + 0.25, resumedAt + 0.5, 48), 0.1 * playingPower);
 
     juce::MidiBuffer again;
     again.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);

@@ -231,6 +231,62 @@ TEST (SavedSession, AHostThreadSaveWhileTheEditorEditsRestoresToOneConsistentPro
     }
 }
 
+// A host that reads the parameters or saves right after a restore gets the restored session,
+// whether it restores from the message thread or from a thread of its own.
+TEST (SavedSession, ARestoreIsCompleteWhenItReturns)
+{
+    PluginAudioProcessor source (Edition::midi());
+    auto& main = *source.getMainArrangement();
+    addNoteClip (main, *main.getTrack (main.createTrack ({false, "Kept"}, quiet)), 60, 0.0);
+    for (auto* parameter : source.getParameters())
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    std::vector<float> expected;
+    for (auto* parameter : source.getParameters())
+        expected.push_back (parameter->getValue());
+
+    for (const bool fromHostThread : {false, true})
+    {
+        SCOPED_TRACE (fromHostThread ? "host thread" : "message thread");
+        PluginAudioProcessor restored (Edition::midi());
+        std::vector<float> values;
+        juce::MemoryBlock again;
+        const auto restoreThenRead = [&]
+        {
+            restored.setStateInformation (saved.getData(), (int) saved.getSize());
+            for (auto* parameter : restored.getParameters())
+                values.push_back (parameter->getValue());
+            restored.getStateInformation (again);
+        };
+
+        if (fromHostThread)
+        {
+            std::atomic<bool> done {false};
+            std::thread host (
+                [&]
+                {
+                    restoreThenRead();
+                    done = true;
+                });
+            EXPECT_TRUE (pumpUntil ([&] { return done.load(); }));
+            host.join();
+        }
+        else
+        {
+            restoreThenRead();
+        }
+
+        EXPECT_EQ (values, expected);
+        PluginAudioProcessor reopened (Edition::midi());
+        reopened.setStateInformation (again.getData(), (int) again.getSize());
+        auto* reopenedMain = reopened.getMainArrangement();
+        ASSERT_NE (reopenedMain, nullptr);
+        ASSERT_EQ (reopenedMain->getTracks().size(), main.getTracks().size());
+    }
+}
+
 // A restore runs in one message of the message thread; a host save waits for it to end.
 TEST (SavedSession, AHostThreadSaveWaitsForTheMessageThreadsCurrentMessage)
 {
