@@ -10,6 +10,7 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 #include "ui/instrument/Keyboard.h"
+#include "ui/instrument/SelectedChordEdit.h"
 
 #include <algorithm>
 
@@ -24,7 +25,6 @@ const char* const listenedIds[] = {Ids::mainTabs, Ids::createMode, Ids::noteEdit
 constexpr int initialSources = 32;
 constexpr int highestRefreshedKey = 115;
 constexpr ActionContext allFlags {};
-constexpr ActionContext notifyOnlyContext {.undoable = false, .notify = true, .update = false, .newTransaction = false};
 
 int tuningIdOf (const juce::Uuid& uuid)
 {
@@ -273,27 +273,8 @@ bool Fretboard::mouseDownOnNote (int note, const juce::MouseEvent& event)
     if (!editMode || selection == nullptr)
         return true;
 
-    const auto selected = selection->getSelection();
-    auto& main = *processor.getMainArrangement();
-    const auto master = main.getMasterTrack();
-
-    if (master != nullptr && master->getClipUids().empty())
-        if (auto sections = processor.getCreateArrangementManager())
-        {
-            sections->addKeyChordToMasterTrack (main, note, notifyOnlyContext);
-            selection->clearSelection (true);
-            const auto uids = master->getClipUids();
-            if (!uids.empty())
-                if (auto clip = main.getClip (uids.back()))
-                    selection->addItem (clip, true);
-        }
-
-    if (selected.size() == 1)
-    {
-        const auto& clip = *selected.begin();
-        if (clip != nullptr && &clip->getArrangement() == &main)
-            handleNoteEdit (clip, note, event);
-    }
+    if (const auto clip = SelectedChordEdit::clipToEdit (processor, *selection, note))
+        handleNoteEdit (clip, note, event);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "state/keys/KeyStateFlags.h"
 #include "theory/scales/ScalesData.h"
 #include "ui/instrument/InstrumentIcons.h"
+#include "ui/instrument/SelectedChordEdit.h"
 #include "ui/style/Fonts.h"
 
 namespace Quorel::UI::Components
@@ -37,7 +38,6 @@ const juce::Colour scaleColour (0xFF5592E3);
 constexpr int bottomBarHeight = 5;
 
 constexpr ActionContext allFlags {};
-constexpr ActionContext notifyOnlyContext {.undoable = false, .notify = true, .update = false, .newTransaction = false};
 
 bool isBlackKey (int note) { return juce::MidiMessage::isMidiNoteBlack (note); }
 
@@ -422,29 +422,8 @@ bool Keyboard::mouseDownOnKey (int note, const juce::MouseEvent& event)
     if (!editMode || selection == nullptr)
         return true;
 
-    const auto selected = selection->getSelection();
-    auto& main = *processor.getMainArrangement();
-    const auto master = main.getMasterTrack();
-
-    if (master != nullptr && master->getClipUids().empty())
-    {
-        if (auto sections = processor.getCreateArrangementManager())
-        {
-            sections->addKeyChordToMasterTrack (main, note, notifyOnlyContext);
-            selection->clearSelection (true);
-            const auto uids = master->getClipUids();
-            if (!uids.empty())
-                if (auto clip = main.getClip (uids.back()))
-                    selection->addItem (clip, true);
-        }
-    }
-
-    if (selected.size() == 1)
-    {
-        const auto& clip = *selected.begin();
-        if (clip != nullptr && &clip->getArrangement() == &main)
-            handleNoteEdit (clip, note, event);
-    }
+    if (const auto clip = SelectedChordEdit::clipToEdit (processor, *selection, note))
+        handleNoteEdit (clip, note, event);
     return true;
 }
 
