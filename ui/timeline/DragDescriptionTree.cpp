@@ -22,6 +22,22 @@ juce::ValueTree read (const juce::var& description)
     return juce::ValueTree::readFromData (block->getData(), block->getSize());
 }
 
+juce::var records (const juce::var& description, const juce::Identifier& type, const juce::Identifier& property,
+                   juce::var* data)
+{
+    const auto tree = read (description);
+
+    if (!tree.isValid() || !tree.hasType (type))
+        return {};
+
+    const auto held = tree.getProperty (property);
+    if (data != nullptr)
+        *data = held;
+
+    const auto list = at (held, 0);
+    return list.isArray() ? list : juce::var();
+}
+
 juce::var at (const juce::var& array, int index)
 {
     const auto* elements = array.getArray();

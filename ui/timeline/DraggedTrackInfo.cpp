@@ -24,14 +24,8 @@ bool DraggedTrackInfo::isDraggedTrackInfo (const juce::var& description)
 
 DraggedTrackInfo DraggedTrackInfo::fromVar (const juce::var& description)
 {
-    const auto tree = Tree::read (description);
-
-    if (!tree.isValid() || !tree.hasType (treeType))
-        return {};
-
-    const auto data = tree.getProperty (dataProperty);
-
-    const auto records = Tree::at (data, 0);
+    juce::var data;
+    const auto records = Tree::records (description, treeType, dataProperty, &data);
 
     if (!records.isArray())
         return {};
