@@ -145,8 +145,16 @@ bool SyncChannel::sendFrame (const void* data, size_t size)
                                     juce::ByteOrder::swapIfBigEndian (static_cast<std::uint32_t> (size))};
     std::memcpy (header, fields, headerSize);
 
-    const std::lock_guard<std::mutex> lock (writeLock);
-    return writeAll (header, headerSize) && writeAll (data, size);
+    bool written = false;
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        written = writeAll (header, headerSize) && writeAll (data, size);
+    }
+
+    // A failed send ends the connection; closed outside the write lock, which close() takes.
+    if (!written)
+        close();
+    return written;
 }
 
 bool SyncChannel::writeAll (const void* data, size_t size)
@@ -165,10 +173,7 @@ bool SyncChannel::writeAll (const void* data, size_t size)
         const auto sent = sendSome (bytes, size);
 
         if (sent < 0 || (sent == 0 && ++stalledMs > maxStallMs))
-        {
-            close();
             return false;
-        }
 
         if (sent == 0)
         {
@@ -334,8 +339,13 @@ std::optional<SyncChannel::Secret> SyncChannel::fromText (const juce::String& te
 
 void SyncChannel::close()
 {
-    if (!closed.exchange (true))
-        socket->close();
+    if (closed.exchange (true))
+        return;
+
+    // A send in progress on another thread uses the socket's handle: the handle is closed only
+    // once that send is over, so it can never go to whatever reuses the number.
+    const std::lock_guard<std::mutex> lock (writeLock);
+    socket->close();
 }
 
 bool SyncChannel::isOpen() const { return !closed.load() && socket->isConnected(); }
