@@ -71,6 +71,13 @@ PluginAudioProcessor::BusesProperties PluginAudioProcessor::makeBusesProperties 
         .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
 }
 
+PluginAudioProcessor::ConstructionHold::ConstructionHold()
+{
+    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+        messages != nullptr && !messages->isThisTheMessageThread())
+        messageThread.emplace();
+}
+
 PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory editorFactoryToUse) :
     juce::AudioProcessor (makeBusesProperties (editionToUse)), edition (editionToUse),
     editorFactory (std::move (editorFactoryToUse)),
@@ -145,6 +152,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     session.applyStoredPreferences();
     startLiveSync();
     allScalesFilters->start();
+    constructionHold.messageThread.reset();
 }
 
 PluginAudioProcessor::~PluginAudioProcessor()

@@ -491,6 +491,16 @@ private:
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
     void handleAsyncUpdate() override;
 
+    /** Holds the message thread while a host builds the processor on a thread of its own (the VST3
+        wrapper on Linux runs the framework's message thread apart from the host's): the timers and
+        posted calls the parts start must not run on the half-built processor. */
+    struct ConstructionHold
+    {
+        ConstructionHold();
+        std::optional<juce::MessageManagerLock> messageThread;
+    };
+    ConstructionHold constructionHold;
+
     const Edition edition;
     const EditorFactory editorFactory;
 

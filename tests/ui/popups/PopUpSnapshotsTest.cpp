@@ -13,6 +13,7 @@
 
 #include "playback/engine/PlaybackEngineManager.h"
 
+#include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
@@ -25,11 +26,6 @@ namespace Quorel::UI::Layout
 {
 namespace
 {
-/** Pixels whose largest channel difference exceeds this count as changed. */
-constexpr int channelTolerance = 24;
-/** Room for a font library that places glyph edges a little differently. */
-constexpr double changedShareAllowed = 0.0005;
-
 /** A reference picture by its path below tests/ui. */
 juce::File referenceFile (const char* path)
 {
@@ -45,47 +41,10 @@ juce::Image render (juce::Component& component)
     return image;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
-}
-
 ::testing::AssertionResult matchesReference (juce::Component& component, const char* path)
 {
-    const auto image = render (component);
-    const auto file = referenceFile (path);
-
-    if (juce::SystemStats::getEnvironmentVariable ("QUOREL_RENEW_REFERENCES", {}) == "1")
-        return writePng (image, file) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "cannot write";
-
-    const auto reference = juce::ImageFileFormat::loadFrom (file);
-
-    if (!reference.isValid() || reference.getBounds() != image.getBounds())
-        return ::testing::AssertionFailure() << "no reference of this size: " << file.getFullPathName();
-
-    int changed = 0;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-        {
-            const auto a = image.getPixelAt (x, y), r = reference.getPixelAt (x, y);
-            const int difference =
-                juce::jmax (std::abs (a.getRed() - r.getRed()), std::abs (a.getGreen() - r.getGreen()),
-                            std::abs (a.getBlue() - r.getBlue()), std::abs (a.getAlpha() - r.getAlpha()));
-            changed += difference > channelTolerance ? 1 : 0;
-        }
-
-    const double share = (double) changed / (double) (image.getWidth() * image.getHeight());
-
-    if (share <= changedShareAllowed)
-        return ::testing::AssertionSuccess();
-
-    const auto actual = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile (juce::String (path).replaceCharacter ('/', '-') + "-actual.png");
-    writePng (image, actual);
-    return ::testing::AssertionFailure() << changed << " pixels changed; the rendering is in "
-                                         << actual.getFullPathName();
+    return ::Quorel::Testing::matchesReferenceImage (render (component), referenceFile (path),
+                                                     juce::String (path).replaceCharacter ('/', '-') + "-actual.png");
 }
 
 /** A processor with a preset folder of its own and a main track with a user track, in the
