@@ -8,6 +8,7 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -30,11 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     static constexpr const char* extensions[] {".wav", ".aiff", ".flac", ".ogg", ".mp3"};
     const auto file = Quorel::Fuzzing::writeTemporaryFile (data + 1, size - 1, extensions[data[0] % 5]);
 
-    // The decoders are what is fuzzed: each analysis stops after about 6 s of audio at 44.1 kHz, since
-    // a compressed file may rightly hold hours in a few kilobytes (the tests hold the claimed
-    // lengths to the file's size).
+    // The decoders are what is fuzzed: each analysis stops after about 6 s of audio, since a compressed
+    // file may rightly hold hours in a few kilobytes (the tests hold the claimed lengths to the file's
+    // size). The budget is in the file's own samples: at a low rate one block is many analysis frames.
+    const auto reader = AnalysisEngine::createReaderFor (file);
+    if (reader == nullptr)
+        return 0;
+
+    const auto rate = std::isfinite (reader->sampleRate) ? juce::jlimit (1.0, 44100.0, reader->sampleRate) : 44100.0;
+    const auto maxBlocks = juce::jmax (1, (int) (256.0 * rate / 44100.0));
     int blocks = 0;
-    engine->analyseFile (file, [&blocks] { return ++blocks > 256; });
+    engine->analyseReader (*reader, [&blocks, maxBlocks] { return ++blocks > maxBlocks; });
     engine->takeResults();
     return 0;
 }

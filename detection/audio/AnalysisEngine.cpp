@@ -181,11 +181,21 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
 {
     reset (true, true, true);
 
+    const auto reader = createReaderFor (file);
+
+    if (reader == nullptr)
+        return FileResult::unreadable;
+
+    return analyseReader (*reader, shouldStop);
+}
+
+std::unique_ptr<juce::AudioFormatReader> AnalysisEngine::createReaderFor (const juce::File& file)
+{
     // Checked before any reader sees the file: they allocate metadata at the size its header claims.
     if (!AudioFileChunkCheck::isAcceptable (file))
     {
         juce::Logger::writeToLog (file.getFullPathName() + ": a chunk claims more than the file holds; not analysed");
-        return FileResult::unreadable;
+        return nullptr;
     }
 
     // The framework's own MP3 decoder writes past its arrays on damaged files; libmpg123 reads them.
@@ -196,12 +206,7 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr)
-        return FileResult::unreadable;
-
-    return analyseReader (*reader, shouldStop);
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
 }
 
 AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReader& reader,

@@ -118,6 +118,10 @@ public:
         digital silence once the input is used up. */
     FileResult analyseReader (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop = {});
 
+    /** A reader for the file in any format analyseFile reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3), or null
+        when no reader takes it or a chunk claims more than the file holds (logged). */
+    static std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);
+
     /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the
         bytes per frame for WAV and AIFF, maxSamplesPerCompressedByte per byte for other formats. */
     static juce::int64 playableLength (const juce::AudioFormatReader& reader) noexcept;
