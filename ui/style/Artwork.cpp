@@ -1,7 +1,10 @@
 #include "ui/style/Artwork.h"
 
 #include "QuorelData.h"
+#include "ui/style/Fonts.h"
+#include "ui/style/StyleConstants.h"
 
+#include <cstdlib>
 #include <functional>
 
 namespace Quorel::UI::Style
@@ -304,6 +307,60 @@ std::unique_ptr<juce::Drawable> Artwork::heartOutline()
 std::unique_ptr<juce::Drawable> Artwork::heartFilled()
 {
     return parseSvg (QuorelData::heart_filled_svg, QuorelData::heart_filled_svgSize);
+}
+
+std::unique_ptr<juce::Drawable> Artwork::productLogo()
+{
+    auto logo = std::make_unique<juce::DrawableComposite>();
+
+    // The mark: three note heads a third apart, as on a stave, with one stem.
+    juce::Path mark;
+    for (int head = 0; head < 3; ++head)
+    {
+        juce::Path note;
+        note.addEllipse (0.0f, 0.0f, 17.0f, 12.0f);
+        note.applyTransform (
+            juce::AffineTransform::rotation (-0.35f, 8.5f, 6.0f).translated (4.0f, 45.0f - 16.0f * (float) head));
+        mark.addPath (note);
+    }
+    mark.addRoundedRectangle (19.0f, 6.0f, 3.0f, 46.0f, 1.5f);
+
+    auto markShape = std::make_unique<juce::DrawablePath>();
+    markShape->setPath (mark);
+    markShape->setFill (Colours::accent);
+    logo->addAndMakeVisible (markShape.release());
+
+    // The name, as outlines, so the drawing does not depend on installed fonts.
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (getInterSemiBoldTypeface().withHeight (30.0f), "QUOREL", 36.0f, 4.0f, 182.0f, 34.0f,
+                          juce::Justification::centredLeft, 1);
+    juce::GlyphArrangement subtitle;
+    subtitle.addFittedText (getInterMediumTypeface().withHeight (17.0f).withExtraKerningFactor (0.18f), "DIZADADA",
+                            37.0f, 38.0f, 181.0f, 24.0f, juce::Justification::centredLeft, 1);
+    juce::Path words;
+    glyphs.createPath (words);
+    subtitle.createPath (words);
+
+    auto wordShape = std::make_unique<juce::DrawablePath>();
+    wordShape->setPath (words);
+    wordShape->setFill (white);
+    logo->addAndMakeVisible (wordShape.release());
+
+    logo->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 218.0f, 67.0f));
+    return logo;
+}
+
+juce::Image Artwork::trademarkBadge (const juce::String& name)
+{
+    return cachedImage (cacheIdBase + 22 + std::abs (name.hashCode64() % 1000), 118, 110,
+                        [name] (juce::Graphics& g)
+                        {
+                            const juce::Rectangle<float> badge (6.0f, 18.0f, 106.0f, 74.0f);
+                            g.setColour (white.withAlpha (0.6f));
+                            g.drawRoundedRectangle (badge, 10.0f, 2.0f);
+                            g.setFont (getInterSemiBoldTypeface().withHeight (30.0f));
+                            g.drawText (name, badge, juce::Justification::centred, false);
+                        });
 }
 
 juce::Image Artwork::cachedImage (juce::int64 id, int width, int height,

@@ -54,6 +54,12 @@ public:
     /** 46 x 50 fader thumb: a white ring around a near-black disc. */
     static juce::Image faderThumb();
 
+    /** The product logo, 218 x 67 at its design size: three teal note heads stacked as a chord beside
+        the name in white. */
+    static std::unique_ptr<juce::Drawable> productLogo();
+    /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices. */
+    static juce::Image trademarkBadge (const juce::String& name);
+
     /** Fresh copies of the vector icons (white fill). */
     static std::unique_ptr<juce::Drawable> menuTick();         // 12 x 9
     static std::unique_ptr<juce::Drawable> menuSubMenuArrow(); // 7 x 11

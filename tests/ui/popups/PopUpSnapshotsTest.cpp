@@ -1,3 +1,5 @@
+#include "ui/popups/about/AboutPopUpComponent.h"
+#include "ui/popups/colours/ColoursPopUpComponent.h"
 #include "ui/popups/export/ExportPopUpComponent.h"
 #include "ui/popups/guitar/GuitarSettingsPopUpComponent.h"
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
@@ -12,6 +14,7 @@
 #include "ui/style/QuorelLnf.h"
 
 #include "playback/engine/PlaybackEngineManager.h"
+#include "theory/scales/ScalesData.h"
 
 #include "tests/support/ReferenceImage.h"
 #include "tests/support/ScopedDataRoot.h"
@@ -115,6 +118,30 @@ TEST_F (PopUpSnapshotsTest, SoundSettings)
     popUp.setEngine (processor().getPlaybackEngineManager()->getEngineForTrack (preview.keysUid));
     place (popUp);
     EXPECT_TRUE (matchesReference (popUp, "popups/sound/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, AboutCreditsAndHelp)
+{
+    AboutPopUpComponent popUp (processor());
+    // The build identifier changes with every commit.
+    popUp.getVersionLabel().setText ("Quorel Dectector v1.2.0 - build 0000000", juce::dontSendNotification);
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/about/credits-reference.png"));
+    popUp.selectTab (1);
+    EXPECT_TRUE (matchesReference (popUp, "popups/about/help-reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, ColoursForTheBrowseScale)
+{
+    processor().getBrowse().setSelectedScale (
+        Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
+    processor().getBrowse().setColourSettings ({2, State::ColourSettings::Variation {1}});
+    ColoursPopUpComponent popUp (processor());
+    Components::PopUpComponent::Request request;
+    request.arrangementUid = (int) processor().getScaleChordSetArrangement()->getUid();
+    popUp.setRequest (request);
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/colours/reference.png"));
 }
 
 TEST_F (PopUpSnapshotsTest, GuitarSettings)
