@@ -235,16 +235,27 @@ TEST (ProcessorLivePlaybackTest, ABoundMasterChordStaysOnTheMasterEngineWhileLiv
         else if (row.aim == recordingChild)
             processor.armRecording (childUid);
 
+        // Note-ons, then note-offs, by channel.
         std::map<int, std::set<int>> heard;
-        processor.getKeyboardState().noteOn (1, binding.getBoundKeys().front(), 0.8f);
-        for (int i = 0; i < 4; ++i)
+        const auto listen = [&] (bool noteOns)
         {
-            live.render (1);
-            for (const auto metadata : live.midi)
-                if (metadata.getMessage().isNoteOn())
-                    heard[metadata.getMessage().getChannel()].insert (metadata.getMessage().getNoteNumber());
-        }
-        EXPECT_EQ (heard, (std::map<int, std::set<int>> {{row.channel, {60, 64, 67}}}));
+            heard.clear();
+            for (int i = 0; i < 4; ++i)
+            {
+                live.render (1);
+                for (const auto metadata : live.midi)
+                    if (const auto message = metadata.getMessage(); noteOns ? message.isNoteOn() : message.isNoteOff())
+                        heard[message.getChannel()].insert (message.getNoteNumber());
+            }
+            return heard;
+        };
+
+        const int key = binding.getBoundKeys().front();
+        processor.getKeyboardState().noteOn (1, key, 0.8f);
+        EXPECT_EQ (listen (true), (std::map<int, std::set<int>> {{row.channel, {60, 64, 67}}}));
+        processor.getKeyboardState().noteOff (1, key, 0.0f);
+        EXPECT_EQ (listen (false), (std::map<int, std::set<int>> {{row.channel, {60, 64, 67}}}))
+            << "letting the key go ends the chord where it sounded";
     }
 }
 
