@@ -111,7 +111,7 @@ public:
         }
     };
 
-    /** Where live MIDI input goes besides the main master track. */
+    /** Where live MIDI input is aimed: the main master track, a track being recorded or a chosen track. */
     struct LiveInputTarget
     {
         enum Mode
