@@ -384,6 +384,12 @@ int PluginAudioProcessor::timeSignatureDenominatorFor (float choiceValue) const 
     return choices[index].getIntValue();
 }
 
+void PluginAudioProcessor::setExtractedVoicing (const Core::Sequencer::Voicing::Data& voicing)
+{
+    if (project != nullptr)
+        project->setExtractedVoicing (voicing);
+}
+
 void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid) { liveInput.setMidiInputTrack (trackUid); }
 
 //==============================================================================

@@ -34,6 +34,7 @@
 #include "processor/preferences/Preferences.h"
 #include "processor/recording/LiveInputRouting.h"
 #include "processor/session/SavedSession.h"
+#include "sequencer/notes/VoicingData.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/UndoManager.h"
@@ -327,6 +328,9 @@ public:
 
     int getChordSetListViewMode() const noexcept { return chordSetListViewMode; }
     void setChordSetListViewMode (int mode) noexcept { chordSetListViewMode = mode; }
+
+    /** The voicing the "Extracted" voicing mode reproduces; kept by the project. Message thread. */
+    void setExtractedVoicing (const Core::Sequencer::Voicing::Data& voicing);
 
     /** The track that takes live MIDI input; the main master track is stored as 0. */
     void setMidiInputTrack (unsigned int trackUid);

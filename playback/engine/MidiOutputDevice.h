@@ -14,11 +14,25 @@ namespace Quorel::Playback
 class MidiOutputDevice
 {
 public:
-    explicit MidiOutputDevice (const juce::String& identifier);
+    /** Where the device's blocks go. */
+    class Port
+    {
+    public:
+        virtual ~Port() = default;
+
+        /** Audio thread: sends the block at once. */
+        virtual void sendBlockNow (const juce::MidiBuffer& block) noexcept = 0;
+    };
+
+    /** The system output of the identifier; empty when it cannot be opened. */
+    static std::unique_ptr<Port> openSystemPort (const juce::String& identifier);
+
+    /** A device without a port keeps its blocks to itself. */
+    explicit MidiOutputDevice (std::unique_ptr<Port> port);
     ~MidiOutputDevice();
 
     juce::MidiBuffer& getBuffer() noexcept { return buffer; }
-    bool isOpen() const noexcept { return output != nullptr; }
+    bool isOpen() const noexcept { return port != nullptr; }
 
     /** Audio thread: empties the buffer once per block, however many engines share the device. */
     void beginBlock (juce::uint64 blockNumber) noexcept;
@@ -28,7 +42,7 @@ public:
 
 private:
     juce::MidiBuffer buffer;
-    std::unique_ptr<juce::MidiOutput> output;
+    std::unique_ptr<Port> port;
     juce::uint64 clearedBlock = 0, sentBlock = 0;
 
     JUCE_DECLARE_NON_COPYABLE (MidiOutputDevice)

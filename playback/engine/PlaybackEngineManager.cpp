@@ -225,7 +225,7 @@ std::shared_ptr<MidiOutputDevice> PlaybackEngineManager::getOrOpenMidiOutputDevi
     if (auto existing = devices[identifier].lock())
         return existing;
 
-    auto opened = std::make_shared<MidiOutputDevice> (identifier);
+    auto opened = std::make_shared<MidiOutputDevice> (host.openMidiOutput (identifier));
     devices[identifier] = opened;
     return opened;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/engine/MidiOutputDevice.h"
+
 #include <memory>
 
 namespace pluginmanager
@@ -41,6 +43,12 @@ public:
 
     /** Audio: "disable_external_midi_output" is on, so device outputs stay silent. */
     virtual bool isExternalMidiOutputDisabled() const noexcept { return false; }
+
+    /** The port a MIDI output device of the identifier sends to; empty when none opens. */
+    virtual std::unique_ptr<MidiOutputDevice::Port> openMidiOutput (const juce::String& identifier)
+    {
+        return MidiOutputDevice::openSystemPort (identifier);
+    }
 
     /** Audio: the keyboard display of the notes the engines sound. */
     virtual void clearSoundingKeys() noexcept {}

@@ -131,6 +131,8 @@ void LivePlaybackEngine::observeArrangement (const std::shared_ptr<Core::Sequenc
 {
     arrangementRegistration.reset();
     observedArrangement = arrangement;
+    mainArrangementUid.store (arrangement != nullptr ? arrangement->getUid() : 0u);
+    mainMasterTrackUid.store (0);
     if (arrangement == nullptr)
         return;
 
@@ -142,6 +144,9 @@ void LivePlaybackEngine::observeArrangement (const std::shared_ptr<Core::Sequenc
 
 void LivePlaybackEngine::onTrackAdded (Core::Sequencer::Arrangement& arrangement, unsigned int trackUid)
 {
+    if (const auto master = arrangement.getMasterTrack())
+        mainMasterTrackUid.store (master->getUid());
+
     std::vector<std::uint32_t> uids;
     if (trackUid != 0)
         uids.push_back (trackUid);
@@ -514,7 +519,8 @@ void LivePlaybackEngine::startPending() noexcept
     options.legato = true;
     mainPlayer.setSequence (currentItem->sequence, currentItem->velocity, options);
 
-    routeToTrackEngine = activeMotionTrackUid != 0 || currentItem->onOwnTrackEngine;
+    routeToTrackEngine =
+        activeMotionTrackUid != 0 || currentItem->onOwnTrackEngine || liveInputTargetsAnotherTrack (*currentItem);
 
     {
         for (auto* track : *playingTrackPlayers.load())
@@ -532,6 +538,33 @@ void LivePlaybackEngine::startPending() noexcept
     }
 
     host.setKeysLockPreviewClip (currentItem->clipUid, currentItem->arrangementUid);
+}
+
+bool LivePlaybackEngine::liveInputTargetsAnotherTrack (const PlayItem& item) noexcept
+{
+    if (item.kind != boundChord || item.trackUid == 0 || item.arrangementUid != mainArrangementUid.load()
+        || item.trackUid != mainMasterTrackUid.load())
+        return false;
+
+    const auto target = host.getLiveInputTarget();
+    if (target.trackUid == 0 || target.trackUid == item.trackUid)
+        return false;
+
+    if (target.mode == LiveInputTarget::chosenTrack)
+        return true;
+
+    if (target.mode != LiveInputTarget::recordedTrack)
+        return false;
+
+    // Recording into one of the chord's child tracks takes the chord along.
+    for (int i = 0;; ++i)
+    {
+        const auto uid = host.getChildTrackUid (item, i);
+        if (uid == 0)
+            return true;
+        if (uid == target.trackUid)
+            return false;
+    }
 }
 
 void LivePlaybackEngine::silenceEngines() noexcept

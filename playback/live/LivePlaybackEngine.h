@@ -111,6 +111,20 @@ public:
         }
     };
 
+    /** Where live MIDI input is aimed: the main master track, a track being recorded or a chosen track. */
+    struct LiveInputTarget
+    {
+        enum Mode
+        {
+            masterTrack = 0,
+            recordedTrack = 1,
+            chosenTrack = 2
+        };
+
+        int mode = masterTrack;
+        std::uint32_t trackUid = 0;
+    };
+
     /** What the engine needs of its owner. The audio functions must not allocate, lock or log. */
     class Host
     {
@@ -150,6 +164,9 @@ public:
         }
 
         virtual void setKeysLockPreviewClip (std::uint32_t /*clipUid*/, std::uint32_t /*arrangementUid*/) noexcept {}
+
+        /** Audio: the track that takes live MIDI input now. */
+        virtual LiveInputTarget getLiveInputTarget() noexcept { return {}; }
 
         /** Audio: the on-screen keyboard's light of a played note. */
         virtual void setPlayedKey (int /*note*/, bool /*on*/) noexcept {}
@@ -254,6 +271,9 @@ private:
     void stopCurrent() noexcept;
     void stopAll() noexcept;
     void silenceEngines() noexcept;
+    /** A bound chord of the main master track stays on that track's engine while live input is
+        aimed at another track. */
+    bool liveInputTargetsAnotherTrack (const PlayItem& item) noexcept;
     void updateTimings() noexcept;
     void renderUpTo (int sample) noexcept;
     void publish() noexcept;
@@ -284,6 +304,7 @@ private:
     std::unique_ptr<Core::Sequencer::ScopedObserver<LivePlaybackEngine, Core::Sequencer::Arrangement>>
         arrangementRegistration;
     std::weak_ptr<Core::Sequencer::Arrangement> observedArrangement;
+    std::atomic<std::uint32_t> mainArrangementUid {0}, mainMasterTrackUid {0};
     std::optional<PlayItem> pendingItem, currentItem;
     bool routeToTrackEngine = false;
     std::atomic<std::uint32_t> motionPreviewTrackUid {0};

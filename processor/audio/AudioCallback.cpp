@@ -142,9 +142,11 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     p.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
     p.midiAnalyser.processBlock (midi);
-    recordAndClick (buffer, midi, numSamples, transportBlock);
 
+    // The take and the metronome follow what the live engine plays: keys-lock remaps and bound
+    // chords in, zone keys out.
     playLive (midi, numSamples, transportBlock);
+    recordAndClick (buffer, midi, numSamples, transportBlock);
 
     // Only the playback engines produce MIDI output.
     renderEngines (buffer, midi, transportBlock);

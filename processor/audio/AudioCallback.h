@@ -32,8 +32,8 @@ private:
         reached while the engine lock is held, so none is freed under it. */
     void playLive (juce::MidiBuffer& midi, int numSamples,
                    const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
-    /** The recorders take the tempo, the track recorder the block's live MIDI, and the metronome
-        clicks into the buffer. */
+    /** The recorders take the tempo, the track recorder what the live engine played in the block,
+        and the metronome clicks into the buffer. */
     void recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                          const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
 

@@ -110,6 +110,23 @@ void LiveHost::setKeysLockPreviewClip (std::uint32_t clipUid, std::uint32_t arra
     processor.getKeysLock().setPreviewClip (clipUid, arrangementUid);
 }
 
+LivePlaybackEngine::LiveInputTarget LiveHost::getLiveInputTarget() noexcept
+{
+    using Target = LivePlaybackEngine::LiveInputTarget;
+    const auto target = processor.getLiveInputTarget();
+    const auto uid = PluginAudioProcessor::liveInputTargetUid (target);
+
+    switch (PluginAudioProcessor::liveInputTargetKind (target))
+    {
+        case PluginAudioProcessor::recordedTrackInput:
+            return {Target::recordedTrack, uid};
+        case PluginAudioProcessor::chosenTrackInput:
+            return {Target::chosenTrack, uid};
+        default:
+            return {};
+    }
+}
+
 bool LiveHost::isZoneKey (int note) noexcept { return processor.getKeyboardStateManager().hasKeyState (note, 7); }
 
 void LiveHost::selectZoneKey (int note) noexcept { selectedZoneKey.store (note); }

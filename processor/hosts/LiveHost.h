@@ -34,6 +34,7 @@ public:
                         std::uint32_t arrangementUid, int from, int to,
                         const ::Quorel::Playback::Transport::BlockPosition& block) noexcept override;
     void setKeysLockPreviewClip (std::uint32_t clipUid, std::uint32_t arrangementUid) noexcept override;
+    ::Quorel::Playback::LivePlaybackEngine::LiveInputTarget getLiveInputTarget() noexcept override;
     bool isZoneKey (int note) noexcept override;
     void selectZoneKey (int note) noexcept override;
     void setPlayedKey (int note, bool on) noexcept override;

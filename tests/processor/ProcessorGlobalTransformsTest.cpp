@@ -112,6 +112,34 @@ TEST (ProcessorGlobalTransforms, VoicingTypeSetsTheModeAndCapturesTheExtractedVo
     EXPECT_EQ (global->getMode(), (int) Voicing::Mode::drop2);
 }
 
+// A voicing handed to the processor is the one the "Extracted" mode takes, it is saved with the
+// state, and after a restore it goes to the restored project.
+TEST (ProcessorGlobalTransforms, AnExtractedVoicingGivenToTheProcessorIsCapturedAndSaved)
+{
+    Voicing::Data captured, other;
+    captured.pitchToOctaves = {{0, {3}}, {4, {4}}, {7, {2}}};
+    captured.lowestNote = 48;
+    captured.highestNote = 64;
+    other.pitchToOctaves = {{0, {2, 3}}};
+
+    PluginAudioProcessor first (Edition::midi());
+    first.setExtractedVoicing (captured);
+    const auto global = globalVoicingsOf (*first.getProject()).front();
+    change (first, Set::voiceGroupingType, (float) Voicing::Mode::extracted);
+    EXPECT_TRUE (global->getExtractedVoicing() == captured);
+
+    juce::MemoryBlock blob;
+    first.getStateInformation (blob);
+    PluginAudioProcessor second (Edition::midi());
+    second.setExtractedVoicing (other);
+    second.setStateInformation (blob.getData(), (int) blob.getSize());
+    deliverPostedCalls();
+    EXPECT_TRUE (second.getProject()->getExtractedVoicing() == captured);
+
+    second.setExtractedVoicing (other);
+    EXPECT_TRUE (second.getProject()->getExtractedVoicing() == other);
+}
+
 TEST (ProcessorGlobalTransforms, MotionSwitchAndArpeggioTimingReachTheGlobalArpeggio)
 {
     PluginAudioProcessor processor (Edition::midi());

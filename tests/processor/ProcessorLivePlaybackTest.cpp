@@ -1,5 +1,6 @@
 #include "processor/PluginAudioProcessor.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace Quorel::Plugin
@@ -174,6 +176,87 @@ TEST (ProcessorLivePlaybackTest, BoundChordPlaysTheBoundChildTracksPartOnThatTra
                 heard.insert (metadata.getMessage().getNoteNumber());
     }
     EXPECT_EQ (heard, (std::set<int> {60, 64, 67, 72}));
+}
+
+// A bound chord of the main master track plays on the master track's engine while live input is
+// aimed at another track; recording into one of its child tracks takes it along. Each engine sends
+// on its own channel, so the channel tells which engine played the chord.
+TEST (ProcessorLivePlaybackTest, ABoundMasterChordStaysOnTheMasterEngineWhileLiveInputGoesElsewhere)
+{
+    enum Aim
+    {
+        masterTrack,
+        chosenOther,
+        recordingOther,
+        recordingChild
+    };
+
+    struct Row
+    {
+        const char* name;
+        Aim aim;
+        int channel;
+    };
+
+    constexpr int masterChannel = 3, otherChannel = 5, childChannel = 6;
+    const Row rows[] = {
+        {"live input on the master track", masterTrack, masterChannel},
+        {"live input to another track", chosenOther, masterChannel},
+        {"recording into another track", recordingOther, masterChannel},
+        {"recording into a bound child track", recordingChild, childChannel},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        LiveProcessor live;
+        auto& processor = *live.processor;
+        auto* main = processor.getMainArrangement();
+        const auto quiet = Core::Sequencer::ActionContext::notifyOnly();
+        const auto otherUid = main->createTrack ({false, "Other"}, quiet);
+        const auto childUid = main->createTrack ({false, "Child"}, quiet);
+        const auto engines = processor.getPlaybackEngineManager();
+        ASSERT_NE (engines, nullptr);
+        engines->getEngineForTrack (main->getMasterTrack()->getUid())->setOutputChannel (masterChannel);
+        engines->getEngineForTrack (otherUid)->setOutputChannel (otherChannel);
+        engines->getEngineForTrack (childUid)->setOutputChannel (childChannel);
+
+        live.set ("bind_zone", 4);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        auto& binding = processor.getBindModel();
+        binding.bindChildTrack (childUid);
+        binding.applyPendingChanges();
+        ASSERT_FALSE (binding.getBoundKeys().empty());
+
+        if (row.aim == chosenOther)
+            processor.setMidiInputTrack (otherUid);
+        else if (row.aim == recordingOther)
+            processor.armRecording (otherUid);
+        else if (row.aim == recordingChild)
+            processor.armRecording (childUid);
+
+        // Note-ons, then note-offs, by channel.
+        std::map<int, std::set<int>> heard;
+        const auto listen = [&] (bool noteOns)
+        {
+            heard.clear();
+            for (int i = 0; i < 4; ++i)
+            {
+                live.render (1);
+                for (const auto metadata : live.midi)
+                    if (const auto message = metadata.getMessage(); noteOns ? message.isNoteOn() : message.isNoteOff())
+                        heard[message.getChannel()].insert (message.getNoteNumber());
+            }
+            return heard;
+        };
+
+        const int key = binding.getBoundKeys().front();
+        processor.getKeyboardState().noteOn (1, key, 0.8f);
+        EXPECT_EQ (listen (true), (std::map<int, std::set<int>> {{row.channel, {60, 64, 67}}}));
+        processor.getKeyboardState().noteOff (1, key, 0.0f);
+        EXPECT_EQ (listen (false), (std::map<int, std::set<int>> {{row.channel, {60, 64, 67}}}))
+            << "letting the key go ends the chord where it sounded";
+    }
 }
 
 } // namespace

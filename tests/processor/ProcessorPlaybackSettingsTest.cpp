@@ -224,5 +224,20 @@ TEST (ProcessorPlaybackSettingsTest, LatchHoldsAPreviewAndSettingChangesEndIt)
     }
 }
 
+// The engines read "disable_external_midi_output" through the processor's engine host; the value
+// ends at its default, as it is kept in the shared preferences.
+TEST (ProcessorPlaybackSettingsTest, TheExternalMidiOutputSwitchReachesTheEngines)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    const EngineHost host (processor);
+
+    for (const int value : {1, 0})
+    {
+        processor.getParameterManager().setValue ("disable_external_midi_output",
+                                                  Core::Parameters::AttachmentValue (value), false);
+        EXPECT_EQ (host.isExternalMidiOutputDisabled(), value == 1) << value;
+    }
+}
+
 } // namespace
 } // namespace Quorel::Plugin

@@ -10,6 +10,7 @@
 #include "sequencer/notes/Transform.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 #include "tests/support/ScopedStandaloneFactory.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Humanize.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,49 @@ TEST (ProcessorRecordingTest, StoppingDuringTheCountInDisarmsWithoutATake)
     standalone.render (1);
     EXPECT_TRUE (standalone.processor->getTransport().isPlaying());
     EXPECT_EQ (recorder.getState(), MidiTrackRecorder::idle);
+}
+
+// The take holds what the live engine plays: a key the keys lock moves is recorded where it
+// sounds, and a zone-selection key is not recorded at all.
+TEST (ProcessorRecordingTest, ATakeThroughTheKeysLockHoldsTheRemappedNotesWithoutZoneKeys)
+{
+    StandaloneProcessor standalone;
+    auto& processor = *standalone.processor;
+    processor.getBrowse().setSelectedScale (
+        Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale")->getScaleId());
+    standalone.set ("global_keys_lock_type", ::Quorel::Playback::KeysLock::scaleNotesMapped);
+    standalone.set ("global_keys_lock_power", 1);
+    // The keyboard marks the zone-selection keys from 36 on.
+    constexpr int zoneKey = 36;
+    processor.getKeyboardStateManager().setKeyState (zoneKey, KeyboardStateManager::bindZoneSelectorOwner, true);
+    standalone.render (2);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    auto& recorder = processor.getTrackRecorder();
+    processor.armRecording (standalone.masterTrackUid());
+    processor.startTransport();
+    standalone.render ((int) (2.1 * rate / blockSize));
+    ASSERT_EQ (recorder.getState(), MidiTrackRecorder::recording);
+
+    // C sharp lies off the scale: the lock plays C.
+    for (const int key : {61, zoneKey})
+        processor.getKeyboardState().noteOn (1, key, 0.8f);
+    standalone.render (4);
+    for (const int key : {61, zoneKey})
+        processor.getKeyboardState().noteOff (1, key, 0.0f);
+    standalone.render (4);
+
+    const std::unique_ptr<juce::MidiMessageSequence> take (recorder.getRecorder().getRecordedSequence());
+    std::vector<std::pair<int, bool>> notes;
+    for (const auto* event : *take)
+        if (event->message.isNoteOnOrOff())
+            notes.emplace_back (event->message.getNoteNumber(), event->message.isNoteOn());
+    EXPECT_EQ (notes, (std::vector<std::pair<int, bool>> {{60, true}, {60, false}}));
+
+    // The lock's switches are kept in the shared preferences; leave them as a fresh install has them.
+    standalone.set ("global_keys_lock_power", 0);
+    standalone.set ("global_keys_lock_type", 0);
+    standalone.render (1);
 }
 
 TEST (ProcessorRecordingTest, ClickingRecordingAndCapturingAllocateNothing)

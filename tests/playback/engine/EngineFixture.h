@@ -1,6 +1,7 @@
 #pragma once
 
 #include "playback/Transport.h"
+#include "playback/engine/MidiOutputDevice.h"
 #include "playback/engine/PlaybackEngineManager.h"
 #include "playback/engine/PlaybackHost.h"
 #include "sequencer/model/Arrangement.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace Quorel::Playback::Testing
@@ -29,9 +31,30 @@ constexpr int samplesPerTick = 25;
 constexpr int blockSize = 512;
 constexpr double quarter = 960.0;
 
+/** What a stand-in MIDI port was sent: the port's identifier and the block. */
+using SentBlocks = std::vector<std::pair<juce::String, juce::MidiBuffer>>;
+
+/** Stands in for a system MIDI output, which this machine does not have. */
+struct FakeMidiPort : MidiOutputDevice::Port
+{
+    FakeMidiPort (const juce::String& id, SentBlocks& record) : identifier (id), sent (record) {}
+    void sendBlockNow (const juce::MidiBuffer& block) noexcept override { sent.emplace_back (identifier, block); }
+
+    juce::String identifier;
+    SentBlocks& sent;
+};
+
 /** Services without plug-ins; the sound-bank library is optional. */
 struct FakeHost : PlaybackHost
 {
+    /** The identifiers in fakePorts open a stand-in port; any other tries the system. */
+    std::unique_ptr<MidiOutputDevice::Port> openMidiOutput (const juce::String& identifier) override
+    {
+        if (!fakePorts.contains (identifier))
+            return PlaybackHost::openMidiOutput (identifier);
+        return std::make_unique<FakeMidiPort> (identifier, sentBlocks);
+    }
+
     Core::Sampler::SoundBankLibrary* getSoundBankLibrary() override { return library; }
     std::shared_ptr<Core::Sequencer::Arrangement> getMainArrangement() override { return arrangement; }
     bool isDefaultInstrumentNoSound() const override { return noDefaultSound; }
@@ -44,6 +67,8 @@ struct FakeHost : PlaybackHost
     bool noDefaultSound = true;
     bool externalMidiDisabled = false;
     std::array<bool, 128> keys {};
+    juce::StringArray fakePorts;
+    SentBlocks sentBlocks;
 };
 
 /** A MIDI event as the tests compare it: absolute sample, channel, note, note-on. */

@@ -6,6 +6,7 @@
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -361,6 +362,67 @@ TEST_F (PlaybackEngineManagerTest, MidiGoesToTheHostOrToTheNamedDevice)
 
     engineOf (*external).setMidiOutputName ("DAW");
     EXPECT_EQ (engineOf (*external).getDeviceForRender(), nullptr);
+}
+
+// Two engines naming one device share it and it sends their block once; with
+// "disable_external_midi_output" on the device sends nothing, while the host still gets its notes
+// and never the device's.
+TEST_F (PlaybackEngineManagerTest, DisablingExternalMidiOutputSilencesTheDevicesOnly)
+{
+    auto daw = addTrack();
+    auto first = addTrack();
+    auto second = addTrack();
+    makeManager();
+    addClip (*daw, 0, 4 * quarter, {{0, quarter, 60}});
+    addClip (*first, 0, 4 * quarter, {{0, quarter, 62}});
+    addClip (*second, 0, 4 * quarter, {{0, quarter, 64}});
+
+    const juce::String identifier ("stand-in port");
+    host.fakePorts.add (identifier);
+    engineOf (*first).setMidiOutputName (identifier);
+    engineOf (*second).setMidiOutputName (identifier);
+    ASSERT_TRUE (manager->getOrOpenMidiOutputDevice (identifier)->isOpen());
+
+    const auto sentNoteOns = [this]
+    {
+        std::vector<std::vector<int>> blocks;
+        for (const auto& [port, sent] : host.sentBlocks)
+        {
+            EXPECT_EQ (port, "stand-in port");
+            blocks.emplace_back();
+            for (const auto metadata : sent)
+                if (metadata.getMessage().isNoteOn())
+                    blocks.back().push_back (metadata.getMessage().getNoteNumber());
+            std::sort (blocks.back().begin(), blocks.back().end());
+        }
+        host.sentBlocks.clear();
+        return blocks;
+    };
+
+    for (const bool disabled : {false, true, false})
+    {
+        SCOPED_TRACE (disabled ? "device output disabled" : "device output enabled");
+        host.externalMidiDisabled = disabled;
+        transport.setTransportPosition (0.0);
+        transport.start (0.0);
+        const auto start = elapsed;
+        EXPECT_EQ (block(), std::vector<Event> {on (start, 60)});
+
+        const auto sent = sentNoteOns();
+        if (disabled)
+        {
+            EXPECT_TRUE (sent.empty());
+        }
+        else
+        {
+            ASSERT_EQ (sent.size(), 1u);
+            EXPECT_EQ (sent.front(), (std::vector<int> {62, 64}));
+        }
+
+        transport.stop (Transport::StopSource::User);
+        block();
+        sentNoteOns();
+    }
 }
 
 // A hosted instrument that cannot be loaded keeps its identifier in the engine and in the saved
