@@ -7,6 +7,7 @@
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Arrangement.h"
 #include "tests/playback/hosting/HostingFixtures.h"
+#include "tests/support/ScopedDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ namespace
 // as the processor is, and plug-ins built after prepareToPlay run at the host's rate.
 TEST (PluginAudioProcessorPluginsTest, TheKnownPluginsAreThereAtStartUpAndBuiltAtTheHostsRate)
 {
+    // Each test has a data folder of its own: the two write the same cache file.
+    const ::Quorel::Testing::ScopedDataRoot dataRoot;
     const auto folder = DataFolders::getApplicationDataFolder();
     ASSERT_TRUE (folder.createDirectory());
     const auto cache = folder.getChildFile (pluginmanager::PluginScanner::cacheFileName);
@@ -42,6 +45,7 @@ TEST (PluginAudioProcessorPluginsTest, TheKnownPluginsAreThereAtStartUpAndBuiltA
 // instrument, and gives each back to the same slot of another engine.
 TEST (PluginAudioProcessorPluginsTest, TheEnginesPluginTreeCarriesTheHostedStates)
 {
+    const ::Quorel::Testing::ScopedDataRoot dataRoot;
     const auto folder = DataFolders::getApplicationDataFolder();
     ASSERT_TRUE (folder.createDirectory());
     const auto cache = folder.getChildFile (pluginmanager::PluginScanner::cacheFileName);
