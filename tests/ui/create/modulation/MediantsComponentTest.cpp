@@ -23,7 +23,10 @@ struct MediantsComponentTest : ::testing::Test
         tool->setBounds (0, 0, 1292, 456);
     }
 
-    std::weak_ptr<Core::Sequencer::Arrangement> row (int kind) { return fixture.sections().getMediantsArrangement (kind); }
+    std::weak_ptr<Core::Sequencer::Arrangement> row (int kind)
+    {
+        return fixture.sections().getMediantsArrangement (kind);
+    }
     std::shared_ptr<Core::Sequencer::Clip> clipAt (int kind, int position)
     {
         return ModulationFixture::clipsOf (row (kind)).at ((size_t) position);

@@ -25,7 +25,10 @@ struct ModalInterchangeComponentTest : ::testing::Test
         tool->setBounds (0, 0, 1292, 456);
     }
 
-    float labelAlpha (int index) { return tool->getVoicingLabel (index).findColour (juce::Label::textColourId).getFloatAlpha(); }
+    float labelAlpha (int index)
+    {
+        return tool->getVoicingLabel (index).findColour (juce::Label::textColourId).getFloatAlpha();
+    }
     int voicing() { return juce::roundToInt (fixture.parameters().getValue (Ids::modIntVoicing)); }
 };
 
@@ -47,7 +50,8 @@ TEST_F (ModalInterchangeComponentTest, AVoicingChoiceSetsTheParameterTheChordSiz
             EXPECT_NEAR (labelAlpha (index), index == choice ? 0.9f : 0.45f, 0.01f) << index;
         }
         for (int mode = 0; mode < ModalInterchangeComponent::numModes; ++mode)
-            for (const auto& clip : ModulationFixture::clipsOf (fixture.sections().getModalInterchangeArrangement (mode)))
+            for (const auto& clip :
+                 ModulationFixture::clipsOf (fixture.sections().getModalInterchangeArrangement (mode)))
                 EXPECT_EQ (ModulationFixture::pitchClassesOf (*clip).size(), (size_t) choice + 3) << mode;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/create/modulation/ModulationComponent.h"
 
+#include "tests/support/ReferenceImage.h"
 #include "tests/ui/create/modulation/ModulationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,20 @@ namespace
 {
 using Testing::ModulationFixture;
 namespace Ids = Plugin::ParameterIds;
+
+/** Renders the component over the window background and compares it with the reference kept
+    beside these tests; QUOREL_RENEW_REFERENCES=1 writes it instead (look at it before committing). */
+::testing::AssertionResult matchesReference (juce::Component& component, const juce::String& name)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff1c1c1c));
+        component.paintEntireComponent (g, true);
+    }
+    const auto file = juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/ui/create/modulation").getChildFile (name);
+    return Quorel::Testing::matchesReferenceImage (image, file, "modulation-" + name);
+}
 
 struct ModulationSnapshotsTest : ::testing::Test
 {
@@ -33,7 +48,7 @@ TEST_F (ModulationSnapshotsTest, Progression)
 {
     show (0);
     section->getProgression().setDestinationKey (ModulationFixture::note (7), false, false);
-    EXPECT_TRUE (Testing::matchesModulationReference (*section, "progression-reference.png"));
+    EXPECT_TRUE (matchesReference (*section, "progression-reference.png"));
 }
 
 TEST_F (ModulationSnapshotsTest, SecondaryScale)
@@ -41,13 +56,13 @@ TEST_F (ModulationSnapshotsTest, SecondaryScale)
     show (1);
     section->getSecondaryScale().setDestinationKey (ModulationFixture::note (9), true, false);
     fixture.create().setSelectedSecScaleIndex (2);
-    EXPECT_TRUE (Testing::matchesModulationReference (*section, "secondary-scale-reference.png"));
+    EXPECT_TRUE (matchesReference (*section, "secondary-scale-reference.png"));
 }
 
 TEST_F (ModulationSnapshotsTest, ModalInterchange)
 {
     show (2);
-    EXPECT_TRUE (Testing::matchesModulationReference (*section, "modal-interchange-reference.png"));
+    EXPECT_TRUE (matchesReference (*section, "modal-interchange-reference.png"));
 }
 
 TEST_F (ModulationSnapshotsTest, MediantsWithTheInstrumentPanelCollapsed)
@@ -58,9 +73,10 @@ TEST_F (ModulationSnapshotsTest, MediantsWithTheInstrumentPanelCollapsed)
     const auto first = ModulationFixture::clipsOf (fixture.sections().getMediantsArrangement (0));
     fixture.selection()->addItem (first.at (3), true);
     fixture.selection()->clearSelection (true);
-    fixture.selection()->addItem (ModulationFixture::clipsOf (fixture.sections().getMediantsArrangement (1)).at (5), true);
+    fixture.selection()->addItem (ModulationFixture::clipsOf (fixture.sections().getMediantsArrangement (1)).at (5),
+                                  true);
     fixture.selection()->clearSelection (true);
-    EXPECT_TRUE (Testing::matchesModulationReference (*section, "mediants-reference.png"));
+    EXPECT_TRUE (matchesReference (*section, "mediants-reference.png"));
 }
 
 TEST_F (ModulationSnapshotsTest, NeoRiemannian)
@@ -69,7 +85,7 @@ TEST_F (ModulationSnapshotsTest, NeoRiemannian)
     auto& tool = section->getNeoRiemannian();
     tool.getRow (0).getLane().clipDropped (fixture.addMainChord ({60, 64, 67}, 1), {40, 30}, {40.0f, 30.0f});
     tool.getRow (1).getLane().clipDropped (fixture.addMainChord ({57, 60, 64}, 2), {40, 30}, {40.0f, 30.0f});
-    EXPECT_TRUE (Testing::matchesModulationReference (*section, "neo-riemannian-reference.png"));
+    EXPECT_TRUE (matchesReference (*section, "neo-riemannian-reference.png"));
 }
 
 } // namespace

@@ -11,14 +11,12 @@
 #include "theory/core/NotesData.h"
 #include "theory/scales/ScalesData.h"
 
-#include "tests/support/ReferenceImage.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <gtest/gtest.h>
-
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace Quorel::UI::Testing
@@ -52,7 +50,8 @@ struct ModulationFixture
     void setBrowseScale (const juce::String& name)
     {
         const auto found = scale (name);
-        ASSERT_NE (found, nullptr) << name;
+        if (found == nullptr)
+            throw std::invalid_argument (name.toStdString());
         processor().getBrowse().setSelectedScale (found->getScaleId());
     }
 
@@ -75,7 +74,8 @@ struct ModulationFixture
     }
 
     /** The clips of an arrangement's master track, by start. */
-    static std::vector<std::shared_ptr<Core::Sequencer::Clip>> clipsOf (const std::weak_ptr<Core::Sequencer::Arrangement>& section)
+    static std::vector<std::shared_ptr<Core::Sequencer::Clip>>
+    clipsOf (const std::weak_ptr<Core::Sequencer::Arrangement>& section)
     {
         std::vector<std::shared_ptr<Core::Sequencer::Clip>> clips;
         const auto arrangement = section.lock();
@@ -129,21 +129,6 @@ inline void clickAt (juce::Component& component, juce::Point<int> position, int 
     component.mouseUp (event);
     if (clicks == 2)
         component.mouseDoubleClick (event);
-}
-
-/** Renders the component over the window background and compares it with the reference kept
-    beside these tests; QUOREL_RENEW_REFERENCES=1 writes it instead (look at it before committing). */
-inline ::testing::AssertionResult matchesModulationReference (juce::Component& component, const juce::String& name)
-{
-    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
-    {
-        juce::Graphics g (image);
-        g.fillAll (juce::Colour (0xff1c1c1c));
-        component.paintEntireComponent (g, true);
-    }
-    const auto file =
-        juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/ui/create/modulation").getChildFile (name);
-    return ::Quorel::Testing::matchesReferenceImage (image, file, "modulation-" + name);
 }
 
 } // namespace Quorel::UI::Testing

@@ -221,9 +221,9 @@ TEST_F (ModulationTheoryTest, MediantRowsHoldTheScaleTriadsAndThenTheTriadsAThir
                     // A diminished triad has no mediants of its own kind to walk.
                     continue;
                 }
-                const std::vector<PitchClasses> expected {triad (r - 4, true), triad (r - 4, false), triad (r - 3, true),
-                                                          triad (r - 3, false), triad (r + 3, true), triad (r + 3, false),
-                                                          triad (r + 4, true), triad (r + 4, false)};
+                const std::vector<PitchClasses> expected {
+                    triad (r - 4, true), triad (r - 4, false), triad (r - 3, true), triad (r - 3, false),
+                    triad (r + 3, true), triad (r + 3, false), triad (r + 4, true), triad (r + 4, false)};
                 EXPECT_EQ (rowPitchClasses (fixture.sections().getMediantsArrangement (1)), expected);
                 EXPECT_EQ (rowPitchClasses (fixture.sections().getMediantsArrangement (4)).back(), chord);
                 EXPECT_EQ (mediants.getCascadeRow (1).getTrackComponent()->getNumClips(), 8);
@@ -250,12 +250,12 @@ TEST_F (ModulationTheoryTest, NeoRiemannianRowsHoldTheFiveTransformationsOfEvery
                 // P, L, R, N, S: for major r the minor triads on r, r+4, r+9, r+5 and r+1; for minor r the
                 // major triads on r, r+8, r+3, r+7 and r+11.
                 const std::vector<PitchClasses> expected =
-                    minor ? std::vector<PitchClasses> {triad (root, true), triad (root, false), triad (root + 8, false),
-                                                       triad (root + 3, false), triad (root + 7, false),
-                                                       triad (root + 11, false)}
-                          : std::vector<PitchClasses> {triad (root, false), triad (root, true), triad (root + 4, true),
-                                                       triad (root + 9, true), triad (root + 5, true),
-                                                       triad (root + 1, true)};
+                    minor ? std::vector<PitchClasses> {triad (root, true),      triad (root, false),
+                                                       triad (root + 8, false), triad (root + 3, false),
+                                                       triad (root + 7, false), triad (root + 11, false)}
+                          : std::vector<PitchClasses> {triad (root, false),    triad (root, true),
+                                                       triad (root + 4, true), triad (root + 9, true),
+                                                       triad (root + 5, true), triad (root + 1, true)};
                 const auto row = fixture.sections().getNeoRiemannianArrangement (0);
                 EXPECT_EQ (rowPitchClasses (row), expected);
 

@@ -24,7 +24,10 @@ struct NeoRiemannianComponentTest : ::testing::Test
         tool->setBounds (0, 0, 1292, 456);
     }
 
-    std::weak_ptr<Core::Sequencer::Arrangement> row (int r) { return fixture.sections().getNeoRiemannianArrangement (r); }
+    std::weak_ptr<Core::Sequencer::Arrangement> row (int r)
+    {
+        return fixture.sections().getNeoRiemannianArrangement (r);
+    }
     std::vector<std::shared_ptr<Core::Sequencer::Clip>> clips (int r) { return ModulationFixture::clipsOf (row (r)); }
 
     void drop (int r, const std::shared_ptr<Core::Sequencer::Clip>& clip, int x = 40)
