@@ -131,7 +131,8 @@ TEST_F (ModulationTheoryTest, DestinationRowsHoldTheDiatonicTriadsAndEachDegreeI
                 SCOPED_TRACE (degree);
                 ASSERT_EQ (secondary.getChosenIndex(), degree);
 
-                // ii and V of the same-type scale on the degree's note.
+                // The chords on the second and the fifth degree of the same-type scale on the degree's note
+                // (ii and V7 in major; in natural minor ii dim and the minor v7, as the sections define them).
                 const int target = degreeNote (root, steps, degree);
                 EXPECT_EQ (rowPitchClasses (fixture.sections().getSecondaryScaleArrangement (2)),
                            std::vector<PitchClasses> {stackedThirds (target, steps, 1, 3)});

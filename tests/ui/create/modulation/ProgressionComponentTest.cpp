@@ -52,24 +52,44 @@ TEST_F (ProgressionComponentTest, ADestinationKeyFillsThePathwayAndDestinationRo
     }
 }
 
-TEST_F (ProgressionComponentTest, TheStepperCountsThePathwaysToTheChosenDestination)
+TEST_F (ProgressionComponentTest, TheStepperCountsThePathwaysToADestinationFromTheCircleOrTheMenu)
 {
     // From C major: D harmonic minor shares one triad (D minor), which makes no pathway; D-flat major
     // shares none and has one; the relative minor has six; G major shares four, ordered 24 ways.
-    const std::pair<const char*, const char*> destinations[] = {{"D Harmonic Minor scale", "0 / 0"},
-                                                                {"C#/Db Major scale", "1 / 1"},
-                                                                {"A Minor scale", "1 / 6"},
-                                                                {"G Major scale", "1 / 24"}};
-    for (const auto& [name, text] : destinations)
+    struct Row
     {
-        SCOPED_TRACE (name);
-        const auto destination = ModulationFixture::scale (name);
-        ASSERT_NE (destination, nullptr);
-        fixture.create().setSelectedDestinationScale (destination->getScaleId());
-        EXPECT_EQ (stepper().getText(), text);
-        EXPECT_EQ (tool->getRow (1).getTrackComponent()->getNumClips(),
-                   (int) ModulationFixture::clipsOf (fixture.sections().getProgressionArrangement (1)).size());
-        EXPECT_EQ (tool->getRow (1).getTrackComponent()->getNumClips() == 0, juce::String (text) == "0 / 0");
+        int key;
+        bool minor;
+        const char* menuChoice;
+        const char* pages;
+    };
+    const Row rows[] = {{2, true, "D Harmonic Minor scale", "0 / 0"},
+                        {1, false, nullptr, "1 / 1"},
+                        {9, true, nullptr, "1 / 6"},
+                        {7, false, nullptr, "1 / 24"}};
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.pages);
+        ASSERT_TRUE (tool->setDestinationKey (ModulationFixture::note (row.key), row.minor, false));
+
+        if (row.menuChoice != nullptr)
+        {
+            auto& chooser = tool->getDestinationChooser();
+            int chosen = 0;
+            const auto menu = chooser.buildMenu();
+            for (juce::PopupMenu::MenuItemIterator item (menu, true); item.next();)
+                if (item.getItem().text == row.menuChoice)
+                    chosen = item.getItem().itemID;
+            ASSERT_NE (chosen, 0);
+            chooser.handleMenuResult (chosen);
+            EXPECT_EQ (chooser.getText(), row.menuChoice);
+        }
+
+        EXPECT_EQ (stepper().getText(), row.pages);
+        const auto shown = tool->getRow (1).getTrackComponent()->getNumClips();
+        EXPECT_EQ (shown, (int) ModulationFixture::clipsOf (fixture.sections().getProgressionArrangement (1)).size());
+        EXPECT_EQ (shown == 0, juce::String (row.pages) == "0 / 0");
     }
 }
 
