@@ -60,6 +60,7 @@ struct MediantsComponentTest : ::testing::Test
 TEST_F (MediantsComponentTest, ChoosingChordsWalksTheCascadeMarksEachChoiceAndCollectsIt)
 {
     ASSERT_EQ (tool->getCascadeRow (0).getTrackComponent()->getNumClips(), 7);
+    const auto undoSteps = fixture.processor().getUndoManager().getUndoDescriptions().size();
 
     clickChord (0, 3); // F major
     EXPECT_EQ (ModulationFixture::clipsOf (row (1)).size(), 8u);
@@ -83,6 +84,8 @@ TEST_F (MediantsComponentTest, ChoosingChordsWalksTheCascadeMarksEachChoiceAndCo
     EXPECT_EQ (fixture.create().getMediantsSelectedRow (2), -1);
     EXPECT_TRUE (ModulationFixture::clipsOf (row (2)).empty());
     EXPECT_EQ (collected(), 5u);
+    EXPECT_EQ (fixture.processor().getUndoManager().getUndoDescriptions().size(), undoSteps)
+        << "walking the cascade is no edit of the project";
 }
 
 TEST_F (MediantsComponentTest, TheSameClipIsCollectedOnceInARowAndOnlyCascadeChordsCount)

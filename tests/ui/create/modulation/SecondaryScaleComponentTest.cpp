@@ -92,6 +92,35 @@ TEST_F (SecondaryScaleComponentTest, TheVoicingAndMainTrackEditsAnnounceTheDesti
     EXPECT_EQ (countAnnouncements (addMainChord), 0);
 }
 
+TEST_F (SecondaryScaleComponentTest, UndoingAMainTrackEditRefreshesTheRowsAndLeavesTheHistoryWhole)
+{
+    tool->setDestinationKey (ModulationFixture::note (7), false, false);
+    auto& undo = fixture.processor().getUndoManager();
+    auto& main = *fixture.processor().getMainArrangement();
+    const auto carried = [this]
+    { return ModulationFixture::clipsOf (fixture.sections().getProgressionArrangement (2)).size(); };
+    ASSERT_EQ (carried(), 1u);
+    const auto steps = undo.getUndoDescriptions().size();
+
+    // An undoable chord on the main track: its notification re-announces the destination from inside
+    // the edit, and the sections' own edits stay out of the history.
+    const auto uid = main.createChordClip (
+        ModulationFixture::scale ("C Major scale")->buildChordOnNote (ModulationFixture::note (2), 3, 4), {});
+    main.getMasterTrack()->attachClip (uid, 1920.0, 960.0, {});
+    EXPECT_EQ (carried(), 2u);
+    ASSERT_GT (undo.getUndoDescriptions().size(), steps);
+
+    while (undo.getUndoDescriptions().size() > steps)
+        ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (carried(), 1u);
+    EXPECT_EQ (main.getMasterTrack()->getClipUids().size(), 1u);
+
+    while (undo.redo())
+        ;
+    EXPECT_EQ (main.getMasterTrack()->getClipUids().size(), 2u);
+    EXPECT_EQ (carried(), 2u);
+}
+
 TEST_F (SecondaryScaleComponentTest, ChoosingTheDestinationFillsThePathwayAndTheDestinationChords)
 {
     tool->setDestinationKey (ModulationFixture::note (9), true, false);
