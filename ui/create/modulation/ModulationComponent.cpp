@@ -44,10 +44,8 @@ void ModulationComponent::setTopOffset (int offset)
     modalInterchange.setTopOffset (offset);
     mediants.setTopOffset (offset);
     neoRiemannian.setTopOffset (offset);
-    progression.resized();
-    // The others lay out again when they are next resized; shown or not, do it now so that a tool
-    // shown later is already in place.
-    for (int index = 1; index < numTools; ++index)
+    // Every tool is laid out again now, so that a hidden one is in place when it is shown.
+    for (int index = 0; index < numTools; ++index)
         getTool (index).resized();
     repaint();
 }
