@@ -433,6 +433,15 @@ void ExploreComponent::transpose (int semitones)
         return;
 
     sections->transposeExplore (semitones);
+
+    // Unlocking through the manager would refill the row in the set's own key and lose the shift
+    // just made, so the lock is cleared in the state alone before the toggle follows.
+    if (lastScaleLock)
+    {
+        processor.getCreate().setExploreScaleLock (false);
+        lastScaleLock = false;
+    }
+
     scaleLockToggle.setToggleState (false, juce::sendNotification);
 }
 
