@@ -77,7 +77,7 @@ void SketchTrackViewComponent::suggestChords()
         if (sets.empty())
             return;
 
-        const auto& set = sets[(size_t) juce::Random::getSystemRandom().nextInt ((int) sets.size())];
+        const auto& set = sets[(size_t) random->nextInt ((int) sets.size())];
 
         if (set == nullptr)
             return;

@@ -37,6 +37,9 @@ public:
 
     juce::Rectangle<float> getSuggestionArea() const noexcept { return suggestionArea; }
 
+    /** What picks the Explore set of an empty row; the system's generator unless replaced. */
+    void setRandom (juce::Random& randomToUse) noexcept { random = &randomToUse; }
+
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -50,6 +53,7 @@ private:
     std::weak_ptr<Core::Sequencer::Track> shownTrack;
     juce::Image lightBulb;
     juce::Rectangle<float> suggestionArea;
+    juce::Random* random = &juce::Random::getSystemRandom();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SketchTrackViewComponent)
 };
