@@ -85,6 +85,22 @@ TEST_F (SketchComponentTest, RowsKeepOneStepClipsWithinEightSteps)
     }
 }
 
+TEST_F (SketchComponentTest, UndoTakesBackAPlacedChordWithItsShortening)
+{
+    const auto arrangement = row (6);
+    const auto master = arrangement->getMasterTrack();
+    fixture.undo().clearUndoHistory();
+    const auto clip =
+        fixture.addChord (*arrangement, "C maj", 0.0, 3.0 * fixture.step(), Core::Sequencer::ActionContext {});
+    ASSERT_EQ (master->getClipLength (clip->getUid()), fixture.step());
+
+    fixture.undo().undo();
+    EXPECT_FALSE (master->hasClip (clip->getUid()));
+    fixture.undo().redo();
+    ASSERT_TRUE (master->hasClip (clip->getUid()));
+    EXPECT_EQ (master->getClipLength (clip->getUid()), fixture.step());
+}
+
 TEST_F (SketchComponentTest, EmptyRowFillsFromASeededExploreSetInOneStep)
 {
     const auto& sets = fixture.processor().getDataLibrary().exploreSets;
