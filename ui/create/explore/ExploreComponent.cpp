@@ -50,11 +50,8 @@ ExploreComponent::ExploreComponent (Plugin::PluginAudioProcessor& processorToUse
 {
     currentChoice.uuid = juce::Uuid();
 
-    showMenu = [this] (juce::PopupMenu menu, std::function<void (int)> callback)
-    {
-        menu.setLookAndFeel (&getLookAndFeel());
-        menu.showMenuAsync (juce::PopupMenu::Options(), std::move (callback));
-    };
+    showMenu = [] (juce::PopupMenu menu, std::function<void (int)> callback)
+    { menu.showMenuAsync (juce::PopupMenu::Options(), std::move (callback)); };
 
     auto& parameters = processor.getParameterManager();
     parameters.addListener (dynamicScaleLockId, this);
