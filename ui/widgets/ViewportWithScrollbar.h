@@ -19,6 +19,7 @@ public:
     ~ViewportWithScrollbar() override;
 
     void setShowScrollbarsOnHover (bool shouldShow);
+    bool getShowScrollbarsOnHover() const noexcept { return showScrollbarsOnHover; }
     void setScrollbarAlpha (float alpha);
     void setScrollbarsAutoHide (bool shouldAutoHide);
     void setThumbHandlesEnabled (bool enabled);
