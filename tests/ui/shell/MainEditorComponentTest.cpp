@@ -1,7 +1,7 @@
 #include "ui/shell/MainEditorComponent.h"
 
-#include "playback/engine/PlaybackEngine.h"
 #include "detection/audio/AudioAnalyserImpl.h"
+#include "playback/engine/PlaybackEngine.h"
 #include "playback/engine/PlaybackEngineManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/undo/UndoManager.h"

@@ -98,7 +98,8 @@ TEST (PluginEditorTest, TheStoredScaleOpensWithinItsRangeAndTheWindowHeightIsSto
     }
 
     OpenEditor open;
-    for (const auto& [height, scale] : {std::pair {1090, 2.0}, {100, 0.25}, {2000, 2.0}, {200, 200.0 / 545.0}, {545, 1.0}})
+    for (const auto& [height, scale] :
+         {std::pair {1090, 2.0}, {100, 0.25}, {2000, 2.0}, {200, 200.0 / 545.0}, {545, 1.0}})
     {
         open.editor->setSize (open.editor->getWidth(), height);
         EXPECT_NEAR ((double) open.stored(), scale, 0.0001) << height;
