@@ -1,7 +1,10 @@
 #include "ui/shell/ShellArtwork.h"
 
 #include "ui/style/Artwork.h"
+#include "ui/style/Fonts.h"
 #include "ui/style/StyleConstants.h"
+
+#include <cmath>
 
 namespace Quorel::UI::Style
 {
@@ -159,6 +162,88 @@ juce::Image ShellArtwork::captureClose (bool on)
                                      g.strokePath (path, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
                                                                                juce::PathStrokeType::rounded));
                                  });
+}
+
+juce::Image ShellArtwork::headerIcon (HeaderIcon icon, bool on)
+{
+    const auto index = (juce::int64) icon;
+    return Artwork::cachedImage (
+        cacheIdBase + 40 + 2 * index + (on ? 1 : 0), 64, 64,
+        [icon, on] (juce::Graphics& g)
+        {
+            const auto colour = iconColour (on);
+            g.setColour (colour);
+            const juce::PathStrokeType stroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+            juce::Path path;
+
+            switch (icon)
+            {
+                case HeaderIcon::rewind:
+                    g.fillRect (10.0f, 12.0f, 7.0f, 40.0f);
+                    path.addTriangle (54.0f, 12.0f, 54.0f, 52.0f, 20.0f, 32.0f);
+                    g.fillPath (path);
+                    return;
+                case HeaderIcon::midiConnector:
+                    g.drawEllipse (6.0f, 6.0f, 52.0f, 52.0f, 5.0f);
+                    for (const auto angle : {-2.4f, -1.9f, -1.57f, -1.24f, -0.74f})
+                        g.fillEllipse (32.0f + 17.0f * std::cos (angle) - 4.0f, 34.0f + 17.0f * std::sin (angle) - 4.0f,
+                                       8.0f, 8.0f);
+                    g.fillRoundedRectangle (27.0f, 44.0f, 10.0f, 8.0f, 2.0f);
+                    return;
+                case HeaderIcon::loop:
+                    path.addCentredArc (32.0f, 32.0f, 22.0f, 18.0f, 0.0f, 0.4f,
+                                        juce::MathConstants<float>::twoPi - 0.4f, true);
+                    g.strokePath (path, stroke);
+                    path.clear();
+                    path.addTriangle (26.0f, 4.0f, 40.0f, 14.0f, 26.0f, 24.0f);
+                    g.fillPath (path);
+                    return;
+                case HeaderIcon::metronome:
+                    path.addTriangle (32.0f, 4.0f, 54.0f, 60.0f, 10.0f, 60.0f);
+                    g.strokePath (path, stroke);
+                    g.drawLine (32.0f, 46.0f, 48.0f, 14.0f, 5.0f);
+                    return;
+                case HeaderIcon::panic:
+                    g.drawEllipse (5.0f, 5.0f, 54.0f, 54.0f, 5.0f);
+                    g.fillRoundedRectangle (28.5f, 15.0f, 7.0f, 24.0f, 3.5f);
+                    g.fillEllipse (28.0f, 43.0f, 8.0f, 8.0f);
+                    return;
+                case HeaderIcon::exportFile:
+                    path.startNewSubPath (12.0f, 36.0f);
+                    path.lineTo (12.0f, 56.0f);
+                    path.lineTo (52.0f, 56.0f);
+                    path.lineTo (52.0f, 36.0f);
+                    path.startNewSubPath (32.0f, 42.0f);
+                    path.lineTo (32.0f, 8.0f);
+                    path.startNewSubPath (20.0f, 20.0f);
+                    path.lineTo (32.0f, 8.0f);
+                    path.lineTo (44.0f, 20.0f);
+                    g.strokePath (path, stroke);
+                    return;
+                case HeaderIcon::undo:
+                case HeaderIcon::redo:
+                {
+                    path.addCentredArc (32.0f, 36.0f, 20.0f, 20.0f, 0.0f, -2.2f, 1.6f, true);
+                    path.startNewSubPath (6.0f, 18.0f);
+                    path.lineTo (14.0f, 26.0f);
+                    path.lineTo (23.0f, 16.0f);
+                    if (icon == HeaderIcon::redo)
+                        path.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f, 32.0f, 32.0f));
+                    g.strokePath (path, stroke);
+                    return;
+                }
+                case HeaderIcon::menuBars:
+                    for (int bar = 0; bar < 3; ++bar)
+                        g.fillRoundedRectangle (6.0f, 12.0f + 18.0f * (float) bar, 52.0f, 6.0f, 3.0f);
+                    return;
+                case HeaderIcon::unsolo:
+                    g.drawEllipse (5.0f, 5.0f, 54.0f, 54.0f, 5.0f);
+                    g.setFont (getInterSemiBoldTypeface().withHeight (34.0f));
+                    g.drawText ("S", juce::Rectangle<float> (0.0f, 0.0f, 64.0f, 64.0f), juce::Justification::centred,
+                                false);
+                    return;
+            }
+        });
 }
 
 } // namespace Quorel::UI::Style

@@ -27,6 +27,25 @@ public:
     static juce::Image captureDrag (bool on);
     static juce::Image captureSave (bool on);
     static juce::Image captureClose (bool on);
+
+    /** The icons of the main header's buttons and toggles. */
+    enum class HeaderIcon
+    {
+        rewind,
+        midiConnector,
+        loop,
+        metronome,
+        panic,
+        exportFile,
+        undo,
+        redo,
+        menuBars,
+        unsolo
+    };
+
+    /** 64 x 64 white icon, dim or bright (on or pressed), drawn to be shown in a box of a quarter of
+        the size or larger. */
+    static juce::Image headerIcon (HeaderIcon icon, bool on);
 };
 
 } // namespace Quorel::UI::Style

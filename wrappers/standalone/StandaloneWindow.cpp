@@ -1,5 +1,7 @@
 #include "wrappers/standalone/StandaloneWindow.h"
 
+#include "ui/shell/MainEditorComponent.h"
+
 #include "wrappers/standalone/StandaloneSettings.h"
 
 namespace Quorel::Standalone
@@ -118,6 +120,14 @@ void StandaloneWindow::handleMenuResult (int itemId)
         default:
             break;
     }
+}
+
+void StandaloneWindow::handleCommandMessage (int commandId)
+{
+    if (commandId == UI::Layout::MainEditorComponent::audioSettingsCommand)
+        handleMenuResult (audioSettingsItem);
+    else
+        juce::DocumentWindow::handleCommandMessage (commandId);
 }
 
 void StandaloneWindow::resized()

@@ -45,6 +45,9 @@ public:
     static juce::PopupMenu createOptionsMenu();
     void handleMenuResult (int itemId);
 
+    /** The editor's main menu asks for the audio and MIDI settings with a command message. */
+    void handleCommandMessage (int commandId) override;
+
     void resized() override;
 
     /** Where a window of the given size opens: at the stored position, moved into the user area
