@@ -4,6 +4,7 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "tests/support/BenchmarkSession.h"
 #include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Timing.h"
@@ -120,42 +121,12 @@ void BM_PluginAudioProcessor_processBlock (benchmark::State& state)
 }
 BENCHMARK (BM_PluginAudioProcessor_processBlock)->Unit (benchmark::kMicrosecond);
 /** Fills the main arrangement with tracks of clips of eight notes, each clip with a transform. */
-void fillSession (PluginAudioProcessor& processor, int tracks, int clipsPerTrack)
-{
-    using Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
-    constexpr Quorel::Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
-    auto& project = *processor.getProject();
-    auto& main = *processor.getMainArrangement();
-
-    for (int t = 0; t < tracks; ++t)
-    {
-        const auto track = main.getTrack (main.createTrack ({false, "Track " + std::to_string (t)}, quiet));
-        for (int c = 0; c < clipsPerTrack; ++c)
-        {
-            const auto clip = main.getClip (main.createNoteSequenceClip ("Clip", false, quiet));
-            for (int n = 0; n < 8; ++n)
-                clip->getNoteSequence()->createNote ({(std::uint8_t) (48 + (n * 5 + c) % 36), 100, n * 480.0, 480.0},
-                                                     quiet);
-            const auto transform = project.createTransform<Timing> (true, quiet);
-            project.getTransform (transform).lock()->getProperties().set<int> (Timing::densityKey, c % 3 - 1, quiet);
-            clip->getNoteSequence()->attachTransform (transform, quiet);
-            track->attachClip (clip->getUid(), c * 3840.0, 3840.0, quiet);
-        }
-    }
-}
-
-/** Tells when a posted restore has run. */
-struct RestoreWatcher : PluginAudioProcessor::Observer
-{
-    void stateRestored() override { restored = true; }
-    bool restored = false;
-};
 
 // A host saving a session; range(0) tracks of range(1) clips of eight notes, each with a transform.
 void BM_PluginAudioProcessor_getState (benchmark::State& state)
 {
     PluginAudioProcessor processor (Edition::midi());
-    fillSession (processor, (int) state.range (0), (int) state.range (1));
+    Quorel::Testing::fillBenchmarkSession (processor, (int) state.range (0), (int) state.range (1));
 
     size_t bytes = 0;
     for (auto _ : state)
@@ -176,7 +147,7 @@ void BM_PluginAudioProcessor_renderDuringSave (benchmark::State& state)
 {
     constexpr int blockSize = 512;
     PluginAudioProcessor processor (Edition::audio());
-    fillSession (processor, 16, 32);
+    Quorel::Testing::fillBenchmarkSession (processor, 16, 32);
     processor.prepareToPlay (48000.0, blockSize);
 
     std::atomic<bool> saving {false}, stop {false};
@@ -227,15 +198,15 @@ void BM_PluginAudioProcessor_setState (benchmark::State& state)
     juce::MemoryBlock blob;
     {
         PluginAudioProcessor source (Edition::midi());
-        fillSession (source, (int) state.range (0), (int) state.range (1));
+        Quorel::Testing::fillBenchmarkSession (source, (int) state.range (0), (int) state.range (1));
         source.getStateInformation (blob);
     }
 
     PluginAudioProcessor processor (Edition::midi());
     processor.prepareToPlay (48000.0, 512);
-    RestoreWatcher watcher;
-    const Quorel::Core::Sequencer::ScopedObserver<RestoreWatcher, PluginAudioProcessor> registration {watcher,
-                                                                                                      processor};
+    Quorel::Testing::RestoreWatcher watcher;
+    const Quorel::Core::Sequencer::ScopedObserver<Quorel::Testing::RestoreWatcher, PluginAudioProcessor> registration {
+        watcher, processor};
 
     for (auto _ : state)
     {
