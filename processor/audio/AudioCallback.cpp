@@ -12,6 +12,12 @@
 namespace Quorel::Plugin
 {
 
+AudioCallback::AudioCallback (PluginAudioProcessor& owner) : p (owner)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        releaseEveryKey.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+}
+
 ::Quorel::Playback::Transport::BlockPosition AudioCallback::runTransport (int numSamples) noexcept
 {
     const bool followHost = p.isSyncToDawEnabled();
@@ -81,6 +87,10 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
         // notes and none hangs when the bypass ends.
         bypassReleased = true;
         engineNotesOffPending = true;
+        // The keys held now are let go where the input is followed: their note-offs arrive while
+        // bypassed and are never heard, so detection would join them to the chord after the bypass.
+        p.keyboardState.processNextMidiBuffer (releaseEveryKey, 0, buffer.getNumSamples(), false);
+        p.midiAnalyser.processBlock (releaseEveryKey);
         if (!p.edition.passesAudioThrough())
         {
             buffer.clear();

@@ -13,7 +13,7 @@ class PluginAudioProcessor;
 class AudioCallback
 {
 public:
-    explicit AudioCallback (PluginAudioProcessor& owner) : p (owner) {}
+    explicit AudioCallback (PluginAudioProcessor& owner);
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
@@ -40,6 +40,8 @@ private:
     PluginAudioProcessor& p;
     // The engines still owe an all-notes-off; the bypass has released its notes.
     bool engineNotesOffPending = false, bypassReleased = false;
+    // An all-notes-off on every channel, built once so that the audio thread never fills a buffer.
+    juce::MidiBuffer releaseEveryKey;
 };
 
 } // namespace Quorel::Plugin

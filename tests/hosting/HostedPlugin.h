@@ -24,9 +24,8 @@ inline void PrintTo (const Deliverable& d, std::ostream* os) { *os << d.label; }
 
 /** Loads a built plug-in through the framework's hosting, as a DAW does: a VST3 by its bundle, which
     lies three folders above the binary, a VST2 by its shared library. */
-inline std::unique_ptr<juce::AudioPluginInstance> loadDeliverable (juce::AudioPluginFormatManager& formats,
-                                                                  const Deliverable& d, double sampleRate,
-                                                                  int blockSize)
+inline std::unique_ptr<juce::AudioPluginInstance>
+loadDeliverable (juce::AudioPluginFormatManager& formats, const Deliverable& d, double sampleRate, int blockSize)
 {
     if (formats.getNumFormats() == 0)
         formats.addDefaultFormats();

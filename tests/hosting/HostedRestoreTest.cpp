@@ -78,13 +78,13 @@ void addProjectContent (juce::ValueTree& state, int session)
     for (int t = 0; t < 1 + session % 3; ++t)
     {
         const auto track = main->getTrack (main->createTrack ({false, "Track " + std::to_string (t)}, quiet));
-        const auto clip = main->getClip (main->createNoteSequenceClip ("Part " + std::to_string (session), false, quiet));
+        const auto clip =
+            main->getClip (main->createNoteSequenceClip ("Part " + std::to_string (session), false, quiet));
         const int notes = 1 + (session + t) % 4;
         for (int n = 0; n < notes; ++n)
-            clip->getNoteSequence()->createNote (
-                {(std::uint8_t) (48 + (session * 5 + t * 7 + n * 3) % 24), (std::uint8_t) (60 + session), n * 480.0,
-                 480.0},
-                quiet);
+            clip->getNoteSequence()->createNote ({(std::uint8_t) (48 + (session * 5 + t * 7 + n * 3) % 24),
+                                                  (std::uint8_t) (60 + session), n * 480.0, 480.0},
+                                                 quiet);
         track->attachClip (clip->getUid(), t * 1920.0, 1920.0, quiet);
     }
 
@@ -168,6 +168,7 @@ protected:
             addProjectContent (state, session);
             const auto edited = HostedState::replace (isVst3, blank, HostedState::blob (state));
             author->setStateInformation (edited.getData(), (int) edited.getSize());
+            settledState (*author);
 
             const auto parameters = ownParameters (*author);
             for (size_t index = 0; index < parameters.size(); ++index)

@@ -113,5 +113,4 @@ inline std::string firstDifference (const juce::ValueTree& a, const juce::ValueT
     return {};
 }
 
-
 } // namespace Quorel::Testing
