@@ -15,6 +15,9 @@ class AudioCallback
 public:
     explicit AudioCallback (PluginAudioProcessor& owner);
 
+    /** Message thread, under the prepare lock: sizes what a block uses aside from the host's buffer. */
+    void prepare (int numChannels, int maximumBlockSize);
+
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
 private:
@@ -42,6 +45,8 @@ private:
     bool engineNotesOffPending = false, bypassReleased = false;
     // An all-notes-off on every channel, built once so that the audio thread never fills a buffer.
     juce::MidiBuffer releaseEveryKey;
+    // Where the audio edition's engines render the block that ends their notes.
+    juce::AudioBuffer<float> bypassScratch;
 };
 
 } // namespace Quorel::Plugin

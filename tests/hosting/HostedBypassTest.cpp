@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -74,7 +75,15 @@ struct Block
     bool allNotesOff = false;
 };
 
-class HostedBypassTest : public ::testing::TestWithParam<Deliverable>
+/** How the host bypasses: through the bypass parameter the format exposes, or by calling
+    processBlockBypassed, as a host's own bypass of its plug-in does (it sets that parameter too). */
+enum class Route
+{
+    parameter,
+    processBlockBypassed
+};
+
+class HostedBypassTest : public ::testing::TestWithParam<std::tuple<Deliverable, Route>>
 {
 protected:
     static void SetUpTestSuite()
@@ -84,15 +93,15 @@ protected:
 
     void SetUp() override
     {
-        plugin = Quorel::Testing::loadDeliverable (formats, GetParam(), sampleRate, blockSize);
+        plugin = Quorel::Testing::loadDeliverable (formats, deliverable(), sampleRate, blockSize);
         ASSERT_NE (plugin, nullptr);
         plugin->prepareToPlay (sampleRate, blockSize);
         render ({}, {}, 1);
 
-        const auto session = playingSession (GetParam());
+        const auto session = playingSession (deliverable());
         juce::MemoryBlock hostState;
         plugin->getStateInformation (hostState);
-        const auto changed = HostedState::replace (GetParam().isVst3, hostState, session);
+        const auto changed = HostedState::replace (deliverable().isVst3, hostState, session);
         plugin->setStateInformation (changed.getData(), (int) changed.getSize());
 
         // The sampler loads its bank in the background: a key played into the master track sounds once
@@ -108,7 +117,7 @@ protected:
         // The keys played until then make clips of their own; the test counts what follows them.
         render ({}, {}, 40);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-        baseline = detectedChords (*plugin, GetParam().isVst3).size();
+        baseline = detectedChords (*plugin, deliverable().isVst3).size();
     }
 
     void TearDown() override
@@ -117,11 +126,16 @@ protected:
             plugin->releaseResources();
     }
 
+    static const Deliverable& deliverable() { return std::get<0> (GetParam()); }
+
     void setBypass (bool on)
     {
         auto* bypass = plugin->getBypassParameter();
         ASSERT_NE (bypass, nullptr);
-        bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        if (std::get<1> (GetParam()) == Route::processBlockBypassed)
+            hostBypasses = on;
+        else
+            bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
     }
 
     /** Renders `count` blocks: the keys in `on` start and those in `off` end at the first, and the input
@@ -147,7 +161,10 @@ protected:
                     midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
             }
 
-            plugin->processBlock (buffer, midi);
+            if (hostBypasses)
+                plugin->processBlockBypassed (buffer, midi);
+            else
+                plugin->processBlock (buffer, midi);
 
             block.output.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
             for (const auto metadata : midi)
@@ -187,7 +204,7 @@ protected:
     /** The chords detected since the set-up. */
     std::vector<std::string> newChords()
     {
-        auto names = detectedChords (*plugin, GetParam().isVst3);
+        auto names = detectedChords (*plugin, deliverable().isVst3);
         names.erase (names.begin(), names.begin() + (std::ptrdiff_t) std::min (baseline, names.size()));
         return names;
     }
@@ -208,15 +225,16 @@ protected:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::int64 inputSample = 0;
     size_t baseline = 0;
+    bool hostBypasses = false;
 };
 
-// Bypassed through the format's own bypass parameter, the instrument lets the chord it sounds go (its
-// note-offs leave through the MIDI output) and is silent after that, or the audio edition hands its
-// input on unchanged; a chord played meanwhile is neither heard nor detected. Back from the bypass,
-// the next chord sounds and is detected by itself.
+// Bypassed, the plug-in lets the chord it sounds go (its note-offs leave through the MIDI output); then
+// the instrument is silent, or the audio edition hands its input on unchanged, and a chord played
+// meanwhile is neither heard nor detected. Back from the bypass, the next chord sounds and is detected
+// by itself, not joined to the keys held when the bypass began.
 TEST_P (HostedBypassTest, BypassReleasesSilencesAndPausesDetectionThenResumes)
 {
-    const auto& d = GetParam();
+    const auto& d = deliverable();
 
     const auto before = playChord (cMajor);
     ASSERT_GT (loudest (before), 1.0e-3f);
@@ -230,12 +248,9 @@ TEST_P (HostedBypassTest, BypassReleasesSilencesAndPausesDetectionThenResumes)
 
     setBypass (true);
     auto bypassed = render ({}, {}, 1);
-    if (!d.passesAudio)
-    {
-        for (const int key : cMajor)
-            EXPECT_TRUE (bypassed.front().noteOffs.count (key) == 1 || bypassed.front().allNotesOff)
-                << "no note-off for " << key;
-    }
+    for (const int key : cMajor)
+        EXPECT_TRUE (bypassed.front().noteOffs.count (key) == 1 || bypassed.front().allNotesOff)
+            << "no note-off for " << key;
 
     // The host lets the held chord go while bypassed, and another one is played.
     for (const auto& block : render ({}, cMajor, 4))
@@ -270,10 +285,16 @@ TEST_P (HostedBypassTest, BypassReleasesSilencesAndPausesDetectionThenResumes)
     EXPECT_EQ (waitForChords (3), (std::vector<std::string> {"C maj", "C maj", "F maj"}));
 }
 
-INSTANTIATE_TEST_SUITE_P (Deliverables, HostedBypassTest,
-                          ::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true, false},
-                                             Deliverable {"MidiVst2", QUOREL_MIDI_VST2, false, false},
-                                             Deliverable {"AudioVst3", QUOREL_AUDIO_VST3, true, true}),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
+INSTANTIATE_TEST_SUITE_P (
+    Deliverables, HostedBypassTest,
+    ::testing::Combine (::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true, false},
+                                           Deliverable {"MidiVst2", QUOREL_MIDI_VST2, false, false},
+                                           Deliverable {"AudioVst3", QUOREL_AUDIO_VST3, true, true}),
+                        ::testing::Values (Route::parameter, Route::processBlockBypassed)),
+    [] (const auto& testInfo)
+    {
+        return std::string (std::get<0> (testInfo.param).label)
+               + (std::get<1> (testInfo.param) == Route::parameter ? "_Parameter" : "_HostBypass");
+    });
 
 } // namespace
