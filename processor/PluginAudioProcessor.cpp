@@ -404,6 +404,7 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     currentBlockSize.store (maximumExpectedSamplesPerBlock);
 
     levels.prepare (channels, maximumExpectedSamplesPerBlock);
+    audioCallback.prepare (channels, maximumExpectedSamplesPerBlock);
     audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
     transport.setSampleRate (sampleRate);
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);

@@ -12,6 +12,17 @@
 namespace Quorel::Plugin
 {
 
+AudioCallback::AudioCallback (PluginAudioProcessor& owner) : p (owner)
+{
+    for (int channel = 1; channel <= 16; ++channel)
+        releaseEveryKey.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
+}
+
+void AudioCallback::prepare (int numChannels, int maximumBlockSize)
+{
+    bypassScratch.setSize (numChannels, maximumBlockSize);
+}
+
 ::Quorel::Playback::Transport::BlockPosition AudioCallback::runTransport (int numSamples) noexcept
 {
     const bool followHost = p.isSyncToDawEnabled();
@@ -81,10 +92,24 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
         // notes and none hangs when the bypass ends.
         bypassReleased = true;
         engineNotesOffPending = true;
+        // The keys held now are let go where the input is followed: their note-offs arrive while
+        // bypassed and are never heard, so detection would join them to the chord after the bypass.
+        p.keyboardState.processNextMidiBuffer (releaseEveryKey, 0, buffer.getNumSamples(), false);
+        p.midiAnalyser.processBlock (releaseEveryKey);
+        // The engines render one block more, in which their notes end; only its MIDI leaves the
+        // plug-in. The audio edition renders it aside, so that its input passes unchanged.
+        const int numSamples = buffer.getNumSamples();
         if (!p.edition.passesAudioThrough())
         {
             buffer.clear();
-            renderEngines (buffer, midi, runTransport (buffer.getNumSamples()));
+            renderEngines (buffer, midi, runTransport (numSamples));
+        }
+        else if (numSamples <= bypassScratch.getNumSamples())
+        {
+            juce::AudioBuffer<float> aside (bypassScratch.getArrayOfWritePointers(), bypassScratch.getNumChannels(),
+                                            numSamples);
+            aside.clear();
+            renderEngines (aside, midi, runTransport (numSamples));
         }
     }
 

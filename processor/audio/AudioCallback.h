@@ -13,7 +13,10 @@ class PluginAudioProcessor;
 class AudioCallback
 {
 public:
-    explicit AudioCallback (PluginAudioProcessor& owner) : p (owner) {}
+    explicit AudioCallback (PluginAudioProcessor& owner);
+
+    /** Message thread, under the prepare lock: sizes what a block uses aside from the host's buffer. */
+    void prepare (int numChannels, int maximumBlockSize);
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
@@ -40,6 +43,10 @@ private:
     PluginAudioProcessor& p;
     // The engines still owe an all-notes-off; the bypass has released its notes.
     bool engineNotesOffPending = false, bypassReleased = false;
+    // An all-notes-off on every channel, built once so that the audio thread never fills a buffer.
+    juce::MidiBuffer releaseEveryKey;
+    // Where the audio edition's engines render the block that ends their notes.
+    juce::AudioBuffer<float> bypassScratch;
 };
 
 } // namespace Quorel::Plugin
