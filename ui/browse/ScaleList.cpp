@@ -172,7 +172,16 @@ void ScaleList::selectRowSilently (int row, bool shouldNotify)
 {
     const auto previous = notify;
     notify = shouldNotify;
-    listBox.selectRow (row, false, true);
+    if (row < 0)
+    {
+        // An explicit "no row" also forgets the sticky selection.
+        selectedScale = nullptr;
+        listBox.deselectAllRows();
+    }
+    else
+    {
+        listBox.selectRow (row, false, true);
+    }
     notify = previous;
 }
 

@@ -25,4 +25,28 @@ inline ::testing::AssertionResult matchesReference (juce::Component& component, 
     return ::Quorel::Testing::matchesReferenceImage (image, file, "browse-" + name);
 }
 
+/** A left-button mouse event at a position in the component's coordinates; the gesture began on
+    `origin` (the component itself by default). */
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
+                                      juce::Component* origin = nullptr, bool dragged = false,
+                                      juce::Point<float> downPosition = {})
+{
+    const auto now = juce::Time::getCurrentTime();
+    return {juce::Desktop::getInstance().getMainMouseSource(),
+            position,
+            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+            1.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            &component,
+            origin != nullptr ? origin : &component,
+            now,
+            dragged ? downPosition : position,
+            now,
+            1,
+            dragged};
+}
+
 } // namespace Quorel::UI::Testing

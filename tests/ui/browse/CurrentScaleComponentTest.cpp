@@ -2,6 +2,7 @@
 
 #include "processor/parameters/GlobalParamSet.h"
 #include "sequencer/model/Arrangement.h"
+#include "tests/ui/browse/BrowseTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 #include "theory/scales/ScalesData.h"
 
@@ -13,26 +14,6 @@ namespace
 {
 using Components::ColorsCombo;
 using State::ColourSettings;
-
-juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> position = {2.0f, 2.0f})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            position,
-            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
-            1.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            0.0f,
-            &component,
-            &component,
-            now,
-            position,
-            now,
-            1,
-            false};
-}
 
 class CurrentScaleComponentTest : public ::testing::Test
 {
@@ -163,11 +144,11 @@ TEST_F (CurrentScaleComponentTest, ColourButtonsStepTheScaleColourAndTheTextFoll
 TEST_F (CurrentScaleComponentTest, AClickOnTheColourNameOpensTheColoursPopUpForTheScaleTrack)
 {
     auto& combo = panel.getColoursCombo();
-    combo.mouseUp (mouseEventOn (combo.getPreviousButton()));
-    combo.mouseUp (mouseEventOn (combo.getNextButton()));
+    combo.mouseUp (Testing::mouseEventAt (combo.getPreviousButton(), {2.0f, 2.0f}));
+    combo.mouseUp (Testing::mouseEventAt (combo.getNextButton(), {2.0f, 2.0f}));
     EXPECT_TRUE (shown.empty());
 
-    combo.mouseUp (mouseEventOn (combo));
+    combo.mouseUp (Testing::mouseEventAt (combo, {2.0f, 2.0f}));
     ASSERT_EQ (shown.size(), 1u);
     EXPECT_EQ (shown[0].kind, 8);
     ASSERT_TRUE (shown[0].request.has_value());
@@ -190,12 +171,12 @@ TEST_F (CurrentScaleComponentTest, ColourButtonsShowOnlyWhileHoveredAndNarrowThe
     EXPECT_EQ (restBounds, juce::Rectangle<int> (2, 10, 126, 12));
     EXPECT_FALSE (combo.getPreviousButton().isVisible());
 
-    combo.mouseEnter (mouseEventOn (combo));
+    combo.mouseEnter (Testing::mouseEventAt (combo, {2.0f, 2.0f}));
     EXPECT_TRUE (combo.getPreviousButton().isVisible());
     EXPECT_TRUE (combo.getNextButton().isVisible());
     EXPECT_EQ (combo.getLabel().getWidth(), restBounds.getWidth() - 34);
 
-    combo.mouseExit (mouseEventOn (combo));
+    combo.mouseExit (Testing::mouseEventAt (combo, {2.0f, 2.0f}));
     EXPECT_FALSE (combo.getNextButton().isVisible());
     EXPECT_EQ (combo.getLabel().getBounds(), restBounds);
 }
