@@ -6,6 +6,7 @@
 #include "tests/ui/widgets/PreviewProcessor.h"
 #include "theory/content/ChordSet.h"
 #include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Semitones.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,8 @@ protected:
         page.getDetectionPanel()->openDetectFileChooser();
         ASSERT_TRUE (Testing::runUntil (
             [this, &chords] { return Testing::detectedChordNames (*host.processor).size() == (int) chords.size(); }));
+        // The scale ranking of the detected chords and the fields' first updates are posted.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         page.getAnalysisTrackView()->refreshLaneClips();
     }
 
@@ -277,6 +280,24 @@ TEST_F (BrowseComponentTest, AppendingClipsPlacesThemBackToBackAtTheEndOfTheTrac
         EXPECT_EQ (keys->getClipStart (uids[i]), placed[i].first);
         EXPECT_EQ (keys->getClipLength (uids[i]), placed[i].second);
     }
+}
+
+TEST_F (BrowseComponentTest, MatchesTheReferencePicturesAfterDetectingAProgression)
+{
+    detectFromMidiFile (Testing::progression);
+    host.processor->getBrowse().setSelectedScale (
+        MT::ScalesData::getInstance()->getScaleByName ("C Major scale")->getScaleId());
+    page.getDetectionPanel()->timerCallback();
+    page.getScalePanel()->getScaleTrackView().refreshLaneClips();
+    EXPECT_TRUE (Testing::matchesReference (page, "browse-page-reference.png"));
+
+    auto& keysLock = host.processor->getKeysLock();
+    keysLock.setDisabled (false);
+    keysLock.setType (::Quorel::Playback::KeysLock::chordScales);
+    auto& header = page.getScalePanel()->getKeysLockHeader();
+    header.onChordScaleChanged (MT::ScalesData::getInstance()->getScaleByName ("A Minor scale"));
+    ASSERT_TRUE (header.isVisible());
+    EXPECT_TRUE (Testing::matchesReference (page, "browse-page-keys-lock-reference.png"));
 }
 
 } // namespace
