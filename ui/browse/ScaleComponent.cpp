@@ -69,15 +69,20 @@ ScaleComponent::ScaleComponent (Plugin::PluginAudioProcessor& processorToUse, Cl
     scaleTrackView->setScrollbarsInset (false);
     addAndMakeVisible (*scaleTrackView);
 
-    for (const auto& scale : Core::MusicTheory::ScalesData::getInstance()->getScales())
-        if (scale != nullptr)
-            matchList.addRow (scale, scale->getName(), 0, 0, 0, 0, scale->getScaleType()->getModeLabel(),
-                              scale->getScaleType()->getStyles());
-    matchList.refreshList();
-
+    // The rows come from the latest analysis when there is one, otherwise from the whole library;
+    // either way the list box is filled once.
     if (const auto results = browse.getAnalyseResults(); results != nullptr && !results->empty())
+    {
         analyseResultsChanged (results);
-    matchList.refreshList();
+    }
+    else
+    {
+        for (const auto& scale : Core::MusicTheory::ScalesData::getInstance()->getScales())
+            if (scale != nullptr)
+                matchList.addRow (scale, scale->getName(), 0, 0, 0, 0, scale->getScaleType()->getModeLabel(),
+                                  scale->getScaleType()->getStyles());
+        matchList.refreshList();
+    }
 
     if (const auto scale = browse.getSelectedScale())
         selectedScaleChanged (scale);

@@ -99,8 +99,11 @@ void ScaleList::applySearch()
         const auto& lowerQuery = query.text;
         shownRows.clear();
         std::vector<const ScaleListRowData*> rest;
-        for (const auto& row : allRows)
+        for (auto& row : allRows)
         {
+            // Made at the first search rather than for every row when the list is filled.
+            if (row.search == nullptr)
+                row.search = ScaleListRow::makeSearchTexts (row);
             if (startsWithQuery (row, lowerQuery))
                 shownRows.push_back (row);
             else
