@@ -257,6 +257,11 @@ void ChordSetComponent::detectFromFile (const juce::File& file, bool audio)
         return;
     }
 
+    // The audio analyser ignores a file while it analyses another; deleting the chords first would
+    // lose those of the running analysis.
+    if (audio && processor.getAudioAnalyser().isAnalysingFile())
+        return;
+
     fileProblem.clear();
     if (auto* manager = processor.getDetectionChordSetManager())
         manager->resetDetection();

@@ -3,6 +3,7 @@
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "tests/ui/browse/BrowseTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
+#include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,35 @@ TEST_F (ChordSetComponentTest, AWavFileIsAnalysedByTheModeAtLaunch)
     ASSERT_TRUE (Testing::runUntil (
         [this] { return !host.processor->getAudioAnalyser().isAnalysingFile() && detected().size() >= 4; }));
     EXPECT_EQ (detected().joinIntoString (", "), "C maj, A min, F maj, G maj");
+}
+
+TEST_F (ChordSetComponentTest, AnAudioFileChosenDuringAnotherAnalysisDeletesNothing)
+{
+    // Two minutes of audio: its analysis runs far longer than this test's next steps.
+    std::vector<Core::Analysis::Testing::SynthChord> chords;
+    for (int i = 0; i < 16; ++i)
+        chords.insert (chords.end(), Testing::progression.begin(), Testing::progression.end());
+    const auto file = temporary.folder.getChildFile ("long.wav");
+    ASSERT_TRUE (Core::Analysis::Testing::writeAudioFile (
+        file, {Core::Analysis::Testing::synthesise (chords, 2.0, 44100.0)}, 44100.0));
+    set (Ids::recModes, 1);
+    panel.openDetectFileChooser();
+    choose (file);
+    auto& analyser = host.processor->getAudioAnalyser();
+    ASSERT_TRUE (analyser.isAnalysingFile());
+
+    // Chords reach the track only from the message loop, which does not run here; this one
+    // stands for those the running analysis has delivered.
+    const auto analysis = host.processor->getAnalyseArrangement().lock();
+    const auto uid =
+        analysis->createChordClip (Core::MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj"),
+                                   Core::Sequencer::ActionContext::notifyOnly());
+    analysis->getMasterTrack()->attachClip (uid, 0.0, 3840.0, Core::Sequencer::ActionContext::notifyOnly());
+
+    panel.openDetectFileChooser();
+    choose (file);
+    ASSERT_TRUE (analyser.isAnalysingFile());
+    EXPECT_EQ (detected().size(), 1) << "the running analysis keeps what it delivered";
 }
 
 TEST_F (ChordSetComponentTest, ADamagedOrForeignFileKeepsTheDetectedChordsAndSaysSo)
