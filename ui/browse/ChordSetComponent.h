@@ -60,6 +60,7 @@ public:
     Components::RecModeCombo& getChordSetModeSelector() noexcept { return chordSetModeSelector; }
     Components::RecModeCombo& getDetectModeSelector() noexcept { return detectModeSelector; }
     Components::IconToggle& getRecordToggle() noexcept { return recordToggle; }
+    const Components::ComponentFader& getRecordFader() const noexcept { return recordFader; }
     Components::IconButton& getFileButton() noexcept { return fileButton; }
     Components::IconButton& getDeleteAllButton() noexcept { return deleteAllButton; }
     juce::Label& getStatusLabel() noexcept { return statusLabel; }

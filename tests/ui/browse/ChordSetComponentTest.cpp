@@ -138,6 +138,28 @@ TEST_F (ChordSetComponentTest, StatusLineFollowsRecordingModeAndTheDetectedChord
     EXPECT_EQ (panel.getStatusLabel().getText(), "") << "the detected chords take the place of the text";
 }
 
+TEST_F (ChordSetComponentTest, TheRecordToggleBlinksOnlyWhileRecordingInDetectMode)
+{
+    set (Ids::detectRec, 1);
+    panel.handleAsyncUpdate();
+    panel.timerCallback();
+    EXPECT_TRUE (panel.getRecordToggle().getToggleState());
+    EXPECT_TRUE (panel.getRecordFader().isFading());
+
+    host.parameters().setValue (Ids::sectionATrackType, AttachmentValue (0.0f), false);
+    panel.handleAsyncUpdate();
+    panel.timerCallback();
+    EXPECT_FALSE (panel.getRecordFader().isFading()) << "hidden in chord-set mode";
+    EXPECT_EQ (panel.getRecordToggle().getAlpha(), 1.0f);
+
+    set (Ids::sectionATrackType, 1);
+    set (Ids::detectRec, 0);
+    panel.handleAsyncUpdate();
+    panel.timerCallback();
+    EXPECT_FALSE (panel.getRecordFader().isFading());
+    EXPECT_EQ (panel.getRecordToggle().getAlpha(), 1.0f);
+}
+
 TEST_F (ChordSetComponentTest, DeleteAllEmptiesTheDetectedChords)
 {
     detectMidiProgression();
