@@ -181,6 +181,22 @@ TEST_F (CurrentScaleComponentTest, ColourButtonsShowOnlyWhileHoveredAndNarrowThe
     EXPECT_EQ (combo.getLabel().getBounds(), restBounds);
 }
 
+TEST_F (CurrentScaleComponentTest, WithoutAScaleTrackTheSwitchesAreLeftOut)
+{
+    auto& scaleTrack = *host.processor->getScaleChordSetArrangement();
+    scaleTrack.deleteTrack (scaleTrack.getMasterTrack()->getUid(), Core::Sequencer::ActionContext::notifyOnly());
+    ASSERT_EQ (scaleTrack.getMasterTrack(), nullptr);
+
+    CurrentScaleComponent bare {*host.processor, true};
+    bare.setBounds (0, 0, designWidth, 76);
+    for (auto* child :
+         std::initializer_list<juce::Component*> {&bare.getWhiteKeysToggle(), &bare.getWhiteKeysLabel(),
+                                                  &bare.getVoiceGroupingToggle(), &bare.getVoiceGroupingLabel()})
+        EXPECT_EQ (child->getParentComponent(), nullptr);
+    EXPECT_TRUE (bare.getPlayToggle().getTooltip().isEmpty()) << "the play toggle is not aimed at a track";
+    EXPECT_TRUE (bare.getScaleCombo().isVisible());
+}
+
 TEST (ColorsComboTest, ShowsTheNamePartAfterTheFirstColon)
 {
     const std::pair<const char*, const char*> rows[] = {
