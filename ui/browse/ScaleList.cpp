@@ -11,13 +11,13 @@ juce::String upperCaseMoods (const juce::StringArray& styles)
     return styles.joinIntoString (juce::String (" ") + juce::String::charToString (0x00B7) + " ").toUpperCase();
 }
 
-bool startsWithQuery (const ScaleListRowData& row, const juce::String& query)
+/** lowerQuery is in lower case, as the row's search texts are. */
+bool startsWithQuery (const ScaleListRowData& row, const std::string& lowerQuery)
 {
-    if (row.name.startsWithIgnoreCase (query))
-        return true;
-    return row.scale != nullptr
-           && (row.scale->getNameWithFlats().startsWithIgnoreCase (query)
-               || row.scale->getNameWithSharps().startsWithIgnoreCase (query));
+    const auto& texts = *row.search;
+    return texts.name.starts_with (lowerQuery)
+           || (row.scale != nullptr
+               && (texts.flatName.starts_with (lowerQuery) || texts.sharpName.starts_with (lowerQuery)));
 }
 } // namespace
 
@@ -42,8 +42,14 @@ void ScaleList::addRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, 
                         unsigned int a, unsigned int b, unsigned int c, unsigned int d, const juce::String& mode,
                         const juce::StringArray& styles)
 {
-    allRows.push_back ({scale, name, juce::String (a) + "/" + juce::String (b),
-                        juce::String (c) + "/" + juce::String (d), mode.toUpperCase(), upperCaseMoods (styles)});
+    allRows.push_back ({scale,
+                        name,
+                        juce::String (a) + "/" + juce::String (b),
+                        juce::String (c) + "/" + juce::String (d),
+                        mode.toUpperCase(),
+                        upperCaseMoods (styles),
+                        {}});
+    allRows.back().search = ScaleListRow::makeSearchTexts (allRows.back());
 }
 
 void ScaleList::clearRows()
@@ -89,12 +95,16 @@ void ScaleList::applySearch()
     }
     else
     {
-        const juce::String query (searchText);
+        const auto query = ScaleListRow::prepareQuery (juce::String (searchText));
+        const auto& lowerQuery = query.text;
         shownRows.clear();
         std::vector<const ScaleListRowData*> rest;
-        for (const auto& row : allRows)
+        for (auto& row : allRows)
         {
-            if (startsWithQuery (row, query))
+            // Made at the first search rather than for every row when the list is filled.
+            if (row.search == nullptr)
+                row.search = ScaleListRow::makeSearchTexts (row);
+            if (startsWithQuery (row, lowerQuery))
                 shownRows.push_back (row);
             else
                 rest.push_back (&row);
@@ -172,7 +182,16 @@ void ScaleList::selectRowSilently (int row, bool shouldNotify)
 {
     const auto previous = notify;
     notify = shouldNotify;
-    listBox.selectRow (row, false, true);
+    if (row < 0)
+    {
+        // An explicit "no row" also forgets the sticky selection.
+        selectedScale = nullptr;
+        listBox.deselectAllRows();
+    }
+    else
+    {
+        listBox.selectRow (row, false, true);
+    }
     notify = previous;
 }
 

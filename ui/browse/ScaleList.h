@@ -44,7 +44,8 @@ public:
     const std::vector<ScaleListRowData>& getShownRows() const noexcept { return shownRows; }
     const std::shared_ptr<Core::MusicTheory::Scale>& getSelectedScale() const noexcept { return selectedScale; }
 
-    /** Selects one row (scrolling to it, deselecting the others) with onRowSelected called or not. */
+    /** Selects one row (scrolling to it, deselecting the others) with onRowSelected called or not;
+        a negative row deselects every row and forgets the remembered scale. */
     void selectRowSilently (int row, bool notify);
 
     juce::ListBox& getListBox() noexcept { return listBox; }

@@ -8,6 +8,7 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "ui/style/Fonts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace Quorel::UI::Components
@@ -35,13 +36,6 @@ constexpr std::array<Abbreviation, 7> abbreviations {{{"min", "minor"},
                                                       {"sus", "suspended"},
                                                       {"m", "minor"}}};
 
-bool anyTokenStartsWith (const juce::String& text, const juce::String& query)
-{
-    for (const auto& token : juce::StringArray::fromTokens (text, "/", {}))
-        if (token.trim().startsWithIgnoreCase (query))
-            return true;
-    return false;
-}
 } // namespace
 
 ScaleListRow::ScaleListRow (Plugin::PluginAudioProcessor& owner) : processor (owner), playToggle (owner, true)
@@ -147,53 +141,94 @@ void ScaleListRow::createPreviewTrack()
     playToggle.setTrack (previewArrangementUid, previewTrackUid);
 }
 
-bool ScaleListRow::matchesSearch (const ScaleListRowData& row, const juce::String& query)
+std::shared_ptr<const ScaleListSearchTexts> ScaleListRow::makeSearchTexts (const ScaleListRowData& row)
 {
+    const auto lower = [] (const juce::String& text) { return text.toLowerCase().toStdString(); };
+    auto texts = std::make_shared<ScaleListSearchTexts>();
+    const auto name = row.name.toLowerCase();
+    texts->name = name.toStdString();
     if (row.scale == nullptr)
-        return false;
+        return texts;
 
-    // Every rule ignores case, so the texts are lowered once and compared as they are.
-    const auto q = query.toLowerCase();
-    const auto n = row.name.toLowerCase();
-    const auto f = row.scale->getNameWithFlats().toLowerCase();
-    const auto s = row.scale->getNameWithSharps().toLowerCase();
-    const auto anyContains = [&] (const juce::String& text)
-    { return n.contains (text) || f.contains (text) || s.contains (text); };
-
-    if (anyContains (q))
-        return true;
-
-    const bool hasSlash = n.containsChar ('/');
-    if (hasSlash && anyTokenStartsWith (n, q))
-        return true;
+    texts->flatName = lower (row.scale->getNameWithFlats());
+    texts->sharpName = lower (row.scale->getNameWithSharps());
+    if (name.containsChar ('/'))
+        for (const auto& token : juce::StringArray::fromTokens (name, "/", {}))
+            texts->slashTokens.push_back (token.trim().toStdString());
 
     const auto& root = *row.scale->getRootNote();
-    const juce::String rootNames[] = {root.name.toLowerCase() + " ", root.getFlatName().toLowerCase() + " ",
-                                      root.getSharpName().toLowerCase() + " "};
+    const std::string rootNames[] = {lower (root.name) + " ", lower (root.getFlatName()) + " ",
+                                     lower (root.getSharpName()) + " "};
     for (const auto& altName : row.scale->getScaleType()->getAltNames())
-    {
-        const auto lowerAltName = altName.toLowerCase();
         for (const auto& rootName : rootNames)
-            if ((rootName + lowerAltName).contains (q))
-                return true;
-    }
+            texts->rootedAltNames.push_back (rootName + lower (altName));
 
+    for (const auto& [abbreviation, word] : abbreviations)
+        if (name.contains (word))
+            texts->abbreviatedNames.push_back (name.replace (word, abbreviation).toStdString());
+    return texts;
+}
+
+ScaleListRow::SearchQuery ScaleListRow::prepareQuery (const juce::String& query)
+{
+    SearchQuery prepared;
+    const auto q = query.toLowerCase();
+    prepared.text = q.toStdString();
+    const auto addOnce = [] (std::vector<std::string>& texts, const juce::String& text)
+    {
+        if (std::find (texts.begin(), texts.end(), text.toStdString()) == texts.end())
+            texts.push_back (text.toStdString());
+    };
+    addOnce (prepared.containedTexts, q);
+    addOnce (prepared.tokenPrefixes, q);
     for (const auto& [abbreviation, word] : abbreviations)
     {
         if (q.endsWith (abbreviation))
         {
             const auto stem = q.upToLastOccurrenceOf (abbreviation, false, false);
             for (const auto& candidate : {stem + word, stem + " " + word})
-                if (anyContains (candidate) || (hasSlash && anyTokenStartsWith (n, candidate)))
-                    return true;
+            {
+                addOnce (prepared.containedTexts, candidate);
+                addOnce (prepared.tokenPrefixes, candidate);
+            }
         }
-
-        if (q.contains (abbreviation) && anyContains (q.replace (abbreviation, word)))
-            return true;
-
-        if (n.contains (word) && n.replace (word, abbreviation).contains (q))
-            return true;
+        if (q.contains (abbreviation))
+            addOnce (prepared.containedTexts, q.replace (abbreviation, word));
     }
+    return prepared;
+}
+
+bool ScaleListRow::matchesSearch (const ScaleListRowData& row, const juce::String& query)
+{
+    return matchesSearch (row, prepareQuery (query));
+}
+
+bool ScaleListRow::matchesSearch (const ScaleListRowData& row, const SearchQuery& query)
+{
+    if (row.scale == nullptr)
+        return false;
+
+    const auto made = row.search == nullptr ? makeSearchTexts (row) : nullptr;
+    const auto& texts = row.search != nullptr ? *row.search : *made;
+    const auto contains = [] (const std::string& text, const std::string& part)
+    { return text.find (part) != std::string::npos; };
+
+    for (const auto& text : query.containedTexts)
+        if (contains (texts.name, text) || contains (texts.flatName, text) || contains (texts.sharpName, text))
+            return true;
+
+    for (const auto& token : texts.slashTokens)
+        for (const auto& prefix : query.tokenPrefixes)
+            if (token.starts_with (prefix))
+                return true;
+
+    for (const auto& rooted : texts.rootedAltNames)
+        if (contains (rooted, query.text))
+            return true;
+
+    for (const auto& abbreviated : texts.abbreviatedNames)
+        if (contains (abbreviated, query.text))
+            return true;
 
     return false;
 }

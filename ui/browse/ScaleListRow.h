@@ -50,6 +50,24 @@ public:
         alternative type names and abbreviations such as "min" for "minor". */
     static bool matchesSearch (const ScaleListRowData& row, const juce::String& query);
 
+    /** What one query is compared with, worked out once per keystroke rather than once per row. */
+    struct SearchQuery
+    {
+        /** The query in lower case (UTF-8). */
+        std::string text;
+        /** Texts any of the row's names may contain: the query, its abbreviations spelled out and,
+            for a query ending in one, the stem with the word appended. */
+        std::vector<std::string> containedTexts;
+        /** Texts a "/" part of the row's name may start with. */
+        std::vector<std::string> tokenPrefixes;
+    };
+
+    static SearchQuery prepareQuery (const juce::String& query);
+    static bool matchesSearch (const ScaleListRowData& row, const SearchQuery& query);
+
+    /** The texts matchesSearch compares with; a row without them has them made on each call. */
+    static std::shared_ptr<const ScaleListSearchTexts> makeSearchTexts (const ScaleListRowData& row);
+
     /** The five column texts at the x offsets the scale panel's headings use. */
     static void drawColumns (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::String& name,
                              const juce::String& noteMatch, const juce::String& chordMatch, const juce::String& mode,

@@ -5,9 +5,23 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Quorel::UI::Components
 {
+
+/** The lower-case texts (UTF-8) a search compares with one row, made once when the row is added. */
+struct ScaleListSearchTexts
+{
+    std::string name, flatName, sharpName;
+    /** The trimmed parts of a name holding "/" ("c#", "db dorian mode"); empty without one. */
+    std::vector<std::string> slashTokens;
+    /** Each spelling of the root, a space and each alternative name of the scale type. */
+    std::vector<std::string> rootedAltNames;
+    /** The name with each long word of the search rules that it holds abbreviated. */
+    std::vector<std::string> abbreviatedNames;
+};
 
 /** One row of the scale list: the scale, its name, how well it matches what was played, its mode and moods. */
 struct ScaleListRowData
@@ -20,6 +34,8 @@ struct ScaleListRowData
     juce::String chordMatch {"0/0"};
     juce::String mode;
     juce::String mood;
+    /** Shared between the list's copies of the row; null until the list prepares it. */
+    std::shared_ptr<const ScaleListSearchTexts> search;
 };
 
 } // namespace Quorel::UI::Components

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/ui/browse/BrowseFixtures.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
