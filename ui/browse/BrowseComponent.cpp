@@ -62,6 +62,12 @@ void BrowseComponent::load()
     unload();
 
     scalePanel = std::make_unique<ScaleComponent> (processor, selection);
+    scalePanel->getCurrentScalePanel().showPopUp =
+        [this] (int kind, std::optional<Components::PopUpComponent::Request> request)
+    {
+        if (showPopUp)
+            showPopUp (kind, std::move (request));
+    };
     detectionPanel = std::make_unique<ChordSetComponent> (processor);
     detectionPanel->onShowThreshold = [this]
     {

@@ -7,6 +7,7 @@
 #include "state/Browse.h"
 #include "ui/browse/ChordSetComponent.h"
 #include "ui/browse/ClipLasso.h"
+#include "ui/browse/CurrentScaleComponent.h"
 #include "ui/browse/DetectionSensitivityComponent.h"
 #include "ui/browse/ScaleComponent.h"
 #include "ui/timeline/TrackViewComponent.h"
@@ -46,6 +47,9 @@ public:
     void load();
     /** Removes and deletes the panels. */
     void unload();
+
+    /** Shows a pop-up of a kind for the panels (the current-scale panel's colours); set by the editor. */
+    CurrentScaleComponent::PopUpHandler showPopUp;
 
     /** Sets the transposition of every chord-set clip that carries a Semitones transform, as one
         undo step, and ranks the scales by the transposed chords. The best scale is selected only

@@ -22,6 +22,8 @@
 #include "ui/style/StyleConstants.h"
 #include "ui/timeline/DraggedItemInfo.h"
 
+#include <utility>
+
 namespace Quorel::UI::Layout
 {
 namespace
@@ -242,8 +244,6 @@ juce::AudioProcessorEditor* MainEditorComponent::getEditor() const { return proc
 //==============================================================================
 void MainEditorComponent::rebuildPages()
 {
-    browseStartFlag = false;
-
     const auto makePage = [] (const char* name)
     {
         auto page = std::make_unique<juce::Component> (name);
@@ -251,15 +251,19 @@ void MainEditorComponent::rebuildPages()
         return page;
     };
 
-    browsePage = makePage ("Browse");
+    const auto showPopUp = [this] (int kind, std::optional<Components::PopUpComponent::Request> request)
+    { popUpManager.showPopUp (kind, std::move (request)); };
+
+    browsePage = std::make_unique<BrowseComponent> (processor, clipSelection, std::exchange (browseStartFlag, false));
     createPage = makePage ("Create");
     arrangePage = makePage ("Arrange");
     mainTrackPanel = makePage ("Main Track");
     keyboardPanel = std::make_unique<Components::KeyboardComponent> (processor, clipSelection);
 
-    keyboardPanel->getGuitarSettings().showPopUp =
-        [this] (int kind, std::optional<Components::PopUpComponent::Request> request)
-    { popUpManager.showPopUp (kind, std::move (request)); };
+    browsePage->showPopUp = showPopUp;
+    keyboardPanel->getGuitarSettings().showPopUp = showPopUp;
+
+    browsePage->load();
 
     addChildComponent (*browsePage);
     addAndMakeVisible (*keyboardPanel);
@@ -276,6 +280,9 @@ void MainEditorComponent::rebuildPages()
 
 void MainEditorComponent::unloadPages()
 {
+    if (browsePage != nullptr)
+        browsePage->unload();
+
     for (auto* page : std::initializer_list<juce::Component*> {browsePage.get(), createPage.get(), arrangePage.get(),
                                                                mainTrackPanel.get(), keyboardPanel.get()})
         if (page != nullptr)

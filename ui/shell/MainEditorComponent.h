@@ -5,6 +5,7 @@
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ButtonAttachment.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "ui/browse/BrowseComponent.h"
 #include "ui/controls/OutputMeterComponent.h"
 #include "ui/instrument/KeyboardComponent.h"
 #include "ui/popups/MessageDialog.h"
@@ -107,7 +108,7 @@ public:
     Components::BpmLabelSlider& getTempoSlider() noexcept { return tempoSlider; }
     Components::TimeSigDoubleSlider& getTimeSignatureSlider() noexcept { return timeSignatureSlider; }
     Components::RecordingComponent& getMidiCapture() noexcept { return midiCapture; }
-    juce::Component* getBrowsePage() const noexcept { return browsePage.get(); }
+    BrowseComponent* getBrowsePage() const noexcept { return browsePage.get(); }
     juce::Component* getCreatePage() const noexcept { return createPage.get(); }
     juce::Component* getArrangePage() const noexcept { return arrangePage.get(); }
     juce::Component* getMainTrackPanel() const noexcept { return mainTrackPanel.get(); }
@@ -166,7 +167,7 @@ private:
     Components::OutputMeterComponent outputMeter;
 
     Components::Keyboard::ClipSelection* clipSelection;
-    std::unique_ptr<juce::Component> browsePage;
+    std::unique_ptr<BrowseComponent> browsePage;
     std::unique_ptr<juce::Component> createPage;
     std::unique_ptr<juce::Component> arrangePage;
     std::unique_ptr<juce::Component> mainTrackPanel;

@@ -318,35 +318,37 @@ std::unique_ptr<juce::Drawable> Artwork::productLogo()
     for (int head = 0; head < 3; ++head)
     {
         juce::Path note;
-        note.addEllipse (0.0f, 0.0f, 17.0f, 12.0f);
+        note.addEllipse (0.0f, 0.0f, 9.0f, 6.5f);
         note.applyTransform (
-            juce::AffineTransform::rotation (-0.35f, 8.5f, 6.0f).translated (4.0f, 45.0f - 16.0f * (float) head));
+            juce::AffineTransform::rotation (-0.35f, 4.5f, 3.25f).translated (1.0f, 22.0f - 8.5f * (float) head));
         mark.addPath (note);
     }
-    mark.addRoundedRectangle (19.0f, 6.0f, 3.0f, 46.0f, 1.5f);
+    mark.addRoundedRectangle (9.2f, 2.0f, 1.8f, 24.0f, 0.9f);
 
     auto markShape = std::make_unique<juce::DrawablePath>();
     markShape->setPath (mark);
     markShape->setFill (Colours::accent);
     logo->addAndMakeVisible (markShape.release());
 
-    // The name, as outlines, so the drawing does not depend on installed fonts.
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (getInterSemiBoldTypeface().withHeight (30.0f), "QUOREL", 36.0f, 4.0f, 182.0f, 34.0f,
-                          juce::Justification::centredLeft, 1);
-    juce::GlyphArrangement subtitle;
-    subtitle.addFittedText (getInterMediumTypeface().withHeight (17.0f).withExtraKerningFactor (0.18f), "DIZADADA",
-                            37.0f, 38.0f, 181.0f, 24.0f, juce::Justification::centredLeft, 1);
-    juce::Path words;
-    glyphs.createPath (words);
-    subtitle.createPath (words);
+    // The name on one line, as outlines, so the drawing does not depend on installed fonts.
+    const auto addWord = [&logo] (const juce::String& text, const juce::Font& font, float x, juce::Colour colour)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addLineOfText (font, text, x, 23.0f);
+        juce::Path outline;
+        glyphs.createPath (outline);
+        auto shape = std::make_unique<juce::DrawablePath>();
+        shape->setPath (outline);
+        shape->setFill (colour);
+        logo->addAndMakeVisible (shape.release());
+        return glyphs.getBoundingBox (0, -1, true).getRight();
+    };
 
-    auto wordShape = std::make_unique<juce::DrawablePath>();
-    wordShape->setPath (words);
-    wordShape->setFill (white);
-    logo->addAndMakeVisible (wordShape.release());
+    const auto end = addWord ("QUOREL", getInterSemiBoldTypeface().withHeight (22.0f), 18.0f, white);
+    addWord ("DIZADADA", getInterMediumTypeface().withHeight (22.0f).withExtraKerningFactor (0.06f), end + 7.0f,
+             white.withAlpha (0.6f));
 
-    logo->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 218.0f, 67.0f));
+    logo->setBoundingBox (juce::Rectangle<float> (0.0f, 0.0f, 219.0f, 30.0f));
     return logo;
 }
 

@@ -54,8 +54,8 @@ public:
     /** 46 x 50 fader thumb: a white ring around a near-black disc. */
     static juce::Image faderThumb();
 
-    /** The product logo, 218 x 67 at its design size: three teal note heads stacked as a chord beside
-        the name in white. */
+    /** The product logo, 219 x 30 at its design size: three teal note heads stacked as a chord, then
+        the name on one line. */
     static std::unique_ptr<juce::Drawable> productLogo();
     /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices. */
     static juce::Image trademarkBadge (const juce::String& name);

@@ -305,14 +305,17 @@ TEST_F (MainEditorComponentTest, TheUnsoloToggleShowsWhileATrackIsSoloedAndClear
 
 TEST_F (MainEditorComponentTest, ARestoreRebuildsThePagesAndKeepsTheHeader)
 {
-    auto* keyboardBefore = main.getKeyboardPanel();
     auto* logoBefore = &main.getLogo();
     main.unloadPages();
     EXPECT_EQ (main.getKeyboardPanel(), nullptr);
     EXPECT_EQ (main.getBrowsePage(), nullptr);
+    EXPECT_EQ (main.getNumChildComponents(), 4 + popUps.getPopUps().size()) << "the header and the pop-ups stay";
     main.rebuildPages();
     ASSERT_NE (main.getKeyboardPanel(), nullptr);
-    EXPECT_NE (main.getKeyboardPanel(), keyboardBefore);
+    ASSERT_NE (main.getBrowsePage(), nullptr);
+    EXPECT_NE (main.getBrowsePage()->getScalePanel(), nullptr) << "the new Browse page is loaded";
+    EXPECT_TRUE (main.getBrowsePage()->isVisible());
+    EXPECT_EQ (main.getKeyboardPanel()->getParentComponent(), &main);
     EXPECT_EQ (&main.getLogo(), logoBefore);
     EXPECT_EQ (popUps.getPopUps().getLast()->getParentComponent(), &main);
     // The pop-ups stay above the pages.
