@@ -41,7 +41,9 @@ SceneContainerComponent::~SceneContainerComponent()
 
 SceneContainerComponent::SceneGeometry SceneContainerComponent::getSceneGeometry (const Core::Sequencer::Scene& scene)
 {
-    const auto scrollX = (float) getViewport()->getViewPositionX();
+    // The content's own position: inside its move notification the viewport may not know it yet.
+    auto* content = getViewport()->getViewedComponent();
+    const auto scrollX = content != nullptr ? (float) -content->getX() : 0.0f;
     SceneGeometry geometry;
     geometry.x1 = mainTrackView->ticksToX (scene.start) - scrollX + (float) inset;
     geometry.x2 = mainTrackView->ticksToX (scene.getEnd()) - scrollX + (float) inset;
