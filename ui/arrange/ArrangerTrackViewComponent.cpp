@@ -116,6 +116,13 @@ ArrangerTrackViewComponent::ArrangerTrackViewComponent (Plugin::PluginAudioProce
         viewport->addMouseListener (this, true);
     }
 
+    // Only the lanes' viewport shows scrollbars; the others follow it.
+    for (auto* follower : {&timelineViewport, &sceneHeaderViewport, &masterContentViewport, &slaveHeaderViewport})
+    {
+        follower->getHorizontalBar().setVisible (false);
+        follower->getVerticalBar().setVisible (false);
+    }
+
     slaveContentViewport.setScrollbarsAutoHide (false);
     slaveContentViewport.setWideScrollbars (true);
 
@@ -550,7 +557,8 @@ bool ArrangerTrackViewComponent::isLoopAreaPress (const juce::MouseEvent& event)
     if (findAncestor<Components::TrackViewTimeline> (event.originalComponent, this) == nullptr)
         return false;
 
-    return ruler.isInLoopArea (event.getEventRelativeTo (const_cast<Components::TrackViewTimeline*> (&ruler)).getPosition().getX());
+    return ruler.isInLoopArea (
+        event.getEventRelativeTo (const_cast<Components::TrackViewTimeline*> (&ruler)).getPosition().getX());
 }
 
 ArrangerTrackViewComponent::TrackPtr ArrangerTrackViewComponent::findRowTrack (const juce::MouseEvent& event,

@@ -106,6 +106,8 @@ MainTrackComponent::MainTrackComponent (Plugin::PluginAudioProcessor& processorT
     ruler.setStyle (0);
     rulerViewport.setViewedComponent (&ruler, false);
     rulerViewport.setShowScrollbarsOnHover (false);
+    rulerViewport.getHorizontalBar().setVisible (false);
+    rulerViewport.getVerticalBar().setVisible (false);
     addAndMakeVisible (rulerViewport);
     addAndMakeVisible (playhead);
     playhead.setAlwaysOnTop (true);

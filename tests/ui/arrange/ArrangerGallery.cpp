@@ -38,8 +38,8 @@ ArrangerGallery::ArrangerGallery()
     preview.render (1);
     processor.getTransport().dispatchPendingNotifications();
 
-    view = std::make_unique<Layout::ArrangerTrackViewComponent> (processor, &selectedTrack, &processor.getClipSelection(),
-                                                                 &selectedScenes);
+    view = std::make_unique<Layout::ArrangerTrackViewComponent> (processor, &selectedTrack,
+                                                                 &processor.getClipSelection(), &selectedScenes);
     view->setBounds (0, 0, width, height);
     selectedTrack.setSelectedItem (users.front());
 }
