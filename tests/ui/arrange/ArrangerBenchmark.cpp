@@ -56,6 +56,9 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
         else
             processor.getUndoManager().redo();
 
+        // What the message loop runs before the next paint.
+        gallery.getView().getMasterContentList().handleUpdateNowIfNeeded();
+        gallery.getView().getSlaveContentList().handleUpdateNowIfNeeded();
         benchmark::DoNotOptimize (gallery.getView().getContentWidth());
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/arrange/MainTrackComponent.h"
 
+#include "playback/sync/SyncManager.h"
 #include "sequencer/model/Project.h"
 
 #include "tests/ui/arrange/ArrangeTestSupport.h"
@@ -158,6 +159,81 @@ TEST_F (MainTrackComponentTest, TheMenuListsItsItemsAndPastesWhereItWasOpened)
     answer (MainTrackComponent::clearTrackId);
     EXPECT_TRUE (fixture.master()->getClipUids().empty());
     EXPECT_EQ (fixture.undo().getUndoDescription(), "Clear Track");
+}
+
+TEST_F (MainTrackComponentTest, TheTrackMenuRunsTheHeadersActionsOnTheMainTrack)
+{
+    fixture.addChord (fixture.main(), *fixture.master(), 0.0, bar, {60, 64, 67});
+    fixture.addChord (fixture.main(), *fixture.master(), 3 * bar, bar, {62, 65, 69});
+    const auto panel = makePanel();
+
+    panel->handleMenu (MainTrackComponent::selectAllId);
+    EXPECT_EQ (fixture.clips().getSelection().size(), 2u);
+
+    panel->handleMenu (MainTrackComponent::removeEmptySpacesId);
+    EXPECT_FALSE (panel->hasEmptySpaces());
+    EXPECT_NE (fixture.master()->getClipUidAtTime (bar + 1.0), 0u);
+    EXPECT_EQ (fixture.undo().getUndoDescription(), "ArrangeHeader::handleMenu");
+
+    auto& parameters = fixture.processor().getParameterManager();
+    const auto autoSync = parameters.getValue ("auto_sync") > 0.5f;
+    panel->handleMenu (MainTrackComponent::autoSyncId);
+    EXPECT_NE (parameters.getValue ("auto_sync") > 0.5f, autoSync);
+
+    auto* sync = fixture.processor().getSyncManager();
+
+    if (sync == nullptr)
+        GTEST_SKIP() << "no live sync in this build";
+
+    juce::StringArray asked;
+    panel->getTrackMenu()->askToConfirm =
+        [&asked] (const juce::String& title, const juce::String&, std::function<void (int)> done)
+    {
+        asked.add (title);
+        done (0);
+    };
+    panel->handleMenu (MainTrackComponent::leadId);
+    panel->handleMenu (MainTrackComponent::followId);
+    EXPECT_EQ (asked.joinIntoString ("|"), "Activate Leader Mode|Replace Chords?");
+    EXPECT_FALSE (sync->isLeader());
+}
+
+TEST_F (MainTrackComponentTest, TheLassoSelectsThroughScrollingAndThePlayToggleRunsTheTransport)
+{
+    for (int i = 0; i < 20; ++i)
+        fixture.addChord (fixture.main(), *fixture.master(), i * bar, bar, {60, 64, 67});
+
+    const auto panel = makePanel();
+    auto& lane = *panel->getTrackView().getTrackComponent();
+    constexpr int left = juce::ModifierKeys::leftButtonModifier;
+    {
+        const Testing::ScopedModifiers held (left);
+        panel->mouseDown (Testing::mouseEvent (lane, {5, 20}, left, {5, 20}, false));
+        panel->getTrackView().getViewport()->setViewPosition (160, 0);
+        panel->mouseDrag (Testing::mouseEvent (lane, {225, 30}, left, {5, 20}, true));
+        panel->getLassoSelection().dispatchPendingMessages();
+    }
+    EXPECT_EQ (fixture.clips().getSelection().size(), 3u);
+    panel->mouseUp (Testing::mouseEvent (lane, {225, 30}, 0, {5, 20}, true));
+    EXPECT_EQ (fixture.clips().getSelection().size(), 3u);
+
+    panel->mouseDown (Testing::mouseEvent (lane, {500, 20}, left, {500, 20}, false));
+    panel->mouseUp (Testing::mouseEvent (lane, {500, 20}, 0, {500, 20}, false));
+    EXPECT_TRUE (fixture.clips().getSelection().empty()) << "a click on the lane clears the clips";
+
+    auto& transport = fixture.processor().getTransport();
+    auto& toggle = panel->getPlayToggle();
+    panel->mouseUp (Testing::mouseEvent (toggle, {5, 5}, 0, {5, 5}, false));
+    fixture.preview.render (1);
+    transport.dispatchPendingNotifications();
+    EXPECT_TRUE (transport.isPlaying());
+    EXPECT_TRUE (toggle.getToggleState());
+
+    panel->mouseUp (Testing::mouseEvent (toggle, {5, 5}, 0, {5, 5}, false));
+    fixture.preview.render (1);
+    transport.dispatchPendingNotifications();
+    EXPECT_FALSE (transport.isPlaying());
+    EXPECT_FALSE (toggle.getToggleState());
 }
 
 TEST_F (MainTrackComponentTest, AnEmptyMainTrackShowsTheSuggestBoxAtItsStart)

@@ -84,6 +84,19 @@ void TrackContent::onHoverItemChanged (const TrackPtr& hoveredTrack)
     repaint();
 }
 
+void TrackContent::onClipMoved (Core::Sequencer::Track& changed, unsigned int clipUid)
+{
+    if (requestLayout)
+        requestLayout();
+    else
+        TrackComponent::onClipMoved (changed, clipUid);
+}
+
+void TrackContent::onClipResized (Core::Sequencer::Track& changed, unsigned int clipUid)
+{
+    onClipMoved (changed, clipUid);
+}
+
 void TrackContent::timerCallback()
 {
     if (isRecordingHere())

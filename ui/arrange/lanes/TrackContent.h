@@ -5,6 +5,7 @@
 #include "ui/timeline/SyncedSelectable.h"
 #include "ui/timeline/TrackComponent.h"
 
+#include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
 #include <optional>
@@ -47,6 +48,12 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void timerCallback() override;
+
+    /** A clip moved or changed its length: the lane and the view lay out again, once for all the
+        changes of one edit when a layout request is installed (the list installs one). */
+    void onClipMoved (Core::Sequencer::Track&, unsigned int clipUid) override;
+    void onClipResized (Core::Sequencer::Track&, unsigned int clipUid) override;
+    std::function<void()> requestLayout;
 
     void onSelectionChanged (const ClipPtr& clip, bool selected) override;
     void onHoverItemChanged (const ClipPtr& clip) override;

@@ -18,7 +18,13 @@ TrackContentList::TrackContentList (Plugin::PluginAudioProcessor& processorToUse
     setTracks (tracks);
 }
 
-TrackContentList::~TrackContentList() { lanes.clear(); }
+TrackContentList::~TrackContentList()
+{
+    cancelPendingUpdate();
+    lanes.clear();
+}
+
+void TrackContentList::handleAsyncUpdate() { timelineChanged (false); }
 
 void TrackContentList::setTracks (const std::list<TrackPtr>& tracks)
 {
@@ -44,6 +50,7 @@ void TrackContentList::setTracks (const std::list<TrackPtr>& tracks)
 
         auto lane = std::make_unique<TrackContent> (processor, track, *timeline, selectedTrack, hoveredTrack,
                                                     selectedClips, &hoveredClip);
+        lane->requestLayout = [this] { requestLayout(); };
         addAndMakeVisible (*lane);
         kept.emplace_back (uid, std::move (lane));
     }

@@ -15,7 +15,7 @@ namespace Quorel::UI::Layout
 /** A column of arranger lanes, one per track, kept in the order of a list of tracks. Lanes of
     tracks that stay are kept with their clip blocks. The content spans whole blocks of 64 steps
     and grows past the play position. Message thread. */
-class TrackContentList : public juce::Component, public Utility::ITimelineItem
+class TrackContentList : public juce::Component, public Utility::ITimelineItem, public juce::AsyncUpdater
 {
 public:
     using TrackPtr = TrackContent::TrackPtr;
@@ -30,6 +30,11 @@ public:
     const Lanes& getLanes() const noexcept { return lanes; }
     /** Whether a mouse button is held on one of the lanes. */
     bool isMouseButtonDownOnALane() const;
+
+    /** Lays the lanes and the view out again once the current edit's notifications are through;
+        an undo that moves a thousand clips lays out once, not a thousand times. */
+    void requestLayout() { triggerAsyncUpdate(); }
+    void handleAsyncUpdate() override;
 
     void resized() override;
     double getLengthInTicks() override;

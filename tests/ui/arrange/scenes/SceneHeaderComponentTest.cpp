@@ -58,6 +58,25 @@ struct SceneHeaderComponentTest : ::testing::Test
     std::unique_ptr<Layout::ArrangerTrackViewComponent> arranger;
 };
 
+TEST_F (SceneHeaderComponentTest, ClicksSelectScenesAloneOrTogether)
+{
+    const auto a = fixture.addScene (0.0, bar, "A");
+    const auto b = fixture.addScene (bar, bar, "B");
+    arranger = makeArranger();
+    using Selection = std::set<Testing::ArrangeFixture::ScenePtr>;
+
+    Testing::click (header (a));
+    EXPECT_EQ (fixture.selectedScenes.getSelection(), (Selection {a}));
+    Testing::click (header (b), left | juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (fixture.selectedScenes.getSelection(), (Selection {a, b}));
+    EXPECT_TRUE (header (b).isSelected());
+    Testing::click (header (a), left | juce::ModifierKeys::ctrlModifier);
+    EXPECT_EQ (fixture.selectedScenes.getSelection(), (Selection {b}));
+    EXPECT_FALSE (header (a).isSelected());
+    Testing::click (header (a));
+    EXPECT_EQ (fixture.selectedScenes.getSelection(), (Selection {a})) << "a plain click selects the scene alone";
+}
+
 TEST_F (SceneHeaderComponentTest, APressNearAnEdgeResizesAndAnywhereElseMovesWithoutChangingTheModel)
 {
     const auto scene = fixture.addScene (0.0, 1.25 * bar, "A");
