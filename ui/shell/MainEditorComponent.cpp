@@ -257,10 +257,12 @@ void MainEditorComponent::rebuildPages()
     browsePage = std::make_unique<BrowseComponent> (processor, clipSelection, std::exchange (browseStartFlag, false));
     createPage = makePage ("Create");
     arrangePage = makePage ("Arrange");
-    mainTrackPanel = makePage ("Main Track");
+    mainTrackPanel = std::make_unique<MainTrackComponent> (processor, processor.getMainArrangement()->getMasterTrack(),
+                                                           clipSelection);
     keyboardPanel = std::make_unique<Components::KeyboardComponent> (processor, clipSelection);
 
     browsePage->showPopUp = showPopUp;
+    mainTrackPanel->getTrackView().showPopUp = [this] (int kind) { popUpManager.showPopUp (kind, std::nullopt); };
     keyboardPanel->getGuitarSettings().showPopUp = showPopUp;
 
     browsePage->load();

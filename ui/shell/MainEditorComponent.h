@@ -5,6 +5,7 @@
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ButtonAttachment.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "ui/arrange/MainTrackComponent.h"
 #include "ui/browse/BrowseComponent.h"
 #include "ui/controls/OutputMeterComponent.h"
 #include "ui/instrument/KeyboardComponent.h"
@@ -111,7 +112,7 @@ public:
     BrowseComponent* getBrowsePage() const noexcept { return browsePage.get(); }
     juce::Component* getCreatePage() const noexcept { return createPage.get(); }
     juce::Component* getArrangePage() const noexcept { return arrangePage.get(); }
-    juce::Component* getMainTrackPanel() const noexcept { return mainTrackPanel.get(); }
+    MainTrackComponent* getMainTrackPanel() const noexcept { return mainTrackPanel.get(); }
     Components::KeyboardComponent* getKeyboardPanel() const noexcept { return keyboardPanel.get(); }
     bool isFileDragHovering() const noexcept { return fileDragHover; }
     const std::optional<juce::String>& getDragExportFile() const noexcept { return dragExportFile; }
@@ -170,7 +171,7 @@ private:
     std::unique_ptr<BrowseComponent> browsePage;
     std::unique_ptr<juce::Component> createPage;
     std::unique_ptr<juce::Component> arrangePage;
-    std::unique_ptr<juce::Component> mainTrackPanel;
+    std::unique_ptr<MainTrackComponent> mainTrackPanel;
     std::unique_ptr<Components::KeyboardComponent> keyboardPanel;
     int keyboardHeight = 0;
 
