@@ -56,6 +56,20 @@ struct CreateSection
                 {}};
     }
 
+    /** The first visible child of a section of tools that is not its TabBar: the tool shown. */
+    template <typename TabBar>
+    static juce::Component* activeTool (juce::Component& section)
+    {
+        for (auto* child : section.getChildren())
+            if (child->isVisible() && dynamic_cast<TabBar*> (child) == nullptr)
+                return child;
+        return nullptr;
+    }
+
+    /** The rule of the mediants tool: only the lane whose first clip is a "Last Played Chords" clip,
+        or no longer exists, may be lassoed. */
+    static bool isLastPlayedChordsLane (Plugin::PluginAudioProcessor& processor, Base::TrackComponent& lane);
+
     /** Circle of fifths, modulation, Explore, colours and sketch, in "create_mode" order. */
     static std::array<CreateSection, numSections> standardSections();
 };
