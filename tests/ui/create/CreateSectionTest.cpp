@@ -66,7 +66,6 @@ TEST_F (CreateSectionTest, OnlyTheLastPlayedChordsLaneCountsForTheMediantsTool)
 
     EXPECT_TRUE (CreateSection::isLastPlayedChordsLane (processor(), *lastPlayed->getTrackComponent()));
     EXPECT_FALSE (CreateSection::isLastPlayedChordsLane (processor(), *firstRow->getTrackComponent()));
-
 }
 
 TEST_F (CreateSectionTest, TheActiveToolIsTheFirstVisibleChildBesideTheTabBar)
