@@ -201,6 +201,27 @@ TEST_F (CircleFifthsComponentTest, AClipOfAnotherArrangementDisablesTheSteppers)
     EXPECT_TRUE (keys().getKeysWithState (Owner::noteEditOwner, true).empty());
 }
 
+TEST_F (CircleFifthsComponentTest, ASteppedChordPlaysOnlyWithTheSoundOn)
+{
+    pressKey (section.getCircle().getMajorKey (0));
+    Testing::setParameter (processor(), Testing::Ids::co5Sound, 0.0f);
+    host.advance();
+    const auto chords = sectionArrangement (CircleFifthsTrackViewComponent::chordsKind);
+    const auto clip = chords->getClip (chords->getMasterTrack()->getClipUids().front());
+    select (clip);
+    auto* octaves = section.getStepper (CircleFifthsComponent::octaves);
+    ASSERT_NE (octaves, nullptr);
+
+    octaves->onValueChange();
+    EXPECT_NE (host.advance().arrangementUid, chords->getUid()) << "silent";
+
+    Testing::setParameter (processor(), Testing::Ids::co5Sound, 1.0f);
+    octaves->onValueChange();
+    const auto playing = host.advance();
+    EXPECT_EQ (playing.arrangementUid, chords->getUid());
+    EXPECT_EQ (playing.clipUid, clip->getUid());
+}
+
 TEST_F (CircleFifthsComponentTest, VoiceGroupingRefusesEditsAndAlertsOncePerStretch)
 {
     juce::StringArray alerts;
