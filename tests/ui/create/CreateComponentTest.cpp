@@ -319,5 +319,15 @@ TEST_F (CreateComponentTest, MatchesTheReferenceRendering)
     EXPECT_TRUE (Testing::matchesCreateReference (*page, "create-page-reference.png"));
 }
 
+// With the instrument panel collapsed the page is 48 pixels taller and the section moves down by
+// 52: the whole left menu shows.
+TEST_F (CreateComponentTest, MatchesTheCollapsedReferenceRendering)
+{
+    fillCircleLanes();
+    Testing::setParameter (processor(), Testing::Ids::keyFretMode, 0.0f);
+    page->setBounds (0, 0, pageWidth, pageHeight + 48);
+    EXPECT_TRUE (Testing::matchesCreateReference (*page, "create-page-collapsed-reference.png"));
+}
+
 } // namespace
 } // namespace Quorel::UI::Layout
