@@ -236,8 +236,12 @@ bool CreateComponent::isLassoEvent (const juce::MouseEvent& event)
 
 void CreateComponent::mouseDown (const juce::MouseEvent& event)
 {
-    if (isLassoEvent (event))
-        lasso.beginLasso (event.getEventRelativeTo (this), this);
+    if (!isLassoEvent (event))
+        return;
+    // A press on the page itself reaches it twice (as the component and as its own listener), and
+    // a release can be lost outside the window: a new press ends any lasso still open.
+    lasso.endLasso();
+    lasso.beginLasso (event.getEventRelativeTo (this), this);
 }
 
 void CreateComponent::mouseDrag (const juce::MouseEvent& event)
