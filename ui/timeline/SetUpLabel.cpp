@@ -15,4 +15,12 @@ void setUpLabel (juce::Component& owner, juce::Label& label, juce::Colour textCo
     owner.addAndMakeVisible (label);
 }
 
+void setUpCentredLabel (juce::Component& owner, juce::Label& label, juce::Colour textColour, const juce::String& text,
+                        float fontHeight)
+{
+    setUpLabel (owner, label, textColour, text, fontHeight);
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+}
+
 } // namespace Quorel::UI::Components

@@ -10,4 +10,8 @@ namespace Quorel::UI::Components
 void setUpLabel (juce::Component& owner, juce::Label& label, juce::Colour textColour, const juce::String& text,
                  float fontHeight);
 
+/** As setUpLabel, centred, and the label lets mouse clicks through to the owner. */
+void setUpCentredLabel (juce::Component& owner, juce::Label& label, juce::Colour textColour, const juce::String& text,
+                        float fontHeight);
+
 } // namespace Quorel::UI::Components
