@@ -84,12 +84,23 @@ void CreateComponent::removeParameterListeners()
         parameters.removeListener (id, this);
 }
 
+CreateSection::PopUpHandler CreateComponent::forwardPopUp()
+{
+    return [this] (int kind, std::optional<Components::PopUpComponent::Request> request)
+    {
+        if (showPopUp)
+            showPopUp (kind, std::move (request));
+    };
+}
+
 void CreateComponent::buildPanes()
 {
     // A replaced child is deleted only once its successor is stored.
     for (size_t mode = 0; mode < (size_t) numSections; ++mode)
     {
         auto fresh = sectionKinds[mode].build (processor, selection);
+        if (sectionKinds[mode].setPopUpHandler)
+            sectionKinds[mode].setPopUpHandler (*fresh, forwardPopUp());
         std::swap (sections[mode], fresh);
     }
 
@@ -99,6 +110,7 @@ void CreateComponent::buildPanes()
     }
     {
         auto fresh = std::make_unique<CurrentScaleComponent> (processor, false);
+        fresh->showPopUp = forwardPopUp();
         std::swap (currentScale, fresh);
     }
     {

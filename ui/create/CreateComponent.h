@@ -54,6 +54,9 @@ public:
 
     /** Builds the children, replacing any that exist. */
     void buildPanes();
+
+    /** Shows a pop-up of a kind for the panels and sections; set by the editor. */
+    CreateSection::PopUpHandler showPopUp;
     /** Deletes the children and stops listening to the parameters. */
     void releasePanes();
 
@@ -84,6 +87,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    CreateSection::PopUpHandler forwardPopUp();
     void addParameterListeners();
     void removeParameterListeners();
     void layOut();

@@ -3,8 +3,13 @@
 #include "processor/PluginAudioProcessor.h"
 #include "sequencer/model/Arrangement.h"
 #include "state/create/CreateArrangementManager.h"
-#include "ui/create/PlaceholderSection.h"
 #include "ui/create/circle/CircleFifthsComponent.h"
+#include "ui/create/circle/CircleOfFifths.h"
+#include "ui/create/colours/ColoursComponent.h"
+#include "ui/create/explore/ExploreComponent.h"
+#include "ui/create/modulation/MediantsComponent.h"
+#include "ui/create/modulation/ModulationComponent.h"
+#include "ui/create/sketch/SketchComponent.h"
 #include "ui/style/StyleConstants.h"
 #include "ui/timeline/ClipComponent.h"
 #include "ui/timeline/TrackComponent.h"
@@ -13,14 +18,48 @@ namespace Quorel::UI::Layout
 {
 namespace
 {
-CreateSection placeholder (int mode)
+/** Gives a destination tool a circle of fifths of its own: a key click chooses the destination. */
+template <typename Tool>
+void giveCircleOfFifths (Plugin::PluginAudioProcessor& processor, Tool& tool)
 {
-    return {[mode] (Plugin::PluginAudioProcessor&, CreateSection::ClipSelection*)
-            { return std::make_unique<PlaceholderSection> (Style::Names::createSections[(size_t) mode]); },
-            [] (juce::Component& section, int offset)
-            { static_cast<PlaceholderSection&> (section).setTopOffset (offset); },
-            {},
-            {}};
+    auto circle = std::make_unique<Components::CircleOfFifths> (processor, true);
+    auto* widget = circle.get();
+    widget->onKeyClicked = [&tool] (Components::CircleOfFifths::NotePtr note, bool isMinor, bool useFlatName)
+    { tool.setDestinationKey (note, isMinor, useFlatName); };
+    tool.onCircleRefresh = [widget] { widget->refresh(); };
+    tool.onDestinationKeyChosen = [widget] (const Components::CircleOfFifths::NotePtr& note, bool isMinor)
+    { widget->playKeyChord (note, isMinor); };
+    tool.setCircleOfFifths (std::move (circle));
+}
+
+CreateSection modulationSection()
+{
+    auto section = CreateSection::of<ModulationComponent>();
+    section.build = [] (Plugin::PluginAudioProcessor& processor, CreateSection::ClipSelection* selection)
+    {
+        auto modulation = std::make_unique<ModulationComponent> (processor, selection);
+        giveCircleOfFifths (processor, modulation->getProgression());
+        giveCircleOfFifths (processor, modulation->getSecondaryScale());
+        return std::unique_ptr<juce::Component> (std::move (modulation));
+    };
+    section.lassoScope = CreateSection::activeTool<Components::TopMenuComponent>;
+    section.acceptsLassoLane =
+        [] (Plugin::PluginAudioProcessor& processor, juce::Component& tool, Base::TrackComponent& lane)
+    {
+        return dynamic_cast<MediantsComponent*> (&tool) == nullptr
+               || CreateSection::isLastPlayedChordsLane (processor, lane);
+    };
+    return section;
+}
+
+/** A section with a showPopUp member of the page's handler type. */
+template <typename Section>
+CreateSection withPopUps()
+{
+    auto section = CreateSection::of<Section>();
+    section.setPopUpHandler = [] (juce::Component& component, const CreateSection::PopUpHandler& handler)
+    { static_cast<Section&> (component).showPopUp = handler; };
+    return section;
 }
 } // namespace
 
@@ -44,14 +83,8 @@ bool CreateSection::isLastPlayedChordsLane (Plugin::PluginAudioProcessor& proces
 
 std::array<CreateSection, CreateSection::numSections> CreateSection::standardSections()
 {
-    // Modulation, Explore, colours and sketch are stand-ins until their sections exist. The
-    // modulation entry then looks into its active tool and keeps the mediants tool to its
-    // "Last Played Chords" lane:
-    //     auto modulation = of<ModulationComponent>();
-    //     modulation.lassoScope = activeTool<TopMenuComponent>;
-    //     modulation.acceptsLassoLane = [] (auto& processor, auto& tool, auto& lane)
-    //     { return dynamic_cast<MediantsComponent*> (&tool) == nullptr || isLastPlayedChordsLane (processor, lane); };
-    return {of<CircleFifthsComponent>(), placeholder (1), placeholder (2), placeholder (3), placeholder (4)};
+    return {of<CircleFifthsComponent>(), modulationSection(), of<ExploreComponent>(), withPopUps<ColoursComponent>(),
+            withPopUps<SketchComponent>()};
 }
 
 } // namespace Quorel::UI::Layout

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "state/selection/MultiSelectedItem.h"
+#include "ui/popups/PopUpComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Quorel::Plugin
 {
@@ -34,6 +36,8 @@ struct CreateSection
 
     static constexpr int numSections = 5;
 
+    using PopUpHandler = std::function<void (int kind, std::optional<Components::PopUpComponent::Request>)>;
+
     std::function<std::unique_ptr<juce::Component> (Plugin::PluginAudioProcessor&, ClipSelection*)> build;
     std::function<void (juce::Component& section, int offset)> setTopOffset;
 
@@ -45,6 +49,9 @@ struct CreateSection
     std::function<bool (Plugin::PluginAudioProcessor&, juce::Component& scope, Base::TrackComponent& lane)>
         acceptsLassoLane;
 
+    /** Hands the section the page's way of showing pop-ups; nothing when not given. */
+    std::function<void (juce::Component& section, const PopUpHandler&)> setPopUpHandler;
+
     /** A section class made with (processor, selection) that has setTopOffset (int). */
     template <typename Section>
     static CreateSection of()
@@ -52,6 +59,7 @@ struct CreateSection
         return {[] (Plugin::PluginAudioProcessor& processor, ClipSelection* selection)
                 { return std::make_unique<Section> (processor, selection); },
                 [] (juce::Component& section, int offset) { static_cast<Section&> (section).setTopOffset (offset); },
+                {},
                 {},
                 {}};
     }

@@ -255,17 +255,19 @@ void MainEditorComponent::rebuildPages()
     { popUpManager.showPopUp (kind, std::move (request)); };
 
     browsePage = std::make_unique<BrowseComponent> (processor, clipSelection, std::exchange (browseStartFlag, false));
-    createPage = makePage ("Create");
+    createPage = std::make_unique<CreateComponent> (processor, clipSelection);
     arrangePage = makePage ("Arrange");
     mainTrackPanel = std::make_unique<MainTrackComponent> (processor, processor.getMainArrangement()->getMasterTrack(),
                                                            clipSelection);
     keyboardPanel = std::make_unique<Components::KeyboardComponent> (processor, clipSelection);
 
     browsePage->showPopUp = showPopUp;
+    createPage->showPopUp = showPopUp;
     mainTrackPanel->getTrackView().showPopUp = [this] (int kind) { popUpManager.showPopUp (kind, std::nullopt); };
     keyboardPanel->getGuitarSettings().showPopUp = showPopUp;
 
     browsePage->load();
+    createPage->buildPanes();
 
     addChildComponent (*browsePage);
     addAndMakeVisible (*keyboardPanel);
@@ -284,6 +286,8 @@ void MainEditorComponent::unloadPages()
 {
     if (browsePage != nullptr)
         browsePage->unload();
+    if (createPage != nullptr)
+        createPage->releasePanes();
 
     for (auto* page : std::initializer_list<juce::Component*> {browsePage.get(), createPage.get(), arrangePage.get(),
                                                                mainTrackPanel.get(), keyboardPanel.get()})

@@ -8,6 +8,7 @@
 #include "ui/arrange/MainTrackComponent.h"
 #include "ui/browse/BrowseComponent.h"
 #include "ui/controls/OutputMeterComponent.h"
+#include "ui/create/CreateComponent.h"
 #include "ui/instrument/KeyboardComponent.h"
 #include "ui/popups/MessageDialog.h"
 #include "ui/popups/PopUpManager.h"
@@ -110,7 +111,7 @@ public:
     Components::TimeSigDoubleSlider& getTimeSignatureSlider() noexcept { return timeSignatureSlider; }
     Components::RecordingComponent& getMidiCapture() noexcept { return midiCapture; }
     BrowseComponent* getBrowsePage() const noexcept { return browsePage.get(); }
-    juce::Component* getCreatePage() const noexcept { return createPage.get(); }
+    CreateComponent* getCreatePage() const noexcept { return createPage.get(); }
     juce::Component* getArrangePage() const noexcept { return arrangePage.get(); }
     MainTrackComponent* getMainTrackPanel() const noexcept { return mainTrackPanel.get(); }
     Components::KeyboardComponent* getKeyboardPanel() const noexcept { return keyboardPanel.get(); }
@@ -169,7 +170,7 @@ private:
 
     Components::Keyboard::ClipSelection* clipSelection;
     std::unique_ptr<BrowseComponent> browsePage;
-    std::unique_ptr<juce::Component> createPage;
+    std::unique_ptr<CreateComponent> createPage;
     std::unique_ptr<juce::Component> arrangePage;
     std::unique_ptr<MainTrackComponent> mainTrackPanel;
     std::unique_ptr<Components::KeyboardComponent> keyboardPanel;

@@ -6,8 +6,8 @@
 #include "state/create/CreateArrangementManager.h"
 #include "tests/ui/create/CreateTestSupport.h"
 #include "ui/browse/CurrentScaleComponent.h"
-#include "ui/create/PlaceholderSection.h"
 #include "ui/create/circle/CircleFifthsComponent.h"
+#include "ui/create/colours/ColoursComponent.h"
 #include "ui/timeline/TrackComponent.h"
 #include "ui/timeline/TrackViewComponent.h"
 
@@ -147,7 +147,7 @@ TEST_F (CreateComponentTest, TopOffsetFollowsTheInstrumentPanel)
         Testing::setParameter (processor(), Testing::Ids::keyFretMode, mode);
         EXPECT_EQ (page->getTopOffset(), offset) << mode;
         EXPECT_EQ (circleSection().getCircle().getY(), 96 + offset) << "the shown section moves at once";
-        EXPECT_EQ (dynamic_cast<PlaceholderSection*> (page->getSection (3))->getTopOffset(), offset);
+        EXPECT_EQ (dynamic_cast<ColoursComponent*> (page->getSection (3))->getTopOffset(), offset);
     }
 }
 

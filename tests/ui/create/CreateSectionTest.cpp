@@ -5,8 +5,11 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "state/create/CreateArrangementManager.h"
 #include "tests/ui/create/CreateTestSupport.h"
-#include "ui/create/PlaceholderSection.h"
 #include "ui/create/circle/CircleFifthsComponent.h"
+#include "ui/create/colours/ColoursComponent.h"
+#include "ui/create/explore/ExploreComponent.h"
+#include "ui/create/modulation/ModulationComponent.h"
+#include "ui/create/sketch/SketchComponent.h"
 #include "ui/timeline/TrackViewComponent.h"
 
 #include <gtest/gtest.h>
@@ -51,10 +54,24 @@ TEST_F (CreateSectionTest, StandardTableBuildsEverySectionWithItsTopOffset)
         auto section = sections[(size_t) mode].build (processor(), &processor().getClipSelection());
         ASSERT_NE (section, nullptr) << mode;
         sections[(size_t) mode].setTopOffset (*section, 52);
-        if (mode == 0)
-            EXPECT_EQ (dynamic_cast<CircleFifthsComponent&> (*section).getTopOffset(), 52);
-        else
-            EXPECT_EQ (dynamic_cast<PlaceholderSection&> (*section).getTopOffset(), 52) << mode;
+        switch (mode)
+        {
+            case 0:
+                EXPECT_EQ (dynamic_cast<CircleFifthsComponent&> (*section).getTopOffset(), 52);
+                break;
+            case 1:
+                EXPECT_NE (dynamic_cast<ModulationComponent*> (section.get()), nullptr);
+                break;
+            case 2:
+                EXPECT_EQ (dynamic_cast<ExploreComponent&> (*section).getTopOffset(), 52);
+                break;
+            case 3:
+                EXPECT_EQ (dynamic_cast<ColoursComponent&> (*section).getTopOffset(), 52);
+                break;
+            default:
+                EXPECT_EQ (dynamic_cast<SketchComponent&> (*section).getTopOffset(), 52);
+                break;
+        }
     }
 }
 

@@ -118,7 +118,7 @@ ExploreComponent::ExploreComponent (Plugin::PluginAudioProcessor& processorToUse
     minusButton.onClick = [this] { transpose (-1); };
 
     if (const auto& stored = processor.getCreate().getExploreChordSetUuid(); !stored.isNull())
-        exploreChordSetUuidChanged (stored);
+        showChoice (stored); // building the section leaves the clip selection alone
 
     if (const auto explore = sections->getExploreArrangement().lock())
     {
@@ -286,7 +286,7 @@ void ExploreComponent::stepMood (int direction)
     applyCurrentChoice();
 }
 
-void ExploreComponent::exploreChordSetUuidChanged (juce::Uuid uuid)
+void ExploreComponent::showChoice (juce::Uuid uuid)
 {
     if (uuid.isNull())
         return;
@@ -304,7 +304,19 @@ void ExploreComponent::exploreChordSetUuidChanged (juce::Uuid uuid)
         moodCombo.setText (getMoodName (entry->mood));
         break;
     }
+}
 
+void ExploreComponent::exploreChordSetUuidChanged (juce::Uuid uuid)
+{
+    if (uuid.isNull())
+        return;
+
+    showChoice (uuid);
+    selectFirstChord();
+}
+
+void ExploreComponent::selectFirstChord()
+{
     if (selection == nullptr)
         return;
 

@@ -101,6 +101,10 @@ public:
     MenuShower showMenu;
 
 private:
+    /** Shows the set's genre and mood in the combos. */
+    void showChoice (juce::Uuid uuid);
+    /** Selects the first chord of the section, alone. */
+    void selectFirstChord();
     void buildIndex();
     void applyCurrentChoice();
     void chooseGenre (const juce::String& genre);
