@@ -12,8 +12,11 @@ if (QUOREL_BUILD_FUZZERS)
     set (QUOREL_WARNINGS -w)
     set (QUOREL_SANITIZE_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
         "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-ignorelist.txt" -O1 -g)
-    target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})
-    target_link_options (quorel_juce INTERFACE -fsanitize=address,undefined)
+    target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS}
+        "-fsanitize-ignorelist=${PROJECT_SOURCE_DIR}/fuzz/ubsan-framework-ignorelist.txt")
+    # A plug-in built here (the hosting tests' fixtures) finds the sanitizer runtimes in the
+    # executable that loads it, so its link leaves their symbols undefined.
+    target_link_options (quorel_juce INTERFACE -fsanitize=address,undefined -Wl,-z,undefs)
 elseif (QUOREL_SANITIZE)
     set (QUOREL_SANITIZE_FLAGS -fsanitize=${QUOREL_SANITIZE} -O1 -g)
     target_compile_options (quorel_juce PRIVATE ${QUOREL_SANITIZE_FLAGS})

@@ -496,7 +496,8 @@ TEST (PluginAudioProcessorState, RestoredValuesAreBoundedBeforeTheCallbacksCastT
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " " + c.stored.toString());
+        // The stream prints any double; the framework's text of one casts it to int, undefined for NaN.
+        SCOPED_TRACE (testing::Message() << c.id << " " << static_cast<double> (c.stored));
 
         PluginAudioProcessor processor (Edition::midi());
         HostPlayer host (processor);

@@ -26,11 +26,12 @@ juce::MemoryBlock silentFrames (int count)
     return data;
 }
 
-std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::MemoryBlock& data)
+// The stream takes the block: copying an empty one would hand memcpy a null pointer.
+std::unique_ptr<juce::AudioFormatReader> readerFor (juce::MemoryBlock data)
 {
     Mpg123AudioFormat format;
     return std::unique_ptr<juce::AudioFormatReader> (
-        format.createReaderFor (new juce::MemoryInputStream (data, true), true));
+        format.createReaderFor (new juce::MemoryInputStream (std::move (data)), true));
 }
 
 TEST (Mpg123AudioFormatTest, TheLengthIsCountedFromTheFramesAndReadsAreFloats)

@@ -504,7 +504,8 @@ TEST_F (ParameterManagerStateTest, RestoredValuesAreFiniteAndInsideTheirRange)
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.id) + " " + c.stored.toString());
+        // The stream prints any double; the framework's text of one casts it to int, undefined for NaN.
+        SCOPED_TRACE (testing::Message() << c.id << " " << static_cast<double> (c.stored));
 
         // Away from the default, so that a restore to it shows.
         manager.setValue (c.id, 1.0f, true);

@@ -576,13 +576,7 @@ TEST (SerializedDataTest, IdentifierTextIsReadSafely)
                                       "0100000000000000"
                                       "76"
                                       "0d000000")
-                             + [&]
-        {
-            std::string length (8, '\0');
-            for (size_t i = 0; i < 8; ++i)
-                length[i] = static_cast<char> ((text.size() >> (8 * i)) & 0xff);
-            return length;
-        }() + text;
+                             + bytesOf<uint64_t> (text.size()) + text;
         const auto read = SerializedData::fromBinary (frame (archive));
         ASSERT_NE (read.getOptional<juce::Uuid> ("v"), nullptr);
         EXPECT_EQ (*read.getOptional<juce::Uuid> ("v"), expected);

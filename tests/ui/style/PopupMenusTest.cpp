@@ -24,7 +24,8 @@ TEST (PopupMenusTest, OptionsHaveTheSharedItemHeightAndMinimumWidth)
 
 TEST (PopupMenusTest, MenusOpenInsideTheEditorsMainComponentOrWithoutParent)
 {
-    StubEditor editor (nullptr);
+    juce::AudioProcessorGraph processor;
+    StubEditor editor (&processor);
     auto parented = withEditorAsParent (makePopupMenuOptions(), &editor);
     EXPECT_EQ (parented.getParentComponent(), &editor.main);
     EXPECT_EQ (parented.getStandardItemHeight(), 44);

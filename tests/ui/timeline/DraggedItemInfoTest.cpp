@@ -89,8 +89,9 @@ TEST (DraggedItemInfo, RefusesDamagedAndForeignDescriptionsWithoutACrash)
     }
 
     // Without the flag and the offset the records still read; the missing values read as 0 and false.
-    const auto short_ = DraggedItemInfo::fromVar (
-        treeWith ("DraggedItemInfo", "DraggedItemInfoData", juce::Array<juce::var> {juce::Array<juce::var> {good}}));
+    // The record list is wrapped in a var: braces around one array alone may copy it instead.
+    const auto short_ = DraggedItemInfo::fromVar (treeWith (
+        "DraggedItemInfo", "DraggedItemInfoData", juce::Array<juce::var> {juce::var (juce::Array<juce::var> {good})}));
     EXPECT_EQ (short_.items, (std::vector<Record> {{1, 2, 3}}));
     EXPECT_FALSE (short_.isExternal);
 }
