@@ -113,7 +113,7 @@ ProcessorParameters::ProcessorParameters (Preferences& preferences) :
         ParamBuilder::makeSwitch (ParameterIds::displayChordNotes, "Display Chord Notes", true, {"Off", "On"})),
     arrangeMainZoom (ParamBuilder::makeFloat (ParameterIds::arrangeMainZoom, "Arrange Main Zoom", {}, 1.0f)),
     arrangeMainScrollX (
-        ParamBuilder::makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", {0.0f, 2000.0f}, 0.0f)),
+        ParamBuilder::makeFloat (ParameterIds::arrangeMainScrollX, "Arrange Main Scroll X", {0.0f, 1000000.0f}, 0.0f)),
     arrangeEditorMixerY (
         ParamBuilder::makeFloat (ParameterIds::arrangeEditorMixerY, "Arrange Editor Mixer Y", {0.0f, 2000.0f}, 272.0f)),
     arrangeSelectedTrack (

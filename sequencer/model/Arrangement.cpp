@@ -1133,6 +1133,9 @@ void Arrangement::renameScene (const ActionContext& ctx, unsigned int sceneUid, 
 void Arrangement::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,
                                      const std::optional<std::any>&)
 {
+    notifyObservers<Arrangement::Observer> ([this, &key] (Arrangement::Observer* o)
+                                            { o->onArrangementPropertyChanged (*this, key); });
+
     if (key != ModelKeys::boundScene)
         return;
 

@@ -90,6 +90,9 @@ public:
 
         virtual void onBoundSceneChanged (Arrangement&, unsigned int /*sceneUid*/) {}
 
+        /** Any property of the arrangement changed, the bound scene among them; undo and redo too. */
+        virtual void onArrangementPropertyChanged (Arrangement&, const std::string& /*key*/) {}
+
         /** Sent once the arrangement's link step has run. */
         virtual void onArrangementDeserialized (Arrangement&) {}
     };

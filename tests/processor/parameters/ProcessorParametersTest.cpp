@@ -191,7 +191,7 @@ constexpr const char* parameterTable = R"(
 149 is_scale_style_selected54 Bool 0
 150 is_scale_style_selected55 Bool 0
 151 arrange_main_zoom Float 1 0..1
-152 arrange_main_scroll_x Float 0 0..2000
+152 arrange_main_scroll_x Float 0 0..1e+06
 153 arrange_editor_mixer_y Float 272 0..2000
 154 arrange_selected_track Int 0 0..4.29497e+09/1
 155 browse_scale_component_y Float 294 0..2000

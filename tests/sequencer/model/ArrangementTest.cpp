@@ -308,6 +308,25 @@ TEST_F (ArrangementTest, BoundSceneIsAnnouncedAndAValueOfAnotherTypeCountsAsNone
     EXPECT_EQ (arrangement->getBoundScene(), nullptr);
 }
 
+TEST_F (ArrangementTest, EveryPropertyChangeIsAnnouncedWithItsKeyThroughUndoAndRedo)
+{
+    struct PropertyLog : Arrangement::Observer
+    {
+        void onArrangementPropertyChanged (Arrangement&, const std::string& key) override { keys.push_back (key); }
+        std::vector<std::string> keys;
+    } keys;
+    ScopedObserver<PropertyLog, Arrangement> registration (&keys, arrangement.get());
+    const auto scene = arrangement->createScene (0, 1920, "A", quiet);
+
+    arrangement->setBoundScene (scene, userEdit);
+    arrangement->getProperties().set (ModelKeys::name, std::string ("Renamed"), userEdit);
+    undoManager.undo();
+    undoManager.redo();
+
+    const std::string bound = ModelKeys::boundScene, name = ModelKeys::name;
+    EXPECT_EQ (keys.keys, (std::vector<std::string> {bound, name, name, name}));
+}
+
 //==============================================================================
 TEST_F (ArrangementTest, CopyOfAChordClipKeepsChordVelocitiesMuteAndItsOwnTransforms)
 {
