@@ -6,6 +6,7 @@
 #include "tests/ui/arrange/ArrangeTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace Quorel::UI::Layout
 {
@@ -141,6 +142,19 @@ TEST_F (ArrangerTrackViewComponentTest, TheArrangerAndTheMainTrackPanelFollowEac
     EXPECT_EQ (panel.getTrackView().getZoom(), 2.5f);
     EXPECT_EQ (parameter (Plugin::ParameterIds::arrangeMainZoom), 3.0f) << "the panel's clamp is not written back";
     EXPECT_EQ (writes.zoom(), 1);
+}
+
+TEST_F (ArrangerTrackViewComponentTest, AChangeFromAnotherThreadIsPostedAndDroppedOnceTheViewIsGone)
+{
+    auto view = makeArranger();
+    std::thread ([&view] { view->parameterChanged (Plugin::ParameterIds::arrangeMainScrollX, 480.0f); }).join();
+    EXPECT_EQ (view->getSlaveContentViewport().getViewPositionX(), 0) << "nothing is applied off the message thread";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (view->getSlaveContentViewport().getViewPositionX(), 480);
+
+    std::thread ([&view] { view->parameterChanged (Plugin::ParameterIds::arrangeMainZoom, 2.0f); }).join();
+    view.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
 TEST_F (ArrangerTrackViewComponentTest, WheelPinchAndScrollbarGesturesZoomAroundTheMouse)
