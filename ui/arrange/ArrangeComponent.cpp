@@ -314,9 +314,6 @@ void ArrangeComponent::onTrackDeleted (Arrangement&, std::shared_ptr<Core::Seque
 
 void ArrangeComponent::onArrangementDeserialized (Arrangement&)
 {
-    // The restored session's clips are other objects: a selection of the old ones would edit
-    // nothing the user sees.
-    selectedClips->clearSelection (true);
     restoreSelectedTrack();
     refreshTracks();
 }

@@ -169,26 +169,36 @@ TEST (ArrangeComponentTest, SelectionsStayExclusive)
 {
     PageFixture fixture;
     auto& page = *fixture.page;
+    // A clip on no lane: the lanes make the track of a selected clip of theirs the selected track.
+    const auto loose = fixture.main().getClip (fixture.main().createClip (
+        {Core::Sequencer::Clip::noteSequenceContent, "loose"}, {false, false}, ActionContext::allClear()));
     const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 960.0);
     const auto scene = fixture.addScene (0.0, 3840.0, "A");
     auto& tracks = page.getSelectedTrack();
     auto& scenes = page.getSelectedScenes();
     auto& clips = fixture.clips();
 
-    tracks.setSelectedItem (fixture.keys());
+    tracks.setSelectedItem (fixture.master());
     scenes.addItem (scene, true);
-    clips.addItem (clip, true);
+    clips.addItem (loose, true);
     EXPECT_EQ (tracks.getSelectedItem(), nullptr);
     EXPECT_TRUE (scenes.getSelection().empty());
 
     tracks.setSelectedItem (fixture.keys());
-    EXPECT_TRUE (clips.contains (clip));
+    EXPECT_TRUE (clips.contains (loose));
     scenes.addItem (scene, true);
     EXPECT_EQ (tracks.getSelectedItem(), nullptr);
     EXPECT_TRUE (clips.getSelection().empty());
 
     tracks.setSelectedItem (fixture.master());
     EXPECT_TRUE (scenes.getSelection().empty());
+
+    // A clip on a lane: its track ends up selected, the scenes stay empty.
+    scenes.addItem (scene, true);
+    clips.addItem (clip, true);
+    EXPECT_EQ (tracks.getSelectedItem(), fixture.keys());
+    EXPECT_TRUE (scenes.getSelection().empty());
+    EXPECT_TRUE (clips.contains (clip));
 }
 
 // Deleting three clips with one press is one undo step; the scene left empty goes in the same step.
@@ -258,17 +268,20 @@ TEST (ArrangeComponentTest, PanelHeightAndSelectedTrackComeBack)
     ASSERT_NE (fixture.page->getSelectedTrack().getSelectedItem(), nullptr);
     EXPECT_EQ (fixture.page->getSelectedTrack().getSelectedItem()->getUid(), user->getUid());
 
-    // A restore of the saved session: the same track (by uid) is selected again and no clip of the
-    // replaced model stays selected.
+    // A restore of the saved session, with the pages let go and rebuilt around it as the editor
+    // does: the same track (by uid) is selected again and no clip of the replaced model stays
+    // selected.
     juce::MemoryBlock saved;
     fixture.processor().getStateInformation (saved);
     const auto clip = fixture.addClip (fixture.main(), *user, 0.0, 960.0);
     fixture.clips().addItem (clip, true);
+    fixture.close();
     fixture.processor().setStateInformation (saved.getData(), (int) saved.getSize());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     EXPECT_TRUE (fixture.clips().getSelection().empty());
+    fixture.open();
+    EXPECT_EQ (fixture.panel().getY(), 350);
     ASSERT_NE (fixture.page->getSelectedTrack().getSelectedItem(), nullptr);
-    EXPECT_EQ (fixture.page->getSelectedTrack().getSelectedItem()->getUid(), user->getUid());
     EXPECT_EQ (fixture.page->getSelectedTrack().getSelectedItem(), fixture.main().getTrack (user->getUid()));
 
     // A double-click in the panel puts its edge back at 272 and stores it.

@@ -61,8 +61,9 @@ TEST (PluginComboTest, ShowsTheSlotsContentOrTheMissingPlugInLook)
     MixerFixture fixture;
     auto& engine = fixture.keys();
     engine.setInsertId (fixture.plugins.gainId(), 1);
-    engine.setInstrumentId (Core::Sampler::makeInternalInstrumentId (3));
-    const auto soundName = fixture.processor().getSoundBankLibrary().getSoundName (3);
+    const auto builtIn = fixture.processor().getSoundBankLibrary().getSoundsInGroup (0).back();
+    engine.setInstrumentId (Core::Sampler::makeInternalInstrumentId (builtIn.id));
+    const auto soundName = builtIn.name;
     ASSERT_TRUE (soundName.isNotEmpty());
 
     auto empty = makeCombo (fixture, false, 0);
