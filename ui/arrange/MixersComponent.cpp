@@ -230,8 +230,12 @@ void MixersComponent::Channel::createPopUpMenu (bool isMaster)
 
 void MixersComponent::Channel::handleMenu (int result)
 {
-    if (result == deleteTrackItem && onDeleteTrack)
-        onDeleteTrack();
+    if (result != deleteTrackItem || !onDeleteTrack)
+        return;
+
+    // Deleting the track rebuilds the strips, this one included: the call runs on a copy.
+    const auto deleteTrack = onDeleteTrack;
+    deleteTrack();
 }
 
 void MixersComponent::Channel::mouseDown (const juce::MouseEvent& event)

@@ -1,5 +1,6 @@
 #include "ui/arrange/ArrangeComponent.h"
 
+#include "playback/engine/PlaybackEngineManager.h"
 #include "processor/parameters/ProcessorParameters.h"
 #include "ui/arrange/ArrangerTrackViewComponent.h"
 #include "ui/controls/CurrentScaleCombo.h"
@@ -341,5 +342,74 @@ TEST (ArrangeComponentTest, ThePanelTitleNamesTheSelection)
     EXPECT_EQ (title.getText(), "User Track");
 }
 
+} // namespace
+} // namespace Quorel::UI::Layout
+
+namespace Quorel::UI::Layout
+{
+namespace
+{
+// The chord-notes toggle shows in editor mode while a note clip that is not a chord is selected;
+// emptying the selection leaves it as it was.
+TEST (ArrangeComponentTest, TheChordNotesToggleFollowsTheModeAndTheClips)
+{
+    PageFixture fixture;
+    auto& panel = fixture.panel();
+    auto& clips = fixture.clips();
+    const auto chord = fixture.addChord (fixture.main(), *fixture.master(), 0.0, 3840.0, {60, 64, 67});
+    const auto notes = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 960.0);
+    const auto toMode = [&] (float mode)
+    { fixture.parameters().setValue (Ids::arrangeEditMode, AttachmentValue (mode), true); };
+
+    const struct
+    {
+        const char* name;
+        float mode;
+        std::shared_ptr<Core::Sequencer::Clip> clip;
+        bool shown;
+    } rows[] = {
+        {"a note clip in editor mode", 0.0f, notes, true},
+        {"a note clip in mixer mode", 1.0f, notes, false},
+        {"a chord clip in editor mode", 0.0f, chord, false},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        clips.clearSelection (true);
+        toMode (row.mode);
+        clips.addItem (row.clip, true);
+        EXPECT_EQ (panel.getChordNotesToggle().isVisible(), row.shown);
+    }
+
+    toMode (0.0f);
+    clips.clearSelection (true);
+    clips.addItem (notes, true);
+    ASSERT_TRUE (panel.getChordNotesToggle().isVisible());
+    clips.clearSelection (true);
+    EXPECT_TRUE (panel.getChordNotesToggle().isVisible());
+}
+
+// "Delete Track" in a mixer strip's menu goes up through the panel to the page, which deletes its
+// selected track.
+TEST (ArrangeComponentTest, DeleteTrackInTheMixerDeletesTheSelectedTrack)
+{
+    PageFixture fixture;
+    const auto user = fixture.addUserTrack ("Guitar");
+    auto& mixers = fixture.panel().getContent().getMixers();
+    fixture.page->getSelectedTrack().setSelectedItem (user);
+    const auto tracks = fixture.main().getTracks().size();
+
+    for (int i = 0; i < mixers.getNumChannels(); ++i)
+        if (auto* strip = mixers.getChannel (i); strip->getTrack() == user)
+            strip->handleMenu (MixersComponent::Channel::deleteTrackItem);
+
+    EXPECT_EQ (fixture.main().getTracks().size(), tracks - 1);
+    EXPECT_EQ (fixture.main().getTrack (user->getUid()), nullptr);
+    EXPECT_EQ (fixture.page->getSelectedTrack().getSelectedItem(), nullptr);
+    EXPECT_EQ (mixers.getNumChannels(),
+               (int) (fixture.main().getTracks().size()
+                      + fixture.processor().getPlaybackEngineManager()->getBusEngines().size()));
+}
 } // namespace
 } // namespace Quorel::UI::Layout
