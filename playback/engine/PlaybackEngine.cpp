@@ -505,8 +505,11 @@ void PlaybackEngine::setInstrumentId (const juce::String& identifier)
     if (identifier == state.instrumentId && loaded)
         return;
 
+    // A plug-in that is not installed keeps the name it was saved with, so it can still be named.
+    if (const auto known = nameForIdentifier (identifier); known.isNotEmpty() || identifier != state.instrumentId)
+        state.instrumentName = known;
+
     state.instrumentId = identifier;
-    state.instrumentName = nameForIdentifier (identifier);
 
     if (notifying)
         return;
@@ -599,8 +602,12 @@ void PlaybackEngine::setInsertId (const juce::String& identifier, int slot)
     if (identifier == state.insertIds[(size_t) slot] && insert != nullptr)
         return;
 
+    // A plug-in that is not installed keeps the name it was saved with, so it can still be named.
+    if (const auto known = nameForIdentifier (identifier);
+        known.isNotEmpty() || identifier != state.insertIds[(size_t) slot])
+        state.insertNames[(size_t) slot] = known;
+
     state.insertIds[(size_t) slot] = identifier;
-    state.insertNames[(size_t) slot] = nameForIdentifier (identifier);
 
     if (notifying)
         return;

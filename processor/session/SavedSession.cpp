@@ -185,7 +185,11 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
 
             const auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.getProperty (projectProperty).isString())
+            {
+                // The selected clips belong to the project about to be replaced.
+                processor.clipSelection.clearSelection (true);
                 failed = !restoreProject (sequencer);
+            }
             if (!failed)
                 failed = !restorePlaybackState (sequencer);
             if (!failed)
