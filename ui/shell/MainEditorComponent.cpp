@@ -244,30 +244,25 @@ juce::AudioProcessorEditor* MainEditorComponent::getEditor() const { return proc
 //==============================================================================
 void MainEditorComponent::rebuildPages()
 {
-    const auto makePage = [] (const char* name)
-    {
-        auto page = std::make_unique<juce::Component> (name);
-        page->setInterceptsMouseClicks (false, false);
-        return page;
-    };
-
     const auto showPopUp = [this] (int kind, std::optional<Components::PopUpComponent::Request> request)
     { popUpManager.showPopUp (kind, std::move (request)); };
 
     browsePage = std::make_unique<BrowseComponent> (processor, clipSelection, std::exchange (browseStartFlag, false));
     createPage = std::make_unique<CreateComponent> (processor, clipSelection);
-    arrangePage = makePage ("Arrange");
+    arrangePage = std::make_unique<ArrangeComponent> (processor);
     mainTrackPanel = std::make_unique<MainTrackComponent> (processor, processor.getMainArrangement()->getMasterTrack(),
                                                            clipSelection);
     keyboardPanel = std::make_unique<Components::KeyboardComponent> (processor, clipSelection);
 
     browsePage->showPopUp = showPopUp;
     createPage->showPopUp = showPopUp;
+    arrangePage->showPopUp = showPopUp;
     mainTrackPanel->getTrackView().showPopUp = [this] (int kind) { popUpManager.showPopUp (kind, std::nullopt); };
     keyboardPanel->getGuitarSettings().showPopUp = showPopUp;
 
     browsePage->load();
     createPage->buildPanes();
+    arrangePage->load();
 
     addChildComponent (*browsePage);
     addAndMakeVisible (*keyboardPanel);
@@ -288,6 +283,8 @@ void MainEditorComponent::unloadPages()
         browsePage->unload();
     if (createPage != nullptr)
         createPage->releasePanes();
+    if (arrangePage != nullptr)
+        arrangePage->unload();
 
     for (auto* page : std::initializer_list<juce::Component*> {browsePage.get(), createPage.get(), arrangePage.get(),
                                                                mainTrackPanel.get(), keyboardPanel.get()})

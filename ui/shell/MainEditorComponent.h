@@ -5,6 +5,7 @@
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ButtonAttachment.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "ui/arrange/ArrangeComponent.h"
 #include "ui/arrange/MainTrackComponent.h"
 #include "ui/browse/BrowseComponent.h"
 #include "ui/controls/OutputMeterComponent.h"
@@ -112,7 +113,7 @@ public:
     Components::RecordingComponent& getMidiCapture() noexcept { return midiCapture; }
     BrowseComponent* getBrowsePage() const noexcept { return browsePage.get(); }
     CreateComponent* getCreatePage() const noexcept { return createPage.get(); }
-    juce::Component* getArrangePage() const noexcept { return arrangePage.get(); }
+    ArrangeComponent* getArrangePage() const noexcept { return arrangePage.get(); }
     MainTrackComponent* getMainTrackPanel() const noexcept { return mainTrackPanel.get(); }
     Components::KeyboardComponent* getKeyboardPanel() const noexcept { return keyboardPanel.get(); }
     bool isFileDragHovering() const noexcept { return fileDragHover; }
@@ -171,7 +172,7 @@ private:
     Components::Keyboard::ClipSelection* clipSelection;
     std::unique_ptr<BrowseComponent> browsePage;
     std::unique_ptr<CreateComponent> createPage;
-    std::unique_ptr<juce::Component> arrangePage;
+    std::unique_ptr<ArrangeComponent> arrangePage;
     std::unique_ptr<MainTrackComponent> mainTrackPanel;
     std::unique_ptr<Components::KeyboardComponent> keyboardPanel;
     int keyboardHeight = 0;
