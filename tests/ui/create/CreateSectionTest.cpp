@@ -5,7 +5,9 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "state/create/CreateArrangementManager.h"
 #include "tests/ui/create/CreateTestSupport.h"
+#include "theory/scales/ScalesData.h"
 #include "ui/create/circle/CircleFifthsComponent.h"
+#include "ui/create/circle/CircleOfFifths.h"
 #include "ui/create/colours/ColoursComponent.h"
 #include "ui/create/explore/ExploreComponent.h"
 #include "ui/create/modulation/ModulationComponent.h"
@@ -73,6 +75,35 @@ TEST_F (CreateSectionTest, StandardTableBuildsEverySectionWithItsTopOffset)
                 break;
         }
     }
+}
+
+// The modulation section's destination tools each hold a circle of fifths whose key chooses the destination.
+TEST_F (CreateSectionTest, TheModulationToolsChooseTheirDestinationOnTheirOwnCircle)
+{
+    processor().getBrowse().setSelectedScale (
+        Core::MusicTheory::ScalesData::getInstance()->getScaleByName ("C Major scale")->getScaleId());
+    auto section = CreateSection::standardSections()[1].build (processor(), &processor().getClipSelection());
+    auto& modulation = dynamic_cast<ModulationComponent&> (*section);
+    modulation.setBounds (0, 0, 1160, 456);
+
+    const auto circleOf = [] (juce::Component& tool) -> Components::CircleOfFifths*
+    {
+        for (auto* child : tool.getChildren())
+            if (auto* circle = dynamic_cast<Components::CircleOfFifths*> (child))
+                return circle;
+        return nullptr;
+    };
+
+    auto& progression = modulation.getProgression();
+    auto* circle = circleOf (progression);
+    ASSERT_NE (circle, nullptr);
+    ASSERT_NE (circleOf (modulation.getSecondaryScale()), nullptr);
+    EXPECT_NE (circleOf (modulation.getSecondaryScale()), circle) << "each tool has a circle of its own";
+
+    circle->mouseDown (Testing::createMouseEvent (circle->getMajorKey (7), {10.0f, 10.0f}));
+    circle->mouseUp (Testing::createMouseEvent (circle->getMajorKey (7), {10.0f, 10.0f}));
+    EXPECT_EQ (progression.getPageStepper().getText(), "1 / 24") << "G major is the destination";
+    EXPECT_GT (progression.getRow (1).getTrackComponent()->getNumClips(), 0);
 }
 
 TEST_F (CreateSectionTest, OnlyTheLastPlayedChordsLaneCountsForTheMediantsTool)
