@@ -1,5 +1,7 @@
 #include "ui/arrange/ArrangeComponent.h"
 
+#include "ui/arrange/ArrangeArtwork.h"
+
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/undo/ScopedTransaction.h"
@@ -19,34 +21,9 @@ using Core::Sequencer::Arrangement;
 
 namespace
 {
-const juce::Colour accent (0xFF5EADB2);
-
-/** An icon drawn at twice its box: a glyph, outlined off and filled on. */
 Components::IconImages makeIcon (int width, int height, const juce::String& glyph)
 {
-    Components::IconImages images;
-    images.width = width;
-    images.height = height;
-
-    for (const bool on : {false, true})
-    {
-        juce::Image image (juce::Image::ARGB, width * 2, height * 2, true);
-        juce::Graphics g (image);
-        const auto area = image.getBounds().toFloat().reduced (8.0f);
-        g.setColour (on ? accent : juce::Colours::white.withAlpha (0.25f));
-
-        if (on)
-            g.fillRoundedRectangle (area, 8.0f);
-        else
-            g.drawRoundedRectangle (area, 8.0f, 2.0f);
-
-        g.setColour (on ? juce::Colours::black.withAlpha (0.85f) : juce::Colours::white.withAlpha (0.7f));
-        g.setFont (Style::getInterMediumTypeface().withHeight (area.getHeight() * 0.55f));
-        g.drawText (glyph, area, juce::Justification::centred, false);
-        (on ? images.onImage : images.offImage) = image;
-    }
-
-    return images;
+    return Style::ArrangeArtwork::glyphIcon (width, height, glyph, 8.0f);
 }
 } // namespace
 
