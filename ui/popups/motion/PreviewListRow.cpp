@@ -5,8 +5,8 @@
 namespace Quorel::UI::Components::MotionPopUpMenu
 {
 
-PreviewListRow::PreviewListRow (PreviewList& list) :
-    ListRow<PreviewListEntry> (list), owner (list), processorObservation (this, &list.getProcessor())
+PreviewListRow::PreviewListRow (PreviewList& owningList) :
+    ListRow<PreviewListEntry> (owningList), owner (owningList), processorObservation (this, &owningList.getProcessor())
 {
 }
 

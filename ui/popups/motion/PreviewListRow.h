@@ -22,7 +22,7 @@ public:
     static constexpr int previewInset = 20;
     static constexpr int heartSpace = 48;
 
-    explicit PreviewListRow (PreviewList& list);
+    explicit PreviewListRow (PreviewList& owningList);
     ~PreviewListRow() override;
 
     /** The same motion keeps the row as it is; another one replaces its preview. */

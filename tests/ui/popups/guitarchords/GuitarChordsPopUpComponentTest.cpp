@@ -99,28 +99,39 @@ TEST_F (GuitarChordsPopUpComponentTest, ATypeMissingFromTheTableShowsTheTriadOnI
     auto* chords = Core::MusicTheory::ChordsData::getInstance();
     const auto root = chords->getChordBySymbol ("C maj")->getRoot();
 
-    // The first library chord type on C that the position table lacks, minor and major alike.
+    // The first chord on C whose type, as its clip holds it, the position table lacks; minor and
+    // major alike.
     for (const bool minor : {false, true})
     {
         SCOPED_TRACE (minor ? "minor" : "major");
-        std::shared_ptr<Core::MusicTheory::Chord> missing;
-        for (const auto& candidate : chords->getChordsByRootNote (root))
-            if (const auto type = candidate->getType();
-                type != nullptr && type->isMinor == minor && library.getPositions (root->uuid, type->uuid).empty())
-            {
-                missing = chords->getChordByName ("C", type->name);
-                break;
-            }
-        ASSERT_NE (missing, nullptr);
-
-        const auto uid = main().createChordClip (missing, ActionContext::allClear());
-        main().getMasterTrack()->attachClip (uid, minor ? 960.0 : 0.0, 960.0, ActionContext::notifyOnly());
-
         const auto triad = chords->getChordByName ("C", minor ? "min" : "maj");
         const auto expected = library.getPositions (root->uuid, triad->getType()->uuid);
-        const auto& chart = *popUp.getCharts().back();
-        ASSERT_EQ (chart.getPositions().size(), expected.size());
-        EXPECT_EQ (chart.getPositions().front(), expected.front());
+        ASSERT_FALSE (expected.empty());
+        bool found = false;
+
+        for (const auto& candidate : chords->getChordsByRootNote (root))
+        {
+            const auto uid = main().createChordClip (chords->getChordByName ("C", candidate->getType()->name),
+                                                     ActionContext::allClear());
+            const auto& held = main().getClip (uid)->getNoteSequence()->getChord();
+            const auto type = held.has_value() && *held != nullptr ? (*held)->getChordType() : nullptr;
+
+            if (type == nullptr || type->isMinor != minor || !library.getPositions (root->uuid, type->uuid).empty())
+            {
+                main().deleteClip (uid, ActionContext::allClear());
+                continue;
+            }
+
+            main().getMasterTrack()->attachClip (uid, minor ? 960.0 : 0.0, 960.0, ActionContext::notifyOnly());
+            const auto& chart = *popUp.getCharts().back();
+            ASSERT_EQ (chart.getChordIndex(), (int) uid);
+            ASSERT_EQ (chart.getPositions().size(), expected.size()) << type->name;
+            EXPECT_EQ (chart.getPositions().front(), expected.front());
+            found = true;
+            break;
+        }
+
+        EXPECT_TRUE (found);
     }
 }
 

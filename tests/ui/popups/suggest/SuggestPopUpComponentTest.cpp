@@ -20,7 +20,7 @@ juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> positio
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position,
                              juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component,
-                             &component, now, downAt, now, 1, false);
+                             &component, now, downAt, now, 1, position != downAt);
 }
 
 class SuggestPopUpComponentTest : public ::testing::Test
@@ -175,6 +175,7 @@ TEST_F (SuggestPopUpComponentTest, LassoSelectsTheBlocksItTouchesButNotFromTheBo
     popUp.mouseDown (mouseAt (popUp, start, start));
     popUp.mouseDrag (mouseAt (popUp, second.getCentre(), start));
     EXPECT_TRUE (popUp.isLassoActive());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     std::set<unsigned int> selected;
     for (const auto& clip : popUp.getSelection().getSelection())
