@@ -18,6 +18,7 @@
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/BassFollow.h"
 #include "transforms/motion/Divisi.h"
+#include "transforms/motion/MotionTransform.h"
 #include "transforms/motion/Passages.h"
 #include "transforms/motion/Strumming.h"
 #include "ui/create/highlight/TransformHighlightCombo.h"
@@ -145,6 +146,8 @@ MotionPopUpComponent::MotionPopUpComponent (Plugin::PluginAudioProcessor& proces
 
 MotionPopUpComponent::~MotionPopUpComponent()
 {
+    // The rows hand their preview clips back while the clip bookkeeping still exists.
+    previewList.forEachRow ([] (Components::MotionPopUpMenu::PreviewListRow& row, int) { row.setActive (false); });
     searchField.removeListener (this);
 
     if (auto* favourites = processor.getFavoritesMotions())
@@ -897,7 +900,10 @@ unsigned int MotionPopUpComponent::createPreviewClip (const PreviewListEntry& li
     sequence.setScale (scale->getScaleId(), false);
 
     if (transformUid != 0)
+    {
         sequence.attachTransform (transformUid, quiet);
+        previewMotions[clipUid] = transformUid;
+    }
 
     master->attachClip (clipUid, entry->id * length, length, quiet);
     return clipUid;
@@ -916,6 +922,14 @@ bool MotionPopUpComponent::deletePreviewClip (unsigned int clipUid)
         master->detachClip (clipUid, quiet);
 
     arrangement->deleteClip (clipUid, quiet);
+
+    // The motion made for the preview goes with its clip, so previews leave no transforms behind.
+    if (const auto made = previewMotions.find (clipUid); made != previewMotions.end())
+    {
+        processor.getProject()->deleteTransform (made->second, quiet);
+        previewMotions.erase (made);
+    }
+
     return true;
 }
 

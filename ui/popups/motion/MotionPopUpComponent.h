@@ -9,6 +9,7 @@
 #include "ui/popups/motion/MotionSelection.h"
 #include "ui/popups/motion/PreviewList.h"
 
+#include <map>
 #include <optional>
 #include <unordered_map>
 
@@ -46,7 +47,12 @@ public:
 
     /** Rebuilds every entry of the preview list; also run after a state load. */
     void rebuildFullList();
-    void stateRestored() override { rebuildFullList(); }
+    /** The old project took the preview motions with it. */
+    void stateRestored() override
+    {
+        previewMotions.clear();
+        rebuildFullList();
+    }
 
     /** The open request's arrange-context flag, before the pop-up is shown. */
     void setArrangeContext (bool isArrangeContext);
@@ -115,6 +121,8 @@ private:
     Components::TextList baseMenuList, level1List, level2List, level3List;
     Components::MotionPopUpMenu::PreviewList previewList;
     std::unordered_map<juce::String, int> textIndex;
+    /** The motion transform made for each preview clip. */
+    std::map<unsigned int, unsigned int> previewMotions;
     SelectionPath currentPath;
     bool level2Shown = true;
     bool level3Shown = true;

@@ -1,5 +1,7 @@
 #include "ui/popups/motion/MotionPopUpComponent.h"
 
+#include "theory/patterns/ExpressionSets.h"
+
 #include "tests/support/ScopedDataRoot.h"
 
 #include <benchmark/benchmark.h>
@@ -8,13 +10,50 @@ namespace
 {
 using namespace Quorel;
 
+/** A pattern library of count expression sets in the seven categories, five folders each, listed
+    under "Expressions" and again under "Moods", with 40 passages. */
+Core::Data::ExpressionSets makeLibrary (int count)
+{
+    using Core::Data::ExpressionSets;
+    const auto& categories = Core::Data::getExpressionCategories();
+    juce::ValueTree expressions ("Expressions"), moods ("Moods");
+    ExpressionSets::SetList sets, passages;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto set = std::make_shared<Core::Data::ExpressionSet>();
+        set->name = (i % 3 == 0 ? "Warm Arp " : "Bright Pulse ") + juce::String (i);
+        set->category = categories[i % categories.size()];
+        juce::ValueTree node ("Set" + juce::String (i));
+        node.setProperty (ExpressionSets::uuidProperty, set->uuid.toDashedString(), nullptr);
+
+        for (auto* tree : {&expressions, &moods})
+            tree->getOrCreateChildWithName (juce::Identifier (set->category), nullptr)
+                .getOrCreateChildWithName ("Folder" + juce::String (i % 5), nullptr)
+                .appendChild (node.createCopy(), nullptr);
+
+        sets.push_back (std::move (set));
+    }
+
+    for (int i = 0; i < 40; ++i)
+    {
+        auto passage = std::make_shared<Core::Data::ExpressionSet>();
+        passage->name = "Passage " + juce::String (i);
+        passages.push_back (std::move (passage));
+    }
+
+    return {expressions, moods, juce::ValueTree ("Genres"), sets, passages};
+}
+
 // One keystroke in the motion browser's search field while "All" is shown: every motion of the
 // library filtered by the new text, the list laid out again and the rows on screen given their
-// previews. Argument: copies of the library's motion list (1 the real library, 10 a stress size).
+// previews. Argument: expression sets in the library (500 a full library, 5000 a stress size);
+// each is listed twice, under "Expressions" and "Moods".
 void BM_MotionBrowser_search (benchmark::State& state)
 {
     const Testing::ScopedDataRoot dataRoot;
     Plugin::PluginAudioProcessor processor {Plugin::Edition::midi()};
+    processor.getPatternLibrary() = makeLibrary ((int) state.range (0));
     UI::Layout::MotionPopUpComponent popUp (processor);
     popUp.setBounds (0, 0, 1290, 543);
     UI::Components::PopUpComponent::Request request;
@@ -22,21 +61,11 @@ void BM_MotionBrowser_search (benchmark::State& state)
     popUp.setVisible (true);
     popUp.getColumn (0).selectRow (UI::Layout::Motions::all, true);
     auto& list = popUp.getPreviewList();
-
-    if (state.range (0) > 1)
-    {
-        auto entries = list.getAllEntries();
-        const auto one = entries;
-        for (int copy = 1; copy < state.range (0); ++copy)
-            entries.insert (entries.end(), one.begin(), one.end());
-        list.setEntries (std::move (entries));
-    }
-
     bool longer = false;
 
     for (auto _ : state)
     {
-        list.setSearchText (longer ? "ar" : "a");
+        list.setSearchText (longer ? "warm a" : "warm");
         list.timerCallback();
         benchmark::DoNotOptimize (list.getShownEntries().size());
         longer = !longer;
@@ -46,4 +75,4 @@ void BM_MotionBrowser_search (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_MotionBrowser_search)->Arg (1)->Arg (10)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_MotionBrowser_search)->Arg (500)->Arg (5000)->Unit (benchmark::kMillisecond);

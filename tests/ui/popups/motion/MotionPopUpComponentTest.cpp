@@ -292,6 +292,7 @@ TEST_F (MotionPopUpComponentTest, SearchAndFavouritesFillThePreviewList)
 TEST_F (MotionPopUpComponentTest, ArticulationsOpenThePatternsNextToTwoColumns)
 {
     open (Request {});
+    const auto transformsBefore = project().getTransforms().size();
     selectRowNamed (0, "Articulations");
     selectRowNamed (1, "Arpeggio");
     auto& list = popUp.getPreviewList();
@@ -300,7 +301,7 @@ TEST_F (MotionPopUpComponentTest, ArticulationsOpenThePatternsNextToTwoColumns)
     EXPECT_EQ (list.getX(), juce::roundToInt (popUp.getContentBounds().getX()) + 364);
     EXPECT_FALSE (list.showText);
 
-    // Rows on screen hold exactly one preview clip each.
+    // Rows on screen hold exactly one preview clip each; previews leave no transforms behind.
     const auto preview = processor.getPreviewArrangement();
     const auto clips = [&] { return (int) preview->getMasterTrack()->getClipUids().size(); };
     const int active = list.getNumActiveRows();
@@ -310,6 +311,12 @@ TEST_F (MotionPopUpComponentTest, ArticulationsOpenThePatternsNextToTwoColumns)
     list.setViewPosition (0, 44 * 5);
     EXPECT_EQ (clips(), list.getNumActiveRows());
     EXPECT_FALSE (undo().canUndo());
+    popUp.getColumn (1).selectRow (Motions::strumming, true);
+    EXPECT_EQ (clips(), list.getNumActiveRows());
+    popUp.getColumn (0).selectRow (Motions::favourites, true);
+    EXPECT_EQ (clips(), 0);
+    EXPECT_EQ (project().getTransforms().size(), transformsBefore);
+    selectRowNamed (0, "Articulations");
 
     // Bass Follow applies on selection, without opening the list.
     selectRowNamed (1, "Bass Follow");
