@@ -221,6 +221,7 @@ public:
     void setLatch (bool on) noexcept;
     void setChordsOnly (bool on) noexcept;
     void setMotionPreviewTrackUid (std::uint32_t uid) noexcept { motionPreviewTrackUid.store (uid); }
+    std::uint32_t getMotionPreviewTrackUid() const noexcept { return motionPreviewTrackUid.load(); }
 
     /** The bound keys changed: the counts of held bound keys start again from zero at the next
         block, so a key let go while it was not bound cannot stay counted as held. */

@@ -34,7 +34,7 @@ juce::Image makeTab (const juce::String& name, bool selected)
 
     if (selected)
     {
-        g.setColour (accent);
+        g.setColour (Style::Colours::accent);
         g.fillRect (0, 1, 3, 99);
     }
 

@@ -35,6 +35,8 @@ public:
     void setScaleFit (int level);
 
     int getPositionIndex() const noexcept { return positionIndex; }
+    const Positions& getPositions() const noexcept { return positions; }
+    int getChordIndex() const noexcept { return chordIndex; }
     GuitarChordPositionSelector& getSelector() noexcept { return selector; }
 
     void mouseEnter (const juce::MouseEvent&) override;

@@ -1,15 +1,17 @@
 #include "ui/popups/PopUpManager.h"
 
 #include "playback/engine/PlaybackEngineManager.h"
-#include "ui/popups/PendingPopUpComponent.h"
 #include "ui/popups/about/AboutPopUpComponent.h"
 #include "ui/popups/about/CommunityPopUpComponent.h"
 #include "ui/popups/colours/ColoursPopUpComponent.h"
 #include "ui/popups/export/ExportPopUpComponent.h"
 #include "ui/popups/guitar/GuitarSettingsPopUpComponent.h"
+#include "ui/popups/guitarchords/GuitarChordsPopUpComponent.h"
+#include "ui/popups/motion/MotionPopUpComponent.h"
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
 #include "ui/popups/settings/SettingsPopUpComponent.h"
 #include "ui/popups/sound/PianoSettingsPopUpComponent.h"
+#include "ui/popups/suggest/SuggestPopUpComponent.h"
 
 namespace Quorel::UI::Layout
 {
@@ -19,14 +21,14 @@ namespace Quorel::UI::Layout
 PopUpManager::PopUpManager (Plugin::PluginAudioProcessor& processorToUse) :
     processor (processorToUse), communityPopUp (std::make_unique<CommunityPopUpComponent> (processor)),
     exportPopUp (std::make_unique<ExportPopUpComponent> (processor)),
-    motionBrowserPopUp (std::make_unique<PendingPopUpComponent> (processor, "Motions")),
+    motionBrowserPopUp (std::make_unique<MotionPopUpComponent> (processor)),
     presetsPopUp (std::make_unique<MainPresetsPopUpComponent> (processor)),
     soundPopUp (std::make_unique<PianoSettingsPopUpComponent> (processor)),
     guitarSettingsPopUp (std::make_unique<GuitarSettingsPopUpComponent> (processor)),
     settingsPopUp (std::make_unique<SettingsPopUpComponent> (processor)),
     coloursPopUp (std::make_unique<ColoursPopUpComponent> (processor)),
-    guitarChordsPopUp (std::make_unique<PendingPopUpComponent> (processor, "Chord Charts")),
-    suggestPopUp (std::make_unique<PendingPopUpComponent> (processor, "Suggestions")),
+    guitarChordsPopUp (std::make_unique<GuitarChordsPopUpComponent> (processor)),
+    suggestPopUp (std::make_unique<SuggestPopUpComponent> (processor)),
     aboutPopUp (std::make_unique<AboutPopUpComponent> (processor))
 {
     popUps.ensureStorageAllocated (24);
@@ -117,6 +119,9 @@ void PopUpManager::showPopUp (int kind, std::optional<Components::PopUpComponent
         if (!request.has_value())
             return;
         popUp->setRequest (*request);
+
+        if (kind == motionBrowser)
+            motionBrowserPopUp->setArrangeContext (popUp->getRequest().arrangeContext);
     }
     else if (kind == soundSettings && request.has_value())
     {

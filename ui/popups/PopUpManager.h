@@ -12,11 +12,13 @@ class AboutPopUpComponent;
 class ColoursPopUpComponent;
 class CommunityPopUpComponent;
 class ExportPopUpComponent;
+class GuitarChordsPopUpComponent;
 class GuitarSettingsPopUpComponent;
 class MainPresetsPopUpComponent;
-class PendingPopUpComponent;
+class MotionPopUpComponent;
 class PianoSettingsPopUpComponent;
 class SettingsPopUpComponent;
+class SuggestPopUpComponent;
 
 /** Owns the editor's eleven pop-ups, lays them over one area and shows at most one of them at a
     time, by kind. Message thread. */
@@ -65,6 +67,7 @@ public:
     AboutPopUpComponent& getAbout() noexcept { return *aboutPopUp; }
     ColoursPopUpComponent& getColours() noexcept { return *coloursPopUp; }
     PianoSettingsPopUpComponent& getSoundSettings() noexcept { return *soundPopUp; }
+    MotionPopUpComponent& getMotionBrowser() noexcept { return *motionBrowserPopUp; }
 
 private:
     void bringToFront (Components::PopUpComponent& popUp);
@@ -72,14 +75,14 @@ private:
     Plugin::PluginAudioProcessor& processor;
     std::unique_ptr<CommunityPopUpComponent> communityPopUp;
     std::unique_ptr<ExportPopUpComponent> exportPopUp;
-    std::unique_ptr<PendingPopUpComponent> motionBrowserPopUp;
+    std::unique_ptr<MotionPopUpComponent> motionBrowserPopUp;
     std::unique_ptr<MainPresetsPopUpComponent> presetsPopUp;
     std::unique_ptr<PianoSettingsPopUpComponent> soundPopUp;
     std::unique_ptr<GuitarSettingsPopUpComponent> guitarSettingsPopUp;
     std::unique_ptr<SettingsPopUpComponent> settingsPopUp;
     std::unique_ptr<ColoursPopUpComponent> coloursPopUp;
-    std::unique_ptr<PendingPopUpComponent> guitarChordsPopUp;
-    std::unique_ptr<PendingPopUpComponent> suggestPopUp;
+    std::unique_ptr<GuitarChordsPopUpComponent> guitarChordsPopUp;
+    std::unique_ptr<SuggestPopUpComponent> suggestPopUp;
     std::unique_ptr<AboutPopUpComponent> aboutPopUp;
     juce::Array<Components::PopUpComponent*> popUps;
 

@@ -2,9 +2,12 @@
 #include "ui/popups/colours/ColoursPopUpComponent.h"
 #include "ui/popups/export/ExportPopUpComponent.h"
 #include "ui/popups/guitar/GuitarSettingsPopUpComponent.h"
+#include "ui/popups/guitarchords/GuitarChordsPopUpComponent.h"
+#include "ui/popups/motion/MotionPopUpComponent.h"
 #include "ui/popups/presets/MainPresetsPopUpComponent.h"
 #include "ui/popups/settings/SettingsPopUpComponent.h"
 #include "ui/popups/sound/PianoSettingsPopUpComponent.h"
+#include "ui/popups/suggest/SuggestPopUpComponent.h"
 #include "ui/shell/BpmLabelSlider.h"
 #include "ui/shell/PresetCombo.h"
 #include "ui/shell/RecordingComponent.h"
@@ -14,6 +17,10 @@
 #include "ui/style/QuorelLnf.h"
 
 #include "playback/engine/PlaybackEngineManager.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Track.h"
+#include "state/suggest/Model.h"
+#include "theory/core/ChordsData.h"
 #include "theory/scales/ScalesData.h"
 
 #include "tests/support/ReferenceImage.h"
@@ -149,6 +156,49 @@ TEST_F (PopUpSnapshotsTest, GuitarSettings)
     GuitarSettingsPopUpComponent popUp (processor());
     place (popUp);
     EXPECT_TRUE (matchesReference (popUp, "popups/guitar/reference.png"));
+}
+
+/** The motion browser opened from the keyboard, on the arpeggio patterns. */
+TEST_F (PopUpSnapshotsTest, MotionBrowser)
+{
+    MotionPopUpComponent popUp (processor());
+    Components::PopUpComponent::Request request;
+    popUp.setRequest (request);
+    place (popUp);
+    popUp.getColumn (0).selectRow (Motions::articulations, true);
+    popUp.getColumn (1).selectRow (Motions::arpeggio, true);
+    EXPECT_TRUE (matchesReference (popUp, "popups/motion/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, Suggest)
+{
+    auto* chords = Core::MusicTheory::ChordsData::getInstance();
+    Suggest::Model::ChordList suggestions;
+    for (const auto* symbol : {"C maj", "D min", "E min", "F maj", "G maj", "A min"})
+        suggestions.push_back (chords->getChordBySymbol (symbol));
+    processor().getSuggestModel()->writeSuggestions (suggestions);
+
+    SuggestPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/suggest/reference.png"));
+}
+
+TEST_F (PopUpSnapshotsTest, ChordCharts)
+{
+    auto& main = *processor().getMainArrangement();
+    auto* chords = Core::MusicTheory::ChordsData::getInstance();
+    double start = 960.0;
+    for (const auto* symbol : {"C maj", "A min", "F maj7", "G 7"})
+    {
+        const auto uid =
+            main.createChordClip (chords->getChordBySymbol (symbol), Core::Sequencer::ActionContext::allClear());
+        main.getMasterTrack()->attachClip (uid, start, 960.0, Core::Sequencer::ActionContext::allClear());
+        start += 960.0;
+    }
+
+    GuitarChordsPopUpComponent popUp (processor());
+    place (popUp);
+    EXPECT_TRUE (matchesReference (popUp, "popups/guitarchords/reference.png"));
 }
 
 /** The header's controls on one strip: page switch, position, tempo, metre, preset field and the
