@@ -1,6 +1,7 @@
 #include "ui/arrange/EditorMixerWrapper.h"
 
 #include "ui/arrange/ArrangeArtwork.h"
+#include "ui/style/StyleConstants.h"
 
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ButtonAttachment.h"

@@ -1,5 +1,7 @@
 #include "ui/popups/motion/MotionPopUpComponent.h"
 
+#include "ui/popups/motion/MotionPreviewComponent.h"
+
 #include "playback/live/LivePlaybackEngine.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
@@ -91,6 +93,15 @@ MotionPopUpComponent::MotionPopUpComponent (Plugin::PluginAudioProcessor& proces
 {
     if (auto* favourites = processor.getFavoritesMotions())
         favourites->addListener (this);
+
+    // Each visible row previews its clip: it plays while held and sweeps its progress.
+    previewList.previewFactory =
+        [] (Plugin::PluginAudioProcessor& owner, const unsigned int& clipUid, std::function<bool()> highlighted)
+    {
+        auto preview = std::make_unique<Components::MotionPreviewComponent> (owner, clipUid);
+        preview->isHighlighted = std::move (highlighted);
+        return std::unique_ptr<juce::Component> (std::move (preview));
+    };
 
     setPanelSize (1114, 538);
     setTitle ("Motions");
