@@ -1,3 +1,4 @@
+#include "HostedPlugin.h"
 #include "HostedState.h"
 
 #include "playback/engine/PlaybackEngineManager.h"
@@ -28,14 +29,7 @@ constexpr double bpm = 90.0;
 // Each chord clip lasts two beats.
 constexpr double chordSeconds = 2.0 * 60.0 / bpm;
 
-struct Deliverable
-{
-    const char* label;
-    const char* binary;
-    bool isVst3;
-};
-
-void PrintTo (const Deliverable& d, std::ostream* os) { *os << d.label; }
+using Quorel::Testing::Deliverable;
 
 /** The host's transport: playing at 90 bpm in 4/4 from the sample position it is given. */
 struct HostTransport : juce::AudioPlayHead
@@ -112,28 +106,7 @@ class PluginPlaybackHostingTest : public ::testing::TestWithParam<Deliverable>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load()
     {
-        const auto& d = GetParam();
-        formats.addDefaultFormats();
-        const juce::File binary (d.binary);
-        // A VST3 binary lives three folders below its bundle, which is what hosts load.
-        const auto path = d.isVst3 ? binary.getParentDirectory().getParentDirectory().getParentDirectory() : binary;
-
-        for (auto* format : formats.getFormats())
-            if (format->getName() == (d.isVst3 ? "VST3" : "VST"))
-            {
-                juce::OwnedArray<juce::PluginDescription> found;
-                format->findAllTypesForFile (found, path.getFullPathName());
-                if (found.isEmpty())
-                    break;
-
-                juce::String error;
-                auto instance = formats.createPluginInstance (*found[0], sampleRate, blockSize, error);
-                EXPECT_TRUE (error.isEmpty()) << error;
-                return instance;
-            }
-
-        ADD_FAILURE() << "cannot load " << path.getFullPathName();
-        return {};
+        return Quorel::Testing::loadDeliverable (formats, GetParam(), sampleRate, blockSize);
     }
 
     /** One block of the host: the plug-in renders, the host's transport moves on while it plays. */
@@ -213,9 +186,9 @@ TEST_P (PluginPlaybackHostingTest, TracksOfChordClipsSoundWithTheHostTransport)
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, PluginPlaybackHostingTest,
-                          ::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true},
-                                             Deliverable {"MidiVst2", QUOREL_MIDI_VST2, false},
-                                             Deliverable {"AudioVst3", QUOREL_AUDIO_VST3, true}),
+                          ::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true, false},
+                                             Deliverable {"MidiVst2", QUOREL_MIDI_VST2, false, false},
+                                             Deliverable {"AudioVst3", QUOREL_AUDIO_VST3, true, true}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 } // namespace
