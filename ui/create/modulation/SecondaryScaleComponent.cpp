@@ -112,26 +112,13 @@ SecondaryScaleComponent::~SecondaryScaleComponent()
 
 bool SecondaryScaleComponent::setDestinationKey (const NotePtr& note, bool isMinor, bool useFlatName)
 {
-    const auto scale = Components::findDestinationKeyScale (note, isMinor, useFlatName);
-
-    if (scale == nullptr)
-        return false;
-
-    if (onDestinationKeyChosen)
-        onDestinationKeyChosen (note, isMinor);
-    processor.getCreate().setSelectedCO5DestinationScale (scale->getScaleId());
-    refreshCircle();
-    return true;
+    return Components::chooseDestinationKey (processor, note, isMinor, useFlatName, onDestinationKeyChosen,
+                                             [this] { refreshCircle(); });
 }
 
 void SecondaryScaleComponent::setCircleOfFifths (std::unique_ptr<juce::Component> newCircle)
 {
-    if (newCircle == nullptr)
-        return;
-    removeChildComponent (circle.get());
-    circle = std::move (newCircle);
-    addAndMakeVisible (*circle);
-    resized();
+    Components::replaceCircleOfFifths (*this, circle, std::move (newCircle));
 }
 
 void SecondaryScaleComponent::refreshCircle()
