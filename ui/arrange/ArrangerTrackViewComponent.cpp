@@ -1,5 +1,7 @@
 #include "ui/arrange/ArrangerTrackViewComponent.h"
 
+#include "ui/timeline/ClipLasso.h"
+
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/model/Project.h"
@@ -710,22 +712,7 @@ void ArrangerTrackViewComponent::changeListenerCallback (juce::ChangeBroadcaster
     if (selectedClips == nullptr)
         return;
 
-    std::set<ClipPtr> lassoed;
-
-    for (auto* box : lassoSelection)
-        if (const auto clip = box->getClip())
-            lassoed.insert (clip);
-
-    const auto current = selectedClips->getSelection();
-
-    for (const auto& clip : current)
-        if (lassoed.count (clip) == 0)
-            selectedClips->removeItem (clip, false);
-
-    for (const auto& clip : lassoed)
-        if (!selectedClips->contains (clip))
-            selectedClips->addItem (clip, false);
-
+    Components::ClipLasso::makeSelectionMatch (*selectedClips, lassoSelection);
     updateSceneCandidate();
 }
 

@@ -6,7 +6,7 @@
 #include "sequencer/observers/ScopedObserver.h"
 #include "state/Browse.h"
 #include "ui/browse/ChordSetComponent.h"
-#include "ui/browse/ClipLasso.h"
+#include "ui/timeline/ClipLasso.h"
 #include "ui/browse/CurrentScaleComponent.h"
 #include "ui/browse/DetectionSensitivityComponent.h"
 #include "ui/browse/ScaleComponent.h"

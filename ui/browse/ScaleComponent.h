@@ -1,7 +1,7 @@
 #pragma once
 
 #include "state/Browse.h"
-#include "ui/browse/ClipLasso.h"
+#include "ui/timeline/ClipLasso.h"
 #include "ui/browse/CurrentScaleComponent.h"
 #include "ui/browse/KeysLockChordScaleHeader.h"
 #include "ui/browse/ScaleList.h"

@@ -8,7 +8,7 @@
 namespace Quorel::UI::Components
 {
 
-/** What the Browse page and its scale panel share of a lasso over clip lanes. */
+/** What the pages share of a lasso over clip lanes. */
 class ClipLasso
 {
 public:

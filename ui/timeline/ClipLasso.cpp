@@ -1,4 +1,4 @@
-#include "ui/browse/ClipLasso.h"
+#include "ui/timeline/ClipLasso.h"
 
 #include <vector>
 
