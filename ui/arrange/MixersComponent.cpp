@@ -166,7 +166,10 @@ void MixersComponent::Channel::setPopUpHandler (const PluginCombo::PopUpHandler&
 float MixersComponent::Channel::levelOf (int channel) const
 {
     if (isBus)
-        return engine != nullptr ? engine->getOutputLevel (channel) : 0.0f;
+    {
+        auto* bus = getEngine();
+        return bus != nullptr ? bus->getOutputLevel (channel) : 0.0f;
+    }
 
     // The track's engine is looked up each time: the strip may outlive it until the next refresh.
     const auto shown = track.lock();
@@ -377,13 +380,16 @@ void MixersComponent::Channel::itemDropped (const SourceDetails& details)
     const auto manager = processor.getPlaybackEngineManager();
     auto* source = asPluginCombo (details.sourceComponent.get());
 
-    if ((!isBus && track.expired()) || manager == nullptr || source == nullptr || engine == nullptr)
+    // The engine may be gone already (its track was deleted) while the strip waits for a refresh.
+    auto* shown = getEngine();
+
+    if ((!isBus && track.expired()) || manager == nullptr || source == nullptr || shown == nullptr)
         return;
 
     if (source->isInstrumentSlot())
     {
         if (!isBus && target == instrumentDrop)
-            manager->copyInstrument (source->getEngineUid(), engine->getUid());
+            manager->copyInstrument (source->getEngineUid(), shown->getUid());
 
         return;
     }
@@ -391,7 +397,7 @@ void MixersComponent::Channel::itemDropped (const SourceDetails& details)
     if (target == -1)
         return;
 
-    manager->moveInsert (source->getSlotIndex(), source->getEngineUid(), target, engine->getUid(), dropReplaces);
+    manager->moveInsert (source->getSlotIndex(), source->getEngineUid(), target, shown->getUid(), dropReplaces);
 }
 
 //==============================================================================

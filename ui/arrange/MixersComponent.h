@@ -62,7 +62,11 @@ public:
             startDrag;
 
         bool isBusStrip() const noexcept { return isBus; }
-        Engine* getEngine() const noexcept { return engine; }
+        /** The strip's engine while it exists; null once the engine manager has deleted it. */
+        Engine* getEngine() const noexcept
+        {
+            return engineObserver.has_value() && engineObserver->isSubjectAlive() ? engine : nullptr;
+        }
         TrackPtr getTrack() const { return track.lock(); }
         int getDropIndex() const noexcept { return dropIndex; }
         bool doesDropReplace() const noexcept { return dropReplaces; }
