@@ -6,10 +6,10 @@
 #include "sequencer/observers/ScopedObserver.h"
 #include "state/Browse.h"
 #include "ui/browse/ChordSetComponent.h"
-#include "ui/timeline/ClipLasso.h"
 #include "ui/browse/CurrentScaleComponent.h"
 #include "ui/browse/DetectionSensitivityComponent.h"
 #include "ui/browse/ScaleComponent.h"
+#include "ui/timeline/ClipLasso.h"
 #include "ui/timeline/TrackViewComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

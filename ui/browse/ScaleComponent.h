@@ -1,11 +1,11 @@
 #pragma once
 
 #include "state/Browse.h"
-#include "ui/timeline/ClipLasso.h"
 #include "ui/browse/CurrentScaleComponent.h"
 #include "ui/browse/KeysLockChordScaleHeader.h"
 #include "ui/browse/ScaleList.h"
 #include "ui/controls/SearchTextEditor.h"
+#include "ui/timeline/ClipLasso.h"
 #include "ui/timeline/TrackViewComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
