@@ -39,21 +39,8 @@ PopUpManager::PopUpManager (Plugin::PluginAudioProcessor& processorToUse) :
         popUps.add (popUp);
 }
 
-PopUpManager::~PopUpManager()
-{
-    popUps.clear();
-    aboutPopUp.reset();
-    suggestPopUp.reset();
-    guitarChordsPopUp.reset();
-    coloursPopUp.reset();
-    settingsPopUp.reset();
-    guitarSettingsPopUp.reset();
-    soundPopUp.reset();
-    presetsPopUp.reset();
-    motionBrowserPopUp.reset();
-    exportPopUp.reset();
-    communityPopUp.reset();
-}
+// The members go in reverse order of building: About first, Community last.
+PopUpManager::~PopUpManager() { popUps.clear(); }
 
 void PopUpManager::hideAll()
 {
