@@ -120,6 +120,7 @@ EditorMixerWrapper::EditorMixerComponent::EditorMixerComponent (Plugin::PluginAu
     addAndMakeVisible (leftBackground);
     sidebarViewport.setViewedComponent (&sidebar, false);
     addAndMakeVisible (sidebarViewport);
+    sidebar.onRebuilt = [this] { resized(); };
 
     mixers.refreshChannels();
     handleAsyncUpdate();
@@ -169,7 +170,7 @@ void EditorMixerWrapper::EditorMixerComponent::resized()
     leftBackground.setBounds (0, 0, 194, 757);
     const auto position = sidebarViewport.getViewPosition();
     sidebarViewport.setBounds (0, 0, 187, h);
-    sidebar.setBounds (0, 0, 187, 0);
+    sidebar.setBounds (0, 0, 187, sidebar.getRequiredHeight());
     sidebarViewport.setViewPosition (position);
 
     // The editor's clipping keeps its right edge outside the content, so it is as wide as the mixer.
@@ -236,6 +237,7 @@ void EditorMixerWrapper::EditorMixerComponent::onSelectionGestureFinished()
         }
     }
 
+    sidebar.setSelectedClips (sidebarClips);
     repaint();
 }
 
@@ -262,6 +264,12 @@ EditorMixerWrapper::EditorMixerWrapper (Plugin::PluginAudioProcessor& processorT
         if (onDeleteTrack)
             onDeleteTrack();
     };
+    content.getSidebar().onRebuilt = [this]
+    {
+        content.resized();
+        updateTitle();
+    };
+    content.getSidebar().onClipNotesChanged = [this] { updateTitle(); };
 
     addAndMakeVisible (header);
     setUpLabel (titleLabel, "No Track", 15.0f, 0.9f);

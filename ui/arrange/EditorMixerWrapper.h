@@ -8,6 +8,7 @@
 #include "state/selection/MultiSelectedItem.h"
 #include "state/selection/SelectedItem.h"
 #include "ui/arrange/MixersComponent.h"
+#include "ui/arrange/sidebar/ArrangeSidebar.h"
 #include "ui/pianoroll/MIDIEditorComponent.h"
 #include "ui/timeline/EdgeResizer.h"
 #include "ui/widgets/ExtensibleHeader.h"
@@ -72,6 +73,7 @@ public:
         MixersComponent& getMixers() noexcept { return mixers; }
         Components::ViewportWithScrollbar& getMixerViewport() noexcept { return mixerViewport; }
         Components::ViewportWithScrollbar& getSidebarViewport() noexcept { return sidebarViewport; }
+        ArrangeSidebar& getSidebar() noexcept { return sidebar; }
         juce::Rectangle<int> getTabArea (int tab) const { return tabAreas[(size_t) (tab == 0 ? 0 : 1)]; }
         /** The clips the sidebar shows: the selected clips' uids, empty when one lies elsewhere. */
         const std::set<unsigned int>& getSidebarClips() const noexcept { return sidebarClips; }
@@ -102,7 +104,7 @@ public:
         ClipSelection* selectedClips;
         juce::ImageComponent leftBackground;
         Components::ViewportWithScrollbar sidebarViewport {true, false, "sidebarViewport"};
-        juce::Component sidebar;
+        ArrangeSidebar sidebar {processor};
         juce::ImageComponent tabBackground;
         std::array<juce::ImageComponent, 2> tabImages, selectedTabImages;
         std::array<juce::Rectangle<int>, 2> tabAreas;
