@@ -104,6 +104,8 @@ ArrangeSidebar::~ArrangeSidebar()
 //==============================================================================
 void ArrangeSidebar::setSelectedClips (const std::set<unsigned int>& clipUids)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* main = processor.getMainArrangement();
     clips.clear();
     noteSequenceObserver.reset();
@@ -212,6 +214,8 @@ std::vector<std::uint32_t> ArrangeSidebar::getDisplayedTransformUids (const Seq:
 //==============================================================================
 void ArrangeSidebar::rebuild()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The old rows live on until the message loop is back: this may run inside one of their clicks.
     for (auto* rows : {&entries, &unplacedRows})
     {
@@ -545,7 +549,7 @@ void ArrangeSidebar::addMotionTypeSelector (int mode)
 {
     static const char* const names[] = {"Chord Follow", "Bass Follow", "Divisi"};
     auto combo = std::make_shared<Components::SidebarCombo> (processor, names[juce::jlimit (0, 2, mode)]);
-    combo->setTooltip (tooltips["pattern"]);
+    combo->setTooltip (tooltips.at ("pattern"));
     createControlForPatternAttachment (false, combo);
     addRowChild (*combo, true);
     append ({combo, std::nullopt, false});

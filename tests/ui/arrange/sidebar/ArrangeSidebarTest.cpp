@@ -912,19 +912,41 @@ TEST_F (ArrangeSidebarPatternTest, TheSelectorOpensTheMotionPopUpForTheClips)
     EXPECT_EQ (rebuilds, count + 1);
 }
 
-TEST_F (ArrangeSidebarPatternTest, ClipsOnSeveralTracksAreNotStepped)
+TEST_F (ArrangeSidebarPatternTest, ClipsOnSeveralTracksOrOnNoneAreNotStepped)
 {
     const auto otherTrack = main().createTrack ({false, "Pads"}, ActionContext::notifyOnly());
-    const auto first = arpeggioClip (0.0, 0), second = arpeggioClip (0.0, 0, otherTrack);
-    select ({first, second});
-    const auto before = project().serialize();
+    const auto deleted = arpeggioClip (bar, 0);
 
-    Testing::click (*patternSelector().getRightArrow());
-    auto& selector = patternSelector();
-    selector.mouseDown (Testing::mouse (selector, {10, 10}));
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"clips on two tracks",
+         [&] {
+             select ({arpeggioClip (0.0, 0), arpeggioClip (0.0, 0, otherTrack)});
+         }},
+        // A clip on no track would read as a request for a new track.
+        {"a clip deleted while shown",
+         [&]
+         {
+             select ({deleted});
+             main().deleteClip (deleted->getUid(), ActionContext::allClear());
+         }},
+    };
 
-    EXPECT_EQ (firstDifference (before, project().serialize()), "");
-    EXPECT_FALSE (motionPopUp().isVisible());
+    for (const auto& [name, prepare] : cases)
+    {
+        SCOPED_TRACE (name);
+        prepare();
+        const auto before = project().serialize();
+        const auto tracks = main().getTracks().size();
+
+        Testing::click (*patternSelector().getRightArrow());
+        Testing::click (*patternSelector().getLeftArrow());
+        auto& selector = patternSelector();
+        selector.mouseDown (Testing::mouse (selector, {10, 10}));
+
+        EXPECT_EQ (firstDifference (before, project().serialize()), "");
+        EXPECT_EQ (main().getTracks().size(), tracks);
+        EXPECT_FALSE (motionPopUp().isVisible());
+    }
 }
 
 //==============================================================================
