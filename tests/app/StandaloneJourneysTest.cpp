@@ -6,11 +6,13 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -22,6 +24,7 @@
 
 namespace
 {
+using Quorel::Standalone::StandaloneSettings;
 
 struct Rgb
 {
@@ -83,6 +86,34 @@ struct Screenshot
         return count;
     }
 
+    /** The brightest pixel of the area, as the mean of its channels (0 to 255). */
+    int brightestIn (Area area) const
+    {
+        int brightest = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+            {
+                const auto c = at (x, y);
+                brightest = std::max (brightest, (c.red + c.green + c.blue) / 3);
+            }
+        return brightest;
+    }
+
+    /** How many pixels of the area differ between two pictures by more than the tolerance. */
+    int countDiffering (const Screenshot& other, Area area, int tolerance) const
+    {
+        int count = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+            {
+                const auto a = at (x, y), b = other.at (x, y);
+                if (std::abs (a.red - b.red) > tolerance || std::abs (a.green - b.green) > tolerance
+                    || std::abs (a.blue - b.blue) > tolerance)
+                    ++count;
+            }
+        return count;
+    }
+
     /** How many pixels of the area differ between two pictures. */
     int countChanged (const Screenshot& other, Area area) const
     {
@@ -91,6 +122,33 @@ struct Screenshot
             for (int x = area.x; x < area.x + area.width; ++x)
                 count += at (x, y) == other.at (x, y) ? 0 : 1;
         return count;
+    }
+
+    juce::Image toImage() const
+    {
+        juce::Image image (juce::Image::RGB, std::max (1, width), std::max (1, height), false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto c = at (x, y);
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint8) c.red, (juce::uint8) c.green, (juce::uint8) c.blue));
+            }
+        return image;
+    }
+
+    /** Writes the picture as a PNG into the working folder, to be looked at when a journey fails. */
+    void save (const juce::String& name) const { savePng (toImage(), name); }
+
+    static void savePng (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("journey-" + name + ".png");
+        file.deleteFile();
+        if (auto stream = file.createOutputStream())
+        {
+            juce::PNGImageFormat().writeImageToStream (image, *stream);
+            std::cout << "picture written to " << file.getFullPathName() << std::endl;
+        }
     }
 
     static std::optional<Screenshot> ofWindow (const juce::String& window)
@@ -118,26 +176,30 @@ struct Screenshot
             const auto* p = bytes + 4 * index;
             return (std::uint32_t) p[0] << 24 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 8 | p[3];
         };
-        if (dump.getSize() < 100 || field (1) != 7 || field (2) != 2 || field (11) != 32)
+        // xwd packs the pixels in 3 bytes instead of 4 when other windows overlap the one dumped.
+        if (dump.getSize() < 100 || field (1) != 7 || field (2) != 2 || (field (11) != 32 && field (11) != 24))
             return std::nullopt;
 
         Screenshot shot;
         shot.width = (int) field (4);
         shot.height = (int) field (5);
+        const auto bytesPerPixel = (size_t) field (11) / 8;
         const auto bytesPerLine = field (12);
         const auto byteOrder = field (7);
         const auto offset = (size_t) field (0) + 12 * (size_t) field (19);
-        if (offset + (size_t) bytesPerLine * (size_t) shot.height > dump.getSize())
+        if (offset + (size_t) bytesPerLine * (size_t) shot.height > dump.getSize()
+            || bytesPerPixel * (size_t) shot.width > bytesPerLine)
             return std::nullopt;
 
         shot.pixels.resize ((size_t) shot.width * (size_t) shot.height);
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
             {
-                const auto* p = bytes + offset + (size_t) y * bytesPerLine + 4 * (size_t) x;
+                const auto* p = bytes + offset + (size_t) y * bytesPerLine + bytesPerPixel * (size_t) x;
+                const auto* last = p + bytesPerPixel - 1;
                 shot.pixels[(size_t) (y * shot.width + x)] =
                     byteOrder == 0 ? ((std::uint32_t) p[2] << 16 | (std::uint32_t) p[1] << 8 | p[0])
-                                   : ((std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 8 | p[3]);
+                                   : ((std::uint32_t) last[-2] << 16 | (std::uint32_t) last[-1] << 8 | last[0]);
             }
         return shot;
     }
@@ -155,8 +217,14 @@ protected:
             GTEST_SKIP() << "xdotool, xwd and wmctrl drive the journeys";
 
         home.createDirectory();
+        prepare();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
         juce::StringArray command {"env", "HOME=" + home.getFullPathName(),
-                                   "QUOREL_DATA_ROOT=" + home.getFullPathName(), QUOREL_STANDALONE_BINARY};
+                                   "QUOREL_DATA_ROOT=" + home.getFullPathName()};
+        command.addArray (extraEnvironment);
+        command.add (QUOREL_STANDALONE_BINARY);
         ASSERT_TRUE (app.start (command, 0));
         ASSERT_TRUE (findWindow()) << "the application's window did not appear";
         ASSERT_TRUE (findEditor()) << "the editor was not found in the window";
@@ -169,6 +237,9 @@ protected:
         app.waitForProcessToFinish (5000);
         home.deleteRecursively();
     }
+
+    /** Runs before the application starts, with its home made: a journey's own set-up. */
+    virtual void prepare() {}
 
     bool findWindow()
     {
@@ -215,8 +286,11 @@ protected:
                     if (shot->countDifferent ({600, y, 1, 46}, band, 2) == 0
                         && shot->countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
                     {
-                        for (int x = 0; x < 600; ++x)
-                            if (shot->countDifferent ({x, y + 40, 1, 1}, band, 2) == 0)
+                        // The window's frame holds pixels of the band's colour too: the band is the
+                        // first long run of it.
+                        for (int x = 1; x < 600; ++x)
+                            if (shot->countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
+                                && shot->countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
                             {
                                 editor = {x - 2, y - 2};
                                 return true;
@@ -229,6 +303,68 @@ protected:
     }
 
     std::optional<Screenshot> screenshot() const { return Screenshot::ofWindow (window); }
+
+    /** Where a window's top-left lies on the screen. */
+    static Point positionOf (const juce::String& windowId)
+    {
+        const auto info = run ({"xwininfo", "-id", windowId});
+        const auto value = [&info] (const char* key)
+        { return info.fromFirstOccurrenceOf (key, false, false).trim().getIntValue(); };
+        return {value ("Absolute upper-left X:"), value ("Absolute upper-left Y:")};
+    }
+
+    /** A point of the window (its own pixels, title bar included) on the screen. */
+    Point windowOnScreen (Point inWindow) const
+    {
+        const auto origin = positionOf (window);
+        return {origin.x + inWindow.x, origin.y + inWindow.y};
+    }
+
+    void clickOnScreen (Point at)
+    {
+        run ({"xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1"});
+        juce::Thread::sleep (400);
+    }
+
+    /** The windows of the application started here with the given name, other than its main window
+        (menus are not managed by the window manager, so X is asked directly). */
+    juce::StringArray otherWindowsNamed (const juce::String& pattern) const
+    {
+        juce::StringArray found;
+        for (const auto& id : juce::StringArray::fromLines (run ({"xdotool", "search", "--name", pattern})))
+        {
+            const auto decimal = id.trim();
+            if (decimal.isEmpty() || decimal.getLargeIntValue() == window.getHexValue64())
+                continue;
+            const auto pid = run ({"xprop", "-id", decimal, "_NET_WM_PID"}).fromFirstOccurrenceOf ("=", false, false);
+            if (pid.trim().isNotEmpty() && isOurs (pid.trim()))
+                found.add (decimal);
+        }
+        return found;
+    }
+
+    /** Waits for a window of ours named by the pattern to appear. */
+    juce::String waitForWindowNamed (const juce::String& pattern) const
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (const auto found = otherWindowsNamed (pattern); !found.isEmpty())
+                return found[0];
+            juce::Thread::sleep (100);
+        }
+        return {};
+    }
+
+    /** The window's own controls: the "Options" button in the title bar, then the notification
+        bar's "Settings..." and "Close" buttons above the editor's right end. */
+    std::vector<std::pair<const char*, Area>> shellButtons() const
+    {
+        const int barTop = editor.y - 30;
+        const int closeX = editor.x + 1292 - 5 - 70;
+        return {{"Options", {8, 6, 60, 16}},
+                {"Settings...", {closeX - 10 - 70, barTop + 5, 70, 20}},
+                {"Close", {closeX, barTop + 5, 70, 20}}};
+    }
 
     /** A point of the editor (in its 1292 x 545 layout) on the screen. */
     Point onScreen (Point inEditor) const
@@ -310,6 +446,8 @@ protected:
     }
 
     const juce::File home = juce::File::createTempFile ("journey-home");
+    /** Variables the application starts with, besides its home ("NAME=value"). */
+    juce::StringArray extraEnvironment;
     juce::ChildProcess app;
     juce::String window;
     Point editor;
@@ -375,6 +513,75 @@ TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
     const auto saved = closeAndReadSavedState();
     ASSERT_TRUE (saved.isValid());
     EXPECT_EQ (parameterOf (saved, "global_keys_lock_power"), 1.0f);
+}
+
+TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
+{
+    const auto shot = screenshot();
+    ASSERT_TRUE (shot.has_value());
+
+    // Light text on a filled button; the editor's dim outline look left them near the background.
+    for (const auto& [name, area] : shellButtons())
+    {
+        SCOPED_TRACE (name);
+        EXPECT_GT (shot->brightestIn (area), 170) << "the caption stands out";
+        EXPECT_GT (shot->countDifferent (area, headerBand, 12), area.width * area.height / 2) << "the button is filled";
+    }
+}
+
+TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehindTheFileDialog)
+{
+    const auto before = screenshot();
+    ASSERT_TRUE (before.has_value());
+
+    clickOnScreen (windowOnScreen ({38, 14}));
+    const auto menu = waitForWindowNamed ("^menu$");
+    ASSERT_TRUE (menu.isNotEmpty()) << "the Options menu did not open";
+    const auto menuShot = Screenshot::ofWindow (menu);
+    ASSERT_TRUE (menuShot.has_value());
+    const Rgb white {255, 255, 255};
+    for (const auto& corner : {Point {0, 0}, Point {menuShot->width - 1, 0}, Point {0, menuShot->height - 1},
+                               Point {menuShot->width - 1, menuShot->height - 1}})
+    {
+        SCOPED_TRACE (juce::String (corner.x) + ", " + juce::String (corner.y));
+        EXPECT_EQ (menuShot->countDifferent ({corner.x, corner.y, 1, 1}, white, 80), 1) << "a white corner";
+    }
+
+    const auto menuOrigin = positionOf (menu), windowOrigin = positionOf (window);
+    const Area covered {menuOrigin.x - windowOrigin.x, menuOrigin.y - windowOrigin.y, menuShot->width,
+                        menuShot->height};
+
+    // "Save current state..." (or "Load a saved state...", when the pointer already lit the first
+    // item) opens a file dialog.
+    keys ({"key", "Down", "Down", "Return"});
+    const auto dialog = waitForWindowNamed ("^(Save current state|Load a saved state)$");
+    ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
+    juce::Thread::sleep (1500);
+    const auto after = screenshot();
+    ASSERT_TRUE (after.has_value());
+
+    // Below the title bar, where the Options button's hover look cannot reach, the window shows
+    // what it showed before the menu opened (the dialog opens further right, over the editor).
+    const auto dialogOrigin = positionOf (dialog);
+    Area below = covered;
+    below.y = std::max (covered.y, editor.y - 30);
+    below.height = covered.y + covered.height - below.y;
+    below.width = std::min (below.width, dialogOrigin.x - windowOrigin.x - below.x);
+    ASSERT_GT (below.width * below.height, 1000) << "the menu and the dialog leave too little to compare";
+    const auto remnant = after->countDiffering (*before, below, 24);
+    EXPECT_LT (remnant, below.width * below.height / 50) << "the closed menu is still painted behind the dialog";
+    if (remnant >= below.width * below.height / 50)
+        after->save ("behind-file-dialog");
+
+    // The dialog's buttons read as enabled: "Cancel" lies in the bottom row, left of "Save" and of the
+    // light resize corner.
+    const auto dialogShot = Screenshot::ofWindow (dialog);
+    ASSERT_TRUE (dialogShot.has_value());
+    EXPECT_GT (
+        dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
+        << "the Cancel button's caption stands out";
+
+    run ({"wmctrl", "-i", "-c", dialog});
 }
 
 } // namespace
