@@ -2,6 +2,7 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -10,13 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 #ifndef QUOREL_STANDALONE_BINARY
 #error "QUOREL_STANDALONE_BINARY names the standalone application"
@@ -582,6 +590,189 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
         << "the Cancel button's caption stands out";
 
     run ({"wmctrl", "-i", "-c", dialog});
+}
+
+/** A JACK server of its own on the dummy driver (no sound card), so that the application's audio
+    callback runs; its name keeps parallel runs apart. Stopped, and waited for, when it goes. */
+class JackServer
+{
+public:
+    JackServer() : name ("quorel-journey-" + juce::String ((int) getpid())) {}
+
+    ~JackServer()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+                return;
+            juce::Thread::sleep (100);
+        }
+        ::kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    static bool isInstalled() { return run ({"sh", "-c", "command -v jackd && command -v jack_lsp"}).isNotEmpty(); }
+
+    /** Starts the server and waits until it answers. */
+    bool start()
+    {
+        std::vector<std::string> args {
+            "jackd", "--no-realtime", "--name", name.toStdString(), "-d", "dummy", "-r", "48000", "-p", "256"};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back (arg.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const auto spawned = posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+        {
+            pid = 0;
+            return false;
+        }
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (run ({"env", "JACK_DEFAULT_SERVER=" + name, "JACK_NO_START_SERVER=1", "jack_lsp"})
+                    .contains ("system:playback_1"))
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
+    const juce::String name;
+
+private:
+    pid_t pid = 0;
+};
+
+/** The application on a running JACK server: its settings name JACK as the audio device, so the
+    processor gets blocks and the detector hears what the keyboard plays. */
+class StandaloneJourneyOnJack : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        if (!JackServer::isInstalled())
+            GTEST_SKIP() << "jackd and jack_lsp (Debian's jackd2) run the audio device of this journey";
+        ASSERT_TRUE (jack.start()) << "the JACK server " << jack.name << " did not start";
+
+        const auto folder = home.getChildFile ("AppData").getChildFile (StandaloneSettings::applicationName);
+        ASSERT_TRUE (folder.createDirectory());
+        juce::PropertiesFile settings (StandaloneSettings::makeOptions (folder));
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("audioDeviceRate", 48000.0);
+        setup.setAttribute ("audioDeviceBufferSize", 256);
+        settings.setValue ("audioSetup", &setup);
+        ASSERT_TRUE (settings.save());
+
+        extraEnvironment.add ("JACK_DEFAULT_SERVER=" + jack.name);
+        extraEnvironment.add ("JACK_NO_START_SERVER=1");
+    }
+
+    /** The header's chord label as the editor draws it with the given text, on the given background. */
+    static juce::Image renderChordLabel (const juce::String& text, juce::Colour background)
+    {
+        juce::Label label;
+        label.setJustificationType (juce::Justification::centred);
+        label.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.4f));
+        label.setFont (Quorel::UI::Style::getInterMediumTypeface().withPointHeight (15.0f));
+        label.setText (text, juce::dontSendNotification);
+        label.setBounds (0, 0, chordLabelArea.width, chordLabelArea.height);
+
+        juce::Image image (juce::Image::RGB, chordLabelArea.width, chordLabelArea.height, false);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        label.paintEntireComponent (g, false);
+        return image;
+    }
+
+    /** How many pixels of the label's area in the picture differ from the rendered text, at the
+        best of the positions a few pixels around the expected one (the editor's top-left is found
+        from its picture). */
+    int mismatchWith (const Screenshot& shot, const juce::String& text) const
+    {
+        const Point expectedAt {editor.x + chordLabelArea.x, editor.y + chordLabelArea.y};
+        const auto corner = shot.at (expectedAt.x, expectedAt.y);
+        const auto expected = renderChordLabel (
+            text, juce::Colour ((juce::uint8) corner.red, (juce::uint8) corner.green, (juce::uint8) corner.blue));
+        int best = chordLabelArea.width * chordLabelArea.height;
+        for (int dy = -searchRadius; dy <= searchRadius; ++dy)
+            for (int dx = -searchRadius; dx <= searchRadius; ++dx)
+            {
+                int count = 0;
+                for (int y = 0; y < chordLabelArea.height; ++y)
+                    for (int x = 0; x < chordLabelArea.width; ++x)
+                    {
+                        const auto want = expected.getPixelAt (x, y);
+                        const auto got = shot.at (expectedAt.x + dx + x, expectedAt.y + dy + y);
+                        if (std::abs (got.red - want.getRed()) > 24 || std::abs (got.green - want.getGreen()) > 24
+                            || std::abs (got.blue - want.getBlue()) > 24)
+                            ++count;
+                    }
+                best = std::min (best, count);
+            }
+        return best;
+    }
+
+    static constexpr int searchRadius = 4;
+
+    /** The detected-chord label: the header's transport and tempo area, which it replaces. */
+    static constexpr Area chordLabelArea {731, 9, 202, 31};
+
+    JackServer jack;
+};
+
+TEST_F (StandaloneJourneyOnJack, AChordHeldOnTheOnScreenKeyboardIsNamedInTheHeader)
+{
+    // A click gives the keyboard the keys; its computer-keyboard row starts at C: "a" C, "d" E, "g" G.
+    click ({24, 530});
+    juce::Thread::sleep (500);
+    const auto idle = screenshot();
+    ASSERT_TRUE (idle.has_value());
+
+    run ({"xdotool", "keydown", "a", "keydown", "d", "keydown", "g"});
+    std::optional<Screenshot> held;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        juce::Thread::sleep (200);
+        held = screenshot();
+        if (held.has_value() && mismatchWith (*held, "C maj") < 20)
+            break;
+    }
+    run ({"xdotool", "keyup", "a", "keyup", "d", "keyup", "g"});
+    ASSERT_TRUE (held.has_value());
+
+    const auto named = mismatchWith (*held, "C maj");
+    EXPECT_LT (named, 20) << "the header does not name the held chord C maj (editor found at " << editor.x << ", "
+                          << editor.y << ")";
+    if (named >= 20)
+    {
+        held->save ("chord-held");
+        const auto corner = held->at (editor.x + chordLabelArea.x, editor.y + chordLabelArea.y);
+        Screenshot::savePng (
+            renderChordLabel ("C maj", juce::Colour ((juce::uint8) corner.red, (juce::uint8) corner.green,
+                                                     (juce::uint8) corner.blue)),
+            "chord-expected");
+    }
+    EXPECT_GT (mismatchWith (*held, "C min"), named + 20) << "the label is not told apart from another name";
+    EXPECT_GT (mismatchWith (*idle, "C maj"), named + 20) << "the name showed before the chord was played";
+
+    juce::Thread::sleep (800);
+    const auto released = screenshot();
+    ASSERT_TRUE (released.has_value());
+    EXPECT_GT (mismatchWith (*released, "C maj"), named + 20) << "the name stays after the keys are released";
 }
 
 } // namespace
