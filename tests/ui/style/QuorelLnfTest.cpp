@@ -281,8 +281,12 @@ TEST_F (QuorelLnfTest, AMenusRoundedCornersShowTheMenuOrWhatLiesBehindItNeverThe
         if (inParent)
         {
             EXPECT_FALSE (window->isOpaque()) << "the parent shows at the corners";
-            const auto behind = backdrop.createComponentSnapshot (backdrop.getLocalBounds());
-            EXPECT_EQ (behind.getPixelAt (window->getX(), window->getY()).getARGB(), juce::Colours::red.getARGB());
+            // The corner pixel holds the parent's red, at most darkened by the edge's smoothing.
+            const auto behind = backdrop.createComponentSnapshot (backdrop.getLocalBounds())
+                                    .getPixelAt (window->getX(), window->getY());
+            EXPECT_GT (behind.getRed(), 0x80);
+            EXPECT_EQ (behind.getGreen(), 0);
+            EXPECT_EQ (behind.getBlue(), 0);
         }
         else if (window->isOpaque())
         {
