@@ -232,6 +232,7 @@ protected:
         juce::StringArray command {"env", "HOME=" + home.getFullPathName(),
                                    "QUOREL_DATA_ROOT=" + home.getFullPathName()};
         command.addArray (extraEnvironment);
+        command.addArray (launcher());
         command.add (QUOREL_STANDALONE_BINARY);
         ASSERT_TRUE (app.start (command, 0));
         ASSERT_TRUE (findWindow()) << "the application's window did not appear";
@@ -248,6 +249,9 @@ protected:
 
     /** Runs before the application starts, with its home made: a journey's own set-up. */
     virtual void prepare() {}
+
+    /** What the application is started through (nothing: it is started itself). */
+    virtual juce::StringArray launcher() const { return {}; }
 
     bool findWindow()
     {
@@ -330,7 +334,9 @@ protected:
 
     void clickOnScreen (Point at)
     {
-        run ({"xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1"});
+        // Without "--sync", which waits for the pointer to move and so stalls when it is already
+        // there; the server takes the move before the click all the same.
+        run ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "sleep", "0.2", "click", "1"});
         juce::Thread::sleep (400);
     }
 
@@ -384,11 +390,13 @@ protected:
                 value ("Absolute upper-left Y:") + editor.y + inEditor.y};
     }
 
-    void click (Point inEditor)
+    void click (Point inEditor) { clickOnScreen (onScreen (inEditor)); }
+
+    /** Moves the pointer into the screen's corner, so that no key or control shows it over itself. */
+    void parkPointer()
     {
-        const auto at = onScreen (inEditor);
-        run ({"xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1"});
-        juce::Thread::sleep (400);
+        run ({"xdotool", "mousemove", "0", "0"});
+        juce::Thread::sleep (300);
     }
 
     void keys (const juce::StringArray& args)
@@ -525,6 +533,7 @@ TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
 
 TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
 {
+    parkPointer();
     const auto shot = screenshot();
     ASSERT_TRUE (shot.has_value());
 
@@ -539,6 +548,7 @@ TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
 
 TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehindTheFileDialog)
 {
+    parkPointer();
     const auto before = screenshot();
     ASSERT_TRUE (before.has_value());
 
@@ -773,6 +783,55 @@ TEST_F (StandaloneJourneyOnJack, AChordHeldOnTheOnScreenKeyboardIsNamedInTheHead
     const auto released = screenshot();
     ASSERT_TRUE (released.has_value());
     EXPECT_GT (mismatchWith (*released, "C maj"), named + 20) << "the name stays after the keys are released";
+}
+
+/** The application started as the README's run command starts it: through scripts/with-display,
+    which starts it on the display there is. */
+class StandaloneJourneyAsRun : public StandaloneJourney
+{
+protected:
+    juce::StringArray launcher() const override { return {QUOREL_SOURCE_DIR "/scripts/with-display"}; }
+};
+
+TEST_F (StandaloneJourneyAsRun, TheWindowShowsTheEditorOfTheReferencePicture)
+{
+    const auto reference =
+        juce::ImageFileFormat::loadFrom (juce::File (QUOREL_SOURCE_DIR "/tests/ui/shell/editor-reference.png"));
+    ASSERT_TRUE (reference.isValid());
+    ASSERT_EQ (reference.getWidth(), 1292);
+    parkPointer();
+    const auto shot = screenshot();
+    ASSERT_TRUE (shot.has_value());
+
+    // The reference holds a session with detected chords and a chosen scale; these parts of the
+    // editor do not depend on the session.
+    static const struct
+    {
+        const char* name;
+        Area area;
+    } parts[] = {
+        {"header, logo to transport", {0, 0, 700, 48}}, {"header, meter and menus", {940, 0, 352, 48}},
+        {"page titles and icons", {0, 48, 180, 158}},   {"detection source", {180, 60, 190, 50}},
+        {"scale table's header", {0, 205, 1292, 25}},   {"keyboard panel", {0, 445, 1292, 100}},
+    };
+
+    for (const auto& part : parts)
+    {
+        SCOPED_TRACE (part.name);
+        int differing = 0;
+        for (int y = part.area.y; y < part.area.y + part.area.height; ++y)
+            for (int x = part.area.x; x < part.area.x + part.area.width; ++x)
+            {
+                const auto want = reference.getPixelAt (x, y);
+                const auto got = shot->at (editor.x + x, editor.y + y);
+                if (std::abs (got.red - want.getRed()) > 24 || std::abs (got.green - want.getGreen()) > 24
+                    || std::abs (got.blue - want.getBlue()) > 24)
+                    ++differing;
+            }
+        EXPECT_LE (differing, part.area.width * part.area.height / 200);
+        if (differing > part.area.width * part.area.height / 200)
+            shot->save ("as-run");
+    }
 }
 
 } // namespace
