@@ -2,19 +2,29 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <fcntl.h>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 #ifndef QUOREL_STANDALONE_BINARY
 #error "QUOREL_STANDALONE_BINARY names the standalone application"
@@ -22,6 +32,7 @@
 
 namespace
 {
+using Quorel::Standalone::StandaloneSettings;
 
 struct Rgb
 {
@@ -83,6 +94,34 @@ struct Screenshot
         return count;
     }
 
+    /** The brightest pixel of the area, as the mean of its channels (0 to 255). */
+    int brightestIn (Area area) const
+    {
+        int brightest = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+            {
+                const auto c = at (x, y);
+                brightest = std::max (brightest, (c.red + c.green + c.blue) / 3);
+            }
+        return brightest;
+    }
+
+    /** How many pixels of the area differ between two pictures by more than the tolerance. */
+    int countDiffering (const Screenshot& other, Area area, int tolerance) const
+    {
+        int count = 0;
+        for (int y = area.y; y < area.y + area.height; ++y)
+            for (int x = area.x; x < area.x + area.width; ++x)
+            {
+                const auto a = at (x, y), b = other.at (x, y);
+                if (std::abs (a.red - b.red) > tolerance || std::abs (a.green - b.green) > tolerance
+                    || std::abs (a.blue - b.blue) > tolerance)
+                    ++count;
+            }
+        return count;
+    }
+
     /** How many pixels of the area differ between two pictures. */
     int countChanged (const Screenshot& other, Area area) const
     {
@@ -91,6 +130,33 @@ struct Screenshot
             for (int x = area.x; x < area.x + area.width; ++x)
                 count += at (x, y) == other.at (x, y) ? 0 : 1;
         return count;
+    }
+
+    juce::Image toImage() const
+    {
+        juce::Image image (juce::Image::RGB, std::max (1, width), std::max (1, height), false);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto c = at (x, y);
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint8) c.red, (juce::uint8) c.green, (juce::uint8) c.blue));
+            }
+        return image;
+    }
+
+    /** Writes the picture as a PNG into the working folder, to be looked at when a journey fails. */
+    void save (const juce::String& name) const { savePng (toImage(), name); }
+
+    static void savePng (const juce::Image& image, const juce::String& name)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile ("journey-" + name + ".png");
+        file.deleteFile();
+        if (auto stream = file.createOutputStream())
+        {
+            juce::PNGImageFormat().writeImageToStream (image, *stream);
+            std::cout << "picture written to " << file.getFullPathName() << std::endl;
+        }
     }
 
     static std::optional<Screenshot> ofWindow (const juce::String& window)
@@ -118,26 +184,30 @@ struct Screenshot
             const auto* p = bytes + 4 * index;
             return (std::uint32_t) p[0] << 24 | (std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 8 | p[3];
         };
-        if (dump.getSize() < 100 || field (1) != 7 || field (2) != 2 || field (11) != 32)
+        // xwd packs the pixels in 3 bytes instead of 4 when other windows overlap the one dumped.
+        if (dump.getSize() < 100 || field (1) != 7 || field (2) != 2 || (field (11) != 32 && field (11) != 24))
             return std::nullopt;
 
         Screenshot shot;
         shot.width = (int) field (4);
         shot.height = (int) field (5);
+        const auto bytesPerPixel = (size_t) field (11) / 8;
         const auto bytesPerLine = field (12);
         const auto byteOrder = field (7);
         const auto offset = (size_t) field (0) + 12 * (size_t) field (19);
-        if (offset + (size_t) bytesPerLine * (size_t) shot.height > dump.getSize())
+        if (offset + (size_t) bytesPerLine * (size_t) shot.height > dump.getSize()
+            || bytesPerPixel * (size_t) shot.width > bytesPerLine)
             return std::nullopt;
 
         shot.pixels.resize ((size_t) shot.width * (size_t) shot.height);
         for (int y = 0; y < shot.height; ++y)
             for (int x = 0; x < shot.width; ++x)
             {
-                const auto* p = bytes + offset + (size_t) y * bytesPerLine + 4 * (size_t) x;
+                const auto* p = bytes + offset + (size_t) y * bytesPerLine + bytesPerPixel * (size_t) x;
+                const auto* last = p + bytesPerPixel - 1;
                 shot.pixels[(size_t) (y * shot.width + x)] =
                     byteOrder == 0 ? ((std::uint32_t) p[2] << 16 | (std::uint32_t) p[1] << 8 | p[0])
-                                   : ((std::uint32_t) p[1] << 16 | (std::uint32_t) p[2] << 8 | p[3]);
+                                   : ((std::uint32_t) last[-2] << 16 | (std::uint32_t) last[-1] << 8 | last[0]);
             }
         return shot;
     }
@@ -155,8 +225,15 @@ protected:
             GTEST_SKIP() << "xdotool, xwd and wmctrl drive the journeys";
 
         home.createDirectory();
+        prepare();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
         juce::StringArray command {"env", "HOME=" + home.getFullPathName(),
-                                   "QUOREL_DATA_ROOT=" + home.getFullPathName(), QUOREL_STANDALONE_BINARY};
+                                   "QUOREL_DATA_ROOT=" + home.getFullPathName()};
+        command.addArray (extraEnvironment);
+        command.addArray (launcher());
+        command.add (QUOREL_STANDALONE_BINARY);
         ASSERT_TRUE (app.start (command, 0));
         ASSERT_TRUE (findWindow()) << "the application's window did not appear";
         ASSERT_TRUE (findEditor()) << "the editor was not found in the window";
@@ -169,6 +246,12 @@ protected:
         app.waitForProcessToFinish (5000);
         home.deleteRecursively();
     }
+
+    /** Runs before the application starts, with its home made: a journey's own set-up. */
+    virtual void prepare() {}
+
+    /** What the application is started through (nothing: it is started itself). */
+    virtual juce::StringArray launcher() const { return {}; }
 
     bool findWindow()
     {
@@ -215,8 +298,11 @@ protected:
                     if (shot->countDifferent ({600, y, 1, 46}, band, 2) == 0
                         && shot->countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
                     {
-                        for (int x = 0; x < 600; ++x)
-                            if (shot->countDifferent ({x, y + 40, 1, 1}, band, 2) == 0)
+                        // The window's frame holds pixels of the band's colour too: the band is the
+                        // first long run of it.
+                        for (int x = 1; x < 600; ++x)
+                            if (shot->countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
+                                && shot->countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
                             {
                                 editor = {x - 2, y - 2};
                                 return true;
@@ -230,6 +316,70 @@ protected:
 
     std::optional<Screenshot> screenshot() const { return Screenshot::ofWindow (window); }
 
+    /** Where a window's top-left lies on the screen. */
+    static Point positionOf (const juce::String& windowId)
+    {
+        const auto info = run ({"xwininfo", "-id", windowId});
+        const auto value = [&info] (const char* key)
+        { return info.fromFirstOccurrenceOf (key, false, false).trim().getIntValue(); };
+        return {value ("Absolute upper-left X:"), value ("Absolute upper-left Y:")};
+    }
+
+    /** A point of the window (its own pixels, title bar included) on the screen. */
+    Point windowOnScreen (Point inWindow) const
+    {
+        const auto origin = positionOf (window);
+        return {origin.x + inWindow.x, origin.y + inWindow.y};
+    }
+
+    void clickOnScreen (Point at)
+    {
+        // Without "--sync", which waits for the pointer to move and so stalls when it is already
+        // there; the server takes the move before the click all the same.
+        run ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "sleep", "0.2", "click", "1"});
+        juce::Thread::sleep (400);
+    }
+
+    /** The windows of the application started here with the given name, other than its main window
+        (menus are not managed by the window manager, so X is asked directly). */
+    juce::StringArray otherWindowsNamed (const juce::String& pattern) const
+    {
+        juce::StringArray found;
+        for (const auto& id : juce::StringArray::fromLines (run ({"xdotool", "search", "--name", pattern})))
+        {
+            const auto decimal = id.trim();
+            if (decimal.isEmpty() || decimal.getLargeIntValue() == window.getHexValue64())
+                continue;
+            const auto pid = run ({"xprop", "-id", decimal, "_NET_WM_PID"}).fromFirstOccurrenceOf ("=", false, false);
+            if (pid.trim().isNotEmpty() && isOurs (pid.trim()))
+                found.add (decimal);
+        }
+        return found;
+    }
+
+    /** Waits for a window of ours named by the pattern to appear. */
+    juce::String waitForWindowNamed (const juce::String& pattern) const
+    {
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (const auto found = otherWindowsNamed (pattern); !found.isEmpty())
+                return found[0];
+            juce::Thread::sleep (100);
+        }
+        return {};
+    }
+
+    /** The window's own controls: the "Options" button in the title bar, then the notification
+        bar's "Settings..." and "Close" buttons above the editor's right end. */
+    std::vector<std::pair<const char*, Area>> shellButtons() const
+    {
+        const int barTop = editor.y - 30;
+        const int closeX = editor.x + 1292 - 5 - 70;
+        return {{"Options", {8, 6, 60, 16}},
+                {"Settings...", {closeX - 10 - 70, barTop + 5, 70, 20}},
+                {"Close", {closeX, barTop + 5, 70, 20}}};
+    }
+
     /** A point of the editor (in its 1292 x 545 layout) on the screen. */
     Point onScreen (Point inEditor) const
     {
@@ -240,11 +390,13 @@ protected:
                 value ("Absolute upper-left Y:") + editor.y + inEditor.y};
     }
 
-    void click (Point inEditor)
+    void click (Point inEditor) { clickOnScreen (onScreen (inEditor)); }
+
+    /** Moves the pointer into the screen's corner, so that no key or control shows it over itself. */
+    void parkPointer()
     {
-        const auto at = onScreen (inEditor);
-        run ({"xdotool", "mousemove", "--sync", juce::String (at.x), juce::String (at.y), "click", "1"});
-        juce::Thread::sleep (400);
+        run ({"xdotool", "mousemove", "0", "0"});
+        juce::Thread::sleep (300);
     }
 
     void keys (const juce::StringArray& args)
@@ -310,6 +462,8 @@ protected:
     }
 
     const juce::File home = juce::File::createTempFile ("journey-home");
+    /** Variables the application starts with, besides its home ("NAME=value"). */
+    juce::StringArray extraEnvironment;
     juce::ChildProcess app;
     juce::String window;
     Point editor;
@@ -375,6 +529,309 @@ TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
     const auto saved = closeAndReadSavedState();
     ASSERT_TRUE (saved.isValid());
     EXPECT_EQ (parameterOf (saved, "global_keys_lock_power"), 1.0f);
+}
+
+TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
+{
+    parkPointer();
+    const auto shot = screenshot();
+    ASSERT_TRUE (shot.has_value());
+
+    // Light text on a filled button; the editor's dim outline look left them near the background.
+    for (const auto& [name, area] : shellButtons())
+    {
+        SCOPED_TRACE (name);
+        EXPECT_GT (shot->brightestIn (area), 170) << "the caption stands out";
+        EXPECT_GT (shot->countDifferent (area, headerBand, 12), area.width * area.height / 2) << "the button is filled";
+    }
+}
+
+TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehindTheFileDialog)
+{
+    parkPointer();
+    const auto before = screenshot();
+    ASSERT_TRUE (before.has_value());
+
+    clickOnScreen (windowOnScreen ({38, 14}));
+    const auto menu = waitForWindowNamed ("^menu$");
+    ASSERT_TRUE (menu.isNotEmpty()) << "the Options menu did not open";
+    const auto menuShot = Screenshot::ofWindow (menu);
+    ASSERT_TRUE (menuShot.has_value());
+    const Rgb white {255, 255, 255};
+    for (const auto& corner : {Point {0, 0}, Point {menuShot->width - 1, 0}, Point {0, menuShot->height - 1},
+                               Point {menuShot->width - 1, menuShot->height - 1}})
+    {
+        SCOPED_TRACE (juce::String (corner.x) + ", " + juce::String (corner.y));
+        EXPECT_EQ (menuShot->countDifferent ({corner.x, corner.y, 1, 1}, white, 80), 1) << "a white corner";
+    }
+
+    const auto menuOrigin = positionOf (menu), windowOrigin = positionOf (window);
+    const Area covered {menuOrigin.x - windowOrigin.x, menuOrigin.y - windowOrigin.y, menuShot->width,
+                        menuShot->height};
+
+    // "Save current state..." (or "Load a saved state...", when the pointer already lit the first
+    // item) opens a file dialog.
+    keys ({"key", "Down", "Down", "Return"});
+    const auto dialog = waitForWindowNamed ("^(Save current state|Load a saved state)$");
+    ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
+    juce::Thread::sleep (1500);
+    const auto after = screenshot();
+    ASSERT_TRUE (after.has_value());
+
+    // Below the title bar, where the Options button's hover look cannot reach, the window shows
+    // what it showed before the menu opened (the dialog opens further right, over the editor).
+    const auto dialogOrigin = positionOf (dialog);
+    Area below = covered;
+    below.y = std::max (covered.y, editor.y - 30);
+    below.height = covered.y + covered.height - below.y;
+    below.width = std::min (below.width, dialogOrigin.x - windowOrigin.x - below.x);
+    ASSERT_GT (below.width * below.height, 1000) << "the menu and the dialog leave too little to compare";
+    const auto remnant = after->countDiffering (*before, below, 24);
+    EXPECT_LT (remnant, below.width * below.height / 50) << "the closed menu is still painted behind the dialog";
+    if (remnant >= below.width * below.height / 50)
+        after->save ("behind-file-dialog");
+
+    // The dialog's buttons read as enabled: "Cancel" lies in the bottom row, left of "Save" and of the
+    // light resize corner.
+    const auto dialogShot = Screenshot::ofWindow (dialog);
+    ASSERT_TRUE (dialogShot.has_value());
+    EXPECT_GT (
+        dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
+        << "the Cancel button's caption stands out";
+
+    run ({"wmctrl", "-i", "-c", dialog});
+}
+
+/** A JACK server of its own on the dummy driver (no sound card), so that the application's audio
+    callback runs; its name keeps parallel runs apart. Stopped, and waited for, when it goes. */
+class JackServer
+{
+public:
+    JackServer() : name ("quorel-journey-" + juce::String ((int) getpid())) {}
+
+    ~JackServer()
+    {
+        if (pid <= 0)
+            return;
+        ::kill (pid, SIGTERM);
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            if (waitpid (pid, nullptr, WNOHANG) == pid)
+                return;
+            juce::Thread::sleep (100);
+        }
+        ::kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+    }
+
+    static bool isInstalled() { return run ({"sh", "-c", "command -v jackd && command -v jack_lsp"}).isNotEmpty(); }
+
+    /** Starts the server and waits until it answers. */
+    bool start()
+    {
+        std::vector<std::string> args {
+            "jackd", "--no-realtime", "--name", name.toStdString(), "-d", "dummy", "-r", "48000", "-p", "256"};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back (arg.data());
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+        const auto spawned = posix_spawnp (&pid, "jackd", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy (&actions);
+        if (spawned != 0)
+        {
+            pid = 0;
+            return false;
+        }
+
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            if (run ({"env", "JACK_DEFAULT_SERVER=" + name, "JACK_NO_START_SERVER=1", "jack_lsp"})
+                    .contains ("system:playback_1"))
+                return true;
+            juce::Thread::sleep (100);
+        }
+        return false;
+    }
+
+    const juce::String name;
+
+private:
+    pid_t pid = 0;
+};
+
+/** The application on a running JACK server: its settings name JACK as the audio device, so the
+    processor gets blocks and the detector hears what the keyboard plays. */
+class StandaloneJourneyOnJack : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        if (!JackServer::isInstalled())
+            GTEST_SKIP() << "jackd and jack_lsp (Debian's jackd2) run the audio device of this journey";
+        ASSERT_TRUE (jack.start()) << "the JACK server " << jack.name << " did not start";
+
+        const auto folder = home.getChildFile ("AppData").getChildFile (StandaloneSettings::applicationName);
+        ASSERT_TRUE (folder.createDirectory());
+        juce::PropertiesFile settings (StandaloneSettings::makeOptions (folder));
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "JACK");
+        setup.setAttribute ("audioOutputDeviceName", "system");
+        setup.setAttribute ("audioInputDeviceName", "system");
+        setup.setAttribute ("audioDeviceRate", 48000.0);
+        setup.setAttribute ("audioDeviceBufferSize", 256);
+        settings.setValue ("audioSetup", &setup);
+        ASSERT_TRUE (settings.save());
+
+        extraEnvironment.add ("JACK_DEFAULT_SERVER=" + jack.name);
+        extraEnvironment.add ("JACK_NO_START_SERVER=1");
+    }
+
+    /** The header's chord label as the editor draws it with the given text, on the given background. */
+    static juce::Image renderChordLabel (const juce::String& text, juce::Colour background)
+    {
+        juce::Label label;
+        label.setJustificationType (juce::Justification::centred);
+        label.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.4f));
+        label.setFont (Quorel::UI::Style::getInterMediumTypeface().withPointHeight (15.0f));
+        label.setText (text, juce::dontSendNotification);
+        label.setBounds (0, 0, chordLabelArea.width, chordLabelArea.height);
+
+        juce::Image image (juce::Image::RGB, chordLabelArea.width, chordLabelArea.height, false);
+        juce::Graphics g (image);
+        g.fillAll (background);
+        label.paintEntireComponent (g, false);
+        return image;
+    }
+
+    /** How many pixels of the label's area in the picture differ from the rendered text, at the
+        best of the positions a few pixels around the expected one (the editor's top-left is found
+        from its picture). */
+    int mismatchWith (const Screenshot& shot, const juce::String& text) const
+    {
+        const Point expectedAt {editor.x + chordLabelArea.x, editor.y + chordLabelArea.y};
+        const auto corner = shot.at (expectedAt.x, expectedAt.y);
+        const auto expected = renderChordLabel (
+            text, juce::Colour ((juce::uint8) corner.red, (juce::uint8) corner.green, (juce::uint8) corner.blue));
+        int best = chordLabelArea.width * chordLabelArea.height;
+        for (int dy = -searchRadius; dy <= searchRadius; ++dy)
+            for (int dx = -searchRadius; dx <= searchRadius; ++dx)
+            {
+                int count = 0;
+                for (int y = 0; y < chordLabelArea.height; ++y)
+                    for (int x = 0; x < chordLabelArea.width; ++x)
+                    {
+                        const auto want = expected.getPixelAt (x, y);
+                        const auto got = shot.at (expectedAt.x + dx + x, expectedAt.y + dy + y);
+                        if (std::abs (got.red - want.getRed()) > 24 || std::abs (got.green - want.getGreen()) > 24
+                            || std::abs (got.blue - want.getBlue()) > 24)
+                            ++count;
+                    }
+                best = std::min (best, count);
+            }
+        return best;
+    }
+
+    static constexpr int searchRadius = 4;
+
+    /** The detected-chord label: the header's transport and tempo area, which it replaces. */
+    static constexpr Area chordLabelArea {731, 9, 202, 31};
+
+    JackServer jack;
+};
+
+TEST_F (StandaloneJourneyOnJack, AChordHeldOnTheOnScreenKeyboardIsNamedInTheHeader)
+{
+    // A click gives the keyboard the keys; its computer-keyboard row starts at C: "a" C, "d" E, "g" G.
+    click ({24, 530});
+    juce::Thread::sleep (500);
+    const auto idle = screenshot();
+    ASSERT_TRUE (idle.has_value());
+
+    run ({"xdotool", "keydown", "a", "keydown", "d", "keydown", "g"});
+    std::optional<Screenshot> held;
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        juce::Thread::sleep (200);
+        held = screenshot();
+        if (held.has_value() && mismatchWith (*held, "C maj") < 20)
+            break;
+    }
+    run ({"xdotool", "keyup", "a", "keyup", "d", "keyup", "g"});
+    ASSERT_TRUE (held.has_value());
+
+    const auto named = mismatchWith (*held, "C maj");
+    EXPECT_LT (named, 20) << "the header does not name the held chord C maj (editor found at " << editor.x << ", "
+                          << editor.y << ")";
+    if (named >= 20)
+    {
+        held->save ("chord-held");
+        const auto corner = held->at (editor.x + chordLabelArea.x, editor.y + chordLabelArea.y);
+        Screenshot::savePng (
+            renderChordLabel ("C maj", juce::Colour ((juce::uint8) corner.red, (juce::uint8) corner.green,
+                                                     (juce::uint8) corner.blue)),
+            "chord-expected");
+    }
+    EXPECT_GT (mismatchWith (*held, "C min"), named + 20) << "the label is not told apart from another name";
+    EXPECT_GT (mismatchWith (*idle, "C maj"), named + 20) << "the name showed before the chord was played";
+
+    juce::Thread::sleep (800);
+    const auto released = screenshot();
+    ASSERT_TRUE (released.has_value());
+    EXPECT_GT (mismatchWith (*released, "C maj"), named + 20) << "the name stays after the keys are released";
+}
+
+/** The application started as the README's run command starts it: through scripts/with-display,
+    which starts it on the display there is. */
+class StandaloneJourneyAsRun : public StandaloneJourney
+{
+protected:
+    juce::StringArray launcher() const override { return {QUOREL_SOURCE_DIR "/scripts/with-display"}; }
+};
+
+TEST_F (StandaloneJourneyAsRun, TheWindowShowsTheEditorOfTheReferencePicture)
+{
+    const auto reference =
+        juce::ImageFileFormat::loadFrom (juce::File (QUOREL_SOURCE_DIR "/tests/ui/shell/editor-reference.png"));
+    ASSERT_TRUE (reference.isValid());
+    ASSERT_EQ (reference.getWidth(), 1292);
+    parkPointer();
+    const auto shot = screenshot();
+    ASSERT_TRUE (shot.has_value());
+
+    // The reference holds a session with detected chords and a chosen scale; these parts of the
+    // editor do not depend on the session.
+    static const struct
+    {
+        const char* name;
+        Area area;
+    } parts[] = {
+        {"header, logo to transport", {0, 0, 700, 48}}, {"header, meter and menus", {940, 0, 352, 48}},
+        {"page titles and icons", {0, 48, 180, 158}},   {"detection source", {180, 60, 190, 50}},
+        {"scale table's header", {0, 205, 1292, 25}},   {"keyboard panel", {0, 445, 1292, 100}},
+    };
+
+    for (const auto& part : parts)
+    {
+        SCOPED_TRACE (part.name);
+        int differing = 0;
+        for (int y = part.area.y; y < part.area.y + part.area.height; ++y)
+            for (int x = part.area.x; x < part.area.x + part.area.width; ++x)
+            {
+                const auto want = reference.getPixelAt (x, y);
+                const auto got = shot->at (editor.x + x, editor.y + y);
+                if (std::abs (got.red - want.getRed()) > 24 || std::abs (got.green - want.getGreen()) > 24
+                    || std::abs (got.blue - want.getBlue()) > 24)
+                    ++differing;
+            }
+        EXPECT_LE (differing, part.area.width * part.area.height / 200);
+        if (differing > part.area.width * part.area.height / 200)
+            shot->save ("as-run");
+    }
 }
 
 } // namespace

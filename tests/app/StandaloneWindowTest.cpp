@@ -1,9 +1,11 @@
 #include "wrappers/standalone/StandaloneWindow.h"
 #include "ShellTestProcessor.h"
+#include "ui/style/QuorelLnf.h"
 #include "wrappers/standalone/StandaloneSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace Quorel::Standalone
@@ -212,6 +214,95 @@ TEST_F (StandaloneWindowTest, TheSettingsDialogsMuteToggleDrivesTheBar)
     ASSERT_NE (dialog, nullptr);
     dialog->exitModalState (0);
     drainMessages();
+}
+
+/** The brightest pixel of the component drawn over the background it sits on, 0 to 1. */
+float brightestOf (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::RGB, component.getWidth(), component.getHeight(), false);
+    {
+        juce::Graphics g (image);
+        g.fillAll (background);
+        component.paintEntireComponent (g, false);
+    }
+    float brightest = 0.0f;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            brightest = juce::jmax (brightest, image.getPixelAt (x, y).getBrightness());
+    return brightest;
+}
+
+juce::TextButton* findButtonWithText (juce::Component& parent, const juce::String& text)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* found = findButtonWithText (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F (StandaloneWindowTest, TheWindowsControlsAndTheDialogsItOpensReadAsEnabledUnderTheEditorsLook)
+{
+    // The editor makes its look the process default, whose text buttons are dim outlines.
+    UI::Style::QuorelLnf editorLook (nullptr);
+    editorLook.makeProcessDefault();
+    open();
+    const auto background = juce::Colour (0xff1c1c1c);
+
+    for (const auto* name : {"Options", "Settings...", "Close"})
+    {
+        SCOPED_TRACE (name);
+        auto* button = findButtonWithText (*window, name);
+        ASSERT_NE (button, nullptr);
+        EXPECT_GT (brightestOf (*button, background), 0.7f) << "the caption stands out";
+    }
+
+    struct Opening
+    {
+        const char* what;
+        std::function<void (StandaloneWindow&)> open;
+        bool isFileDialog;
+    };
+    const Opening openings[] = {
+        {"Options > Audio/MIDI Settings...",
+         [] (StandaloneWindow& w) { w.handleMenuResult (StandaloneWindow::audioSettingsItem); }, false},
+        {"the bar's Settings...",
+         [] (StandaloneWindow& w) { w.getContent()->getNotificationBar().getSettingsButton().triggerClick(); }, false},
+        {"Options > Save current state...",
+         [] (StandaloneWindow& w) { w.handleMenuResult (StandaloneWindow::saveStateItem); }, true},
+        {"Options > Load a saved state...",
+         [] (StandaloneWindow& w) { w.handleMenuResult (StandaloneWindow::loadStateItem); }, true},
+    };
+
+    for (const auto& opening : openings)
+    {
+        SCOPED_TRACE (opening.what);
+        if (opening.isFileDialog && juce::FileChooser::isPlatformDialogAvailable())
+            continue;
+
+        opening.open (*window);
+        drainMessages();
+        auto* dialog = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (&dialog->getLookAndFeel(), &window->getShellLookAndFeel());
+
+        if (opening.isFileDialog)
+        {
+            auto* cancel = findButtonWithText (*dialog, "Cancel");
+            ASSERT_NE (cancel, nullptr);
+            EXPECT_GT (brightestOf (*cancel, background), 0.7f) << "the dialog's button stands out";
+        }
+
+        dialog->exitModalState (0);
+        drainMessages();
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    }
+
+    window = nullptr;
 }
 
 TEST_F (StandaloneWindowTest, WithoutAnInputThereIsNoBarAndNoMuteToggle)

@@ -234,6 +234,29 @@ void QuorelLnf::drawPopupMenuBackground (juce::Graphics& g, int width, int heigh
     g.drawRoundedRectangle (2.0f, 2.0f, juce::jmax (0.0f, w - 4.0f), juce::jmax (0.0f, h - 4.0f), 8.0f, 1.0f);
 }
 
+void QuorelLnf::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
+                                                    const juce::PopupMenu::Options& options)
+{
+    // The framework paints an opaque menu window white first; a desktop window is opaque unless
+    // the platform composites see-through windows.
+    const bool opaqueWindow = options.getParentComponent() == nullptr
+                              && (findColour (juce::PopupMenu::backgroundColourId).isOpaque()
+                                  || !juce::Desktop::canUseSemiTransparentWindows());
+    if (opaqueWindow)
+    {
+        g.setColour (Colours::controlBackground);
+        g.fillRect (0, 0, juce::jmax (0, width), juce::jmax (0, height));
+    }
+
+    drawPopupMenuBackground (g, width, height);
+}
+
+void QuorelLnf::preparePopupMenuWindow (juce::Component& menuWindow)
+{
+    if (menuWindow.getParentComponent() != nullptr)
+        menuWindow.setOpaque (false);
+}
+
 void QuorelLnf::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                                    bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                                    const juce::String&, const juce::Drawable*, const juce::Colour*)

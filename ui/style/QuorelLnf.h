@@ -35,6 +35,12 @@ public:
                                           int numButtons, juce::Component* associatedComponent) override;
 
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The menu body; a menu window that cannot be see-through gets its corners filled with the
+        menu's own background instead of the window's white. */
+    void drawPopupMenuBackgroundWithOptions (juce::Graphics&, int width, int height,
+                                             const juce::PopupMenu::Options&) override;
+    /** A menu drawn inside a parent component is see-through, so the parent shows at its corners. */
+    void preparePopupMenuWindow (juce::Component& menuWindow) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area, bool isSeparator, bool isActive,
                             bool isHighlighted, bool isTicked, bool hasSubMenu, const juce::String& text,
                             const juce::String& shortcutKeyText, const juce::Drawable* icon,

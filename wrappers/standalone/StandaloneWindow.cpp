@@ -4,6 +4,8 @@
 
 #include "wrappers/standalone/StandaloneSettings.h"
 
+#include <algorithm>
+
 namespace Quorel::Standalone
 {
 namespace
@@ -11,8 +13,16 @@ namespace
 
 void menuChosen (int result, StandaloneWindow* window)
 {
-    if (window != nullptr && result != 0)
-        window->handleMenuResult (result);
+    if (window == nullptr || result == 0)
+        return;
+
+    // The menu's own window has just gone. Paint what it covered now: a dialog opened next can keep
+    // the window from repainting that area until the dialog closes.
+    window->repaint();
+    if (auto* peer = window->getPeer())
+        peer->performAnyPendingRepaintsNow();
+
+    window->handleMenuResult (result);
 }
 
 } // namespace
@@ -24,6 +34,8 @@ StandaloneWindow::StandaloneWindow (const juce::String& title, juce::Colour back
     setConstrainer (&constrainer);
     setTitleBarButtonsRequired (minimiseButton | closeButton, false);
 
+    // The window's frame and title bar keep the editor's look; its own buttons take the shell's.
+    optionsButton.setLookAndFeel (&shellLook);
     Component::addAndMakeVisible (optionsButton);
     optionsButton.addListener (this);
     optionsButton.setTriggeredOnMouseDown (true);
@@ -60,6 +72,11 @@ StandaloneWindow::~StandaloneWindow()
     deviceNotice = nullptr;
     pluginHolder = nullptr;
     setConstrainer (nullptr);
+
+    for (auto& dialog : dialogs)
+        if (dialog != nullptr)
+            dialog->setLookAndFeel (nullptr);
+    optionsButton.setLookAndFeel (nullptr);
 }
 
 StandaloneContent* StandaloneWindow::getContent() const
@@ -107,12 +124,15 @@ void StandaloneWindow::handleMenuResult (int itemId)
     {
         case audioSettingsItem:
             pluginHolder->showAudioSettingsDialog();
+            adoptOpenedDialog();
             break;
         case saveStateItem:
             pluginHolder->askUserToSaveState();
+            adoptOpenedDialog();
             break;
         case loadStateItem:
             pluginHolder->askUserToLoadState();
+            adoptOpenedDialog();
             break;
         case resetStateItem:
             resetToDefaultState();
@@ -120,6 +140,18 @@ void StandaloneWindow::handleMenuResult (int itemId)
         default:
             break;
     }
+}
+
+void StandaloneWindow::adoptOpenedDialog()
+{
+    // The holder's dialogs open modally and at once, unless the platform's own dialog is used.
+    auto* dialog = dynamic_cast<juce::ResizableWindow*> (juce::Component::getCurrentlyModalComponent());
+    if (dialog == nullptr || dialog == this || !dialog->isOnDesktop())
+        return;
+
+    dialogs.erase (std::remove (dialogs.begin(), dialogs.end(), nullptr), dialogs.end());
+    dialog->setLookAndFeel (&shellLook);
+    dialogs.emplace_back (dialog);
 }
 
 void StandaloneWindow::handleCommandMessage (int commandId)
@@ -172,6 +204,8 @@ juce::Rectangle<int> StandaloneWindow::getInitialBounds (const juce::Displays& d
 void StandaloneWindow::updateContent()
 {
     auto* content = new StandaloneContent (*pluginHolder);
+    content->getNotificationBar().setLookAndFeel (&shellLook);
+    content->getNotificationBar().onSettings = [this] { handleMenuResult (audioSettingsItem); };
     constrainer.setContent (content);
     setContentOwned (content, true);
 }

@@ -2,17 +2,20 @@
 
 #include "wrappers/standalone/ContentConstrainer.h"
 #include "wrappers/standalone/DeviceNotice.h"
+#include "wrappers/standalone/ShellLookAndFeel.h"
 #include "wrappers/standalone/StandaloneContent.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Quorel::Standalone
 {
 
 /** The standalone application's main window. It owns the plug-in holder (processor, audio
     devices, player, mute value), shows the processor's editor under an "Options" menu, and
-    keeps its position in the settings. */
+    keeps its position in the settings. Its own controls and the dialogs it opens are drawn with
+    the shell's look-and-feel; the editor keeps its own. */
 class StandaloneWindow : public juce::DocumentWindow, private juce::Button::Listener
 {
 public:
@@ -43,7 +46,11 @@ public:
     std::function<void()> onQuit = [] { juce::JUCEApplicationBase::quit(); };
 
     static juce::PopupMenu createOptionsMenu();
+    /** Runs a chosen item; a dialog it opens takes the shell's look-and-feel. */
     void handleMenuResult (int itemId);
+
+    /** The look-and-feel of the window's own controls and of its dialogs. */
+    juce::LookAndFeel& getShellLookAndFeel() noexcept { return shellLook; }
 
     /** The editor's main menu asks for the audio and MIDI settings with a command message. */
     void handleCommandMessage (int commandId) override;
@@ -58,7 +65,12 @@ public:
 private:
     void updateContent();
     void buttonClicked (juce::Button*) override;
+    /** Gives the dialog that the last action opened (the current modal window) the shell's look. */
+    void adoptOpenedDialog();
 
+    // Declared first: the window, its controls and its dialogs use it until the window is gone.
+    ShellLookAndFeel shellLook;
+    std::vector<juce::Component::SafePointer<juce::Component>> dialogs;
     juce::TextButton optionsButton {"Options"};
     ContentConstrainer constrainer {*this};
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;

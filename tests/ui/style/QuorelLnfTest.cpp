@@ -229,6 +229,82 @@ TEST_F (QuorelLnfTest, MenuItemsHaveADividerAndShareTheRightColumnForTickAndArro
     EXPECT_EQ (maxAlphaIn (both, {0, 0, 224, 43}), 0) << "nothing outside the column without text";
 }
 
+/** The menu window a shown menu put up, by the framework's name for it; null when none is up. */
+juce::Component* findMenuWindow (juce::Component* parent)
+{
+    if (parent != nullptr)
+    {
+        for (auto* child : parent->getChildren())
+            if (child->getName() == "menu")
+                return child;
+        return nullptr;
+    }
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window->getName() == "menu")
+            return window;
+    return nullptr;
+}
+
+TEST_F (QuorelLnfTest, AMenusRoundedCornersShowTheMenuOrWhatLiesBehindItNeverTheWindowsWhite)
+{
+    // A red backdrop stands in for the editor a menu opens over.
+    struct Backdrop : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::red); }
+    } backdrop;
+    backdrop.setBounds (0, 0, 400, 300);
+    backdrop.setLookAndFeel (&lnf);
+
+    const auto white = juce::Colours::white.getARGB();
+
+    for (const bool inParent : {false, true})
+    {
+        SCOPED_TRACE (inParent ? "drawn inside a parent" : "a desktop window");
+        juce::PopupMenu menu;
+        menu.setLookAndFeel (&lnf);
+        menu.addItem (1, "First");
+        menu.addItem (2, "Second");
+        auto options = juce::PopupMenu::Options().withTargetScreenArea ({20, 20, 1, 1});
+        if (inParent)
+            options = options.withParentComponent (&backdrop);
+        menu.showMenuAsync (options);
+
+        auto* window = findMenuWindow (inParent ? &backdrop : nullptr);
+        ASSERT_NE (window, nullptr);
+        const auto shown = window->createComponentSnapshot (window->getLocalBounds());
+        const auto corner = shown.getPixelAt (0, 0);
+        EXPECT_NE (corner.getARGB(), white);
+        EXPECT_EQ (shown.getPixelAt (window->getWidth() / 2, window->getHeight() / 2).getARGB(), 0xff383838u);
+
+        if (inParent)
+        {
+            EXPECT_FALSE (window->isOpaque()) << "the parent shows at the corners";
+            // The corner pixel holds the parent's red, at most darkened by the edge's smoothing.
+            const auto behind = backdrop.createComponentSnapshot (backdrop.getLocalBounds())
+                                    .getPixelAt (window->getX(), window->getY());
+            EXPECT_GT (behind.getRed(), 0x80);
+            EXPECT_EQ (behind.getGreen(), 0);
+            EXPECT_EQ (behind.getBlue(), 0);
+        }
+        else if (window->isOpaque())
+        {
+            EXPECT_EQ (corner.getARGB(), 0xff383838u) << "an opaque window fills its corners with the menu";
+        }
+        else
+        {
+            EXPECT_EQ (corner.getAlpha(), 0) << "a see-through window leaves its corners clear";
+        }
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        EXPECT_EQ (findMenuWindow (inParent ? &backdrop : nullptr), nullptr);
+    }
+
+    backdrop.setLookAndFeel (nullptr);
+}
+
 TEST_F (QuorelLnfTest, WindowBorderOfZeroSizeDrawsNothing)
 {
     juce::ResizableWindow window ("w", false);
