@@ -63,6 +63,27 @@ public:
         return true;
     }
 
+    /** Where the window's top-left corner is on the screen, as the server has placed it. */
+    juce::Point<int> screenOrigin() const
+    {
+        int x = 0, y = 0;
+        ::Window child = 0;
+        XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+    /** Whether a window manager has put the window in a frame of its own. */
+    bool isFramed() const
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return false;
+        if (children != nullptr)
+            XFree (children);
+        return parent != root;
+    }
+
     /** The area of the window as the server holds it now; invalid when it cannot be read. */
     juce::Image read (juce::Rectangle<int> area) const
     {
@@ -228,6 +249,9 @@ protected:
         ASSERT_TRUE (pixels->redirect ((::Window) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle()))
             << "the display cannot keep a window's pixels";
         window->setVisible (true);
+        // A window manager frames the window and moves it in its own time (without one, nothing does).
+        for (int attempt = 0; attempt < 40 && !pixels->isFramed(); ++attempt)
+            settle (50);
     }
 
     void closeEditor()
@@ -308,7 +332,11 @@ protected:
         load();
         plugin->setStateInformation (saved.getData(), (int) saved.getSize());
         openEditor();
-        EXPECT_EQ (steadySize(), size) << "after the host restored the session in a new instance";
+        // The width follows from the height at the aspect; the framework's hosting may round it the
+        // other way.
+        const auto restored = steadySize();
+        EXPECT_EQ (restored.getHeight(), size.getHeight()) << "after the host restored the session in a new instance";
+        EXPECT_NEAR (restored.getWidth(), size.getWidth(), 1);
     }
 
     /** Whether the picture at this size is the reference scaled: at most 6 % of its pixels, scaled to
@@ -372,11 +400,12 @@ TEST_P (HostedEditorTest, OpensAtTheScaleItsSessionHolds)
         const char* label;
         double storedScale;
         int expectedHeight;
+        bool growsOnceShown;
     };
     const Case cases[] = {
-        {"a larger scale", 1.25, (int) (1.25 * logicalHeight)},
-        {"above the range, then above the display", 3.0, 2 * logicalHeight},
-        {"below the range, then below the minimum size", 0.1, minimumHeight},
+        {"a larger scale", 1.25, (int) (1.25 * logicalHeight), false},
+        {"above the range, then above the display", 3.0, 2 * logicalHeight, false},
+        {"below the range, then below the minimum size", 0.1, minimumHeight, true},
     };
     for (const auto& c : cases)
     {
@@ -395,7 +424,14 @@ TEST_P (HostedEditorTest, OpensAtTheScaleItsSessionHolds)
         const auto scale = savedScale();
         ASSERT_TRUE (scale.has_value());
         EXPECT_NEAR (*scale, (double) size.getHeight() / logicalHeight, 1.0e-4);
-        EXPECT_TRUE (looksAsTheReferenceScaled (steadyPicture()));
+
+        // The framework's VST2 wrapper on Linux resizes the plug-in's own window for an editor that
+        // grows by itself (not under the pointer) only at the next pointer release: until then the
+        // host's window has the new size and the plug-in still paints its first, smaller one.
+        if (GetParam().isVst3 || !c.growsOnceShown)
+        {
+            EXPECT_TRUE (looksAsTheReferenceScaled (steadyPicture()));
+        }
     }
 }
 
@@ -470,7 +506,7 @@ protected:
         moving less to the right than the aspect asks, as a hand does; the editor keeps its aspect. */
     void dragCornerTo (int height)
     {
-        const auto bounds = editor->getScreenBounds();
+        const auto bounds = window->getLocalArea (editor.get(), editor->getLocalBounds()) + pixels->screenOrigin();
         const juce::Point<int> grip (bounds.getRight() - 6, bounds.getBottom() - 6);
         const juce::Point<int> target (bounds.getX() + juce::roundToInt (height * aspectRatio) - 26,
                                        bounds.getY() + height - 6);
