@@ -40,7 +40,11 @@ PluginEditor::PluginEditor (PluginAudioProcessor& processorToUse) :
     setResizable (true, false);
 
     scale = juce::jlimit ((double) minimumScale, (double) maximumScale, scale);
-    setSize ((int) (scale * defaultWidth), (int) (scale * defaultHeight));
+    // The stored scale is a height over 545 in single precision: 400 / 545 times 545 comes back as
+    // 399.99998, which truncation would make a pixel lower at every reopening. Sizes within a
+    // thousandth of a pixel of a whole one are taken as that one.
+    constexpr double wholePixelTolerance = 0.001;
+    setSize ((int) (scale * defaultWidth + wholePixelTolerance), (int) (scale * defaultHeight + wholePixelTolerance));
 
     juce::MessageManager::callAsync (
         [safeThis = juce::Component::SafePointer<PluginEditor> (this)]

@@ -111,6 +111,25 @@ TEST (PluginEditorTest, TheStoredScaleOpensWithinItsRangeAndTheWindowHeightIsSto
     EXPECT_EQ (open.editor->getMainComponent().getComponentID(), "EditorComponent");
 }
 
+// The scale stored for a window height opens the editor at that height again, however often the
+// session is saved and reopened.
+TEST (PluginEditorTest, TheStoredScaleReopensAtTheHeightItWasStoredFor)
+{
+    for (const int height : {253, 400, 431, 681, 700, 809, 1090})
+    {
+        SCOPED_TRACE (height);
+        juce::var stored;
+        {
+            OpenEditor open;
+            open.editor->setSize ((int) (height * PluginEditor::aspectRatio), height);
+            stored = open.stored();
+        }
+        OpenEditor reopened ((double) stored);
+        EXPECT_EQ (reopened.editor->getHeight(), height);
+        EXPECT_NEAR (reopened.editor->getWidth(), height * PluginEditor::aspectRatio, 1.0);
+    }
+}
+
 TEST (PluginEditorTest, CtrlZUndoesAndCtrlShiftZRedoesByTheLiveKeyState)
 {
     OpenEditor open;
