@@ -25,7 +25,8 @@ struct ScopedDataRoot
 
 TEST (StandaloneSettingsTest, TheSettingsFileIsNamedAfterTheApplicationInItsFolderBelowTheDataRoot)
 {
-    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("root", {});
+    const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quorel-root-" + juce::Uuid().toString());
     const ScopedDataRoot dataRoot (root);
 
     const auto folder = StandaloneSettings::getDefaultFolder();
@@ -105,8 +106,8 @@ struct SettingsFolder
         return pairs.joinIntoString (" ");
     }
 
-    const juce::File folder =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("settings", {});
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getChildFile ("quorel-settings-" + juce::Uuid().toString());
 };
 
 TEST (StandaloneSettingsTest, AFileTheFrameworkWroteOpensAsItIs)

@@ -56,7 +56,8 @@ protected:
     {
         ShellTestProcessor::nextHasInput = true;
         ShellTestProcessor::nextHasResizableEditor = false;
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("shell", {});
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getChildFile ("quorel-shell-" + juce::Uuid().toString());
         reopenSettings();
     }
 
