@@ -364,8 +364,8 @@ EditorMixerWrapper::EditorMixerWrapper (Plugin::PluginAudioProcessor& processorT
     for (auto& toggle : toolToggles)
         editorModeControls.push_back (toggle.get());
 
-    editorModeControls.insert (editorModeControls.end(),
-                               {&velocityLabel, &humanizeLabel, &resolutionLabel, &depthLabel});
+    // The humanize labels are shown with their group (updateHumanizeVisibility), never by the mode alone.
+    editorModeControls.push_back (&velocityLabel);
 
     addAndMakeVisible (edgeResizer);
     edgeResizer.addMouseListener (this, false);
@@ -589,7 +589,9 @@ std::unique_ptr<Control> EditorMixerWrapper::makeControlForParameter (const Atta
 
     attachmentObservers.push_back (
         std::make_unique<AttachmentRegistration> (static_cast<IAttachment::Observer*> (this), attachment.get()));
-    return std::make_unique<Control> (processor, attachment);
+    auto control = std::make_unique<Control> (processor, attachment);
+    control->getProperties().set (IAttachment::attachedParamIdProperty, juce::String (parameterId));
+    return control;
 }
 
 bool EditorMixerWrapper::collectTransformAttachments (const Core::Sequencer::NoteSequence& sequence,

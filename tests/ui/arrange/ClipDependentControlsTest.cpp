@@ -247,6 +247,13 @@ TEST (ClipDependentControlsTest, OneClipBindsItsOwnTransforms)
     EXPECT_EQ (panel.getVelocityControl()->getBounds(), juce::Rectangle<int> (747, 18, 72, 14));
     EXPECT_EQ (panel.getVelocityControl()->getParentComponent(), &panel);
 
+    const auto boundTo = [] (juce::Component* control)
+    { return control->getProperties()[IAttachment::attachedParamIdProperty].toString(); };
+    EXPECT_EQ (boundTo (panel.getVelocityControl()), VelocityTransform::scaleKey);
+    EXPECT_EQ (boundTo (panel.getHumanizeModeCombo()), HumanizeTransform::modeKey);
+    EXPECT_EQ (boundTo (panel.getHumanizeResolutionCombo()), HumanizeTransform::resolutionKey);
+    EXPECT_EQ (boundTo (panel.getHumanizeDepthSlider()), HumanizeTransform::depthKey);
+
     // The controls edit the clip's transforms, each edit one undo step.
     dragSliderThrough (*panel.getVelocityControl(), {1.5});
     EXPECT_FLOAT_EQ (ControlsFixture::valueOf (*velocity, VelocityTransform::scaleKey), 1.5f);
