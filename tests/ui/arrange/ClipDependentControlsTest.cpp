@@ -638,6 +638,7 @@ TEST (ClipDependentControlsTest, NoteVelocityDragDetachesAFollowingClipFirst)
     ASSERT_TRUE (panel.isNoteVelocitySlider());
     dragSliderThrough (*panel.getVelocityControl(), {-30.0});
     EXPECT_FALSE (chord->getNoteSequence()->isDetached());
+    EXPECT_EQ (ControlsFixture::velocities (chord), (std::vector<int> {70, 70, 70}));
 }
 
 // Going down clamps at 0, and an Alt-click puts every note back to where the slider found it.
