@@ -627,6 +627,16 @@ TEST (ClipDependentControlsTest, NoteVelocityDragDetachesAFollowingClipFirst)
     EXPECT_TRUE (clip->getNoteSequence()->isDetached());
     EXPECT_EQ (ControlsFixture::velocities (clip), (std::vector<int> {127, 70}));
     EXPECT_EQ (fixture.undo().getUndoDescription(), EditorMixerWrapper::velocityDragTransactionName);
+
+    // The clip has just become detached: the next rebuild makes no velocity control, the one after
+    // it the relative slider again.
+    auto& notes = panel.getSelectedNotes();
+    const auto box = *notes.getSelection().begin();
+    notes.removeItem (box, true);
+    EXPECT_EQ (panel.getVelocityControl(), nullptr);
+    notes.addItem (box, true);
+    EXPECT_TRUE (panel.isNoteVelocitySlider());
+
     fixture.undo().undo();
     EXPECT_FALSE (clip->getNoteSequence()->isDetached());
     EXPECT_FALSE (fixture.undo().canUndo()) << "detaching joined the drag's step";
