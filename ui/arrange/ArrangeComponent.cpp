@@ -333,6 +333,7 @@ void ArrangeComponent::onSelectionChanged (const ClipPtr&, bool selected)
     {
         editorMixer->refreshDetachedClipCache();
         editorMixer->updateTitle();
+        editorMixer->rebuildClipDependentControls();
         editorMixer->updateChordNotesToggle();
         editorMixer->resized();
     }

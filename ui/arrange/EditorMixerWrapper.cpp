@@ -8,14 +8,27 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/notes/Transform.h"
+#include "sequencer/notes/TransformParameter.h"
+#include "sequencer/properties/MultiDynamicAttachment.h"
+#include "sequencer/undo/ScopedTransaction.h"
+#include "transforms/modifiers/Humanize.h"
+#include "transforms/modifiers/Velocity.h"
 #include "transforms/motion/MotionTransform.h"
+#include "ui/controls/HorizontalSlider.h"
 #include "ui/controls/PopUpComboBox.h"
+#include "ui/controls/SmallTextSlider.h"
 #include "ui/style/Fonts.h"
+
+#include <algorithm>
 
 namespace Quorel::UI::Layout
 {
 namespace Ids = Plugin::ParameterIds;
+using Core::Parameters::IAttachment;
+using Core::Parameters::MultiDynamicAttachment;
 using Core::Sequencer::Arrangement;
+using HumanizeTransform = Core::Sequencer::Humanize::Transform;
+using VelocityTransform = Core::Sequencer::Transforms::Modifiers::Velocity;
 
 namespace
 {
@@ -63,6 +76,32 @@ void setUpLabel (juce::Label& label, const juce::String& text, float height, flo
     label.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (alpha));
     label.setJustificationType (juce::Justification::centredLeft);
     label.setInterceptsMouseClicks (false, false);
+}
+
+const juce::Colour followingTrackColour (0xFF377CD9);
+const juce::Colour noteVelocityTrackColour (0xFFD42D09);
+
+/** The sequence of a clip whose content is a note sequence, else null. */
+Core::Sequencer::NoteSequence* noteSequenceOf (const std::shared_ptr<Core::Sequencer::Clip>& clip)
+{
+    return clip != nullptr ? clip->getNoteSequence() : nullptr;
+}
+
+/** The chosen index of a choice: transform choices keep it as an identifier value. */
+int choiceIndexOf (const Core::Parameters::ParamData& record)
+{
+    if (record.type == Core::Parameters::ParamData::Type::UuidChoice)
+        return Core::Sequencer::TransformParameter::bigValueToIndex (record.currentBigValue);
+
+    return (int) record.currentValue;
+}
+
+/** The clip's first attached transform of the kind, when it is not a global one. */
+std::shared_ptr<Core::Sequencer::Transform> ownTransformOfType (const Core::Sequencer::NoteSequence& sequence,
+                                                                const std::type_info& kind)
+{
+    auto transform = sequence.getAttachedTransformOfType (kind, false).lock();
+    return transform != nullptr && !transform->isGlobal() ? transform : nullptr;
 }
 } // namespace
 
@@ -250,6 +289,7 @@ EditorMixerWrapper::EditorMixerWrapper (Plugin::PluginAudioProcessor& processorT
     content (processorToUse, selectedTrackToUse, selectedClipsToUse, &selectedNotes),
     notePreviewToggle (makeIcon (32, 32, "P")), chordNotesToggle (makeIcon (16, 18, "C"))
 {
+    noteObserver.emplace (this, &selectedNotes);
     auto& parameters = processor.getParameterManager();
     parameters.addListener (Ids::arrangeEditMode, this);
     edgeResizer.setShowLine (true);
@@ -320,11 +360,19 @@ EditorMixerWrapper::EditorMixerWrapper (Plugin::PluginAudioProcessor& processorT
     addChildComponent (chordNotesToggle);
     chordNotesToggle.setTooltip ("Display Main Track chord notes behind notes");
 
+    for (auto [label, text] : {std::pair {&humanizeLabel, "Humanize"}, std::pair {&resolutionLabel, "Resolution"},
+                               std::pair {&depthLabel, "Depth"}})
+    {
+        setUpLabel (*label, text, 12.0f, 0.45f);
+        addChildComponent (*label);
+    }
+
     editorModeControls = {keyboardViewCombo.get(), &keyboardViewLabel};
 
     for (auto& toggle : toolToggles)
         editorModeControls.push_back (toggle.get());
 
+    // The humanize labels are shown with their group (updateHumanizeVisibility), never by the mode alone.
     editorModeControls.push_back (&velocityLabel);
 
     addAndMakeVisible (edgeResizer);
@@ -345,6 +393,12 @@ EditorMixerWrapper::~EditorMixerWrapper()
     processor.getParameterManager().removeListener (Ids::arrangeEditMode, this);
     cancelPendingUpdate();
     removeMouseListener (this);
+
+    if (noteVelocityListening && velocityControl != nullptr)
+        velocityControl->removeListener (static_cast<juce::Slider::Listener*> (this));
+
+    noteVelocityListening = false;
+    dragTransaction.reset();
 }
 
 void EditorMixerWrapper::parameterChanged (const juce::String&, float)
@@ -357,6 +411,13 @@ void EditorMixerWrapper::parameterChanged (const juce::String&, float)
 
 void EditorMixerWrapper::handleAsyncUpdate()
 {
+    if (asyncRebuildScheduled)
+    {
+        gestureActive = rebuildPending = rebuilding = asyncRebuildScheduled = false;
+        valueChangesRunning = 0;
+        rebuildClipDependentControls();
+    }
+
     editorMode = (int) processor.getParameterManager().getValue (Ids::arrangeEditMode) == 0;
     headerStyle = editorMode ? 6 : 5;
     header.setStyle (headerStyle);
@@ -364,7 +425,12 @@ void EditorMixerWrapper::handleAsyncUpdate()
     for (auto* control : editorModeControls)
         control->setVisible (editorMode);
 
+    updateHumanizeVisibility();
     updateChordNotesToggle();
+
+    if (velocityControl != nullptr)
+        velocityControl->setVisible (editorMode);
+
     repaint();
 }
 
@@ -382,6 +448,11 @@ void EditorMixerWrapper::resized()
         toolToggles[(size_t) tool]->setBounds (489 + 32 * tool, 8, 32, 32);
 
     velocityLabel.setBounds (684, 9, 67, 29);
+
+    if (velocityControl != nullptr)
+        velocityControl->setBounds (747, 18, 72, 14);
+
+    layOutHumanizeGroup();
     content.setBounds (0, headerHeight, w, juce::jmax (h - headerHeight, 0));
     chordNotesToggle.setBounds (w - 46, 8, 36, 32);
     edgeResizer.toFront (false);
@@ -421,8 +492,14 @@ void EditorMixerWrapper::onSelectionChanged (const ClipPtr&, bool)
 {
     refreshDetachedClipCache();
     updateTitle();
+    rebuildClipDependentControls();
     updateChordNotesToggle();
     resized();
+}
+
+void EditorMixerWrapper::onSelectionChanged (const std::shared_ptr<Components::NoteComponent>&, bool)
+{
+    rebuildClipDependentControls();
 }
 
 juce::String EditorMixerWrapper::getClipLabel (const Core::Sequencer::Clip& clip) const
@@ -492,6 +569,372 @@ void EditorMixerWrapper::updateChordNotesToggle()
             hasNoteClip = true;
 
     chordNotesToggle.setVisible (editorMode && hasNoteClip);
+}
+
+//==============================================================================
+namespace
+{
+/** The attachment with the parameter id, or null. */
+template <typename Attachments>
+std::shared_ptr<IAttachment> findAttachment (const Attachments& attachments, const char* parameterId)
+{
+    for (const auto& attachment : attachments)
+        if (attachment != nullptr && attachment->getParamData().id == parameterId)
+            return attachment;
+
+    return nullptr;
+}
+} // namespace
+
+template <typename Control, typename Attachments>
+std::unique_ptr<Control> EditorMixerWrapper::makeControlForParameter (const Attachments& attachments,
+                                                                      const char* parameterId)
+{
+    auto attachment = findAttachment (attachments, parameterId);
+
+    if (attachment == nullptr)
+        return nullptr;
+
+    attachmentObservers.push_back (
+        std::make_unique<AttachmentRegistration> (static_cast<IAttachment::Observer*> (this), attachment.get()));
+    auto control = std::make_unique<Control> (processor, attachment);
+    control->getProperties().set (IAttachment::attachedParamIdProperty, juce::String (parameterId));
+    return control;
+}
+
+bool EditorMixerWrapper::collectTransformAttachments (const Core::Sequencer::NoteSequence& sequence,
+                                                      const std::type_info& kind, MultiAttachments& attachments,
+                                                      bool first)
+{
+    const auto transform = ownTransformOfType (sequence, kind);
+
+    if (transform == nullptr)
+        return false;
+
+    const auto& parameters = transform->getParameters();
+
+    if (first)
+        for (size_t i = 0; i < parameters.size(); ++i)
+            attachments.push_back (std::make_shared<MultiDynamicAttachment> (&processor.getUndoManager()));
+
+    for (size_t i = 0; i < parameters.size() && i < attachments.size(); ++i)
+        attachments[i]->addAttachment (parameters[i]);
+
+    return true;
+}
+
+template <typename Attachments>
+void EditorMixerWrapper::buildHumanizeGroup (const Attachments& attachments)
+{
+    if (attachments.empty())
+        return;
+
+    humanizeModeCombo = makeControlForParameter<Components::PopUpComboBox> (attachments, HumanizeTransform::modeKey);
+    humanizeResolutionCombo =
+        makeControlForParameter<Components::PopUpComboBox> (attachments, HumanizeTransform::resolutionKey);
+    humanizeDepthSlider =
+        makeControlForParameter<Components::SmallTextSlider> (attachments, HumanizeTransform::depthKey);
+
+    if (humanizeModeCombo != nullptr)
+    {
+        humanizeModeAttachment = findAttachment (attachments, HumanizeTransform::modeKey);
+        humanizeModeCombo->setTooltip ("Select a humanisation type/profile for the MIDI notes");
+        humanizeModeCombo->onItemChosen = [this] (int) { updateHumanizeVisibility(); };
+        addChildComponent (*humanizeModeCombo);
+    }
+
+    if (humanizeResolutionCombo != nullptr)
+    {
+        humanizeResolutionCombo->setTooltip ("Select a humanise/qunatize division setting for MIDI notes");
+        addChildComponent (*humanizeResolutionCombo);
+    }
+
+    if (humanizeDepthSlider != nullptr)
+    {
+        humanizeDepthSlider->setTooltip ("Select a humanize/quantize amount for MIDI notes");
+        addChildComponent (*humanizeDepthSlider);
+    }
+}
+
+template <typename Attachments>
+void EditorMixerWrapper::buildVelocityScaleControl (const Attachments& attachments)
+{
+    velocityControl = makeControlForParameter<Components::HorizontalSlider> (attachments, VelocityTransform::scaleKey);
+
+    if (velocityControl == nullptr)
+        return;
+
+    velocityControl->setColour (juce::Slider::trackColourId, followingTrackColour);
+    velocityControl->setTooltip ("Scale up or down velocity of all or selected MIDI notes");
+    addChildComponent (*velocityControl);
+    velocityControl->setVisible (editorMode);
+}
+
+void EditorMixerWrapper::buildNoteVelocitySlider()
+{
+    velocityControl = std::make_unique<Components::HorizontalSlider> (processor, "Velocity");
+    velocityControl->setRange (-127.0, 127.0, 1.0);
+    velocityControl->setValue (0.0, juce::dontSendNotification);
+    velocityControl->setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    velocityControl->setColour (juce::Slider::trackColourId, noteVelocityTrackColour);
+    velocityControl->addListener (static_cast<juce::Slider::Listener*> (this));
+    noteVelocityListening = true;
+
+    for (const auto& box : selectedNotes.getSelection())
+        box->note.baseVelocity = box->note.velocity;
+
+    addChildComponent (*velocityControl);
+    velocityControl->setVisible (editorMode);
+}
+
+void EditorMixerWrapper::retireControl (std::unique_ptr<juce::Component> control)
+{
+    if (control == nullptr)
+        return;
+
+    removeChildComponent (control.get());
+    control->setVisible (false);
+    const bool firstRetired = retiredControls.empty();
+    retiredControls.push_back (std::move (control));
+
+    if (firstRetired)
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<EditorMixerWrapper> (this)]
+            {
+                if (auto* panel = safe.getComponent())
+                    panel->retiredControls.clear();
+            });
+}
+
+void EditorMixerWrapper::removeClipDependentControls()
+{
+    if (noteVelocityListening)
+    {
+        if (velocityControl != nullptr)
+            velocityControl->removeListener (static_cast<juce::Slider::Listener*> (this));
+
+        noteVelocityListening = false;
+        // The replaced slider's drag can no longer end here: its edits so far stay one step.
+        dragTransaction.reset();
+    }
+
+    humanizeModeAttachment.reset();
+    retireControl (std::move (humanizeModeCombo));
+    retireControl (std::move (humanizeResolutionCombo));
+    retireControl (std::move (humanizeDepthSlider));
+    retireControl (std::move (velocityControl));
+
+    std::erase_if (attachmentObservers, [] (const auto& registration) { return !registration->isSubjectAlive(); });
+}
+
+void EditorMixerWrapper::rebuildClipDependentControls()
+{
+    if (gestureActive)
+    {
+        rebuildPending = true;
+        return;
+    }
+
+    if (rebuilding || valueChangesRunning > 0)
+    {
+        if (!asyncRebuildScheduled)
+        {
+            asyncRebuildScheduled = true;
+            triggerAsyncUpdate();
+        }
+
+        return;
+    }
+
+    rebuilding = true;
+    removeClipDependentControls();
+
+    if (selectedClips != nullptr)
+    {
+        const auto& clips = selectedClips->getSelection();
+
+        if (clips.size() > 1)
+        {
+            MultiAttachments humanize, velocity;
+            bool anyHumanize = false, anyVelocity = false;
+
+            for (const auto& clip : clips)
+            {
+                if (const auto* sequence = noteSequenceOf (clip))
+                {
+                    const bool first = clip == *clips.begin();
+                    anyHumanize |= collectTransformAttachments (*sequence, typeid (HumanizeTransform), humanize, first);
+                    anyVelocity |= collectTransformAttachments (*sequence, typeid (VelocityTransform), velocity, first);
+                }
+            }
+
+            if (anyHumanize)
+                buildHumanizeGroup (humanize);
+
+            if (anyVelocity)
+                buildVelocityScaleControl (velocity);
+        }
+        else if (clips.size() == 1)
+        {
+            const auto* sequence = noteSequenceOf (*clips.begin());
+
+            if (sequence == nullptr)
+            {
+                rebuilding = false;
+                return;
+            }
+
+            if (const auto humanize = ownTransformOfType (*sequence, typeid (HumanizeTransform)))
+                buildHumanizeGroup (humanize->getParameters());
+
+            const bool justDetached = !detachedClipCache && sequence->isDetached();
+
+            if (!selectedNotes.getSelection().empty())
+            {
+                if (!justDetached)
+                    buildNoteVelocitySlider();
+            }
+            else if (const auto velocity = ownTransformOfType (*sequence, typeid (VelocityTransform)))
+            {
+                buildVelocityScaleControl (velocity->getParameters());
+            }
+
+            detachedClipCache = sequence->isDetached();
+        }
+    }
+
+    updateHumanizeVisibility();
+    resized();
+    repaint();
+    rebuilding = false;
+}
+
+void EditorMixerWrapper::layOutHumanizeGroup()
+{
+    int x = 865, a = juce::jmax (getWidth() - 865, 0);
+
+    const auto place = [&x, &a] (juce::Label& label, juce::Component& control, int labelWidth, int controlWidth)
+    {
+        const int l = juce::jmin (a, labelWidth);
+        const int c = juce::jmin (a - l, controlWidth);
+        label.setBounds (x, 14, l, 19);
+        control.setBounds (x + l - 5, 9, juce::jmax (c + 10, 0), 29);
+        x += l + c;
+        a -= l + c;
+    };
+
+    const auto gap = [&x, &a]
+    {
+        const int g = juce::jmin (a, 15);
+        x += g;
+        a -= g;
+    };
+
+    if (humanizeModeCombo != nullptr)
+        place (humanizeLabel, *humanizeModeCombo, 70, 60);
+
+    gap();
+
+    if (humanizeResolutionCombo != nullptr)
+        place (resolutionLabel, *humanizeResolutionCombo, 70, 22);
+
+    gap();
+
+    if (humanizeDepthSlider != nullptr)
+        place (depthLabel, *humanizeDepthSlider, 50, 22);
+}
+
+void EditorMixerWrapper::updateHumanizeVisibility()
+{
+    const bool hasMode = humanizeModeCombo != nullptr;
+    const bool showMore =
+        !hasMode
+        || (humanizeModeAttachment != nullptr
+            && choiceIndexOf (humanizeModeAttachment->getParamData()) >= HumanizeTransform::modeSwing);
+
+    if (hasMode)
+        humanizeModeCombo->setVisible (editorMode);
+
+    if (humanizeDepthSlider != nullptr)
+        humanizeDepthSlider->setVisible (editorMode && showMore);
+
+    if (humanizeResolutionCombo != nullptr)
+        humanizeResolutionCombo->setVisible (editorMode && showMore);
+
+    humanizeLabel.setVisible (editorMode && hasMode);
+    depthLabel.setVisible (editorMode && hasMode && showMore);
+    resolutionLabel.setVisible (editorMode && hasMode && showMore);
+}
+
+//==============================================================================
+void EditorMixerWrapper::onAttachmentValueChangeBegin (IAttachment&) { ++valueChangesRunning; }
+
+void EditorMixerWrapper::onAttachmentValueChangeEnd (IAttachment&)
+{
+    // A registration made during a change hears only its end.
+    valueChangesRunning = juce::jmax (0, valueChangesRunning - 1);
+}
+
+void EditorMixerWrapper::onAttachmentGestureBegin (IAttachment&) { gestureActive = true; }
+
+void EditorMixerWrapper::onAttachmentGestureEnd (IAttachment&)
+{
+    gestureActive = false;
+
+    if (rebuildPending)
+    {
+        rebuildPending = false;
+        asyncRebuildScheduled = true;
+        triggerAsyncUpdate();
+    }
+}
+
+void EditorMixerWrapper::sliderDragStarted (juce::Slider* slider)
+{
+    if (!noteVelocityListening || slider != velocityControl.get())
+        return;
+
+    dragTransaction.reset();
+    dragTransaction =
+        std::make_unique<Core::Sequencer::ScopedTransaction> (processor.getUndoManager(), velocityDragTransactionName);
+}
+
+void EditorMixerWrapper::sliderDragEnded (juce::Slider* slider)
+{
+    if (noteVelocityListening && slider == velocityControl.get())
+        dragTransaction.reset();
+}
+
+void EditorMixerWrapper::sliderValueChanged (juce::Slider* slider)
+{
+    const auto stillListening = [this, slider] { return noteVelocityListening && slider == velocityControl.get(); };
+
+    if (!stillListening() || selectedClips == nullptr || selectedClips->getSelection().size() != 1)
+        return;
+
+    const int offset = (int) slider->getValue();
+    const auto clip = *selectedClips->getSelection().begin();
+    auto* sequence = noteSequenceOf (clip);
+
+    if (sequence == nullptr)
+        return;
+
+    if (!sequence->isDetached() && !sequence->isChord())
+        sequence->setDetached (true, {});
+
+    // The edits may rebuild the note boxes and, through the selection, this slider: the boxes are
+    // kept alive here, and a replaced slider stops editing, since the new one took fresh bases.
+    const auto boxes = selectedNotes.getSelection();
+
+    for (const auto& box : boxes)
+    {
+        if (!stillListening())
+            return;
+
+        const int target = juce::jlimit (0, 127, (int) box->note.baseVelocity + offset);
+        const auto delta = static_cast<std::int8_t> (static_cast<std::uint8_t> (target - (int) box->note.velocity));
+        sequence->changeDelta (std::vector<Core::Sequencer::TransformedNote> {box->note}, 0, delta, 0.0, 0.0, {});
+    }
 }
 
 } // namespace Quorel::UI::Layout

@@ -5,6 +5,7 @@
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/observers/ScopedObserver.h"
+#include "sequencer/properties/IAttachment.h"
 #include "state/selection/MultiSelectedItem.h"
 #include "state/selection/SelectedItem.h"
 #include "ui/arrange/MixersComponent.h"
@@ -24,10 +25,23 @@
 
 class ButtonAttachment;
 
+namespace Quorel::Core::Parameters
+{
+class MultiDynamicAttachment;
+}
+
+namespace Quorel::Core::Sequencer
+{
+class NoteSequence;
+class ScopedTransaction;
+} // namespace Quorel::Core::Sequencer
+
 namespace Quorel::UI::Components
 {
+class HorizontalSlider;
 class PopUpComboBox;
-}
+class SmallTextSlider;
+} // namespace Quorel::UI::Components
 
 namespace Quorel::UI::Layout
 {
@@ -35,12 +49,21 @@ namespace Quorel::UI::Layout
 /** The lower panel of the Arrange page: a header bar with the title and the note-editing tools, a
     top edge that resizes the panel against the track view, and a content that shows the piano roll
     or the mixer of the main arrangement beside two tabs that switch between them
-    ("arrange_edit_mode": 0 editor, 1 mixer). Message thread. */
+    ("arrange_edit_mode": 0 editor, 1 mixer).
+
+    The header also carries controls that exist only for the selected clips: a velocity control
+    (the clips' velocity scale, or a relative slider for the selected notes) and the humanize
+    group, bound to the clips' transform parameters. They are built anew on every change of the
+    clip or note selection; a rebuild asked for during a gesture on one of them waits for the
+    gesture's end. Message thread. */
 class EditorMixerWrapper : public juce::Component,
                            public Core::Parameters::ParameterManager::Listener,
                            public juce::AsyncUpdater,
                            public Utility::SelectedItem<std::shared_ptr<Core::Sequencer::Track>>::Observer,
-                           public Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer
+                           public Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer,
+                           public MIDIEditorComponent::NoteSelection::Observer,
+                           public Core::Parameters::IAttachment::Observer,
+                           public juce::Slider::Listener
 {
 public:
     using TrackPtr = std::shared_ptr<Core::Sequencer::Track>;
@@ -52,6 +75,7 @@ public:
     static constexpr int headerHeight = 48;
     static constexpr int toolRadioGroup = 1618;
     static constexpr float defaultY = 272.0f;
+    static constexpr const char* velocityDragTransactionName = "EditorMixerWrapper::sliderDragStarted";
 
     /** The content: the sidebar column, the tabs and the editor or the mixer. */
     class EditorMixerComponent : public juce::Component,
@@ -137,6 +161,24 @@ public:
     const std::vector<juce::Component*>& getEditorModeControls() const noexcept { return editorModeControls; }
     NoteSelection& getSelectedNotes() noexcept { return selectedNotes; }
 
+    /** The clip-dependent controls, null while the selection asks for none. */
+    Components::HorizontalSlider* getVelocityControl() const noexcept { return velocityControl.get(); }
+    Components::PopUpComboBox* getHumanizeModeCombo() const noexcept { return humanizeModeCombo.get(); }
+    Components::PopUpComboBox* getHumanizeResolutionCombo() const noexcept { return humanizeResolutionCombo.get(); }
+    Components::SmallTextSlider* getHumanizeDepthSlider() const noexcept { return humanizeDepthSlider.get(); }
+    const juce::Label& getHumanizeLabel() const noexcept { return humanizeLabel; }
+    const juce::Label& getResolutionLabel() const noexcept { return resolutionLabel; }
+    const juce::Label& getDepthLabel() const noexcept { return depthLabel; }
+    /** Whether the velocity control is the relative slider of the selected notes. */
+    bool isNoteVelocitySlider() const noexcept { return noteVelocityListening; }
+
+    /** Deletes the clip-dependent controls and builds the ones the clip and note selections ask
+        for. Postponed while a gesture on a bound control runs, and run later from the asynchronous
+        update when asked for while a rebuild or a bound value change is running. */
+    void rebuildClipDependentControls();
+    /** Shows the humanize group in editor mode; resolution and depth only for swing and quantize. */
+    void updateHumanizeVisibility();
+
     /** The title from the selected clips, or from the selected track when none is selected. */
     void updateTitle();
     void updateChordNotesToggle();
@@ -151,9 +193,49 @@ public:
     void handleAsyncUpdate() override;
     void onSelectedItemChanged (const TrackPtr&) override;
     void onSelectionChanged (const ClipPtr&, bool) override;
+    void onSelectionChanged (const std::shared_ptr<Components::NoteComponent>&, bool) override;
+
+    void onAttachmentValueChangeBegin (Core::Parameters::IAttachment&) override;
+    void onAttachmentValueChangeEnd (Core::Parameters::IAttachment&) override;
+    void onAttachmentGestureBegin (Core::Parameters::IAttachment&) override;
+    void onAttachmentGestureEnd (Core::Parameters::IAttachment&) override;
+
+    /** The relative note-velocity slider: a drag is one undo step; each value moves every selected
+        note to its velocity at the slider's creation plus the value, within 0 to 127. */
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
 
 private:
+    using AttachmentPtr = std::shared_ptr<Core::Parameters::IAttachment>;
+    using MultiAttachments = std::vector<std::shared_ptr<Core::Parameters::MultiDynamicAttachment>>;
+    using AttachmentRegistration =
+        Core::Sequencer::ScopedObserver<Core::Parameters::IAttachment::Observer, Core::Parameters::IAttachment>;
+
     juce::String getClipLabel (const Core::Sequencer::Clip& clip) const;
+
+    /** A control of the given kind bound to the attachment with that parameter id, the panel
+        registered on that attachment; null when no attachment has the id. */
+    template <typename Control, typename Attachments>
+    std::unique_ptr<Control> makeControlForParameter (const Attachments& attachments, const char* parameterId);
+
+    /** Adds the attachments of the sequence's non-global transform of the kind to the
+        multi-attachments, one per parameter index, which the first clip creates. Returns whether
+        the sequence has such a transform. */
+    bool collectTransformAttachments (const Core::Sequencer::NoteSequence& sequence, const std::type_info& kind,
+                                      MultiAttachments& attachments, bool first);
+
+    template <typename Attachments>
+    void buildHumanizeGroup (const Attachments& attachments);
+    template <typename Attachments>
+    void buildVelocityScaleControl (const Attachments& attachments);
+    void buildNoteVelocitySlider();
+    void removeClipDependentControls();
+    void layOutHumanizeGroup();
+
+    /** Takes a deleted control off the panel and frees it once the message loop is back: its own
+        callback may be the one that asked for the rebuild. */
+    void retireControl (std::unique_ptr<juce::Component> control);
 
     Plugin::PluginAudioProcessor& processor;
     TrackSelection* selectedTrack;
@@ -171,10 +253,25 @@ private:
     std::array<std::unique_ptr<Components::IconToggle>, 5> toolToggles;
     Components::IconToggle chordNotesToggle;
     std::unique_ptr<ButtonAttachment> chordNotesAttachment;
+    std::unique_ptr<Components::HorizontalSlider> velocityControl;
+    std::unique_ptr<Components::PopUpComboBox> humanizeModeCombo, humanizeResolutionCombo;
+    std::unique_ptr<Components::SmallTextSlider> humanizeDepthSlider;
+    /** The attachment of the humanize mode, read for the visibility of resolution and depth. */
+    AttachmentPtr humanizeModeAttachment;
+    std::unique_ptr<Core::Sequencer::ScopedTransaction> dragTransaction;
+    bool noteVelocityListening = false;
+    juce::Label humanizeLabel, resolutionLabel, depthLabel;
+    std::vector<std::unique_ptr<AttachmentRegistration>> attachmentObservers;
+    std::vector<std::unique_ptr<juce::Component>> retiredControls;
     std::vector<juce::Component*> editorModeControls;
     bool editorMode = false;
+    bool gestureActive = false, rebuildPending = false, rebuilding = false, asyncRebuildScheduled = false;
+    /** Bound value changes under way; with rebuilding, "a rebuild or a value change is running". A
+        count, so that a nested change ending inside a rebuild does not let the rebuild start again. */
+    int valueChangesRunning = 0;
     std::optional<Core::Sequencer::ScopedObserver<TrackSelection::Observer, TrackSelection>> trackObserver;
     std::optional<Core::Sequencer::ScopedObserver<ClipSelection::Observer, ClipSelection>> clipObserver;
+    std::optional<Core::Sequencer::ScopedObserver<NoteSelection::Observer, NoteSelection>> noteObserver;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorMixerWrapper)
 };
