@@ -22,21 +22,27 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QUOREL_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QUOREL_TEST_SANITIZED 1
-#endif
-#endif
 
 namespace Quorel::Plugin
 {
 namespace
 {
+// The sanitizers' allocators keep freed memory in quarantine, so resident sizes say nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 namespace Ids = ParameterIds;
 using Core::Parameters::AttachmentValue;
 using Core::Sequencer::ActionContext;
@@ -262,9 +268,10 @@ protected:
 };
 
 // Twenty restores in a row with the editor open, from sessions with and without clips, with a
-// selected track, on each tab, with a pop-up open or clips selected when the restore comes. After
-// each, the editor shows the restored models and still follows their edits; under the sanitizers
-// nothing of the replaced pages or models is used or leaked.
+// selected track, on each tab, with a pop-up open (the motion browser on clips of the replaced
+// project among them) or clips selected when the restore comes. After each, the editor shows the
+// restored models and still follows their edits; under the sanitizers nothing of the replaced pages
+// or models is used or leaked.
 TEST_F (PluginEditorLifecycleTest, TwentyRestoresWithTheEditorOpenShowEachRestoredSession)
 {
     std::vector<SavedSession> saved;
@@ -279,11 +286,21 @@ TEST_F (PluginEditorLifecycleTest, TwentyRestoresWithTheEditorOpenShowEachRestor
         const auto index = (size_t) restore % sessions.size();
         SCOPED_TRACE (restore);
 
-        // What the user left open or selected when the host restores.
-        const int popUpKind = restore % 3 == 0   ? PopUpManager::settings
-                              : restore % 3 == 1 ? PopUpManager::about
-                                                 : PopUpManager::noPopUp;
-        popUps.showPopUp (popUpKind, std::nullopt);
+        // What the user left open or selected when the host restores: the motion browser is asked
+        // about clips of the project the restore replaces.
+        constexpr std::array<int, 4> popUpKinds {PopUpManager::settings, PopUpManager::about, PopUpManager::noPopUp,
+                                                 PopUpManager::motionBrowser};
+        const int popUpKind = popUpKinds[(size_t) restore % popUpKinds.size()];
+        std::optional<UI::Components::PopUpComponent::Request> request;
+        if (popUpKind == PopUpManager::motionBrowser)
+        {
+            request.emplace();
+            request->arrangementUid = (int) processor.getMainArrangement()->getUid();
+            for (const auto& track : processor.getMainArrangement()->getNonMasterTracks())
+                for (const auto uid : track->getClipUids())
+                    request->clipUids.push_back ((int) uid);
+        }
+        popUps.showPopUp (popUpKind, std::move (request));
         if (restore % 2 == 1)
             for (const auto& track : processor.getMainArrangement()->getNonMasterTracks())
                 for (const auto uid : track->getClipUids())
@@ -325,9 +342,9 @@ TEST_F (PluginEditorLifecycleTest, TwentyRestoresWithTheEditorOpenShowEachRestor
 // sanitizers' allocators hold freed memory back, so their builds skip it.
 TEST_F (PluginEditorLifecycleTest, OpeningAndClosingTheEditorTwentyTimesKeepsTheMemoryItHad)
 {
-#if QUOREL_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
-#endif
+    if (sanitized)
+        GTEST_SKIP() << "the sanitizers' allocators keep freed memory";
+
     const auto openAndClose = [this]
     {
         openEditor();
