@@ -6,6 +6,7 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Cursors.h"
 #include "ui/style/PopupMenus.h"
 #include "ui/timeline/EdgeResizer.h"
@@ -43,23 +44,29 @@ Type* findAncestor (juce::Component* component, const juce::Component* stop)
     return nullptr;
 }
 
+// Ids of the page's artwork in the image cache, drawn once for every page built.
+constexpr juce::int64 artworkIds = 0x51524c4101000000LL;
+
 juce::Image makeHeaderBackground (bool ends)
 {
-    juce::Image image (juce::Image::ARGB, 2584, 148, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colour (ends ? 0xFF2B2C30 : 0xFF28292D));
-    g.fillRoundedRectangle (image.getBounds().toFloat().reduced (2.0f, 4.0f), 24.0f);
-    return image;
+    return Style::Artwork::cachedImage (artworkIds + (ends ? 1 : 0), 2584, 148,
+                                        [ends] (juce::Graphics& g)
+                                        {
+                                            g.setColour (juce::Colour (ends ? 0xFF2B2C30 : 0xFF28292D));
+                                            g.fillRoundedRectangle (
+                                                juce::Rectangle<float> (2584.0f, 148.0f).reduced (2.0f, 4.0f), 24.0f);
+                                        });
 }
 
 juce::Image makePlusImage()
 {
-    juce::Image image (juce::Image::ARGB, 27, 27, true);
-    juce::Graphics g (image);
-    g.setColour (dashColour);
-    g.fillRect (3, 12, 21, 3);
-    g.fillRect (12, 3, 3, 21);
-    return image;
+    return Style::Artwork::cachedImage (artworkIds + 2, 27, 27,
+                                        [] (juce::Graphics& g)
+                                        {
+                                            g.setColour (dashColour);
+                                            g.fillRect (3, 12, 21, 3);
+                                            g.fillRect (12, 3, 3, 21);
+                                        });
 }
 } // namespace
 

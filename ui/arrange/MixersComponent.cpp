@@ -8,6 +8,7 @@
 #include "ui/controls/RotarySlider.h"
 #include "ui/controls/SliderAttachedLabel.h"
 #include "ui/controls/VerticalSliderWithMeter.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/PopupMenus.h"
 
@@ -23,29 +24,37 @@ const juce::Colour selectedBand (0xFF5EADB2);
 const juce::Colour plainBand (0xFF232323);
 const juce::Colour selectedEdge (0xFF396B6E);
 
+// Ids of the strips' icons in the image cache: drawn once, shared by every strip.
+constexpr juce::int64 iconIds = 0x51524c4103000000LL;
+enum LetterIcon
+{
+    soloIcon,
+    muteIcon
+};
+
 /** A 30 x 30 toggle with a letter: outlined while off, filled while on. Drawn at twice the size. */
-Components::IconImages makeLetterIcon (const juce::String& letter, juce::Colour onColour)
+Components::IconImages makeLetterIcon (LetterIcon icon, const juce::String& letter, juce::Colour onColour)
 {
     Components::IconImages images;
     images.width = images.height = 30;
 
     for (const bool on : {false, true})
-    {
-        juce::Image image (juce::Image::ARGB, 60, 60, true);
-        juce::Graphics g (image);
-        const auto area = juce::Rectangle<float> (10.0f, 10.0f, 40.0f, 40.0f);
-        g.setColour (on ? onColour : juce::Colours::white.withAlpha (0.3f));
+        (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
+            iconIds + icon * 2 + (on ? 1 : 0), 60, 60,
+            [&letter, onColour, on] (juce::Graphics& g)
+            {
+                const auto area = juce::Rectangle<float> (10.0f, 10.0f, 40.0f, 40.0f);
+                g.setColour (on ? onColour : juce::Colours::white.withAlpha (0.3f));
 
-        if (on)
-            g.fillRoundedRectangle (area, 6.0f);
-        else
-            g.drawRoundedRectangle (area, 6.0f, 2.0f);
+                if (on)
+                    g.fillRoundedRectangle (area, 6.0f);
+                else
+                    g.drawRoundedRectangle (area, 6.0f, 2.0f);
 
-        g.setColour (on ? juce::Colours::black.withAlpha (0.85f) : juce::Colours::white.withAlpha (0.6f));
-        g.setFont (Style::getInterMediumTypeface().withHeight (22.0f));
-        g.drawText (letter, area, juce::Justification::centred, false);
-        (on ? images.onImage : images.offImage) = image;
-    }
+                g.setColour (on ? juce::Colours::black.withAlpha (0.85f) : juce::Colours::white.withAlpha (0.6f));
+                g.setFont (Style::getInterMediumTypeface().withHeight (22.0f));
+                g.drawText (letter, area, juce::Justification::centred, false);
+            });
 
     return images;
 }
@@ -55,16 +64,16 @@ PluginCombo* asPluginCombo (juce::Component* component) { return dynamic_cast<Pl
 
 //==============================================================================
 MixersComponent::Channel::Channel (Plugin::PluginAudioProcessor& processorToUse, Engine& busEngine) :
-    processor (processorToUse), soloToggle (makeLetterIcon ("S", selectedBand)),
-    muteToggle (makeLetterIcon ("M", juce::Colour (0xFFF4B45F)))
+    processor (processorToUse), soloToggle (makeLetterIcon (soloIcon, "S", selectedBand)),
+    muteToggle (makeLetterIcon (muteIcon, "M", juce::Colour (0xFFF4B45F)))
 {
     isBus = true;
     build (&busEngine);
 }
 
 MixersComponent::Channel::Channel (Plugin::PluginAudioProcessor& processorToUse, const TrackPtr& trackToShow) :
-    processor (processorToUse), track (trackToShow), soloToggle (makeLetterIcon ("S", selectedBand)),
-    muteToggle (makeLetterIcon ("M", juce::Colour (0xFFF4B45F)))
+    processor (processorToUse), track (trackToShow), soloToggle (makeLetterIcon (soloIcon, "S", selectedBand)),
+    muteToggle (makeLetterIcon (muteIcon, "M", juce::Colour (0xFFF4B45F)))
 {
     const auto manager = processor.getPlaybackEngineManager();
     build (manager != nullptr && trackToShow != nullptr ? manager->getEngineForTrack (trackToShow->getUid()) : nullptr);

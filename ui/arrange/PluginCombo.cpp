@@ -16,6 +16,9 @@ using ::Quorel::Playback::PlaybackEngine;
 
 namespace
 {
+// Ids of the slot icons in the image cache: drawn once, shared by every strip.
+constexpr juce::int64 iconIds = 0x51524c4102000000LL;
+
 /** The slot's power switch: a ring, filled while on. Drawn at twice the 12 x 12 box. */
 IconImages makeEnableIcon()
 {
@@ -24,19 +27,18 @@ IconImages makeEnableIcon()
     images.height = 12;
 
     for (const bool on : {false, true})
-    {
-        juce::Image image (juce::Image::ARGB, 24, 25, true);
-        juce::Graphics g (image);
-        const auto ring = juce::Rectangle<float> (3.0f, 3.5f, 18.0f, 18.0f);
-        g.setColour (on ? juce::Colour (0xFF5EADB2) : juce::Colours::white.withAlpha (0.35f));
+        (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
+            iconIds + (on ? 1 : 0), 24, 25,
+            [on] (juce::Graphics& g)
+            {
+                const auto ring = juce::Rectangle<float> (3.0f, 3.5f, 18.0f, 18.0f);
+                g.setColour (on ? juce::Colour (0xFF5EADB2) : juce::Colours::white.withAlpha (0.35f));
 
-        if (on)
-            g.fillEllipse (ring);
-        else
-            g.drawEllipse (ring, 2.0f);
-
-        (on ? images.onImage : images.offImage) = image;
-    }
+                if (on)
+                    g.fillEllipse (ring);
+                else
+                    g.drawEllipse (ring, 2.0f);
+            });
 
     return images;
 }
@@ -49,14 +51,14 @@ IconImages makeEditorIcon()
     images.height = 24;
 
     for (const bool down : {false, true})
-    {
-        juce::Image image (juce::Image::ARGB, 48, 55, true);
-        juce::Graphics g (image);
-        g.setColour (juce::Colours::white.withAlpha (down ? 0.9f : 0.55f));
-        g.drawRoundedRectangle (10.0f, 15.0f, 28.0f, 24.0f, 3.0f, 2.5f);
-        g.fillRect (10.0f, 15.0f, 28.0f, 6.0f);
-        (down ? images.onImage : images.offImage) = image;
-    }
+        (down ? images.onImage : images.offImage) =
+            Style::Artwork::cachedImage (iconIds + (down ? 3 : 2), 48, 55,
+                                         [down] (juce::Graphics& g)
+                                         {
+                                             g.setColour (juce::Colours::white.withAlpha (down ? 0.9f : 0.55f));
+                                             g.drawRoundedRectangle (10.0f, 15.0f, 28.0f, 24.0f, 3.0f, 2.5f);
+                                             g.fillRect (10.0f, 15.0f, 28.0f, 6.0f);
+                                         });
 
     return images;
 }

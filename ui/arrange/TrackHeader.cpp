@@ -10,6 +10,7 @@
 #include "sequencer/undo/ScopedTransaction.h"
 #include "ui/arrange/ShowAlertAsync.h"
 #include "ui/style/AlertWindow.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/PopupMenus.h"
 #include "ui/timeline/ClipComponent.h"
@@ -26,30 +27,43 @@ namespace
 {
 const juce::Colour accent (0xFF5EADB2);
 
+// Ids of the header's icons in the image cache: drawn once, shared by every track header.
+constexpr juce::int64 iconIds = 0x51524c4104000000LL;
+enum HeaderIcon
+{
+    soloIcon,
+    muteIcon,
+    armIcon,
+    recordIcon,
+    menuIcon
+};
+
 /** A flat icon of the given size: an outlined off state and a filled on state, with a letter. */
-Components::IconImages makeIcon (int width, int height, const juce::String& letter, juce::Colour onColour)
+Components::IconImages makeIcon (HeaderIcon icon, int width, int height, const juce::String& letter,
+                                 juce::Colour onColour)
 {
     Components::IconImages images;
     images.width = width;
     images.height = height;
 
     for (const bool on : {false, true})
-    {
-        juce::Image image (juce::Image::ARGB, width, height, true);
-        juce::Graphics g (image);
-        const auto area = image.getBounds().toFloat().reduced (1.0f);
-        g.setColour (on ? onColour : juce::Colours::white.withAlpha (0.35f));
+        (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
+            iconIds + icon * 2 + (on ? 1 : 0), width, height,
+            [&letter, onColour, on, width, height] (juce::Graphics& g)
+            {
+                const juce::Rectangle<int> bounds (width, height);
+                const auto area = bounds.toFloat().reduced (1.0f);
+                g.setColour (on ? onColour : juce::Colours::white.withAlpha (0.35f));
 
-        if (on)
-            g.fillRoundedRectangle (area, 3.0f);
-        else
-            g.drawRoundedRectangle (area, 3.0f, 1.0f);
+                if (on)
+                    g.fillRoundedRectangle (area, 3.0f);
+                else
+                    g.drawRoundedRectangle (area, 3.0f, 1.0f);
 
-        g.setColour (on ? juce::Colours::black : juce::Colours::white.withAlpha (0.6f));
-        g.setFont (Style::getInterMediumTypeface().withHeight ((float) height * 0.5f));
-        g.drawText (letter, image.getBounds(), juce::Justification::centred, false);
-        (on ? images.onImage : images.offImage) = image;
-    }
+                g.setColour (on ? juce::Colours::black : juce::Colours::white.withAlpha (0.6f));
+                g.setFont (Style::getInterMediumTypeface().withHeight ((float) height * 0.5f));
+                g.drawText (letter, bounds, juce::Justification::centred, false);
+            });
 
     return images;
 }
@@ -58,14 +72,15 @@ Components::IconImages makeMenuIcon()
 {
     Components::IconImages images;
     images.width = images.height = 30;
-    juce::Image image (juce::Image::ARGB, 30, 30, true);
-    juce::Graphics g (image);
-    g.setColour (juce::Colours::white.withAlpha (0.6f));
+    images.offImage = images.onImage =
+        Style::Artwork::cachedImage (iconIds + menuIcon * 2, 30, 30,
+                                     [] (juce::Graphics& g)
+                                     {
+                                         g.setColour (juce::Colours::white.withAlpha (0.6f));
 
-    for (const float x : {9.0f, 14.0f, 19.0f})
-        g.fillEllipse (x, 14.0f, 2.5f, 2.5f);
-
-    images.offImage = images.onImage = image;
+                                         for (const float x : {9.0f, 14.0f, 19.0f})
+                                             g.fillEllipse (x, 14.0f, 2.5f, 2.5f);
+                                     });
     return images;
 }
 
@@ -101,10 +116,10 @@ TrackHeader::TrackHeader (Plugin::PluginAudioProcessor& processorToUse, const Tr
                           ClipSelection* clips) :
     SyncedSelectable (selectedTrack, trackToShow, false),
     SyncedHoverable (hoveredTrack, trackToShow), processor (processorToUse), track (trackToShow), selectedClips (clips),
-    linkToggle (makeLinkToggle (processorToUse, trackToShow)), soloToggle (makeIcon (30, 30, "S", accent)),
-    muteToggle (makeIcon (30, 30, "M", juce::Colour (0xFFF4B45F))),
-    armToggle (makeIcon (16, 16, "", juce::Colour (0xFFD42D09))),
-    recordButton (makeIcon (20, 15, "", juce::Colour (0xFFD42D09))), menuButton (makeMenuIcon()),
+    linkToggle (makeLinkToggle (processorToUse, trackToShow)), soloToggle (makeIcon (soloIcon, 30, 30, "S", accent)),
+    muteToggle (makeIcon (muteIcon, 30, 30, "M", juce::Colour (0xFFF4B45F))),
+    armToggle (makeIcon (armIcon, 16, 16, "", juce::Colour (0xFFD42D09))),
+    recordButton (makeIcon (recordIcon, 20, 15, "", juce::Colour (0xFFD42D09))), menuButton (makeMenuIcon()),
     transportObserver (this, &processorToUse.getTransport()), vblank (this,
                                                                       [this]
                                                                       {

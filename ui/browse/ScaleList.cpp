@@ -49,7 +49,6 @@ void ScaleList::addRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, 
                         mode.toUpperCase(),
                         upperCaseMoods (styles),
                         {}});
-    allRows.back().search = ScaleListRow::makeSearchTexts (allRows.back());
 }
 
 void ScaleList::clearRows()
@@ -83,6 +82,11 @@ void ScaleList::resized() { layOutListBox(); }
 
 void ScaleList::layOutListBox()
 {
+    // The list box shows every row at once; laid out before the list has a width, it would make
+    // all the rows only to lay them out again once it has one.
+    if (getWidth() == 0)
+        return;
+
     listBox.setBounds (getLocalBounds().withHeight (juce::jmax (0, rowHeight * (int) shownRows.size())));
     ViewportWithScrollbar::resized();
 }

@@ -260,6 +260,8 @@ void MainEditorComponent::rebuildPages()
     mainTrackPanel->getTrackView().showPopUp = [this] (int kind) { popUpManager.showPopUp (kind, std::nullopt); };
     keyboardPanel->getGuitarSettings().showPopUp = showPopUp;
 
+    // The Arrange page restores its selected track from the parameters without writing them back.
+    const auto wasRestoring = std::exchange (arrangePage->restoring, true);
     browsePage->load();
     createPage->buildPanes();
     arrangePage->load();
@@ -275,6 +277,8 @@ void MainEditorComponent::rebuildPages()
 
     for (auto* popUp : popUpManager.getPopUps())
         popUp->toFront (popUp->isVisible());
+
+    arrangePage->restoring = wasRestoring;
 }
 
 void MainEditorComponent::unloadPages()

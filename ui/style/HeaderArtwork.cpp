@@ -12,7 +12,7 @@ namespace Quorel::UI::Style
 namespace
 {
 // Ids in the image cache, apart from those of the other artwork and of embedded files.
-constexpr juce::int64 cacheIdBase = 0x51524c4800000000LL;
+constexpr juce::int64 cacheIdBase = 0x51524c4400000000LL;
 constexpr juce::int64 middleIdOffset = 0x100;
 constexpr juce::int64 iconIdOffset = 0x200;
 

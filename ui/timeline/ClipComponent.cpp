@@ -7,6 +7,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "transforms/motion/MotionTransform.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Cursors.h"
 #include "ui/style/Fonts.h"
 #include "ui/timeline/ClipDragging.h"
@@ -30,15 +31,19 @@ constexpr int dragImageHeight = 52;
 constexpr int dragRowHeight = 52;
 constexpr int auditionDragDistance = 25;
 
-/** A 15 x 15 cross on a clear ground, the delete button's icon. */
-juce::Image makeCrossIcon (juce::Colour colour)
+// Ids of the shared icons in the image cache.
+constexpr juce::int64 crossIconIds = 0x51524c5400000000LL;
+
+/** A 15 x 15 cross on a clear ground, the delete button's icon, drawn once for every block. */
+juce::Image makeCrossIcon (bool mouseOver)
 {
-    juce::Image image (juce::Image::ARGB, 15, 15, true);
-    juce::Graphics g (image);
-    g.setColour (colour);
-    g.drawLine (3.0f, 3.0f, 12.0f, 12.0f, 2.0f);
-    g.drawLine (12.0f, 3.0f, 3.0f, 12.0f, 2.0f);
-    return image;
+    return Style::Artwork::cachedImage (crossIconIds + (mouseOver ? 1 : 0), 15, 15,
+                                        [mouseOver] (juce::Graphics& g)
+                                        {
+                                            g.setColour (juce::Colours::white.withAlpha (mouseOver ? 1.0f : 0.7f));
+                                            g.drawLine (3.0f, 3.0f, 12.0f, 12.0f, 2.0f);
+                                            g.drawLine (12.0f, 3.0f, 3.0f, 12.0f, 2.0f);
+                                        });
 }
 
 /** The track that holds the clip, or null. */
@@ -50,8 +55,7 @@ std::shared_ptr<Core::Sequencer::Track> trackOf (const Clip& clip)
 } // namespace
 
 ClipComponent::ChordCloseButton::ChordCloseButton() :
-    juce::Button ({}), normalImage (makeCrossIcon (juce::Colours::white.withAlpha (0.7f))),
-    overImage (makeCrossIcon (juce::Colours::white))
+    juce::Button ({}), normalImage (makeCrossIcon (false)), overImage (makeCrossIcon (true))
 {
 }
 

@@ -5,6 +5,7 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/TimelineMath.h"
 #include "ui/shell/PluginEditor.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Cursors.h"
 #include "ui/timeline/ChordComponent.h"
 #include "ui/timeline/DraggedItemInfo.h"
@@ -32,16 +33,17 @@ constexpr float laneHintHeight = 52.0f;
 const juce::Colour hintFill (0xFF5EADB2);
 const juce::Colour hintDash (0xFF75C8CD);
 
-/** A plus sign in a ring, drawn once for the add-clip hint. */
+/** A plus sign in a ring for the add-clip hint, drawn once for every lane (its id in the image cache). */
 juce::Image makeAddClipIcon()
 {
-    juce::Image image (juce::Image::ARGB, 28, 28, true);
-    juce::Graphics g (image);
-    g.setColour (hintDash);
-    g.drawEllipse (2.0f, 2.0f, 24.0f, 24.0f, 2.0f);
-    g.fillRect (13.0f, 8.0f, 2.0f, 12.0f);
-    g.fillRect (8.0f, 13.0f, 12.0f, 2.0f);
-    return image;
+    return Style::Artwork::cachedImage (0x51524c5401000000LL, 28, 28,
+                                        [] (juce::Graphics& g)
+                                        {
+                                            g.setColour (hintDash);
+                                            g.drawEllipse (2.0f, 2.0f, 24.0f, 24.0f, 2.0f);
+                                            g.fillRect (13.0f, 8.0f, 2.0f, 12.0f);
+                                            g.fillRect (8.0f, 13.0f, 12.0f, 2.0f);
+                                        });
 }
 
 bool isChordClip (const Clip& clip)

@@ -1,8 +1,14 @@
 #include "ui/style/Artwork.h"
 
+#include "ui/create/explore/ExploreArtwork.h"
+#include "ui/create/highlight/HighlightArtwork.h"
+#include "ui/popups/export/ExportArtwork.h"
+#include "ui/style/HeaderArtwork.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace Quorel::UI::Style
 {
@@ -149,6 +155,50 @@ TEST (ArtworkTest, FilledHeartCoversItsCentreAndTheOutlineDoesNot)
     };
     EXPECT_GT (render (Artwork::heartFilled()).getPixelAt (12, 10).getAlpha(), 200);
     EXPECT_EQ (render (Artwork::heartOutline()).getPixelAt (12, 10).getAlpha(), 0);
+}
+
+// The artwork sets share the image cache: an image asked for after another set's must still be its
+// own, whichever is drawn first (the Browse headers and the Create page's fields once swapped images).
+TEST (ArtworkTest, EachSetKeepsItsOwnImagesInTheSharedCache)
+{
+    std::vector<std::function<juce::Image()>> images;
+    for (int style = 0; style < HeaderArtwork::numBackgroundStyles; ++style)
+    {
+        images.emplace_back ([style] { return HeaderArtwork::backgroundEnds (style); });
+        images.emplace_back ([style] { return HeaderArtwork::backgroundMiddle (style); });
+    }
+    for (const bool state : {false, true})
+    {
+        images.emplace_back ([state] { return HighlightArtwork::field (state); });
+        images.emplace_back ([state] { return ExploreArtwork::powerSymbol (state); });
+        images.emplace_back ([state] { return ExploreArtwork::padlock (state); });
+        images.emplace_back ([state] { return ExploreArtwork::minus (state); });
+        images.emplace_back ([state] { return ExploreArtwork::plus (state); });
+    }
+    images.emplace_back (ExploreArtwork::bar);
+    images.emplace_back (ExportArtwork::audioBackground);
+    images.emplace_back (ExportArtwork::midiBackground);
+    images.emplace_back (HeaderArtwork::playIcon);
+    images.emplace_back (HeaderArtwork::stopIcon);
+    images.emplace_back (HeaderArtwork::linkOff);
+    images.emplace_back (HeaderArtwork::linkOn);
+
+    const auto sizesInOrder = [&images] (bool reversed)
+    {
+        juce::ImageCache::releaseUnusedImages();
+        std::vector<juce::Rectangle<int>> sizes (images.size());
+        for (size_t i = 0; i < images.size(); ++i)
+        {
+            const auto index = reversed ? images.size() - 1 - i : i;
+            sizes[index] = images[index]().getBounds();
+        }
+        return sizes;
+    };
+
+    const auto forwards = sizesInOrder (false);
+    const auto backwards = sizesInOrder (true);
+    for (size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ (forwards[i], backwards[i]) << "image " << i;
 }
 
 } // namespace

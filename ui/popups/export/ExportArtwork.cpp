@@ -8,7 +8,7 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c4500000000LL;
+constexpr juce::int64 cacheIdBase = 0x51524c5800000000LL;
 constexpr int width = 1024, height = 912;
 
 } // namespace
