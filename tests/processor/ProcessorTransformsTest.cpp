@@ -206,7 +206,7 @@ TEST (PluginAudioProcessorTransforms, ShowingTheControlsOfClipTransformsLeavesTh
         {
             auto& combo = static_cast<juce::ComboBox&> (*controls.emplace_back (std::make_unique<juce::ComboBox>()));
             bindings.push_back (std::make_shared<ComboBoxAttachment> (attachment, combo));
-            return (juce::Slider*) nullptr;
+            return static_cast<juce::Slider*> (nullptr);
         }
 
         auto& slider = static_cast<juce::Slider&> (*controls.emplace_back (std::make_unique<juce::Slider>()));
