@@ -31,6 +31,13 @@ bool approximatelyEqual (float a, float b)
     guard keeps it from writing the property again.
 */
 constexpr ActionContext parameterEditContext() noexcept { return {}; }
+
+/** An attachment's initial update reports the value the property already gives. */
+bool isInitialUpdate (const Parameters::IAttachment& attachment)
+{
+    const auto* dynamic = dynamic_cast<const Parameters::DynamicAttachment*> (&attachment);
+    return dynamic != nullptr && dynamic->isSendingInitialUpdate();
+}
 } // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
@@ -193,7 +200,7 @@ bool Transform::holdsRecordType (const Parameters::ParamData& record, const std:
 
 void Transform::onAttachmentParameterChanged (Parameters::IAttachment& attachment, float value, bool)
 {
-    if (attachmentFeedbackGuard)
+    if (attachmentFeedbackGuard || isInitialUpdate (attachment))
         return;
 
     const ScopedGlobalChange marker (isGlobal());
@@ -217,7 +224,7 @@ void Transform::onAttachmentParameterChanged (Parameters::IAttachment& attachmen
 void Transform::onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
                                                       const Parameters::BigValue& value)
 {
-    if (attachmentFeedbackGuard)
+    if (attachmentFeedbackGuard || isInitialUpdate (attachment))
         return;
 
     const ScopedGlobalChange marker (isGlobal());
@@ -279,20 +286,61 @@ void Transform::onPropertyChanged (const Properties&, const std::string& key, co
         if (record.id != juce::StringRef (key.c_str()) || (isChoice ? !record.anyToBigValue : !record.anyToValue))
             continue;
 
-        const auto formerGuard = std::exchange (attachmentFeedbackGuard, true);
-
         if (isChoice)
-            parameter->setValue (record.anyToBigValue (value), true, true);
+            showOnParameter (*parameter, record.anyToBigValue (value));
         else
-            parameter->setValue (record.anyToValue (value), true, true);
+            showOnParameter (*parameter, record.anyToValue (value));
 
-        attachmentFeedbackGuard = formerGuard;
         notifyNeedsReapply();
         break;
     }
 
     notifyObservers<Observer> ([this, &key, &value, &oldValue] (Observer* observer)
                                { observer->onTransformPropertyChanged (*this, key, value, oldValue); });
+}
+
+void Transform::onPropertyRemoved (const Properties&, const std::string& key, const std::any& removed)
+{
+    const ScopedGlobalChange marker (isGlobal());
+    std::any defaultValue;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto& parameter = parameters[i];
+        const auto& record = parameter->getParamData();
+
+        if (record.id != juce::StringRef (key.c_str()))
+            continue;
+
+        if (record.type == Parameters::ParamData::Type::UuidChoice)
+        {
+            if (record.bigValueToAny)
+                defaultValue = record.bigValueToAny (record.defaultBigValue);
+
+            showOnParameter (*parameter, record.defaultBigValue);
+        }
+        else
+        {
+            if (record.valueToAny)
+                defaultValue = record.valueToAny (record.defaultValue);
+
+            showOnParameter (*parameter, record.defaultValue);
+        }
+
+        notifyNeedsReapply();
+        break;
+    }
+
+    const std::optional<std::any> oldValue (removed);
+    notifyObservers<Observer> ([this, &key, &defaultValue, &oldValue] (Observer* observer)
+                               { observer->onTransformPropertyChanged (*this, key, defaultValue, oldValue); });
+}
+
+void Transform::showOnParameter (Parameters::DynamicAttachment& parameter, const Parameters::AttachmentValue& value)
+{
+    const auto formerGuard = std::exchange (attachmentFeedbackGuard, true);
+    parameter.setValue (value, true, true);
+    attachmentFeedbackGuard = formerGuard;
 }
 
 } // namespace Quorel::Core::Sequencer

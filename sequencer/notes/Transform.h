@@ -46,6 +46,9 @@ public:
         /** A change of the transform's settings needs a new result. */
         virtual void onTransformNeedsReapply (Transform&) {}
 
+        /** A property changed. A removed key (the undo of its first setting) reads as its default:
+            value holds the parameter's default for a published key, and is empty for any other.
+        */
         virtual void onTransformPropertyChanged (Transform&, const std::string& /*key*/, const std::any& /*value*/,
                                                  const std::optional<std::any>& /*oldValue*/)
         {
@@ -187,12 +190,18 @@ public:
     void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;
 
+    /** The key reads as its default again: the parameter follows and the observers hear a change. */
+    void onPropertyRemoved (const Properties& source, const std::string& key, const std::any& oldValue) override;
+
     /** The kinds that stay active on a detached clip. */
     static bool staysActiveOnDetachedClip (std::string_view typeName);
 
 private:
     /** Sets every published parameter to its default. */
     void resetParameters();
+
+    /** Moves a parameter to the value without writing the property back. */
+    void showOnParameter (Parameters::DynamicAttachment& parameter, const Parameters::AttachmentValue& value);
 
     /** Whether the value has the type that the record's converters read and write. */
     static bool holdsRecordType (const Parameters::ParamData& record, const std::any& value);

@@ -78,6 +78,7 @@ void DynamicAttachment::setValueAsCompleteGesture (float value)
 void DynamicAttachment::sendInitialUpdate()
 {
     const Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+    const juce::ScopedValueSetter<bool> initial (sendingInitialUpdate, true);
 
     const bool reportsIdentifier = descriptor.type == ParamData::Type::UuidChoice
                                    || !isZero (descriptor.defaultBigValue) || !isZero (descriptor.currentBigValue);

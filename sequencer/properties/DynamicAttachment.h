@@ -39,6 +39,11 @@ public:
     void beginGesture() override;
     void endGesture() override;
 
+    /** True while sendInitialUpdate tells the observers the current state. That report changes
+        nothing, so the owner of the value has nothing to write back.
+    */
+    bool isSendingInitialUpdate() const noexcept { return sendingInitialUpdate; }
+
 protected:
     DynamicAttachment (Sequencer::UndoManager* undoManager);
 
@@ -55,6 +60,7 @@ private:
     Sequencer::UndoManager* undoManager;
     bool inGesture = false;
     bool changedInGesture = false;
+    bool sendingInitialUpdate = false;
 };
 
 } // namespace Quorel::Core::Parameters

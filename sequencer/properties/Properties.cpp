@@ -174,6 +174,20 @@ void Properties::rawSet (const ActionContext& context, const std::string& key, s
     }
 }
 
-void Properties::remove (const std::string& key) { values.erase (key); }
+void Properties::remove (const ActionContext& context, const std::string& key)
+{
+    auto it = values.find (key);
+
+    if (it == values.end())
+        return;
+
+    // Observers get copies, as they do of a change.
+    const std::string removedKey (key);
+    const std::any removed (std::move (it->second));
+    values.erase (it);
+
+    if (context.notify)
+        notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyRemoved (*this, removedKey, removed); });
+}
 
 } // namespace Quorel::Core::Sequencer

@@ -41,6 +41,14 @@ public:
         {
             juce::ignoreUnused (properties, key, newValue, oldValue);
         }
+
+        /** The key is gone: undoing its first setting removed it, so readers fall back to their
+            defaults. Told only when the undone edit notified.
+        */
+        virtual void onPropertyRemoved (const Properties& properties, const std::string& key, const std::any& oldValue)
+        {
+            juce::ignoreUnused (properties, key, oldValue);
+        }
     };
 
     explicit Properties (UndoManager* undoManager);
@@ -131,7 +139,7 @@ private:
 
     void rawSet (const ActionContext& context, const std::string& key, const std::any& value);
     void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
-    void remove (const std::string& key);
+    void remove (const ActionContext& context, const std::string& key);
 
     std::unordered_map<std::string, std::any> values;
 };

@@ -25,7 +25,7 @@ bool PropertiesSetAction::undo()
     if (oldValue.has_value())
         target.rawSet (context, key, *oldValue);
     else
-        target.remove (key);
+        target.remove (context, key);
 
     return true;
 }

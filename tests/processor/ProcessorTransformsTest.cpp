@@ -2,18 +2,28 @@
 
 #include "tests/processor/SavedStateComparison.h"
 
+#include "processor/parameters/ComboBoxAttachment.h"
+#include "processor/parameters/SliderAttachment.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "sequencer/notes/TransformParameter.h"
+#include "sequencer/properties/MultiDynamicAttachment.h"
+#include "theory/scales/ScalesData.h"
+#include "transforms/modifiers/Octaves.h"
 #include "transforms/modifiers/Timing.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <typeindex>
 
 namespace Quorel::Plugin
 {
@@ -29,6 +39,216 @@ std::vector<int> keysOf (const std::vector<TransformedNote>& notes)
         keys.push_back (note.key);
 
     return keys;
+}
+
+/** The "arrange" arrangement with a C major chord on its master track and a "Keys" track, whose
+    clips follow the chord through the transforms the track gives them. */
+struct KeysFixture
+{
+    static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
+
+    KeysFixture()
+    {
+        const auto chord = arrangement->getClip (arrangement->createNoteSequenceClip ("C", true, quiet));
+        chord->getNoteSequence()->setChord (std::vector<std::uint8_t> {60, 64, 67}, quiet);
+        arrangement->getMasterTrack()->attachClip (chord->getUid(), 0, 3840, quiet);
+    }
+
+    std::shared_ptr<Clip> followerClip (double start)
+    {
+        const auto clip = arrangement->getClip (arrangement->createNoteSequenceClip ("", false, quiet));
+        keys->attachClip (clip->getUid(), start, 3840, quiet);
+        return clip;
+    }
+
+    std::shared_ptr<Transform> transformOf (const Clip& clip, std::type_index kind) const
+    {
+        for (const auto uid : clip.getNoteSequence()->getAttachedTransformUids())
+            if (auto transform = project.getTransform (uid).lock();
+                transform != nullptr && transform->getTypeInfo() == kind)
+                return transform;
+
+        return nullptr;
+    }
+
+    PluginAudioProcessor processor {Edition::midi()};
+    Project& project = *processor.getProject();
+    UndoManager& undo = processor.getUndoManager();
+    std::shared_ptr<Arrangement> arrangement = project.findArrangementByIdentifier ("arrange");
+    std::shared_ptr<Track> keys = arrangement->getTrack (arrangement->createTrack ({false, "Keys"}, quiet));
+};
+
+/** The keys and values a transform's observers were told, in order. */
+struct PropertyLog : Transform::Observer
+{
+    void onTransformPropertyChanged (Transform&, const std::string& key, const std::any& value,
+                                     const std::optional<std::any>&) override
+    {
+        told.push_back ({key, value});
+    }
+
+    std::vector<std::pair<std::string, std::any>> told;
+};
+
+/** What a control bound to an attachment shows: its last reported value or identifier index. */
+struct ShownValue : Core::Parameters::IAttachment::Observer
+{
+    void onAttachmentParameterChanged (Core::Parameters::IAttachment&, float value, bool) override
+    {
+        shown = "value " + std::to_string (value);
+    }
+
+    void onAttachmentParameterBigValueChanged (Core::Parameters::IAttachment&,
+                                               const Core::Parameters::BigValue& value) override
+    {
+        shown = "choice " + std::to_string (TransformParameter::bigValueToIndex (value));
+    }
+
+    std::string shown;
+};
+
+// A clip transform's setting that was never set before goes back to "never set" on undo: the clip
+// plays as before, and the parameter, its control and the transform's observers show the default.
+TEST (PluginAudioProcessorTransforms, UndoingTheFirstSettingOfAClipTransformPlaysAndShowsTheFormerState)
+{
+    using Transforms::Modifiers::Octaves;
+
+    struct Case
+    {
+        const char* name;
+        std::type_index kind;
+        std::function<void (Transform&)> prepare;
+        size_t parameter;
+        Core::Parameters::AttachmentValue edit;
+    };
+
+    const Case cases[] = {
+        {"bypassing an octave shift", typeid (Octaves),
+         [] (Transform& t) { t.getProperties().set<int> (Octaves::octaveKey, 1, KeysFixture::quiet); }, 0, 1.0f},
+        {"the voicing's first mode", typeid (Voicing::Transform),
+         [] (Transform& t)
+         {
+             // A voicing needs the project's scale.
+             t.getProject().setScaleId (
+                 Core::MusicTheory::ScalesData::loadBuiltIn().findScales ("C", {}, {}).front()->getScaleId());
+         },
+         1, TransformParameter::indexToBigValue (4)},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KeysFixture fixture;
+        const auto clip = fixture.followerClip (0);
+        const auto transform = fixture.transformOf (*clip, c.kind);
+        ASSERT_NE (transform, nullptr);
+        c.prepare (*transform);
+        const auto& parameter = transform->getParameters().at (c.parameter);
+        const auto key = parameter->getParamData().id.toStdString();
+        ASSERT_FALSE (transform->getProperties().contains (key));
+
+        const auto& sequence = *clip->getNoteSequence();
+        const auto before = keysOf (sequence.getTransformedNotes());
+        const auto document = fixture.project.serialize();
+        fixture.undo.clearUndoHistory();
+
+        ShownValue control;
+        ScopedObserver<ShownValue, Core::Parameters::IAttachment> binding (control, *parameter);
+        parameter->sendInitialUpdate();
+        const auto shownBefore = control.shown;
+
+        PropertyLog log;
+        ScopedObserver<PropertyLog, Transform> registration (&log, transform.get());
+        parameter->setValue (c.edit, true, true);
+        const auto edited = keysOf (sequence.getTransformedNotes());
+        ASSERT_NE (edited, before);
+        ASSERT_NE (control.shown, shownBefore);
+        EXPECT_EQ (fixture.undo.getUndoDescriptions().size(), 1);
+
+        log.told.clear();
+        fixture.undo.undo();
+        EXPECT_EQ (keysOf (sequence.getTransformedNotes()), before);
+        EXPECT_EQ (control.shown, shownBefore);
+        EXPECT_EQ (parameter->getParamData().currentValue.load(), parameter->getParamData().defaultValue);
+        EXPECT_EQ (parameter->getParamData().currentBigValue, parameter->getParamData().defaultBigValue);
+        ASSERT_EQ (log.told.size(), 1u);
+        EXPECT_EQ (log.told[0].first, key);
+        EXPECT_TRUE (log.told[0].second.has_value());
+        EXPECT_EQ (fixture.project.serialize(), document);
+
+        fixture.undo.redo();
+        EXPECT_EQ (keysOf (sequence.getTransformedNotes()), edited);
+        EXPECT_NE (control.shown, shownBefore);
+    }
+}
+
+// Binding controls to a clip's transforms, one by one or grouped over two clips as the Arrange
+// sidebar groups them, shows the values without writing them: the project document stays as it
+// was. A user's edit through a control still writes, as one undo step.
+TEST (PluginAudioProcessorTransforms, ShowingTheControlsOfClipTransformsLeavesTheDocumentAsItWas)
+{
+    using Transforms::Modifiers::Octaves;
+    KeysFixture fixture;
+    const std::shared_ptr<Clip> clips[] = {fixture.followerClip (0), fixture.followerClip (3840)};
+    fixture.undo.clearUndoHistory();
+    const auto document = fixture.project.serialize();
+
+    // One control per parameter of every transform of the first clip, then one per parameter of
+    // the kinds both clips have, over a group of the two.
+    std::vector<std::unique_ptr<juce::Component>> controls;
+    std::vector<std::shared_ptr<Core::Parameters::MultiDynamicAttachment>> groups;
+    std::vector<std::shared_ptr<void>> bindings;
+    juce::Slider* octavesSlider = nullptr;
+
+    const auto bind = [&] (const std::shared_ptr<Core::Parameters::IAttachment>& attachment)
+    {
+        if (attachment->getParamData().type == Core::Parameters::ParamData::Type::UuidChoice)
+        {
+            auto& combo = static_cast<juce::ComboBox&> (*controls.emplace_back (std::make_unique<juce::ComboBox>()));
+            bindings.push_back (std::make_shared<ComboBoxAttachment> (attachment, combo));
+            return static_cast<juce::Slider*> (nullptr);
+        }
+
+        auto& slider = static_cast<juce::Slider&> (*controls.emplace_back (std::make_unique<juce::Slider>()));
+        bindings.push_back (std::make_shared<SliderAttachment> (attachment, slider));
+        return &slider;
+    };
+
+    for (const auto uid : clips[0]->getNoteSequence()->getAttachedTransformUids())
+    {
+        const auto transform = fixture.project.getTransform (uid).lock();
+        ASSERT_NE (transform, nullptr);
+        const auto other = fixture.transformOf (*clips[1], transform->getTypeInfo());
+
+        for (size_t i = 0; i < transform->getParameters().size(); ++i)
+        {
+            bind (transform->getParameters()[i]);
+
+            if (other == nullptr)
+                continue;
+
+            auto group = std::make_shared<Core::Parameters::MultiDynamicAttachment> (&fixture.undo);
+            group->addAttachment (transform->getParameters()[i]);
+            group->addAttachment (other->getParameters()[i]);
+            groups.push_back (group);
+            auto* slider = bind (group);
+
+            if (transform->getTypeInfo() == typeid (Octaves) && group->getParamData().id == Octaves::octaveKey)
+                octavesSlider = slider;
+        }
+    }
+
+    EXPECT_EQ (fixture.project.serialize(), document);
+    EXPECT_FALSE (fixture.undo.canUndo());
+
+    ASSERT_NE (octavesSlider, nullptr);
+    octavesSlider->setValue (1.0, juce::sendNotificationSync);
+    for (const auto& clip : clips)
+        EXPECT_EQ (fixture.transformOf (*clip, typeid (Octaves))->getProperties().get<int> (Octaves::octaveKey, 0), 1);
+    EXPECT_EQ (fixture.undo.getUndoDescriptions().size(), 1);
+
+    fixture.undo.undo();
+    EXPECT_EQ (fixture.project.serialize(), document);
 }
 
 // A clip on an accompaniment track of "arrange" follows the chord on its main track, also after the

@@ -3,6 +3,7 @@
 #include "sequencer/notes/ScopedGlobalChange.h"
 #include "sequencer/notes/TransformOrder.h"
 #include "sequencer/notes/TransformParameter.h"
+#include "sequencer/properties/MultiDynamicAttachment.h"
 
 namespace Quorel::Core::Sequencer::Testing
 {
@@ -13,13 +14,15 @@ struct TransformRecorder : public Transform::Observer
 {
     void onTransformNeedsReapply (Transform&) override { events.push_back ("reapply"); }
 
-    void onTransformPropertyChanged (Transform&, const std::string& key, const std::any&,
+    void onTransformPropertyChanged (Transform&, const std::string& key, const std::any& value,
                                      const std::optional<std::any>&) override
     {
         events.push_back ("property:" + key + (ScopedGlobalChange::isActive() ? ":global" : ""));
+        lastValue = value;
     }
 
     std::vector<std::string> events;
+    std::any lastValue;
 };
 
 /** A kind that publishes an int and a choice after "bypass". */
@@ -220,6 +223,138 @@ TEST_F (TransformTest, PropertyEditsMoveTheParameterWithoutWritingBack)
 
     transform->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::notifyOnly());
     EXPECT_EQ (transform->getParameters().front()->getParamData().currentValue.load(), 1.0f);
+}
+
+TEST_F (TransformTest, UndoingTheFirstSettingOfAKeyReadsAsItsDefaultAgain)
+{
+    // Nothing is set but "serialize": every other key is absent until its first edit. The
+    // transform moves its clip's note up by 5 while it plays.
+    struct Case
+    {
+        const char* name;
+        std::function<void (FakeTransform&)> edit;
+        const char* key;
+        std::vector<int> keysEdited;
+        std::vector<std::string> told;
+        std::function<bool (const std::any&)> isDefault;
+    };
+
+    const Case cases[] = {
+        {"bypass through its parameter",
+         [] (FakeTransform& t) { t.getParameters().front()->setValueAsCompleteGesture (1.0f); },
+         Transform::bypassKey,
+         {60},
+         {"reapply", "property:bypass"},
+         [] (const std::any& v) { return std::any_cast<bool> (v) == false; }},
+        {"a choice through the property map",
+         [] (FakeTransform& t) { t.getProperties().set<int> ("mode", 2, userEdit); },
+         "mode",
+         {65},
+         {"reapply", "property:mode"},
+         [] (const std::any& v) { return std::any_cast<int> (v) == 0; }},
+        {"a key no parameter publishes",
+         [] (FakeTransform& t) { t.getProperties().set<bool> (Transform::globalKey, true, userEdit); },
+         Transform::globalKey,
+         {65},
+         {"property:global"},
+         [] (const std::any& v) { return !v.has_value(); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto transform = makeTransform ({"inversionTransform", 5});
+        transform->addParameter (TransformParameter::makeChoice ("mode", "Mode", {"Up", "Down", "Both"}, 0));
+        auto sequence = makeSequence();
+        addNote (*sequence, 60, 0, 480);
+        sequence->attachTransform (transform->getUid(), ActionContext::allClear());
+        sequence->reapplyTransforms();
+        const auto document = transform->serialize();
+        undoManager.clearUndoHistory();
+
+        TransformRecorder recorder;
+        ScopedObserver<TransformRecorder, Transform> registration (&recorder, transform.get());
+        c.edit (*transform);
+        EXPECT_EQ (keysOf (sequence->getTransformedNotes()), c.keysEdited);
+
+        recorder.events.clear();
+        undoManager.undo();
+        EXPECT_FALSE (transform->getProperties().contains (c.key));
+        EXPECT_EQ (transform->serialize(), document);
+        EXPECT_EQ (recorder.events, c.told);
+        EXPECT_TRUE (c.isDefault (recorder.lastValue));
+        EXPECT_FALSE (ScopedGlobalChange::isActive());
+        EXPECT_EQ (transform->getParameters()[0]->getParamData().currentValue.load(), 0.0f);
+        EXPECT_EQ (TransformParameter::bigValueToIndex (transform->getParameters()[1]->getParamData().currentBigValue),
+                   0);
+        EXPECT_EQ (keysOf (sequence->getTransformedNotes()), std::vector<int> {65});
+
+        recorder.events.clear();
+        undoManager.redo();
+        EXPECT_TRUE (transform->getProperties().contains (c.key));
+        EXPECT_EQ (recorder.events.back(),
+                   c.told.back() + (std::string_view (c.key) == Transform::globalKey ? ":global" : ""));
+        EXPECT_EQ (keysOf (sequence->getTransformedNotes()), c.keysEdited);
+    }
+}
+
+TEST_F (TransformTest, InitialUpdatesWriteNothingAndAUserEditWritesOneStep)
+{
+    // Two transforms of one kind with their switch and their choice unset, as a page shows the
+    // controls of two clips: each parameter on its own, then grouped by id.
+    std::vector<std::shared_ptr<FakeTransform>> transforms;
+    std::vector<SerializedData> documents;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        auto transform = makeTransform ({"inversionTransform", 5});
+        transform->addParameter (TransformParameter::makeChoice ("mode", "Mode", {"Up", "Down", "Both"}, 1));
+        documents.push_back (transform->serialize());
+        transforms.push_back (std::move (transform));
+    }
+
+    undoManager.clearUndoHistory();
+    TransformRecorder recorder;
+    ScopedObserver<TransformRecorder, Transform> registration (&recorder, transforms.front().get());
+    std::vector<std::shared_ptr<Parameters::MultiDynamicAttachment>> groups;
+
+    for (const auto& transform : transforms)
+        for (const auto& parameter : transform->getParameters())
+            parameter->sendInitialUpdate();
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        auto group = std::make_shared<Parameters::MultiDynamicAttachment> (&undoManager);
+
+        for (const auto& transform : transforms)
+            group->addAttachment (transform->getParameters()[i]);
+
+        group->sendInitialUpdate();
+        groups.push_back (std::move (group));
+    }
+
+    for (size_t i = 0; i < transforms.size(); ++i)
+        EXPECT_EQ (transforms[i]->serialize(), documents[i]);
+
+    EXPECT_TRUE (recorder.events.empty());
+    EXPECT_FALSE (undoManager.canUndo());
+
+    // The user's edits write every transform of the group, each edit as one step.
+    groups[0]->setValueAsCompleteGesture (1.0f);
+    groups[1]->setValue (TransformParameter::indexToBigValue (2), true, true);
+
+    for (const auto& transform : transforms)
+    {
+        EXPECT_TRUE (transform->isBypassed());
+        EXPECT_EQ (transform->getProperties().get<int> ("mode", -1), 2);
+    }
+
+    EXPECT_EQ (undoManager.getUndoDescriptions().size(), 2);
+    undoManager.undo();
+    undoManager.undo();
+
+    for (size_t i = 0; i < transforms.size(); ++i)
+        EXPECT_EQ (transforms[i]->serialize(), documents[i]);
 }
 
 TEST_F (TransformTest, ResetIsOneUndoStepOrUnrecorded)

@@ -165,5 +165,38 @@ TEST_F (DynamicAttachmentTest, InitialUpdateIsNotRecorded)
     }
 }
 
+TEST_F (DynamicAttachmentTest, OnlyTheInitialUpdateIsMarkedAsOne)
+{
+    // The owner of the value tells the report of the current state from a change by this mark.
+    struct Marks : public IAttachment::Observer
+    {
+        void onAttachmentParameterChanged (IAttachment& a, float, bool) override { note (a); }
+        void onAttachmentParameterBigValueChanged (IAttachment& a, const BigValue&) override { note (a); }
+        void note (IAttachment& a) { marks.push_back (dynamic_cast<DynamicAttachment&> (a).isSendingInitialUpdate()); }
+
+        std::vector<bool> marks;
+    };
+
+    auto choice = floatParameter ("pattern");
+    choice.type = ParamData::Type::UuidChoice;
+
+    for (const auto& description : {floatParameter(), choice})
+    {
+        SCOPED_TRACE (description.id.toStdString());
+        DynamicAttachment attachment (&manager, description);
+        Marks observer;
+        ScopedObserver<Marks, IAttachment> observation (observer, attachment);
+
+        attachment.sendInitialUpdate();
+        attachment.setValue (idStartingWith (2), true, true);
+        attachment.setValue (0.5f, true, true);
+
+        const auto expected = description.type == ParamData::Type::UuidChoice ? std::vector {true, false}
+                                                                              : std::vector {true, false, false};
+        EXPECT_EQ (observer.marks, expected);
+        EXPECT_FALSE (attachment.isSendingInitialUpdate());
+    }
+}
+
 } // namespace
 } // namespace Quorel::Core::Parameters

@@ -26,7 +26,14 @@ struct ChangeLog : public Properties::Observer
         changes.push_back ({key, value, old});
     }
 
+    void onPropertyRemoved (const Properties& source, const std::string& key, const std::any& old) override
+    {
+        // Told after the key is gone.
+        removals.push_back ({key, source.contains (key) ? std::any (std::string ("still present")) : std::any {}, old});
+    }
+
     std::vector<Change> changes;
+    std::vector<Change> removals;
 };
 
 class PropertiesTest : public ::testing::Test
@@ -73,6 +80,54 @@ TEST_F (PropertiesTest, UndoOfTheFirstSetRemovesTheKeySilentlyAndRedoSetsItAgain
     ASSERT_EQ (log.changes.size(), 1u);
     EXPECT_EQ (std::any_cast<int> (log.changes[0].value), 2);
     EXPECT_FALSE (log.changes[0].old.has_value());
+}
+
+TEST_F (PropertiesTest, UndoToAbsentTellsTheRemovalWhenTheUndoneEditNotified)
+{
+    struct Case
+    {
+        const char* name;
+        ActionContext context;
+        bool told;
+    };
+
+    const Case cases[] = {
+        {"notified edit", {}, true},
+        {"silent edit", {.notify = false}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager.clearUndoHistory();
+        Properties map (&manager);
+        ChangeLog removals;
+        ScopedObserver<ChangeLog, Properties> registration (removals, map);
+
+        map.set ("octave", 2, c.context);
+        removals.changes.clear();
+        manager.undo();
+
+        EXPECT_FALSE (map.contains ("octave"));
+        EXPECT_TRUE (removals.changes.empty());
+        ASSERT_EQ (removals.removals.size(), c.told ? 1u : 0u);
+
+        if (c.told)
+        {
+            EXPECT_EQ (removals.removals[0].key, "octave");
+            EXPECT_FALSE (removals.removals[0].value.has_value());
+            ASSERT_TRUE (removals.removals[0].old.has_value());
+            EXPECT_EQ (std::any_cast<int> (*removals.removals[0].old), 2);
+        }
+
+        // Undoing a later setting restores a value: a change, not a removal.
+        manager.redo();
+        map.set ("octave", 3, c.context);
+        removals.removals.clear();
+        manager.undo();
+        EXPECT_EQ (map.get ("octave", 0), 2);
+        EXPECT_TRUE (removals.removals.empty());
+    }
 }
 
 TEST_F (PropertiesTest, UndoRestoresThePreviousValueAndReportsTheUndoneOneAsOld)

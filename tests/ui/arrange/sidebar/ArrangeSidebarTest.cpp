@@ -585,7 +585,6 @@ TEST_F (ArrangeSidebarTest, NotificationsRebuildTheRows)
     // Bypassing a shown transform drops its rows, separator included, at once; undoing it brings
     // them back.
     const auto pitch = transformOf (clip, typeid (Seq::Transforms::Modifiers::Pitch));
-    pitch->getProperties().set<bool> (Seq::Transform::bypassKey, false, setUp);
     pitch->getProperties().set<bool> (Seq::Transform::bypassKey, true, ActionContext {});
     EXPECT_EQ (rows(), (Rows {"[Chord Follow]", "|", "Octaves", "Inversion", "Voicing"}));
     undo().undo();
