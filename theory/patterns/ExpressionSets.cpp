@@ -37,6 +37,8 @@ ExpressionSets::ExpressionSets (juce::ValueTree expressions, juce::ValueTree moo
     sets (std::move (setList)), expressionsTree (std::move (expressions)), moodsTree (std::move (moods)),
     genresTree (std::move (genres)), passageIndexByUuid (buildIndex (passageList)), passages (std::move (passageList))
 {
+    for (const auto* tree : {&expressionsTree, &moodsTree, &genresTree})
+        collectSets (*tree, *this, allExpressions);
 }
 
 ExpressionSets::Index ExpressionSets::buildIndex (const SetList& list)
@@ -99,16 +101,6 @@ void ExpressionSets::visit (const juce::ValueTree& node, int level, const juce::
         const auto childPath = folderPath.isEmpty() ? type : folderPath + pathSeparator + type;
         visit (child, level + 1, childPath, path, callback);
     }
-}
-
-ExpressionSets::SetList ExpressionSets::getAllExpressions() const
-{
-    SetList all;
-
-    for (const auto* tree : {&expressionsTree, &moodsTree, &genresTree})
-        collectSets (*tree, *this, all);
-
-    return all;
 }
 
 juce::StringArray ExpressionSets::getChildTypeNames (const juce::ValueTree& node)
