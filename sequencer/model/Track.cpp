@@ -179,7 +179,8 @@ void Track::setClipContentOffset (unsigned int clipUid, double newStart, const A
 }
 
 //==============================================================================
-void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset)
+void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset,
+                     Equipment* equipment)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
@@ -190,8 +191,35 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
 
     clipMeta.try_emplace (clipUid, start, length, contentOffset);
 
-    if (clip->getContentType() == Clip::noteSequenceContent && clip->getNoteSequence() != nullptr)
-        equipNoteSequence (innerContext (ctx), *clip);
+    if (auto* sequence = clip->getContentType() == Clip::noteSequenceContent ? clip->getNoteSequence() : nullptr)
+    {
+        if (equipment != nullptr && equipment->recorded)
+        {
+            restoreEquipment (innerContext (ctx), *sequence, *equipment);
+        }
+        else
+        {
+            const auto before = sequence->getAttachedTransforms();
+            equipNoteSequence (innerContext (ctx), *clip);
+
+            if (equipment != nullptr)
+            {
+                // Made here: the master transforms and whatever new joined the chain, global
+                // transforms aside (they exist already and are only attached).
+                equipment->chainBefore = before;
+                equipment->chainAfter = sequence->getAttachedTransforms();
+                equipment->made.clear();
+
+                for (const auto& transform : equipment->chainAfter)
+                    if (transform->getTypeName() == Transform::TypeNames::master
+                        || (!transform->isGlobal()
+                            && std::find (before.begin(), before.end(), transform) == before.end()))
+                        equipment->made.push_back (transform);
+
+                equipment->recorded = true;
+            }
+        }
+    }
 
     observeClip (clip);
 
@@ -281,14 +309,70 @@ void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
         sequence.recompute (ctx);
 }
 
-void Track::removeClip (const ActionContext& ctx, unsigned int clipUid)
+void Track::restoreEquipment (const ActionContext& ctx, NoteSequence& sequence, const Equipment& equipment)
+{
+    auto& project = arrangement.getProject();
+
+    // Unbinding cleared the master transform's binding keys; the clip is the placed one holding the sequence.
+    unsigned int clipUid = 0;
+    for (const auto& entry : clipMeta)
+        if (const auto clip = arrangement.getClip (entry.first);
+            clip != nullptr && clip->getNoteSequence() == &sequence)
+            clipUid = entry.first;
+
+    for (const auto& transform : equipment.made)
+    {
+        project.addTransform (ctx, transform);
+
+        if (transform->getTypeName() == Transform::TypeNames::master)
+        {
+            auto& keys = transform->getProperties();
+            keys.set<unsigned int> ("arrangementUid", arrangement.getUid(), ActionContext::allClear());
+            keys.set<unsigned int> ("trackUid", getUid(), ActionContext::allClear());
+            keys.set<unsigned int> ("clipUid", clipUid, ActionContext::allClear());
+            transform->observe();
+        }
+    }
+
+    sequence.replaceTransforms (ctx, equipment.chainAfter);
+}
+
+void Track::removeEquipment (const ActionContext& ctx, NoteSequence& sequence, const Equipment& equipment)
+{
+    const auto isMade = [&equipment] (const std::shared_ptr<Transform>& transform)
+    { return std::find (equipment.made.begin(), equipment.made.end(), transform) != equipment.made.end(); };
+
+    std::list<std::shared_ptr<Transform>> chain;
+    for (const auto& transform : equipment.chainBefore)
+        if (!isMade (transform))
+            chain.push_back (transform);
+
+    for (const auto& transform : equipment.made)
+        if (transform->getTypeName() == Transform::TypeNames::master)
+            transform->unbind();
+
+    sequence.replaceTransforms (ctx, chain);
+
+    auto& project = arrangement.getProject();
+    for (const auto& transform : equipment.made)
+        project.removeTransform (ctx, transform);
+}
+
+void Track::removeClip (const ActionContext& ctx, unsigned int clipUid, Equipment* equipment)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (arrangement.getClip (clipUid) == nullptr || !hasClip (clipUid))
+    const auto clip = arrangement.getClip (clipUid);
+
+    if (clip == nullptr || !hasClip (clipUid))
         return;
 
-    arrangement.getProject().removeMasterTransforms (arrangement.getUid(), getUid(), clipUid);
+    auto* sequence = clip->getContentType() == Clip::noteSequenceContent ? clip->getNoteSequence() : nullptr;
+
+    if (sequence != nullptr && equipment != nullptr && equipment->recorded)
+        removeEquipment (innerContext (ctx), *sequence, *equipment);
+    else
+        arrangement.getProject().removeMasterTransforms (arrangement.getUid(), getUid(), clipUid);
     clipMeta.erase (clipUid);
     stopObservingClip (clipUid);
 

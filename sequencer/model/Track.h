@@ -13,6 +13,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <any>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -159,8 +160,28 @@ public:
     //==============================================================================
     // Primitive state changes, run by the undo actions
 
-    void addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset);
-    void removeClip (const ActionContext& ctx, unsigned int clipUid);
+    /** What placing a clip gave its note sequence: the chain before and after, and the transforms
+        made for it (its master transform and the modifiers of the track's role). The undo step that
+        placed the clip keeps it, so that undo takes those transforms out of the project and redo
+        gives the same ones back instead of making new ones.
+    */
+    struct Equipment
+    {
+        std::list<std::shared_ptr<Transform>> chainBefore, chainAfter;
+        std::vector<std::shared_ptr<Transform>> made;
+        bool recorded = false;
+    };
+
+    /** Places the clip and equips its note sequence. With a recorded equipment the sequence takes
+        back the chain and transforms it had; with one not yet recorded, the equipping is recorded in it.
+    */
+    void addClip (const ActionContext& ctx, unsigned int clipUid, double start, double length, double contentOffset,
+                  Equipment* equipment = nullptr);
+
+    /** Takes the clip off and deletes its master transforms. With a recorded equipment every
+        transform made by the placing leaves the project and the sequence has its former chain again.
+    */
+    void removeClip (const ActionContext& ctx, unsigned int clipUid, Equipment* equipment = nullptr);
     void moveClip (const ActionContext& ctx, unsigned int clipUid, double start);
     void resizeClip (const ActionContext& ctx, unsigned int clipUid, double length);
 
@@ -281,6 +302,8 @@ public:
 
 private:
     void equipNoteSequence (const ActionContext& ctx, Clip& clip);
+    void restoreEquipment (const ActionContext& ctx, NoteSequence& sequence, const Equipment& equipment);
+    void removeEquipment (const ActionContext& ctx, NoteSequence& sequence, const Equipment& equipment);
     void observeClip (const std::shared_ptr<Clip>& clip);
     void stopObservingClip (unsigned int clipUid);
     void stopObservingAllClips();

@@ -2,6 +2,7 @@
 
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/undo/ScopedTransaction.h"
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Octaves.h"
 
@@ -211,6 +212,52 @@ TEST_F (TrackPlacementTest, ModifiersFollowTheArrangementsSerializeFlagAndStayWh
     kinds = attachedKinds (*clip);
     EXPECT_EQ (kinds.front(), Names::master);
     EXPECT_EQ (kinds.size(), expected.size() + 1);
+}
+
+TEST_F (TrackPlacementTest, UndoTakesOutTheTransformsAPlacingMadeAndRedoGivesTheSameOnesBack)
+{
+    struct Case
+    {
+        const char* name;
+        bool isMaster, detached, isChord;
+    };
+    const Case cases[] = {
+        {"chord track", true, false, true},
+        {"keys track", false, false, true},
+        {"detached track", false, true, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto track = makeTrack (*arrangement, c.isMaster, c.detached);
+        undoManager.clearUndoHistory();
+        const auto before = project.serialize();
+
+        unsigned int clipUid = 0;
+        {
+            const ScopedTransaction gesture (undoManager, "Gesture");
+            clipUid = arrangement->createClip ({Clip::noteSequenceContent, "clip"}, {false, c.isChord}, {});
+            track->attachClip (clipUid, 0, 3840, {});
+        }
+        const auto clip = arrangement->getClip (clipUid);
+        const auto made = clip->getNoteSequence()->getAttachedTransforms();
+        ASSERT_GT (made.size(), 1u);
+        const auto after = project.serialize();
+
+        undoManager.undo();
+        EXPECT_TRUE (project.serialize() == before) << "no transform of the placing is left in the project";
+        for (const auto& transform : made)
+            EXPECT_EQ (project.getTransform (transform->getUid()).lock(), nullptr) << transform->getTypeName();
+
+        undoManager.redo();
+        EXPECT_TRUE (project.serialize() == after) << "the same transforms, with the same uids, are back";
+        EXPECT_EQ (clip->getNoteSequence()->getAttachedTransforms(), made);
+        const auto master = project.getTransform (made.front()->getUid()).lock();
+        ASSERT_NE (master, nullptr);
+        ASSERT_EQ (master->getTypeName(), Names::master);
+        EXPECT_EQ (master->getProperties().get<unsigned int> ("clipUid", 0), clipUid) << "bound to its clip again";
+    }
 }
 
 } // namespace

@@ -2,6 +2,27 @@
 
 namespace Quorel::Core::Data
 {
+namespace
+{
+/** The "Uuid" key made once: each conversion of the text would look it up in the string pool. */
+const juce::Identifier& uuidKey()
+{
+    static const juce::Identifier key (ExpressionSets::uuidProperty);
+    return key;
+}
+
+/** Every set node under the node, depth first in walk order, without the folder paths of a walk. */
+void collectSets (const juce::ValueTree& node, const ExpressionSets& library, ExpressionSets::SetList& all)
+{
+    for (const auto& child : node)
+    {
+        if (const auto* uuid = child.getPropertyPointer (uuidKey()))
+            all.push_back (library.getExpressionSet (juce::Uuid (uuid->toString())));
+        else
+            collectSets (child, library, all);
+    }
+}
+} // namespace
 
 const juce::String ExpressionSets::pathSeparator = juce::String (" ") + juce::String::charToString (0x00b7) + " ";
 
@@ -16,6 +37,8 @@ ExpressionSets::ExpressionSets (juce::ValueTree expressions, juce::ValueTree moo
     sets (std::move (setList)), expressionsTree (std::move (expressions)), moodsTree (std::move (moods)),
     genresTree (std::move (genres)), passageIndexByUuid (buildIndex (passageList)), passages (std::move (passageList))
 {
+    for (const auto* tree : {&expressionsTree, &moodsTree, &genresTree})
+        collectSets (*tree, *this, allExpressions);
 }
 
 ExpressionSets::Index ExpressionSets::buildIndex (const SetList& list)
@@ -66,7 +89,7 @@ void ExpressionSets::visit (const juce::ValueTree& node, int level, const juce::
         else if (level == 3)
             path.folder = k;
 
-        if (child.hasProperty (uuidProperty))
+        if (child.hasProperty (uuidKey()))
         {
             path.set = k;
             if (callback)
@@ -78,18 +101,6 @@ void ExpressionSets::visit (const juce::ValueTree& node, int level, const juce::
         const auto childPath = folderPath.isEmpty() ? type : folderPath + pathSeparator + type;
         visit (child, level + 1, childPath, path, callback);
     }
-}
-
-ExpressionSets::SetList ExpressionSets::getAllExpressions() const
-{
-    SetList all;
-    const auto collect = [&all] (const ExpressionWalkPath&, const juce::String&, SetPointer set)
-    { all.push_back (std::move (set)); };
-
-    for (const auto* tree : {&expressionsTree, &moodsTree, &genresTree})
-        walkExpressionsTree (*tree, collect);
-
-    return all;
 }
 
 juce::StringArray ExpressionSets::getChildTypeNames (const juce::ValueTree& node)
@@ -114,16 +125,14 @@ juce::StringArray ExpressionSets::getSetNames (const juce::ValueTree& tree, int 
 
 juce::Uuid ExpressionSets::getUuid (const juce::ValueTree& node)
 {
-    if (!node.hasProperty (uuidProperty))
-        return juce::Uuid::null();
-
-    return juce::Uuid (node.getProperty (uuidProperty).toString());
+    const auto* uuid = node.getPropertyPointer (uuidKey());
+    return uuid != nullptr ? juce::Uuid (uuid->toString()) : juce::Uuid::null();
 }
 
 bool ExpressionSets::hasSubfolders (const juce::ValueTree& tree, int category, int subcategory)
 {
     for (const auto& child : tree.getChild (category).getChild (subcategory))
-        if (!child.hasProperty (uuidProperty))
+        if (!child.hasProperty (uuidKey()))
             return true;
 
     return false;
@@ -139,7 +148,7 @@ ExpressionSets::SetList ExpressionSets::getExpressionSets (const juce::ValueTree
     SetList result;
     for (const auto& child : node)
     {
-        if (child.hasProperty (uuidProperty))
+        if (child.hasProperty (uuidKey()))
         {
             result.push_back (getExpressionSet (getUuid (child)));
             continue;

@@ -57,8 +57,9 @@ public:
         to it. The set is empty when the library has no set of the node's uuid. */
     void walkExpressionsTree (juce::ValueTree tree, const WalkCallback& callback) const;
 
-    /** Every set of the three trees, in walk order (empty entries included). */
-    SetList getAllExpressions() const;
+    /** Every set of the three trees, in walk order (empty entries included); listed once, as the
+        library is made, since its trees and sets stay as they were given. */
+    const SetList& getAllExpressions() const noexcept { return allExpressions; }
 
     /** The set of the uuid; empty when the library has none. */
     SetPointer getExpressionSet (const juce::Uuid& uuid) const;
@@ -98,6 +99,7 @@ private:
     juce::ValueTree genresTree;
     Index passageIndexByUuid;
     SetList passages;
+    SetList allExpressions;
 };
 
 } // namespace Quorel::Core::Data

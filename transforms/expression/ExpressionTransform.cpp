@@ -89,6 +89,7 @@ Parameters::ParamData ExpressionTransform::makePatternChoice (const juce::String
     record.isHostParameter = false;
     record.defaultBigValue = uuidToBigValue (juce::Uuid::null());
 
+    record.uuidChoices.reserve (sets.size());
     for (const auto& set : sets)
         if (set != nullptr)
             record.uuidChoices.insert ({uuidToBigValue (set->uuid), set->name});

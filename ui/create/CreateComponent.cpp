@@ -93,6 +93,15 @@ CreateSection::PopUpHandler CreateComponent::forwardPopUp()
     };
 }
 
+CreateSection::MotionStepper CreateComponent::forwardMotionStep()
+{
+    return [this] (Components::PopUpComponent::Request request, bool forwards)
+    {
+        if (stepMotion)
+            stepMotion (std::move (request), forwards);
+    };
+}
+
 void CreateComponent::buildPanes()
 {
     // A replaced child is deleted only once its successor is stored.
@@ -101,6 +110,8 @@ void CreateComponent::buildPanes()
         auto fresh = sectionKinds[mode].build (processor, selection);
         if (sectionKinds[mode].setPopUpHandler)
             sectionKinds[mode].setPopUpHandler (*fresh, forwardPopUp());
+        if (sectionKinds[mode].setMotionStepper)
+            sectionKinds[mode].setMotionStepper (*fresh, forwardMotionStep());
         std::swap (sections[mode], fresh);
     }
 

@@ -57,6 +57,8 @@ public:
 
     /** Shows a pop-up of a kind for the panels and sections; set by the editor. */
     CreateSection::PopUpHandler showPopUp;
+    /** Steps a section's motion combo through the motion browser; set by the editor. */
+    CreateSection::MotionStepper stepMotion;
     /** Deletes the children and stops listening to the parameters. */
     void releasePanes();
 
@@ -88,6 +90,7 @@ public:
 
 private:
     CreateSection::PopUpHandler forwardPopUp();
+    CreateSection::MotionStepper forwardMotionStep();
     void addParameterListeners();
     void removeParameterListeners();
     void layOut();

@@ -61,6 +61,16 @@ CreateSection withPopUps()
     { static_cast<Section&> (component).showPopUp = handler; };
     return section;
 }
+
+/** A section with pop-ups whose motion combos step through the motion browser (a stepMotion member). */
+template <typename Section>
+CreateSection withMotionSteps()
+{
+    auto section = withPopUps<Section>();
+    section.setMotionStepper = [] (juce::Component& component, const CreateSection::MotionStepper& stepper)
+    { static_cast<Section&> (component).stepMotion = stepper; };
+    return section;
+}
 } // namespace
 
 bool CreateSection::isLastPlayedChordsLane (Plugin::PluginAudioProcessor& processor, Base::TrackComponent& lane)
@@ -84,7 +94,7 @@ bool CreateSection::isLastPlayedChordsLane (Plugin::PluginAudioProcessor& proces
 std::array<CreateSection, CreateSection::numSections> CreateSection::standardSections()
 {
     return {of<CircleFifthsComponent>(), modulationSection(), of<ExploreComponent>(), withPopUps<ColoursComponent>(),
-            withPopUps<SketchComponent>()};
+            withMotionSteps<SketchComponent>()};
 }
 
 } // namespace Quorel::UI::Layout

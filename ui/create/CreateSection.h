@@ -37,6 +37,8 @@ struct CreateSection
     static constexpr int numSections = 5;
 
     using PopUpHandler = std::function<void (int kind, std::optional<Components::PopUpComponent::Request>)>;
+    /** Steps the motion the request names to the next (forwards) or previous motion of the motion browser. */
+    using MotionStepper = std::function<void (Components::PopUpComponent::Request request, bool forwards)>;
 
     std::function<std::unique_ptr<juce::Component> (Plugin::PluginAudioProcessor&, ClipSelection*)> build;
     std::function<void (juce::Component& section, int offset)> setTopOffset;
@@ -52,6 +54,9 @@ struct CreateSection
     /** Hands the section the page's way of showing pop-ups; nothing when not given. */
     std::function<void (juce::Component& section, const PopUpHandler&)> setPopUpHandler;
 
+    /** Hands the section the page's way of stepping a motion combo's motion; nothing when not given. */
+    std::function<void (juce::Component& section, const MotionStepper&)> setMotionStepper;
+
     /** A section class made with (processor, selection) that has setTopOffset (int). */
     template <typename Section>
     static CreateSection of()
@@ -59,6 +64,7 @@ struct CreateSection
         return {[] (Plugin::PluginAudioProcessor& processor, ClipSelection* selection)
                 { return std::make_unique<Section> (processor, selection); },
                 [] (juce::Component& section, int offset) { static_cast<Section&> (section).setTopOffset (offset); },
+                {},
                 {},
                 {},
                 {}};

@@ -129,6 +129,22 @@ void PopUpManager::showAbout (int tab)
     bringToFront (*aboutPopUp);
 }
 
+void PopUpManager::stepMotion (Components::PopUpComponent::Request request, bool forwards)
+{
+    auto& browser = *motionBrowserPopUp;
+    browser.setRequest (request);
+    browser.setArrangeContext (browser.getRequest().arrangeContext);
+
+    const bool master = browser.isMasterTarget();
+    const bool newTrack = browser.isNewTrackRequest();
+    const bool hasClips = !newTrack && !browser.getRequest().clipUids.empty();
+
+    if (forwards)
+        browser.selectNextMotion (master, newTrack, hasClips);
+    else
+        browser.selectPreviousMotion (master, newTrack, hasClips);
+}
+
 void PopUpManager::bringToFront (Components::PopUpComponent& popUp)
 {
     popUp.toFront (true);

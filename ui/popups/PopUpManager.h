@@ -56,6 +56,10 @@ public:
     void showPopUp (int kind, std::optional<Components::PopUpComponent::Request> request);
     void showAbout (int tab);
 
+    /** Gives the motion browser the request and applies the motion after (forwards) or before the
+        target's current one in its list, without showing it: the arrows of a motion combo. */
+    void stepMotion (Components::PopUpComponent::Request request, bool forwards);
+
     void prepareForStateRestore();
     void stateRestored();
 

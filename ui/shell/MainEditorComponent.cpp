@@ -256,6 +256,8 @@ void MainEditorComponent::rebuildPages()
 
     browsePage->showPopUp = showPopUp;
     createPage->showPopUp = showPopUp;
+    createPage->stepMotion = [this] (Components::PopUpComponent::Request request, bool forwards)
+    { popUpManager.stepMotion (std::move (request), forwards); };
     arrangePage->showPopUp = showPopUp;
     mainTrackPanel->getTrackView().showPopUp = [this] (int kind) { popUpManager.showPopUp (kind, std::nullopt); };
     keyboardPanel->getGuitarSettings().showPopUp = showPopUp;

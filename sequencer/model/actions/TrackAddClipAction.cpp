@@ -15,13 +15,14 @@ TrackAddClipAction::TrackAddClipAction (const ActionContext& ctx, Track& target,
 
 bool TrackAddClipAction::perform()
 {
-    track->addClip (context, clipUid, start, length, contentOffset);
+    // An edit applied unrecorded is never undone, so it keeps no record.
+    track->addClip (context, clipUid, start, length, contentOffset, context.undoable ? &equipment : nullptr);
     return true;
 }
 
 bool TrackAddClipAction::undo()
 {
-    track->removeClip (context, clipUid);
+    track->removeClip (context, clipUid, &equipment);
     return true;
 }
 

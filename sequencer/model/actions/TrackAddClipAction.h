@@ -1,12 +1,13 @@
 #pragma once
 
+#include "sequencer/model/Track.h"
 #include "sequencer/model/actions/TrackAction.h"
 
 namespace Quorel::Core::Sequencer
 {
-class Track;
 
-/** Places a clip on the track; undo takes it off again. */
+/** Places a clip on the track; undo takes it off again, with the transforms its placing made, and
+    redo gives the same transforms back. */
 class TrackAddClipAction : public TrackAction
 {
 public:
@@ -19,6 +20,7 @@ public:
 private:
     unsigned int clipUid;
     double start, length, contentOffset;
+    Track::Equipment equipment;
 };
 
 } // namespace Quorel::Core::Sequencer

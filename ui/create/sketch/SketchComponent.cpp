@@ -141,6 +141,8 @@ void SketchComponent::requestMotion (int row)
     request.trackUid = (int) master->getUid();
     request.arrangementUid = (int) arrangement->getUid();
     request.highlightCombo = motionCombos[(size_t) row].get();
+    // The row's motion is its track's: every chord of the row takes it, and the combo learns it.
+    request.trackMode = true;
     showPopUp (motionPopUp, std::move (request));
 }
 

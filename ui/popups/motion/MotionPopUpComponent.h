@@ -77,6 +77,11 @@ public:
     /** The row of the target's current motion in a column (0 to 3, 4 the preview list), or -1. */
     int findCurrentMotionRow (bool master, int column) const;
 
+    /** The stored request names an arrangement and no track: a new motion track is made. */
+    bool isNewTrackRequest() const;
+    /** The stored request targets the main track, or nothing at all (the keyboard's global motion). */
+    bool isMasterTarget() const;
+
     const SelectionPath& getCurrentPath() const noexcept { return currentPath; }
     int getPreviewMode() const noexcept { return previewMode; }
     Components::TextList& getColumn (int index) noexcept;
@@ -97,9 +102,7 @@ public:
 private:
     const Core::Data::ExpressionSets& library() const;
     juce::ValueTree getLevelTree (int menu) const;
-    bool isNewTrackRequest() const;
     bool isClipRequest() const;
-    bool isMasterTarget() const;
 
     void fillBaseMenuList();
     void fillLevel1List();

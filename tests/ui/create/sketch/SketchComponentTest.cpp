@@ -1,9 +1,17 @@
 #include "ui/create/sketch/SketchComponent.h"
 
+#include "sequencer/model/Project.h"
 #include "sequencer/notes/Chord.h"
 #include "state/suggest/Model.h"
 #include "theory/content/DataLibrary.h"
+#include "transforms/motion/Arpeggio.h"
+#include "transforms/motion/MotionTransform.h"
+#include "ui/create/CreateComponent.h"
+#include "ui/popups/PopUpManager.h"
+#include "ui/popups/motion/MotionPopUpComponent.h"
+#include "ui/shell/MainEditorComponent.h"
 
+#include "tests/transforms/PatternFixture.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/create/sections/SectionTestSupport.h"
 
@@ -180,6 +188,7 @@ TEST_F (SketchComponentTest, MotionChooserOpensThePopUpOnlyForARowWithChords)
     EXPECT_EQ (shown[0].second->arrangementUid, (int) row (4)->getUid());
     EXPECT_EQ (shown[0].second->trackUid, (int) row (4)->getMasterTrack()->getUid());
     EXPECT_EQ (shown[0].second->highlightCombo, &combo);
+    EXPECT_TRUE (shown[0].second->trackMode) << "the row's motion is its track's, not the global one";
 
     bool stepped = false;
     section->stepMotion = [&] (Components::PopUpComponent::Request request, bool forwards)
@@ -235,6 +244,125 @@ TEST_F (SketchComponentTest, PictureMatchesTheReference)
         fixture.addChord (*row (1), chords[i], i * fixture.step(), fixture.step());
 
     EXPECT_TRUE (Testing::matchesSectionReference (*section, "tests/ui/create/sketch", "sketch-reference.png"));
+}
+
+/** The Sketch page as the editor builds it: the rows' motion arrows reach the editor's motion
+    browser, over the fixture's pattern library. */
+struct SketchMotionStepTest : ::testing::Test
+{
+    SketchMotionStepTest()
+    {
+        main.setBounds (0, 0, MainEditorComponent::width, MainEditorComponent::height);
+        sketch = dynamic_cast<SketchComponent*> (main.getCreatePage()->getSection (4));
+    }
+
+    ~SketchMotionStepTest() override { Testing::drainMessages(); }
+
+    static bool loadLibrary (Plugin::PluginAudioProcessor& processor)
+    {
+        processor.getPatternLibrary() = Core::Sequencer::Testing::PatternFixture::load();
+        return true;
+    }
+
+    std::shared_ptr<Core::Sequencer::Arrangement> row() { return fixture.sections()->getSketchArrangement (2).lock(); }
+    Core::Sequencer::Project& project() { return *fixture.processor().getProject(); }
+    const std::vector<MotionPopUpComponent::PreviewListEntry>& motions()
+    {
+        return popUps.getMotionBrowser().getPreviewList().getAllEntries();
+    }
+
+    /** The names of the row's motions, one per clip. */
+    juce::StringArray rowMotions()
+    {
+        juce::StringArray names;
+        const auto arrangement = row();
+        for (const auto uid : arrangement->getMasterTrack()->getClipUids())
+            for (const auto transformUid : arrangement->getClip (uid)->getNoteSequence()->getAttachedTransformUids())
+                if (const auto motion = std::dynamic_pointer_cast<Core::Sequencer::MotionTransform> (
+                        project().getTransform (transformUid).lock()))
+                    names.add (motion->getPatternName());
+        return names;
+    }
+
+    /** Chooses the motion for the row in the browser its combo opens. */
+    void chooseInBrowser (size_t index)
+    {
+        auto& combo = *sketch->getMotionCombo (2);
+        combo.mouseDown (Testing::mouseAt (combo, {30.0f, 10.0f}));
+        auto& browser = popUps.getMotionBrowser();
+        ASSERT_TRUE (browser.isVisible());
+        const auto entry = std::any_cast<PreviewEntry> (motions()[index].data);
+        browser.performSelectionAction (false, false, entry.path, entry);
+        ASSERT_FALSE (browser.isVisible());
+    }
+
+    /** One arrow click: the row's clips take the motion, as one undo step that undo and redo give
+        back whole. */
+    void step (bool forwards, const juce::String& expected)
+    {
+        auto& combo = *sketch->getMotionCombo (2);
+        auto& undo = fixture.undo();
+        const auto before = project().serialize();
+        const auto globals = project().getGlobalTransformUids();
+
+        combo.mouseEnter (Testing::mouseAt (combo, {30.0f, 10.0f}));
+        Testing::click (forwards ? combo.getNextButton() : combo.getPreviousButton());
+
+        EXPECT_EQ (rowMotions(), juce::StringArray (expected, expected));
+        EXPECT_EQ (combo.getText(), expected);
+        EXPECT_NE (combo.getTransformUid(), 0u);
+        EXPECT_FALSE (popUps.getMotionBrowser().isVisible());
+        EXPECT_EQ (undo.getUndoDescription(), "Track::Add Motion Track");
+        EXPECT_TRUE (project().getGlobalTransformUids() == globals) << "the row's track gets it, not the global motion";
+
+        const auto after = project().serialize();
+        undo.undo();
+        EXPECT_TRUE (project().serialize() == before) << "undo gives back the document before the step";
+        undo.redo();
+        EXPECT_TRUE (project().serialize() == after) << "redo gives back the document after it";
+    }
+
+    Testing::SectionFixture fixture;
+    const bool libraryLoaded = loadLibrary (fixture.processor());
+    PopUpManager popUps {fixture.processor()};
+    MainEditorComponent main {fixture.processor(), popUps};
+    SketchComponent* sketch = nullptr;
+};
+
+TEST_F (SketchMotionStepTest, ArrowsStepTheRowToTheNeighbouringMotionOfTheLibrary)
+{
+    ASSERT_NE (sketch, nullptr);
+    fixture.addChord (*row(), "C maj", 0.0, fixture.step());
+    fixture.addChord (*row(), "A min", fixture.step(), fixture.step());
+
+    const auto patterns = (size_t) Core::Sequencer::Arpeggio::Transform::getPatternNames().size();
+    const auto firstSet =
+        std::find_if (motions().begin(), motions().end(),
+                      [] (const auto& entry) { return std::any_cast<PreviewEntry> (entry.data).path.menu == 3; });
+    ASSERT_NE (firstSet, motions().end());
+    ASSERT_GT (motions().end() - firstSet, 2);
+
+    struct Case
+    {
+        const char* name;
+        size_t start;
+    };
+    const Case cases[] = {
+        {"within the arpeggio patterns", 1},
+        {"from the last arpeggio pattern to the library's passage", patterns - 1},
+        {"between the library's expression sets", (size_t) (firstSet - motions().begin()) + 1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        chooseInBrowser (c.start);
+        ASSERT_EQ (rowMotions(), juce::StringArray (motions()[c.start].name, motions()[c.start].name));
+
+        step (true, motions()[c.start + 1].name);
+        step (false, motions()[c.start].name);
+        step (false, motions()[c.start - 1].name);
+    }
 }
 
 } // namespace

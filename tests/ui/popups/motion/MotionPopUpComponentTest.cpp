@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace Quorel::UI::Layout
 {
 namespace
@@ -454,26 +456,31 @@ TEST_F (MotionPopUpComponentTest, NewTrackModeMakesOneClipPerSceneSegment)
 
     struct Case
     {
-        const char* column1;
         const char* trackName;
-        bool detached;
+        std::function<void()> choose;
+        bool detached, withMotion;
+        juce::String clipName;
     };
-    for (const auto& c : {Case {"Chord Follow", "Chord Follow", false}, Case {nullptr, "User Track", true}})
+    const Case cases[] = {
+        {"Chord Follow",
+         [this]
+         {
+             selectRowNamed (0, "Articulations");
+             selectRowNamed (1, "Chord Follow");
+         },
+         false, false, ""},
+        {"User Track", [this] { selectRowNamed (0, "Create User Track"); }, true, false, ""},
+        {"Arpeggio", [this] { choose (true, false, arpeggioText (3)); }, false, true,
+         Seq::Arpeggio::Transform::getPatternNames()[3]},
+    };
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.trackName);
         open (request);
         const auto tracks = main().getTracks().size();
-        const auto before = main().serialize();
-
-        if (c.column1 != nullptr)
-        {
-            selectRowNamed (0, "Articulations");
-            selectRowNamed (1, c.column1);
-        }
-        else
-        {
-            selectRowNamed (0, "Create User Track");
-        }
+        const auto before = project().serialize();
+        c.choose();
 
         EXPECT_FALSE (popUp.isVisible());
         ASSERT_EQ (main().getTracks().size(), tracks + 1);
@@ -487,13 +494,13 @@ TEST_F (MotionPopUpComponentTest, NewTrackModeMakesOneClipPerSceneSegment)
         {
             EXPECT_EQ (track.getClipStart (clips[i]), starts[i]);
             EXPECT_EQ (track.getClipLength (clips[i]), lengths[i]);
-            EXPECT_EQ (main().getClip (clips[i])->getName(), "");
-            EXPECT_TRUE (motionsOf (*main().getClip (clips[i])->getNoteSequence()).empty());
+            const auto& clip = *main().getClip (clips[i]);
+            EXPECT_EQ (juce::String (clip.getName()), c.clipName);
+            EXPECT_EQ (motionsOf (*clip.getNoteSequence()).size(), c.withMotion ? 1u : 0u);
         }
-        EXPECT_EQ (undo().getUndoDescription(), MotionApplier::transactionName);
-        undo().undo();
-        EXPECT_EQ (firstDifference (before, main().serialize()), "");
-        undo().redo();
+
+        // The modifiers the new clips were given leave with them and come back with them.
+        expectOneUndoStep (before);
         ASSERT_EQ (main().getTracks().size(), tracks + 1);
         EXPECT_EQ (main().getTracks().back()->getClipUids().size(), 3u);
     }
