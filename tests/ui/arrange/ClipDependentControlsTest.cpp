@@ -336,7 +336,9 @@ TEST (ClipDependentControlsTest, AMouseDragOnABoundControlIsOneUndoStep)
         SCOPED_TRACE (c.name);
         ControlsFixture fixture;
         auto& panel = fixture.panel();
-        std::vector<ClipPtr> clips {fixture.noteClip (0.0, {{60, 100}})};
+        std::vector<ClipPtr> clips;
+        clips.reserve (2);
+        clips.push_back (fixture.noteClip (0.0, {{60, 100}}));
         if (c.twoClips)
             clips.push_back (fixture.noteClip (3840.0, {{62, 100}}));
 
@@ -355,11 +357,11 @@ TEST (ClipDependentControlsTest, AMouseDragOnABoundControlIsOneUndoStep)
         };
         const auto before = valueOf (clips.front());
 
-        // Press, drag right and up a few pixels at a time (the fader follows x, the depth control
-        // the upward distance), release.
+        // Press, drag right and down a few pixels at a time (the fader follows x, the depth control
+        // the vertical distance, from its top value down), release.
         const auto left = control->getWidth() / 4.0f, y = control->getHeight() / 2.0f;
         const auto flags = juce::ModifierKeys::leftButtonModifier;
-        const auto at = [&] (int step) { return juce::Point<float> (left + 4.0f * step, y - 8.0f * step); };
+        const auto at = [&] (int step) { return juce::Point<float> (left + 4.0f * step, y + 8.0f * step); };
         control->mouseDown (Testing::mouseEvent (*control, at (0), flags, at (0), false));
         for (int step = 1; step <= 5; ++step)
             control->mouseDrag (Testing::mouseEvent (*control, at (step), flags, at (0), true));
