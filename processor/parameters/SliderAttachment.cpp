@@ -1,5 +1,7 @@
 #include "processor/parameters/SliderAttachment.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -87,7 +89,14 @@ SliderAttachment::SliderAttachment (std::shared_ptr<IAttachment> attachmentToUse
     slider.addListener (this);
 }
 
-SliderAttachment::~SliderAttachment() { slider.removeListener (this); }
+SliderAttachment::~SliderAttachment()
+{
+    slider.removeListener (this);
+
+    // The release will not reach us: end the gesture so that it leaves no transaction open.
+    if (dragging)
+        attachment->endGesture();
+}
 
 void SliderAttachment::sliderValueChanged (juce::Slider*)
 {
@@ -98,9 +107,19 @@ void SliderAttachment::sliderValueChanged (juce::Slider*)
     attachment->setValue (static_cast<float> (slider.getValue()), true, true);
 }
 
-void SliderAttachment::sliderDragStarted (juce::Slider*) { attachment->beginGesture(); }
+void SliderAttachment::sliderDragStarted (juce::Slider*)
+{
+    if (std::exchange (dragging, true))
+        attachment->endGesture();
 
-void SliderAttachment::sliderDragEnded (juce::Slider*) { attachment->endGesture(); }
+    attachment->beginGesture();
+}
+
+void SliderAttachment::sliderDragEnded (juce::Slider*)
+{
+    if (std::exchange (dragging, false))
+        attachment->endGesture();
+}
 
 void SliderAttachment::onAttachmentParameterChanged (IAttachment&, float value, bool)
 {

@@ -8,8 +8,8 @@
 #include <memory>
 
 /** Gives a slider an attachment's range, texts and default (double-click or Alt-click), and keeps
-    the slider and the value in step both ways; drags become gestures. The slider must outlive
-    the adaptor. */
+    the slider and the value in step both ways; drags become gestures, and a drag still running
+    when the adaptor goes is ended. The slider must outlive the adaptor. */
 class SliderAttachment : public juce::Slider::Listener, public Quorel::Core::Parameters::IAttachment::Observer
 {
 public:
@@ -30,6 +30,7 @@ private:
     std::shared_ptr<IAttachment> attachment;
     Quorel::Core::Sequencer::ScopedObserver<SliderAttachment, IAttachment> registration;
     bool ignoreCallbacks = false;
+    bool dragging = false;
 
     JUCE_DECLARE_NON_COPYABLE (SliderAttachment)
 };

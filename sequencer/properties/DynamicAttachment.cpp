@@ -1,5 +1,6 @@
 #include "sequencer/properties/DynamicAttachment.h"
 
+#include "sequencer/undo/ScopedTransaction.h"
 #include "sequencer/undo/UndoManager.h"
 
 #include <algorithm>
@@ -99,6 +100,12 @@ void DynamicAttachment::beginGesture()
 {
     inGesture = true;
     changedInGesture = false;
+
+    // A gesture that began again without ending keeps the transaction it opened.
+    if (gestureTransaction == nullptr)
+        gestureTransaction =
+            std::make_unique<Sequencer::ScopedTransaction> (undoManager, "DynamicAttachment::beginGesture");
+
     notify ([this] (Observer* o) { o->onAttachmentGestureBegin (*this); });
 }
 
@@ -106,6 +113,9 @@ void DynamicAttachment::endGesture()
 {
     inGesture = false;
     changedInGesture = false;
+
+    // Closed before the observers hear of the end, so nothing they do joins the gesture's step.
+    gestureTransaction.reset();
     notify ([this] (Observer* o) { o->onAttachmentGestureEnd (*this); });
 }
 

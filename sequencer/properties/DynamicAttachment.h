@@ -2,10 +2,13 @@
 
 #include "sequencer/properties/IAttachment.h"
 
+#include <memory>
+
 namespace Quorel::Core::Sequencer
 {
+class ScopedTransaction;
 class UndoManager;
-}
+} // namespace Quorel::Core::Sequencer
 
 namespace Quorel::Core::Parameters
 {
@@ -36,6 +39,9 @@ public:
     */
     void sendInitialUpdate() override;
 
+    /** Opens an undo transaction that lasts until endGesture, so every edit the gesture's values
+        make is one undo step; a transaction already open is joined instead.
+    */
     void beginGesture() override;
     void endGesture() override;
 
@@ -60,7 +66,11 @@ private:
     Sequencer::UndoManager* undoManager;
     bool inGesture = false;
     bool changedInGesture = false;
+<<<<<<< HEAD
     bool sendingInitialUpdate = false;
+=======
+    std::unique_ptr<Sequencer::ScopedTransaction> gestureTransaction;
+>>>>>>> wt-undo-s58
 };
 
 } // namespace Quorel::Core::Parameters

@@ -2,8 +2,12 @@
 
 #include "tests/processor/SavedStateComparison.h"
 
+<<<<<<< HEAD
 #include "processor/parameters/ComboBoxAttachment.h"
 #include "processor/parameters/SliderAttachment.h"
+=======
+#include "sequencer/document/JsonArchive.h"
+>>>>>>> wt-undo-s58
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
@@ -346,6 +350,87 @@ TEST (PluginAudioProcessorTransforms, ARestoredStateIsSavedAgainUnchanged)
     ASSERT_NE (restored, nullptr);
     EXPECT_EQ (keysOf (restored->getClip (riff->getUid())->getNoteSequence()->getTransformedNotes()),
                keysOf (riff->getNoteSequence()->getTransformedNotes()));
+}
+
+// Undoing a detach gives the clip back as it was: its own notes, its flag and its transforms, the
+// global one included, with no modifier left behind in the project; redo gives back the detached
+// clip, so an edit made on it afterwards is redone on the same notes.
+TEST (PluginAudioProcessorTransforms, UndoingADetachGivesTheClipBackAsItWas)
+{
+    using Core::Sequencer::Transforms::Modifiers::Timing;
+    constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
+    PluginAudioProcessor processor (Edition::midi());
+    auto& project = *processor.getProject();
+    auto& undo = processor.getUndoManager();
+    const auto arrangement = project.findArrangementByIdentifier ("arrange");
+    ASSERT_NE (arrangement, nullptr);
+
+    const auto chord = arrangement->getClip (arrangement->createNoteSequenceClip ("C", true, quiet));
+    chord->getNoteSequence()->setChord (std::vector<std::uint8_t> {60, 64, 67}, quiet);
+    arrangement->getMasterTrack()->attachClip (chord->getUid(), 0, 3840, quiet);
+
+    // A clip of the keys track with notes of its own, which it plays instead of the chord.
+    const auto keys = arrangement->getTrack (arrangement->createTrack ({false, "Keys"}, quiet));
+    const auto clip = arrangement->getClip (arrangement->createNoteSequenceClip ("Riff", false, quiet));
+    auto& sequence = *clip->getNoteSequence();
+    double start = 0.0;
+    for (const auto& [key, velocity] : {std::pair {60, 120}, {64, 50}, {67, 90}})
+    {
+        sequence.createNote ({(std::uint8_t) key, (std::uint8_t) velocity, start, 960.0}, quiet);
+        start += 960.0;
+    }
+    keys->attachClip (clip->getUid(), 0, 3840, quiet);
+    sequence.attachTransform (project.createGlobalTransform<Timing> (quiet), quiet);
+    undo.clearUndoHistory();
+
+    // What the user meets: the clip's document, its own and played notes, the project's transforms.
+    struct Look
+    {
+        std::string document, own, played, transforms;
+        bool operator== (const Look&) const = default;
+    };
+    const auto look = [&]
+    {
+        Look result {Core::Sequencer::JsonArchive::write (clip->serialize()).value_or ("?"), {}, {}, {}};
+        for (const auto& note : sequence.getSortedNotes())
+            result.own += std::to_string (note->key) + "/" + std::to_string (note->velocity) + "@"
+                          + std::to_string ((int) note->start) + " ";
+        for (const auto& note : sequence.getSortedTransformedNotes())
+            result.played += std::to_string (note.key) + "/" + std::to_string (note.velocity) + " ";
+        for (const auto& [uid, transform] : project.getTransforms())
+            result.transforms += std::to_string (uid) + (transform->isEffective() ? "+ " : "- ");
+        return result;
+    };
+    const auto print = [] (const Look& shown)
+    { return shown.document + "\nown " + shown.own + "\nplayed " + shown.played + "\ntransforms " + shown.transforms; };
+
+    const auto attached = look();
+    ASSERT_EQ (attached.played, "60/120 64/50 67/90 ");
+
+    sequence.setDetached (true, {});
+    ASSERT_TRUE (sequence.isDetached());
+    const auto detached = look();
+    EXPECT_EQ (detached.played, attached.played) << "detaching keeps what the clip plays";
+    sequence.changeDelta (sequence.getSortedNotes(), 0, 5, 0.0, 0.0, {});
+    const auto edited = look();
+    ASSERT_EQ (edited.played, "60/125 64/55 67/95 ");
+
+    const std::vector<std::pair<const char*, const Look*>> steps {{"undo the edit", &detached},
+                                                                  {"undo the detach", &attached},
+                                                                  {"redo the detach", &detached},
+                                                                  {"redo the edit", &edited}};
+
+    for (size_t i = 0; i < steps.size(); ++i)
+    {
+        SCOPED_TRACE (steps[i].first);
+        if (i < 2)
+            undo.undo();
+        else
+            undo.redo();
+
+        const auto shown = look();
+        EXPECT_EQ (shown, *steps[i].second) << print (shown) << "\nexpected\n" << print (*steps[i].second);
+    }
 }
 
 // After a restore every fixed arrangement is there once: the saved ones are found again under their

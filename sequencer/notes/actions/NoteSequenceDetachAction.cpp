@@ -1,18 +1,21 @@
 #include "sequencer/notes/actions/NoteSequenceDetachAction.h"
 
+#include "sequencer/model/ModelKeys.h"
+#include "sequencer/model/Project.h"
+
+#include <algorithm>
+
 namespace Quorel::Core::Sequencer
 {
 NoteSequenceDetachAction::NoteSequenceDetachAction (const ActionContext& ctx, NoteSequence& target) :
-    NoteSequenceAction (ctx, target, {})
+    NoteSequenceAction (ctx, target, target.getSortedNotes()), before (captureState())
 {
     // Judged before detaching, so every transform that is effective now is taken out.
-    const auto transforms = target.getAttachedTransforms();
-
     for (const auto& played : target.getTransformedNotes())
     {
         NoteData record {played.key, played.velocity, played.start, played.length};
 
-        for (const auto& transform : transforms)
+        for (const auto& transform : before.attached)
             if (transform->isEffective())
                 transform->revert (record);
 
@@ -20,23 +23,82 @@ NoteSequenceDetachAction::NoteSequenceDetachAction (const ActionContext& ctx, No
     }
 }
 
+NoteSequenceDetachAction::TransformState NoteSequenceDetachAction::captureState() const
+{
+    TransformState state;
+    state.detached = sequence->isDetached();
+    state.attached = sequence->getAttachedTransforms();
+
+    for (const auto& transform : state.attached)
+        if (!transform->isGlobal())
+            state.detachedClipFlags.emplace_back (
+                transform, transform->getProperties().get<bool> (Transform::detachedClipKey, false));
+
+    return state;
+}
+
+void NoteSequenceDetachAction::applyState (const TransformState& state)
+{
+    auto flagContext = context;
+    flagContext.undoable = false;
+    flagContext.newTransaction = false;
+    sequence->getProperties().set<bool> (ModelKeys::detached, state.detached, flagContext);
+
+    sequence->replaceTransforms (ActionContext::allClear(), state.attached);
+
+    for (const auto& [transform, flag] : state.detachedClipFlags)
+        transform->getProperties().set<bool> (Transform::detachedClipKey, flag, ActionContext::allClear());
+}
+
 bool NoteSequenceDetachAction::perform()
 {
     auto quiet = context;
     quiet.notify = false;
     quiet.update = false;
-    sequence->detach (quiet);
-
     quiet.newTransaction = false;
-    sequence->replaceNotes (quiet, ownNotes);
 
+    if (!performed)
+    {
+        sequence->detach (quiet);
+        after = captureState();
+
+        for (const auto& transform : after.attached)
+            if (std::find (before.attached.begin(), before.attached.end(), transform) == before.attached.end())
+                createdModifiers.push_back (transform);
+
+        performed = true;
+    }
+    else
+    {
+        // Redo brings back the very modifiers the first perform made, so later steps that edit
+        // them still find them.
+        for (const auto& transform : createdModifiers)
+            sequence->getProject().addTransform (context, transform);
+
+        applyState (after);
+    }
+
+    sequence->replaceNotes (quiet, ownNotes);
     sequence->recompute (context);
     return true;
 }
 
 bool NoteSequenceDetachAction::undo()
 {
-    sequence->reattach (context);
+    applyState (before);
+
+    for (const auto& transform : createdModifiers)
+        if (transform->getAttachmentCount() == 0)
+            sequence->getProject().removeTransform (context, transform);
+
+    auto quiet = context;
+    quiet.notify = false;
+    quiet.update = false;
+    quiet.newTransaction = false;
+    reinstateHeldValues();
+    sequence->replaceNotes (quiet, notes);
+
+    sequence->recompute (context);
     return true;
 }
 

@@ -2,10 +2,19 @@
 
 #include "sequencer/notes/actions/NoteSequenceAction.h"
 
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace Quorel::Core::Sequencer
 {
-/** Freezes what a sequence plays into its own notes, with the effect of its transforms taken out;
-    undo reattaches it.
+/** Freezes what a sequence plays into its own notes, with the effect of its transforms taken out.
+
+    Undo gives the sequence back exactly as the action found it: its own notes, the "detached"
+    flag, the attached transforms (global ones included) and their detached-clip flags; the
+    modifiers the detach created leave the project. Redo restores the detached state the first
+    perform made, with the same notes and modifiers.
 */
 class NoteSequenceDetachAction : public NoteSequenceAction
 {
@@ -16,7 +25,21 @@ public:
     bool undo() override;
 
 private:
+    /** What detaching changes besides the notes. */
+    struct TransformState
+    {
+        bool detached = false;
+        std::list<std::shared_ptr<Transform>> attached;
+        std::vector<std::pair<std::shared_ptr<Transform>, bool>> detachedClipFlags;
+    };
+
+    TransformState captureState() const;
+    void applyState (const TransformState& state);
+
     NoteSequence::NoteList ownNotes;
+    TransformState before, after;
+    std::vector<std::shared_ptr<Transform>> createdModifiers;
+    bool performed = false;
 };
 
 } // namespace Quorel::Core::Sequencer

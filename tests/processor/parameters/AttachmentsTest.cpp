@@ -350,6 +350,28 @@ TEST_F (AttachmentTest, SliderMovesReachTheHostOnceWithBrackets)
     EXPECT_FLOAT_EQ (manager.getValue ("amount"), 0.5f);
 }
 
+// Every gesture the adaptor begins is ended once: at the release, or when the adaptor goes while the
+// slider is still held, so no gesture is left open behind a rebuilt control.
+TEST_F (AttachmentTest, SliderGesturesEndOnceAlsoWhenTheAdaptorGoesFirst)
+{
+    juce::Slider slider;
+    auto attachment = std::make_shared<ParameterManagerAttachment> (manager, "amount");
+    RecordingObserver observer;
+    const Quorel::Core::Sequencer::ScopedObserver<RecordingObserver, IAttachment> registration (observer, *attachment);
+    auto adaptor = std::make_unique<SliderAttachment> (attachment, slider);
+    observer.take();
+
+    adaptor->sliderDragStarted (&slider);
+    adaptor->sliderDragEnded (&slider);
+    adaptor->sliderDragEnded (&slider);
+    EXPECT_EQ (observer.take(), juce::StringArray ({"gesture begin", "gesture end"}));
+
+    adaptor->sliderDragStarted (&slider);
+    adaptor.reset();
+    EXPECT_EQ (observer.take(), juce::StringArray ({"gesture begin", "gesture end"}));
+    EXPECT_EQ (amountHost.gestures, juce::StringArray ({"touch", "release", "touch", "release"}));
+}
+
 TEST_F (AttachmentTest, ADestroyedAdaptorGetsNoPendingUpdate)
 {
     juce::Slider kept, dropped;

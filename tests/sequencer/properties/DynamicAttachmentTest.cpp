@@ -1,10 +1,12 @@
 #include "sequencer/properties/DynamicAttachment.h"
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/properties/Properties.h"
+#include "sequencer/undo/ScopedTransaction.h"
 #include "sequencer/undo/UndoManager.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,88 @@ TEST_F (DynamicAttachmentTest, OnlyTheInitialUpdateIsMarkedAsOne)
         EXPECT_EQ (observer.marks, expected);
         EXPECT_FALSE (attachment.isSendingInitialUpdate());
     }
+}
+
+// The edits an observer makes for the values of one gesture are one undo step, which restores the
+// value the gesture found; values set outside a gesture are a step each, and a gesture inside an
+// open transaction joins it.
+TEST_F (DynamicAttachmentTest, AGestureIsOneUndoStep)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (DynamicAttachment&)> edit;
+        int steps;
+    };
+
+    const Case cases[] = {
+        {"a drag through three values",
+         [] (DynamicAttachment& a)
+         {
+             a.beginGesture();
+             for (const auto value : {0.3f, 0.4f, 0.5f})
+                 a.setValue (value, true, true);
+             a.endGesture();
+         },
+         1},
+        {"a complete gesture", [] (DynamicAttachment& a) { a.setValueAsCompleteGesture (0.5f); }, 1},
+        {"two values without a gesture",
+         [] (DynamicAttachment& a)
+         {
+             a.setValue (0.4f, true, true);
+             a.setValue (0.5f, true, true);
+         },
+         2},
+        {"a gesture begun twice and ended once",
+         [] (DynamicAttachment& a)
+         {
+             a.beginGesture();
+             a.setValue (0.4f, true, true);
+             a.beginGesture();
+             a.setValue (0.5f, true, true);
+             a.endGesture();
+         },
+         1},
+        {"a gesture inside an open transaction",
+         [this] (DynamicAttachment& a)
+         {
+             const Sequencer::ScopedTransaction outer (manager, "outer");
+             a.beginGesture();
+             a.setValue (0.5f, true, true);
+             a.endGesture();
+             a.setValue (0.5f, true, true);
+         },
+         1},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        manager.clearUndoHistory();
+        Properties properties (&manager);
+        properties.set ("value", 0.25f, ActionContext::allClear());
+        EventLog observer;
+        observer.target = &properties;
+        DynamicAttachment attachment (&manager, floatParameter());
+        ScopedObserver<EventLog, IAttachment> observation (observer, attachment);
+
+        c.edit (attachment);
+        EXPECT_FLOAT_EQ (properties.get<float> ("value", 0.0f), 0.5f);
+        EXPECT_FALSE (manager.getOpenTransaction().has_value()) << "the step is closed";
+
+        for (int step = 0; step < c.steps; ++step)
+            manager.undo();
+
+        EXPECT_FLOAT_EQ (properties.get<float> ("value", 0.0f), 0.25f);
+        EXPECT_FALSE (manager.canUndo());
+    }
+
+    // A gesture that changes nothing leaves no step.
+    manager.clearUndoHistory();
+    DynamicAttachment attachment (&manager, floatParameter());
+    attachment.beginGesture();
+    attachment.endGesture();
+    EXPECT_FALSE (manager.canUndo());
 }
 
 } // namespace

@@ -282,20 +282,28 @@ TEST_F (MasterTransformTest, DetachingFreezesWhatTheClipPlaysAndUndoGivesItBack)
     sequence.createNote ({72, 100, 0, 480}, quiet);
     EXPECT_EQ (sequence.getSortedNotes().back()->length, 960.0);
 
+    // Undo gives the clip back as it was: no own notes, the global transform attached again and the
+    // modifier the detach made gone from the project.
+    const auto created = sequence.getAttachedTransformUids();
     undoManager.undo();
     EXPECT_FALSE (sequence.isDetached());
     EXPECT_TRUE (sequence.getNotes().empty());
     EXPECT_FALSE (project.getTransform (halving).lock()->getProperties().get<bool> (Transform::detachedClipKey, true));
     EXPECT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
-    EXPECT_FALSE (sequence.isTransformAttached (global)) << "reattaching does not bring the global transform back";
+    EXPECT_TRUE (sequence.isTransformAttached (global));
+    EXPECT_EQ (project.getTransforms().size(), transformCount);
 
+    // Redo brings back the same modifiers.
     undoManager.redo();
     EXPECT_EQ (sequence.getNotes().size(), 3u);
+    EXPECT_EQ (sequence.getAttachedTransformUids(), created);
+    EXPECT_EQ (project.getTransforms().size(), transformCount + 1);
 
     sequence.setDetached (false, userEdit);
     EXPECT_EQ (undoManager.getUndoDescription(), "NoteSequence::reattachClip");
     EXPECT_TRUE (sequence.getNotes().empty());
     EXPECT_EQ (keysOf (sequence.getTransformedNotes()), (std::vector<int> {60, 64, 67}));
+    EXPECT_FALSE (sequence.isTransformAttached (global)) << "reattaching does not bring the global transform back";
 
     undoManager.undo();
     EXPECT_TRUE (sequence.isDetached());

@@ -312,6 +312,85 @@ TEST (ClipDependentControlsTest, SeveralClipsShareControlsMadeByTheFirstClip)
     EXPECT_FLOAT_EQ (ControlsFixture::valueOf (*secondHumanize, HumanizeTransform::depthKey), 0.25f);
 }
 
+// A mouse drag on a bound control is one undo step however many values it passes, for one clip's
+// own attachment and for the group that edits several clips; undo gives back the value before
+// the drag, and a click is one step too.
+TEST (ClipDependentControlsTest, AMouseDragOnABoundControlIsOneUndoStep)
+{
+    struct Case
+    {
+        const char* name;
+        const char* key;
+        bool humanize, twoClips;
+    };
+
+    const Case cases[] = {
+        {"velocity scale of one clip", VelocityTransform::scaleKey, false, false},
+        {"velocity scale of two clips", VelocityTransform::scaleKey, false, true},
+        {"humanize depth of one clip", HumanizeTransform::depthKey, true, false},
+        {"humanize depth of two clips", HumanizeTransform::depthKey, true, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ControlsFixture fixture;
+        auto& panel = fixture.panel();
+        std::vector<ClipPtr> clips;
+        clips.reserve (2);
+        clips.push_back (fixture.noteClip (0.0, {{60, 100}}));
+        if (c.twoClips)
+            clips.push_back (fixture.noteClip (3840.0, {{62, 100}}));
+
+        for (const auto& clip : clips)
+            fixture.clips().addItem (clip, clip == clips.back());
+
+        juce::Slider* control = c.humanize ? static_cast<juce::Slider*> (panel.getHumanizeDepthSlider())
+                                           : static_cast<juce::Slider*> (panel.getVelocityControl());
+        ASSERT_NE (control, nullptr);
+        const auto valueOf = [&c] (const ClipPtr& clip)
+        {
+            const auto transform = c.humanize ? std::static_pointer_cast<Core::Sequencer::Transform> (
+                                       ControlsFixture::transformOf<HumanizeTransform> (clip))
+                                              : ControlsFixture::transformOf<VelocityTransform> (clip);
+            return ControlsFixture::valueOf (*transform, c.key);
+        };
+        const auto before = valueOf (clips.front());
+
+        // Press, drag right and down a few pixels at a time (the fader follows x, the depth control
+        // the vertical distance, from its top value down), release.
+        const auto left = control->getWidth() / 4.0f, y = control->getHeight() / 2.0f;
+        const auto flags = juce::ModifierKeys::leftButtonModifier;
+        const auto at = [&] (int step) { return juce::Point<float> (left + 4.0f * step, y + 8.0f * step); };
+        control->mouseDown (Testing::mouseEvent (*control, at (0), flags, at (0), false));
+        for (int step = 1; step <= 5; ++step)
+            control->mouseDrag (Testing::mouseEvent (*control, at (step), flags, at (0), true));
+        control->mouseUp (Testing::mouseEvent (*control, at (5), 0, at (0), true));
+
+        const auto dragged = valueOf (clips.front());
+        ASSERT_NE (dragged, before) << "the drag moved the value";
+        for (const auto& clip : clips)
+            EXPECT_FLOAT_EQ (valueOf (clip), dragged);
+        EXPECT_FALSE (fixture.undo().getOpenTransaction().has_value()) << "the release closes the step";
+
+        fixture.undo().undo();
+        for (const auto& clip : clips)
+            EXPECT_FLOAT_EQ (valueOf (clip), before);
+        EXPECT_FALSE (fixture.undo().canUndo()) << "the whole drag was one step";
+        fixture.undo().redo();
+        EXPECT_FLOAT_EQ (valueOf (clips.back()), dragged);
+
+        // A click without a move (the fader jumps to it) is at most one step.
+        fixture.undo().clearUndoHistory();
+        const juce::Point<float> right (control->getWidth() * 0.75f, y);
+        control->mouseDown (Testing::mouseEvent (*control, right, flags, right, false));
+        control->mouseUp (Testing::mouseEvent (*control, right, 0, right, false));
+        fixture.undo().undo();
+        EXPECT_FLOAT_EQ (valueOf (clips.front()), dragged);
+        EXPECT_FALSE (fixture.undo().canUndo());
+    }
+}
+
 // Which controls a selection gets: only note clips count, global transforms get none, and the
 // set's first clip decides.
 TEST (ClipDependentControlsTest, ControlsFollowTheKindsOfTheSelectedClips)
@@ -639,7 +718,13 @@ TEST (ClipDependentControlsTest, NoteVelocityDragDetachesAFollowingClipFirst)
 
     fixture.undo().undo();
     EXPECT_FALSE (clip->getNoteSequence()->isDetached());
+    EXPECT_EQ (ControlsFixture::velocities (clip), (std::vector<int> {120, 50})) << "the clip's own notes come back";
+    EXPECT_EQ (ControlsFixture::shownVelocities (clip), (std::vector<int> {120, 50}));
     EXPECT_FALSE (fixture.undo().canUndo()) << "detaching joined the drag's step";
+    fixture.undo().redo();
+    EXPECT_TRUE (clip->getNoteSequence()->isDetached());
+    EXPECT_EQ (ControlsFixture::velocities (clip), (std::vector<int> {127, 70}));
+    fixture.undo().undo();
 
     fixture.clips().clearSelection (true);
     const auto chord = fixture.addChord (fixture.main(), *fixture.master(), 0.0, 3840.0, {60, 64, 67});
