@@ -66,11 +66,8 @@ private:
     Sequencer::UndoManager* undoManager;
     bool inGesture = false;
     bool changedInGesture = false;
-<<<<<<< HEAD
     bool sendingInitialUpdate = false;
-=======
     std::unique_ptr<Sequencer::ScopedTransaction> gestureTransaction;
->>>>>>> wt-undo-s58
 };
 
 } // namespace Quorel::Core::Parameters

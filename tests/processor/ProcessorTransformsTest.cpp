@@ -2,12 +2,9 @@
 
 #include "tests/processor/SavedStateComparison.h"
 
-<<<<<<< HEAD
 #include "processor/parameters/ComboBoxAttachment.h"
 #include "processor/parameters/SliderAttachment.h"
-=======
 #include "sequencer/document/JsonArchive.h"
->>>>>>> wt-undo-s58
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
