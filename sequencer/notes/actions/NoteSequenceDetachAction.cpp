@@ -50,6 +50,15 @@ void NoteSequenceDetachAction::applyState (const TransformState& state)
         transform->getProperties().set<bool> (Transform::detachedClipKey, flag, ActionContext::allClear());
 }
 
+void NoteSequenceDetachAction::recomputeWithNewNotes()
+{
+    // The notes were replaced, so the played notes are worked out again whatever the context says:
+    // left as they were, they would name notes the sequence no longer holds.
+    auto updating = context;
+    updating.update = true;
+    sequence->recompute (updating);
+}
+
 bool NoteSequenceDetachAction::perform()
 {
     auto quiet = context;
@@ -79,7 +88,7 @@ bool NoteSequenceDetachAction::perform()
     }
 
     sequence->replaceNotes (quiet, ownNotes);
-    sequence->recompute (context);
+    recomputeWithNewNotes();
     return true;
 }
 
@@ -97,8 +106,7 @@ bool NoteSequenceDetachAction::undo()
     quiet.newTransaction = false;
     reinstateHeldValues();
     sequence->replaceNotes (quiet, notes);
-
-    sequence->recompute (context);
+    recomputeWithNewNotes();
     return true;
 }
 

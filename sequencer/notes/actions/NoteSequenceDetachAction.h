@@ -34,6 +34,7 @@ private:
     };
 
     TransformState captureState() const;
+    void recomputeWithNewNotes();
     void applyState (const TransformState& state);
 
     NoteSequence::NoteList ownNotes;
