@@ -316,6 +316,21 @@ protected:
 
     std::optional<Screenshot> screenshot() const { return Screenshot::ofWindow (window); }
 
+    /** Dumps the window until the area differs from the earlier dump in more than the given number
+        of pixels, for up to 10 s (a loaded machine draws late); the last dump either way. */
+    std::optional<Screenshot> screenshotOnceChanged (const Screenshot& earlier, Area area, int pixels) const
+    {
+        auto shot = screenshot();
+
+        for (int attempt = 0; attempt < 50 && shot.has_value() && shot->countChanged (earlier, area) <= pixels;
+             ++attempt)
+        {
+            juce::Thread::sleep (200);
+            shot = screenshot();
+        }
+        return shot;
+    }
+
     /** Where a window's top-left lies on the screen. */
     static Point positionOf (const juce::String& windowId)
     {
@@ -475,18 +490,18 @@ TEST_F (StandaloneJourney, TheSettingsMenuOpensTheSettingsWhereTheBindOctaveIsRa
     ASSERT_TRUE (before.has_value());
 
     click ({1254 + 14, 11 + 14});
+    juce::Thread::sleep (300);
     // The main menu: New Session, Reset to Default Size, Help Menu, Settings Menu, ...
     keys ({"key", "Down", "Down", "Down", "Down", "Return"});
-    juce::Thread::sleep (500);
-    const auto open = screenshot();
+    const Area page {editor.x + 400, editor.y + 200, 400, 200};
+    const auto open = screenshotOnceChanged (*before, page, 20000);
     ASSERT_TRUE (open.has_value());
-    EXPECT_GT (open->countChanged (*before, {editor.x + 400, editor.y + 200, 400, 200}), 20000)
-        << "the settings pop-up covers the page";
+    EXPECT_GT (open->countChanged (*before, page), 20000) << "the settings pop-up covers the page";
 
     // The "Bind Octave" row's right arrow, then its value field.
     const Area value {editor.x + 900, editor.y + 296, 60, 24};
     click ({979, 308});
-    const auto raised = screenshot();
+    const auto raised = screenshotOnceChanged (*open, value, 10);
     ASSERT_TRUE (raised.has_value());
     EXPECT_GT (raised->countChanged (*open, value), 10) << "the row shows the new octave";
 
