@@ -206,7 +206,18 @@ std::unique_ptr<juce::AudioFormatReader> AnalysisEngine::createReaderFor (const 
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    // A header that names no sample size or no channels makes the framework's readers divide by
+    // the zero-sized frame.
+    if (reader != nullptr && (reader->bitsPerSample == 0 || reader->numChannels == 0))
+    {
+        juce::Logger::writeToLog (file.getFullPathName()
+                                  + ": the header names no sample size or no channels; not analysed");
+        return nullptr;
+    }
+
+    return reader;
 }
 
 AnalysisEngine::FileResult AnalysisEngine::analyseReader (juce::AudioFormatReader& reader,

@@ -286,6 +286,20 @@ TEST_F (AnalysisEngineFileTest, ChunksClaimingMoreThanTheFileHoldsAreRefusedBefo
     }
 }
 
+TEST_F (AnalysisEngineFileTest, AHeaderWithNoSampleSizeIsNotAnalysed)
+{
+    // An AIFF file whose common chunk gives a sample size of 0 bits: the framework's reader then
+    // divides by a frame of no bytes.
+    juce::MemoryOutputStream bytes;
+    ASSERT_TRUE (juce::Base64::convertFromBase64 (bytes, "Rk9STQAAADZBSUZGQ09NTQAAABIAAQAAIAAAAEAOrEQAAAAAAAAALAAAAAAAA"
+                                                         "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAoAAAAAAAAAAFNTTkQAAA=="));
+    const auto file = folder.getChildFile ("no-sample-size.aiff");
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getDataSize()));
+
+    EXPECT_EQ (engine.analyseFile (file), FileResult::unreadable);
+    EXPECT_EQ (AnalysisEngine::createReaderFor (file), nullptr);
+}
+
 TEST_F (AnalysisEngineFileTest, ARecordingCutShortIsAnalysedAsFarAsItGoes)
 {
     constexpr double rate = 44100.0;
