@@ -9,6 +9,8 @@
 #include "tests/support/ScopedDataRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
@@ -320,6 +322,38 @@ protected:
         return (double) scale;
     }
 
+    /** Opens the editor, resizes it to each height in turn, checks the size and the picture at each,
+        then that the last size survives a save and a restore. */
+    void resizeThroughEachHeight (const std::function<void (int)>& resizeTo)
+    {
+        struct ResizeCase
+        {
+            const char* label;
+            int requestedHeight;
+        };
+
+        static constexpr ResizeCase resizes[] = {
+            {"larger", 700},
+            {"beyond the display", 1000},
+            {"below the minimum size", 150},
+            {"smaller than it opened", 400},
+        };
+
+        load();
+        openEditor();
+        steadySize();
+        juce::Rectangle<int> size;
+        for (const auto& c : resizes)
+        {
+            SCOPED_TRACE (c.label);
+            resizeTo (c.requestedHeight);
+            size = steadySize();
+            EXPECT_TRUE (isEditorSizeFor (size, c.requestedHeight));
+            EXPECT_TRUE (looksAsTheReferenceScaled (steadyPicture()));
+        }
+        expectSizeKeptThroughSaveAndRestore (size);
+    }
+
     /** The size and the scale the plug-in saves, and what a new instance restored from that session
         opens at: the same size. */
     void expectSizeKeptThroughSaveAndRestore (juce::Rectangle<int> size)
@@ -437,19 +471,6 @@ TEST_P (HostedEditorTest, OpensAtTheScaleItsSessionHolds)
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostedEditorTest, deliverables, labelOf);
 
-struct ResizeCase
-{
-    const char* label;
-    int requestedHeight;
-};
-
-const ResizeCase resizes[] = {
-    {"larger", 700},
-    {"beyond the display", 1000},
-    {"below the minimum size", 150},
-    {"smaller than it opened", 400},
-};
-
 /** The VST3 interface lets the host resize the plug-in's view and asks the plug-in which size it
     takes; VST2 has no such exchange (there the plug-in's own corner resizes it). */
 class HostResizedEditorTest : public HostedEditorTest
@@ -458,20 +479,8 @@ class HostResizedEditorTest : public HostedEditorTest
 
 TEST_P (HostResizedEditorTest, KeepsItsAspectAndItsScaleInTheSession)
 {
-    load();
-    openEditor();
-    steadySize();
-    juce::Rectangle<int> size;
-    for (const auto& c : resizes)
-    {
-        SCOPED_TRACE (c.label);
-        // A wide frame: the plug-in narrows it to its aspect.
-        window->setContentComponentSize (3000, c.requestedHeight);
-        size = steadySize();
-        EXPECT_TRUE (isEditorSizeFor (size, c.requestedHeight));
-        EXPECT_TRUE (looksAsTheReferenceScaled (steadyPicture()));
-    }
-    expectSizeKeptThroughSaveAndRestore (size);
+    // A wide frame: the plug-in narrows it to its aspect.
+    resizeThroughEachHeight ([this] (int height) { window->setContentComponentSize (3000, height); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostResizedEditorTest,
@@ -527,19 +536,7 @@ protected:
 
 TEST_P (CornerDraggedEditorTest, KeepsItsAspectAndItsScaleInTheSession)
 {
-    load();
-    openEditor();
-    steadySize();
-    juce::Rectangle<int> size;
-    for (const auto& c : resizes)
-    {
-        SCOPED_TRACE (c.label);
-        dragCornerTo (c.requestedHeight);
-        size = steadySize();
-        EXPECT_TRUE (isEditorSizeFor (size, c.requestedHeight));
-        EXPECT_TRUE (looksAsTheReferenceScaled (steadyPicture()));
-    }
-    expectSizeKeptThroughSaveAndRestore (size);
+    resizeThroughEachHeight ([this] (int height) { dragCornerTo (height); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, CornerDraggedEditorTest, deliverables, labelOf);

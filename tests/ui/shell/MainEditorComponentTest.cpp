@@ -10,6 +10,7 @@
 #include "ui/popups/about/AboutPopUpComponent.h"
 #include "ui/shell/DraggedClipsMidiFile.h"
 
+#include "tests/support/HeldKeys.h"
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
@@ -35,19 +36,7 @@ protected:
     void setParameter (const char* id, float value) { processor.getParameterManager().setValue (id, value, false); }
     float parameter (const char* id) { return processor.getParameterManager().getValue (id); }
 
-    /** Plays the keys into the processor and lets the MIDI analyser tell what it hears. */
-    void hold (std::initializer_list<int> keys)
-    {
-        auto& keyboard = processor.getKeyboardState();
-        keyboard.allNotesOff (1);
-        for (const auto key : keys)
-            keyboard.noteOn (1, key, 1.0f);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 2; ++block)
-            processor.processBlock (buffer, midi);
-        processor.getMidiAnalyser().timerCallback();
-    }
+    void hold (std::initializer_list<int> keys) { Quorel::Testing::holdKeys (processor, keys); }
 
     const Quorel::Testing::ScopedDataRoot dataRoot;
     Plugin::PluginAudioProcessor processor {Plugin::Edition::midi()};

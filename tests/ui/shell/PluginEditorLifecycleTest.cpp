@@ -13,6 +13,7 @@
 #include "ui/shell/MainEditorComponent.h"
 
 #include "tests/support/BenchmarkSession.h"
+#include "tests/support/HeldKeys.h"
 #include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 
@@ -188,19 +189,7 @@ protected:
 
     MainEditorComponent& main() { return editor->getMainComponent(); }
 
-    /** Plays the keys into the processor and lets the MIDI analyser tell what it hears. */
-    void hold (std::initializer_list<int> keys)
-    {
-        auto& keyboard = processor.getKeyboardState();
-        keyboard.allNotesOff (1);
-        for (const auto key : keys)
-            keyboard.noteOn (1, key, 1.0f);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 2; ++block)
-            processor.processBlock (buffer, midi);
-        processor.getMidiAnalyser().timerCallback();
-    }
+    void hold (std::initializer_list<int> keys) { Quorel::Testing::holdKeys (processor, keys); }
 
     /** The editor shows the restored session's models, and no page of the replaced ones. */
     void expectShows (const SessionCase& row, const SavedSession& saved, const HeldPages& before)
