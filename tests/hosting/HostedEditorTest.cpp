@@ -394,7 +394,10 @@ protected:
     }
 
     /** Both editions show the same editor: the edition changes what is detected, not the look. */
-    static juce::File referenceFile() { return juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/hosting/hosted-editor-reference.png"); }
+    static juce::File referenceFile()
+    {
+        return juce::File (QUOREL_SOURCE_DIR).getChildFile ("tests/hosting/hosted-editor-reference.png");
+    }
 
     const Quorel::Testing::ScopedDataRoot dataRoot;
     juce::AudioPluginFormatManager formats;
