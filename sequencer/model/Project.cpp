@@ -385,6 +385,15 @@ void Project::onPropertyChanged (const Properties&, const std::string& key, cons
     }
 }
 
+void Project::onPropertyRemoved (const Properties&, const std::string& key, const std::any&)
+{
+    if (key != ModelKeys::scaleId)
+        return;
+
+    const auto scaleId = getScaleId();
+    notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o) { o->onScaleChanged (*this, scaleId); });
+}
+
 SerializedData Project::serialize() const
 {
     SerializedData data;

@@ -243,6 +243,10 @@ public:
     //==============================================================================
     void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
+    /** Undoing the first scale choice leaves no scale: the sequences that follow the project go
+        back to their default.
+    */
+    void onPropertyRemoved (const Properties& source, const std::string& key, const std::any& oldValue) override;
 
     /** The project document: properties, the saved transforms and arrangements, ascending by uid,
         and the extracted voicing.

@@ -9,6 +9,7 @@
 #include "sequencer/model/actions/TrackRemoveClipAction.h"
 #include "sequencer/model/actions/TrackResizeClipAction.h"
 #include "sequencer/model/actions/TrackSetContentOffsetAction.h"
+#include "sequencer/notes/actions/NoteSequenceDetachAction.h"
 #include "sequencer/undo/ScopedTransaction.h"
 
 #include <juce_events/juce_events.h>
@@ -199,6 +200,15 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
         }
         else
         {
+            // A detached track detaches the clips placed on it. Kept in the record, the detach is
+            // undone with the placing, which gives the clip back its notes and flags.
+            if (equipment != nullptr && isDetached() && !sequence->isDetached())
+            {
+                equipment->detaching =
+                    std::make_shared<NoteSequenceDetachAction> (ActionContext::allClear(), *sequence);
+                equipment->detaching->perform();
+            }
+
             const auto before = sequence->getAttachedTransforms();
             equipNoteSequence (innerContext (ctx), *clip);
 
@@ -320,6 +330,9 @@ void Track::restoreEquipment (const ActionContext& ctx, NoteSequence& sequence, 
             clip != nullptr && clip->getNoteSequence() == &sequence)
             clipUid = entry.first;
 
+    if (equipment.detaching != nullptr)
+        equipment.detaching->perform();
+
     for (const auto& transform : equipment.made)
     {
         project.addTransform (ctx, transform);
@@ -356,6 +369,9 @@ void Track::removeEquipment (const ActionContext& ctx, NoteSequence& sequence, c
     auto& project = arrangement.getProject();
     for (const auto& transform : equipment.made)
         project.removeTransform (ctx, transform);
+
+    if (equipment.detaching != nullptr)
+        equipment.detaching->undo();
 }
 
 void Track::removeClip (const ActionContext& ctx, unsigned int clipUid, Equipment* equipment)

@@ -24,6 +24,7 @@
 namespace Quorel::Core::Sequencer
 {
 class Arrangement;
+class NoteSequenceDetachAction;
 class UndoManager;
 
 /** What a track is created with (Arrangement::TrackOptions). */
@@ -160,15 +161,17 @@ public:
     //==============================================================================
     // Primitive state changes, run by the undo actions
 
-    /** What placing a clip gave its note sequence: the chain before and after, and the transforms
-        made for it (its master transform and the modifiers of the track's role). The undo step that
-        placed the clip keeps it, so that undo takes those transforms out of the project and redo
-        gives the same ones back instead of making new ones.
+    /** What placing a clip gave its note sequence: the chain before and after, the transforms
+        made for it (its master transform and the modifiers of the track's role), and the detach a
+        detached track made. The undo step that placed the clip keeps it, so that undo takes those
+        transforms out of the project and gives the sequence back as it was, and redo gives the
+        same ones back instead of making new ones.
     */
     struct Equipment
     {
         std::list<std::shared_ptr<Transform>> chainBefore, chainAfter;
         std::vector<std::shared_ptr<Transform>> made;
+        std::shared_ptr<NoteSequenceDetachAction> detaching;
         bool recorded = false;
     };
 

@@ -115,6 +115,11 @@ public:
     /** Sets every entry of the other map on this one. */
     void copyFrom (const Properties& other, const ActionContext& context) { other.copyTo (*this, context); }
 
+    /** Takes the key out without recording it; observers hear onPropertyRemoved when the context
+        notifies. Undo steps use it to give back a key that was never set.
+    */
+    void remove (const ActionContext& context, const std::string& key);
+
     /** All keys in ascending byte order. */
     std::vector<std::string> getSortedKeys() const;
 
@@ -139,7 +144,6 @@ private:
 
     void rawSet (const ActionContext& context, const std::string& key, const std::any& value);
     void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
-    void remove (const ActionContext& context, const std::string& key);
 
     std::unordered_map<std::string, std::any> values;
 };

@@ -13,6 +13,7 @@
 #include "sequencer/notes/TransformParameter.h"
 #include "sequencer/properties/MultiDynamicAttachment.h"
 #include "theory/scales/ScalesData.h"
+#include "transforms/core/MasterTransform.h"
 #include "transforms/modifiers/Octaves.h"
 #include "transforms/modifiers/Timing.h"
 #include "transforms/voicing/VoicingTransform.h"
@@ -428,6 +429,190 @@ TEST (PluginAudioProcessorTransforms, UndoingADetachGivesTheClipBackAsItWas)
         const auto shown = look();
         EXPECT_EQ (shown, *steps[i].second) << print (shown) << "\nexpected\n" << print (*steps[i].second);
     }
+}
+
+/** What the undo tests compare: the whole project's document and the notes each clip plays. */
+struct ShownState
+{
+    SerializedData document;
+    std::string played;
+};
+
+ShownState shownState (const KeysFixture& fixture, const std::vector<std::shared_ptr<Clip>>& clips)
+{
+    juce::String played;
+
+    for (const auto& clip : clips)
+    {
+        played << "clip " << (int) clip->getUid() << " plays";
+        for (const auto& note : clip->getNoteSequence()->getSortedTransformedNotes())
+            played << " " << (int) note.key << "/" << (int) note.velocity << "@" << (int) note.start;
+        played << "\n";
+    }
+
+    return {fixture.project.serialize(), played.toStdString()};
+}
+
+/** The first line where two states differ (the document one key a line), or empty when equal. */
+std::string firstDifference (const ShownState& expected, const ShownState& actual)
+{
+    if (expected.document == actual.document && expected.played == actual.played)
+        return {};
+
+    const auto lines = [] (const ShownState& state)
+    {
+        return juce::StringArray::fromLines (
+            juce::String (JsonArchive::write (state.document).value_or ("?")).replace (",", ",\n") + "\n"
+            + state.played);
+    };
+    const auto a = lines (expected), b = lines (actual);
+    for (int i = 0; i < juce::jmax (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            return ("line " + juce::String (i) + ": expected " + a[i] + " but was " + b[i]).toStdString();
+
+    return "states differ";
+}
+
+/** Undo gives back the state before the last step and redo the state after it, twice over. */
+void expectUndoAndRedo (KeysFixture& fixture, const std::vector<std::shared_ptr<Clip>>& clips, const ShownState& before,
+                        const ShownState& after)
+{
+    for (int round = 1; round <= 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ASSERT_TRUE (fixture.undo.undo());
+        EXPECT_EQ (firstDifference (before, shownState (fixture, clips)), "") << "after undo";
+        ASSERT_TRUE (fixture.undo.redo());
+        EXPECT_EQ (firstDifference (after, shownState (fixture, clips)), "") << "after redo";
+    }
+}
+
+// Taking a clip off its track deletes its master transform; undo gives back that very transform,
+// with its uid and binding, so what names it still finds it. A clip that was not on the track is
+// not put there by the undo.
+TEST (PluginAudioProcessorTransforms, UndoingTakingAClipOffATrackGivesBackItsMasterTransform)
+{
+    KeysFixture fixture;
+    const auto placed = fixture.followerClip (0.0);
+    const auto loose =
+        fixture.arrangement->getClip (fixture.arrangement->createNoteSequenceClip ("Loose", false, KeysFixture::quiet));
+    const auto master = fixture.transformOf (*placed, typeid (MasterTransform));
+    ASSERT_NE (master, nullptr);
+    auto& keys = *fixture.keys;
+
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"taken off", [&] { keys.detachClip (placed->getUid(), {}); }},
+        {"shortened to nothing", [&] { keys.setClipLength (placed->getUid(), 0.0, {}); }},
+        {"a clip not on the track", [&] { keys.detachClip (loose->getUid(), {}); }},
+    };
+
+    for (const auto& [name, takeOff] : cases)
+    {
+        SCOPED_TRACE (name);
+        fixture.undo.clearUndoHistory();
+        const auto before = shownState (fixture, {placed});
+        takeOff();
+        const auto after = shownState (fixture, {placed});
+        expectUndoAndRedo (fixture, {placed}, before, after);
+
+        fixture.undo.undo();
+        EXPECT_EQ (fixture.project.getTransform (master->getUid()).lock(), master);
+        EXPECT_EQ (placed->getNoteSequence()->getAttachedTransforms().front(), master);
+        EXPECT_FALSE (keys.hasClip (loose->getUid()));
+    }
+}
+
+// A detached track detaches the clip placed on it; undoing the placing gives the clip back as it
+// was: not detached, with its own notes and its own transform's flags, no modifier left behind.
+TEST (PluginAudioProcessorTransforms, UndoingAPlacingOnADetachedTrackGivesTheClipBackAsItWas)
+{
+    using Core::Sequencer::Transforms::Modifiers::Octaves;
+    KeysFixture fixture;
+    auto& arrangement = *fixture.arrangement;
+    const auto userTrack =
+        arrangement.getTrack (arrangement.createTrack ({false, "User Track", {}, true}, KeysFixture::quiet));
+    const auto clip = arrangement.getClip (arrangement.createNoteSequenceClip ("Riff", false, KeysFixture::quiet));
+    auto& sequence = *clip->getNoteSequence();
+    double start = 0.0;
+    for (const auto& [key, velocity] : {std::pair {60, 120}, {64, 50}, {67, 90}})
+    {
+        sequence.createNote ({(std::uint8_t) key, (std::uint8_t) velocity, start, 960.0}, KeysFixture::quiet);
+        start += 960.0;
+    }
+    const auto octaves = fixture.project.createTransform<Octaves> (true, KeysFixture::quiet);
+    sequence.attachTransform (octaves, KeysFixture::quiet);
+    fixture.project.getTransform (octaves).lock()->getProperties().set<int> (Octaves::octaveKey, 1, KeysFixture::quiet);
+    fixture.undo.clearUndoHistory();
+
+    const auto before = shownState (fixture, {clip});
+    userTrack->attachClip (clip->getUid(), 0, 3840, {});
+    ASSERT_TRUE (sequence.isDetached());
+    const auto after = shownState (fixture, {clip});
+    expectUndoAndRedo (fixture, {clip}, before, after);
+
+    fixture.undo.undo();
+    EXPECT_FALSE (sequence.isDetached());
+    EXPECT_EQ (sequence.getSortedNotes().size(), 3u);
+}
+
+// Undoing a reattach gives back the detached clip as the user left it: its own edited notes and
+// the modifiers it kept, none made again; redo reattaches it.
+TEST (PluginAudioProcessorTransforms, UndoingAReattachGivesBackTheDetachedClipAsItWas)
+{
+    using Core::Sequencer::Transforms::Modifiers::Timing;
+    KeysFixture fixture;
+    const auto clip = fixture.followerClip (0.0);
+    auto& sequence = *clip->getNoteSequence();
+    sequence.setDetached (true, KeysFixture::quiet);
+    sequence.changeDelta (sequence.getSortedNotes(), 0, -20, 0.0, 0.0, KeysFixture::quiet);
+
+    // The user has no use for the timing modifier the detach made and deletes it.
+    const auto timing = fixture.transformOf (*clip, typeid (Timing));
+    ASSERT_NE (timing, nullptr);
+    fixture.project.deleteTransform (timing->getUid(), KeysFixture::quiet);
+    fixture.undo.clearUndoHistory();
+
+    const auto before = shownState (fixture, {clip});
+    sequence.setDetached (false, {});
+    ASSERT_FALSE (sequence.isDetached());
+    const auto after = shownState (fixture, {clip});
+    expectUndoAndRedo (fixture, {clip}, before, after);
+
+    fixture.undo.undo();
+    EXPECT_TRUE (sequence.isDetached());
+    EXPECT_EQ (fixture.transformOf (*clip, typeid (Timing)), nullptr);
+}
+
+// Undoing the project's first scale leaves it without one: the chords that follow the project go
+// back to the default scale.
+TEST (PluginAudioProcessorTransforms, UndoingTheFirstProjectScaleGivesTheChordsTheirDefaultScaleBack)
+{
+    KeysFixture fixture;
+    const auto& master = *fixture.arrangement->getMasterTrack();
+    const auto chordClip = fixture.arrangement->getClip (master.getClipUids().front());
+    const auto& chord = *chordClip->getNoteSequence()->getChord();
+    ASSERT_NE (chord, nullptr);
+    fixture.undo.clearUndoHistory();
+    ASSERT_FALSE (fixture.project.getProperties().contains ("scaleId"));
+
+    const auto shown = [&]
+    {
+        return (chord->getScale() != nullptr ? chord->getScale()->getName() : juce::String ("no scale"))
+               + (chord->isInScale() ? ", in scale" : ", out of scale");
+    };
+    const auto before = shown();
+    ASSERT_EQ (before, "C Major scale, in scale");
+
+    fixture.project.setScaleId (
+        Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("D Major scale")->getScaleId());
+    const auto after = shown();
+    ASSERT_EQ (after, "D Major scale, out of scale");
+
+    fixture.undo.undo();
+    EXPECT_FALSE (fixture.project.getProperties().contains ("scaleId"));
+    EXPECT_EQ (shown(), before);
+    fixture.undo.redo();
+    EXPECT_EQ (shown(), after);
 }
 
 // After a restore every fixed arrangement is there once: the saved ones are found again under their

@@ -1,6 +1,5 @@
 #include "sequencer/notes/actions/NoteSequenceDetachAction.h"
 
-#include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Project.h"
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 namespace Quorel::Core::Sequencer
 {
 NoteSequenceDetachAction::NoteSequenceDetachAction (const ActionContext& ctx, NoteSequence& target) :
-    NoteSequenceAction (ctx, target, target.getSortedNotes()), before (captureState())
+    NoteSequenceAction (ctx, target, target.getSortedNotes()), before (NoteSequenceDetachState::capture (target))
 {
     // Judged before detaching, so every transform that is effective now is taken out.
     for (const auto& played : target.getTransformedNotes())
@@ -21,33 +20,6 @@ NoteSequenceDetachAction::NoteSequenceDetachAction (const ActionContext& ctx, No
 
         ownNotes.push_back (target.makeDetachedNote (record));
     }
-}
-
-NoteSequenceDetachAction::TransformState NoteSequenceDetachAction::captureState() const
-{
-    TransformState state;
-    state.detached = sequence->isDetached();
-    state.attached = sequence->getAttachedTransforms();
-
-    for (const auto& transform : state.attached)
-        if (!transform->isGlobal())
-            state.detachedClipFlags.emplace_back (
-                transform, transform->getProperties().get<bool> (Transform::detachedClipKey, false));
-
-    return state;
-}
-
-void NoteSequenceDetachAction::applyState (const TransformState& state)
-{
-    auto flagContext = context;
-    flagContext.undoable = false;
-    flagContext.newTransaction = false;
-    sequence->getProperties().set<bool> (ModelKeys::detached, state.detached, flagContext);
-
-    sequence->replaceTransforms (ActionContext::allClear(), state.attached);
-
-    for (const auto& [transform, flag] : state.detachedClipFlags)
-        transform->getProperties().set<bool> (Transform::detachedClipKey, flag, ActionContext::allClear());
 }
 
 void NoteSequenceDetachAction::recomputeWithNewNotes()
@@ -69,7 +41,7 @@ bool NoteSequenceDetachAction::perform()
     if (!performed)
     {
         sequence->detach (quiet);
-        after = captureState();
+        after = NoteSequenceDetachState::capture (*sequence);
 
         for (const auto& transform : after.attached)
             if (std::find (before.attached.begin(), before.attached.end(), transform) == before.attached.end())
@@ -84,7 +56,7 @@ bool NoteSequenceDetachAction::perform()
         for (const auto& transform : createdModifiers)
             sequence->getProject().addTransform (context, transform);
 
-        applyState (after);
+        after.applyTo (*sequence, context);
     }
 
     sequence->replaceNotes (quiet, ownNotes);
@@ -94,7 +66,7 @@ bool NoteSequenceDetachAction::perform()
 
 bool NoteSequenceDetachAction::undo()
 {
-    applyState (before);
+    before.applyTo (*sequence, context);
 
     for (const auto& transform : createdModifiers)
         if (transform->getAttachmentCount() == 0)

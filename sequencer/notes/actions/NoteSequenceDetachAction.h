@@ -1,10 +1,9 @@
 #pragma once
 
 #include "sequencer/notes/actions/NoteSequenceAction.h"
+#include "sequencer/notes/actions/NoteSequenceDetachState.h"
 
-#include <list>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -25,20 +24,10 @@ public:
     bool undo() override;
 
 private:
-    /** What detaching changes besides the notes. */
-    struct TransformState
-    {
-        bool detached = false;
-        std::list<std::shared_ptr<Transform>> attached;
-        std::vector<std::pair<std::shared_ptr<Transform>, bool>> detachedClipFlags;
-    };
-
-    TransformState captureState() const;
     void recomputeWithNewNotes();
-    void applyState (const TransformState& state);
 
     NoteSequence::NoteList ownNotes;
-    TransformState before, after;
+    NoteSequenceDetachState before, after;
     std::vector<std::shared_ptr<Transform>> createdModifiers;
     bool performed = false;
 };

@@ -3,7 +3,7 @@
 namespace Quorel::Core::Sequencer
 {
 NoteSequenceReattachAction::NoteSequenceReattachAction (const ActionContext& ctx, NoteSequence& target) :
-    NoteSequenceAction (ctx, target, target.getSortedNotes())
+    NoteSequenceAction (ctx, target, target.getSortedNotes()), before (NoteSequenceDetachState::capture (target))
 {
 }
 
@@ -15,16 +15,20 @@ bool NoteSequenceReattachAction::perform()
 
 bool NoteSequenceReattachAction::undo()
 {
+    // Not a fresh detach: that would make modifiers the clip no longer had and set flags it did not carry.
+    before.applyTo (*sequence, context);
+
     auto quiet = context;
     quiet.notify = false;
     quiet.update = false;
-    sequence->detach (quiet);
-
-    reinstateHeldValues();
     quiet.newTransaction = false;
+    reinstateHeldValues();
     sequence->replaceNotes (quiet, notes);
 
-    sequence->recompute (context);
+    // The notes were replaced, so the played notes are worked out again whatever the context says.
+    auto updating = context;
+    updating.update = true;
+    sequence->recompute (updating);
     return true;
 }
 

@@ -288,7 +288,8 @@ TEST_F (MasterTransformTest, DetachingFreezesWhatTheClipPlaysAndUndoGivesItBack)
     undoManager.undo();
     EXPECT_FALSE (sequence.isDetached());
     EXPECT_TRUE (sequence.getNotes().empty());
-    EXPECT_FALSE (project.getTransform (halving).lock()->getProperties().get<bool> (Transform::detachedClipKey, true));
+    EXPECT_FALSE (project.getTransform (halving).lock()->getProperties().contains (Transform::detachedClipKey))
+        << "never flagged before the detach, so not flagged after its undo";
     EXPECT_EQ (lengthsOf (sequence.getTransformedNotes()), std::vector<double> (3, 1920));
     EXPECT_TRUE (sequence.isTransformAttached (global));
     EXPECT_EQ (project.getTransforms().size(), transformCount);

@@ -614,6 +614,11 @@ void MotionPopUpComponent::selectPreviousMotion (bool master, bool newTrack, boo
 
 void MotionPopUpComponent::stepMotion (bool master, bool newTrack, bool hasClips, int direction)
 {
+    // Clips on no track (deleted, or taken off, while a page showed them) are no target to step,
+    // whatever flags the caller read from the request.
+    if (isNewTrackRequest() && !getRequest().clipUids.empty())
+        return;
+
     selectCurrentMotion (master, newTrack);
 
     const auto selectedRow = previewList.getListBox().getSelectedRow();

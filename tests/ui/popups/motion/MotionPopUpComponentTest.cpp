@@ -1,5 +1,7 @@
 #include "ui/popups/motion/MotionPopUpComponent.h"
 
+#include "ui/popups/PopUpManager.h"
+
 #include "playback/live/LivePlaybackEngine.h"
 #include "processor/parameters/GlobalParamSet.h"
 #include "sequencer/model/Arrangement.h"
@@ -523,6 +525,54 @@ TEST_F (MotionPopUpComponentTest, StepsWalkTheFullListAcrossKinds)
     const auto before = project().serialize();
     popUp.selectPreviousMotion (true, false, false);
     EXPECT_EQ (project().serialize(), before);
+}
+
+// A request that names clips but no track (a clip deleted, or taken off its track, while a page
+// still shows it) reads as a new-track request; a step of one has no current motion to start from,
+// so it changes nothing, whichever way it comes in.
+TEST_F (MotionPopUpComponentTest, AStepForAClipOnNoTrackChangesNothing)
+{
+    PopUpManager manager {processor};
+    auto& master = *main().getMasterTrack();
+
+    const std::pair<const char*, std::function<void (unsigned int)>> cases[] = {
+        {"a deleted clip", [this] (unsigned int clip) { main().deleteClip (clip, ActionContext::allClear()); }},
+        {"a clip taken off its track",
+         [&master] (unsigned int clip) { master.detachClip (clip, ActionContext::allClear()); }},
+    };
+
+    for (const auto& [name, takeOff] : cases)
+    {
+        SCOPED_TRACE (name);
+        const auto clip = addChord (master, 0.0);
+        sequenceOf (clip).attachTransform (project().createTransform<Seq::Arpeggio::Transform> (
+                                               true, ActionContext::allClear(), Seq::Arpeggio::PatternType (2)),
+                                           ActionContext::allClear());
+        takeOff (clip);
+        undo().clearUndoHistory();
+        const auto before = project().serialize();
+        const auto tracks = main().getTracks().size();
+
+        Request request;
+        request.arrangementUid = (int) main().getUid();
+        request.clipUids = {(int) clip};
+        request.arrangeContext = true;
+
+        for (const bool forwards : {true, false})
+        {
+            manager.stepMotion (request, forwards);
+            EXPECT_FALSE (manager.getMotionBrowser().isVisible());
+        }
+
+        // The flags a page would give it for clips.
+        popUp.setRequest (request);
+        popUp.selectNextMotion (false, false, true);
+        popUp.selectPreviousMotion (false, true, false);
+
+        EXPECT_EQ (firstDifference (before, project().serialize()), "");
+        EXPECT_EQ (main().getTracks().size(), tracks);
+        EXPECT_FALSE (undo().canUndo());
+    }
 }
 
 TEST_F (MotionPopUpComponentTest, PreviewsSoundOnTheTargetTrackWhileShown)
