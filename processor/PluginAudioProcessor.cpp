@@ -503,6 +503,11 @@ void PluginAudioProcessor::bindStateModels()
 //==============================================================================
 std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> PluginAudioProcessor::getPlaybackEngineManager() const
 {
+    // Only the message thread replaces the manager, so a thread holding it reads the pointer without
+    // the mutex the audio callback tries: a host's save, descheduled there, would cost it its engines.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+        return engineManager;
+
     const std::lock_guard<std::mutex> lock (engineManagerMutex);
     return engineManager;
 }

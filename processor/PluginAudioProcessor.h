@@ -392,7 +392,8 @@ public:
     KeyboardStateManager& getKeyboardStateManager() noexcept { return keyboardStateManager; }
 
     /** The playback engines of the main arrangement; empty while the fixed arrangements are rebuilt.
-        Message thread: the processor's lock is held only to copy the pointer. */
+        On the message thread, or holding it, no lock is taken; elsewhere the processor's lock is
+        held only to copy the pointer. */
     std::shared_ptr<::Quorel::Playback::PlaybackEngineManager> getPlaybackEngineManager() const;
 
     /** Remaps live keys onto the scale or the current chord; shared with live playback. */

@@ -53,18 +53,21 @@ void addNoteClip (Core::Sequencer::Arrangement& main, Core::Sequencer::Track& tr
     track.attachClip (uid, start, 1920.0, quiet);
 }
 
-/** A standalone instance playing a C major chord on the rendered bank from the start, with a few
-    hundred more clips after the rendered time so that a save takes a while. */
+/** A standalone instance playing a C major chord on the rendered bank every second from the start,
+    with a few hundred more clips after the rendered time so that a save takes a while. */
 struct PlayingSession
 {
+    static constexpr int chordCount = 6;
+
     PlayingSession()
     {
         processor.prepareToPlay (sampleRate, blockSize);
         auto& main = *processor.getMainArrangement();
 
         const auto track = main.getTrack (main.createTrack ({false, "Chords"}, quiet));
-        for (const int key : {48, 52, 55})
-            addNoteClip (main, *track, key, 0.0);
+        for (int bar = 0; bar < chordCount; ++bar)
+            for (const int key : {48, 52, 55})
+                addNoteClip (main, *track, key, bar * 1920.0);
 
         for (int t = 0; t < 8; ++t)
         {
@@ -97,12 +100,14 @@ struct PlayingSession
     juce::MidiBuffer midi;
 };
 
-// A host saving on its own thread used to hold the lock the audio callback tries, and each block
-// that met the save came out silent.
+// A host saving on its own thread used to hold a lock the audio callback tries, and each block that
+// met the save came out without its engines. The audio thread renders at a callback's pace, so that
+// on a busy machine (or on one core) the save runs between its blocks and is cut off by them.
 TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
 {
     ASSERT_TRUE (Testing::RenderedBank::installInto (DataFolders::getSoundsFolder()));
-    constexpr int blockCount = 200;
+    // Five seconds of blocks, all within the repeated chord.
+    constexpr int blockCount = 450;
 
     PlayingSession alone;
     ASSERT_TRUE (alone.soundLoaded);
@@ -113,8 +118,9 @@ TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
     PlayingSession saved;
     ASSERT_TRUE (saved.soundLoaded);
     std::vector<std::vector<float>> rendered;
-    std::atomic<bool> saving {false}, audioDone {false};
-    std::atomic<int> saves {0}, blocksDuringSaves {0};
+    rendered.reserve (blockCount);
+    std::atomic<bool> saving {false}, rendering {false}, audioDone {false};
+    std::atomic<int> savesWhileRendering {0}, blocksDuringSaves {0};
 
     std::thread host (
         [&]
@@ -122,10 +128,12 @@ TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
             while (!audioDone)
             {
                 juce::MemoryBlock blob;
+                const bool renderingBefore = rendering;
                 saving = true;
                 saved.processor.getStateInformation (blob);
                 saving = false;
-                ++saves;
+                if (renderingBefore && rendering)
+                    ++savesWhileRendering;
             }
         });
     std::thread audio (
@@ -133,13 +141,16 @@ TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
         {
             while (!saving)
                 std::this_thread::yield();
+            rendering = true;
             for (int i = 0; i < blockCount; ++i)
             {
                 const bool duringSave = saving;
                 rendered.push_back (saved.renderBlock());
                 if (duringSave && saving)
                     ++blocksDuringSaves;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
+            rendering = false;
             audioDone = true;
         });
 
@@ -149,7 +160,8 @@ TEST (SavedSession, BlocksRenderTheSameSoundWhileAHostThreadSaves)
     pumpUntil ([&] { return !saving.load(); });
     host.join();
 
-    EXPECT_GT (saves.load(), 0);
+    // Whole saves ran while the blocks rendered, not only waits for the message thread.
+    EXPECT_GE (savesWhileRendering.load(), 2);
     EXPECT_GT (blocksDuringSaves.load(), 0);
     ASSERT_EQ (rendered.size(), expected.size());
     float loudest = 0.0f;
