@@ -362,7 +362,7 @@ std::unique_ptr<juce::Drawable> Artwork::productLogo()
 
 juce::Image Artwork::trademarkBadge (const juce::String& name)
 {
-    // Drawn for each pop-up that shows one: a name has no picture number of its own.
+    // Only the About pop-up shows badges, and a name has no picture number of its own.
     return drawnImage (118, 110,
                        [&name] (juce::Graphics& g)
                        {

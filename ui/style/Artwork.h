@@ -57,7 +57,8 @@ public:
     /** The product logo, 219 x 30 at its design size: three teal note heads stacked as a chord, then
         the name on one line. */
     static std::unique_ptr<juce::Drawable> productLogo();
-    /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices. */
+    /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices; drawn
+        afresh by each call, outside the cache. */
     static juce::Image trademarkBadge (const juce::String& name);
 
     /** Fresh copies of the vector icons (white fill). */
