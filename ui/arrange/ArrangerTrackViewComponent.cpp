@@ -44,12 +44,12 @@ Type* findAncestor (juce::Component* component, const juce::Component* stop)
     return nullptr;
 }
 
-// Ids of the page's artwork in the image cache, drawn once for every page built.
-constexpr juce::int64 artworkIds = 0x51524c4101000000LL;
+// The page's artwork in the image cache, drawn once for every page built.
+constexpr auto imageSet = Style::Artwork::ImageSet::arrangePage;
 
 juce::Image makeHeaderBackground (bool ends)
 {
-    return Style::Artwork::cachedImage (artworkIds + (ends ? 1 : 0), 2584, 148,
+    return Style::Artwork::cachedImage ({imageSet, 0, ends}, 2584, 148,
                                         [ends] (juce::Graphics& g)
                                         {
                                             g.setColour (juce::Colour (ends ? 0xFF2B2C30 : 0xFF28292D));
@@ -60,7 +60,7 @@ juce::Image makeHeaderBackground (bool ends)
 
 juce::Image makePlusImage()
 {
-    return Style::Artwork::cachedImage (artworkIds + 2, 27, 27,
+    return Style::Artwork::cachedImage ({imageSet, 1}, 27, 27,
                                         [] (juce::Graphics& g)
                                         {
                                             g.setColour (dashColour);

@@ -687,25 +687,6 @@ void EditorMixerWrapper::buildNoteVelocitySlider()
     velocityControl->setVisible (editorMode);
 }
 
-void EditorMixerWrapper::retireControl (std::unique_ptr<juce::Component> control)
-{
-    if (control == nullptr)
-        return;
-
-    removeChildComponent (control.get());
-    control->setVisible (false);
-    const bool firstRetired = retiredControls.empty();
-    retiredControls.push_back (std::move (control));
-
-    if (firstRetired)
-        juce::MessageManager::callAsync (
-            [safe = juce::Component::SafePointer<EditorMixerWrapper> (this)]
-            {
-                if (auto* panel = safe.getComponent())
-                    panel->retiredControls.clear();
-            });
-}
-
 void EditorMixerWrapper::removeClipDependentControls()
 {
     if (noteVelocityListening)
@@ -719,10 +700,11 @@ void EditorMixerWrapper::removeClipDependentControls()
     }
 
     humanizeModeAttachment.reset();
-    retireControl (std::move (humanizeModeCombo));
-    retireControl (std::move (humanizeResolutionCombo));
-    retireControl (std::move (humanizeDepthSlider));
-    retireControl (std::move (velocityControl));
+    // A replaced control's own callback may be the one that asked for the rebuild.
+    retiredControls.retire (std::move (humanizeModeCombo));
+    retiredControls.retire (std::move (humanizeResolutionCombo));
+    retiredControls.retire (std::move (humanizeDepthSlider));
+    retiredControls.retire (std::move (velocityControl));
 
     std::erase_if (attachmentObservers, [] (const auto& registration) { return !registration->isSubjectAlive(); });
 }

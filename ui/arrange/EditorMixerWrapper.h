@@ -10,6 +10,7 @@
 #include "state/selection/SelectedItem.h"
 #include "ui/arrange/MixersComponent.h"
 #include "ui/arrange/sidebar/ArrangeSidebar.h"
+#include "ui/common/RetiredComponents.h"
 #include "ui/pianoroll/MIDIEditorComponent.h"
 #include "ui/timeline/EdgeResizer.h"
 #include "ui/widgets/ExtensibleHeader.h"
@@ -233,10 +234,6 @@ private:
     void removeClipDependentControls();
     void layOutHumanizeGroup();
 
-    /** Takes a deleted control off the panel and frees it once the message loop is back: its own
-        callback may be the one that asked for the rebuild. */
-    void retireControl (std::unique_ptr<juce::Component> control);
-
     Plugin::PluginAudioProcessor& processor;
     TrackSelection* selectedTrack;
     ClipSelection* selectedClips;
@@ -262,7 +259,7 @@ private:
     bool noteVelocityListening = false;
     juce::Label humanizeLabel, resolutionLabel, depthLabel;
     std::vector<std::unique_ptr<AttachmentRegistration>> attachmentObservers;
-    std::vector<std::unique_ptr<juce::Component>> retiredControls;
+    Components::RetiredComponents retiredControls;
     std::vector<juce::Component*> editorModeControls;
     bool editorMode = false;
     bool gestureActive = false, rebuildPending = false, rebuilding = false, asyncRebuildScheduled = false;

@@ -24,8 +24,8 @@ const juce::Colour selectedBand (0xFF5EADB2);
 const juce::Colour plainBand (0xFF232323);
 const juce::Colour selectedEdge (0xFF396B6E);
 
-// Ids of the strips' icons in the image cache: drawn once, shared by every strip.
-constexpr juce::int64 iconIds = 0x51524c4103000000LL;
+// The strips' icons in the image cache: drawn once, shared by every strip.
+constexpr auto imageSet = Style::Artwork::ImageSet::mixerStrip;
 enum LetterIcon
 {
     soloIcon,
@@ -40,7 +40,7 @@ Components::IconImages makeLetterIcon (LetterIcon icon, const juce::String& lett
 
     for (const bool on : {false, true})
         (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
-            iconIds + icon * 2 + (on ? 1 : 0), 60, 60,
+            {imageSet, icon, on}, 60, 60,
             [&letter, onColour, on] (juce::Graphics& g)
             {
                 const auto area = juce::Rectangle<float> (10.0f, 10.0f, 40.0f, 40.0f);

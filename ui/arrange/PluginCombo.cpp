@@ -16,8 +16,8 @@ using ::Quorel::Playback::PlaybackEngine;
 
 namespace
 {
-// Ids of the slot icons in the image cache: drawn once, shared by every strip.
-constexpr juce::int64 iconIds = 0x51524c4102000000LL;
+// The slot icons in the image cache: drawn once, shared by every strip.
+constexpr auto imageSet = Style::Artwork::ImageSet::pluginSlot;
 
 /** The slot's power switch: a ring, filled while on. Drawn at twice the 12 x 12 box. */
 IconImages makeEnableIcon()
@@ -28,7 +28,7 @@ IconImages makeEnableIcon()
 
     for (const bool on : {false, true})
         (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
-            iconIds + (on ? 1 : 0), 24, 25,
+            {imageSet, 0, on}, 24, 25,
             [on] (juce::Graphics& g)
             {
                 const auto ring = juce::Rectangle<float> (3.0f, 3.5f, 18.0f, 18.0f);
@@ -52,7 +52,7 @@ IconImages makeEditorIcon()
 
     for (const bool down : {false, true})
         (down ? images.onImage : images.offImage) =
-            Style::Artwork::cachedImage (iconIds + (down ? 3 : 2), 48, 55,
+            Style::Artwork::cachedImage ({imageSet, 1, down}, 48, 55,
                                          [down] (juce::Graphics& g)
                                          {
                                              g.setColour (juce::Colours::white.withAlpha (down ? 0.9f : 0.55f));
@@ -67,7 +67,7 @@ IconImages makeEditorIcon()
 juce::Image warningImage()
 {
     return Style::Artwork::cachedImage (
-        0x51075a1e, 32, 32,
+        {imageSet, 2}, 32, 32,
         [] (juce::Graphics& g)
         { g.drawImageWithin (Style::Artwork::warningIcon(), 0, 0, 32, 32, juce::RectanglePlacement::centred); });
 }

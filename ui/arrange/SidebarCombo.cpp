@@ -20,7 +20,7 @@ constexpr int arrowSize = 24;
 
 juce::Image makeChevron()
 {
-    return Style::Artwork::cachedImage (0x5c4e7a01, 13, 13,
+    return Style::Artwork::cachedImage ({Style::Artwork::ImageSet::sidebarCombo, 0}, 13, 13,
                                         [] (juce::Graphics& g)
                                         {
                                             juce::Path path;

@@ -27,8 +27,8 @@ namespace
 {
 const juce::Colour accent (0xFF5EADB2);
 
-// Ids of the header's icons in the image cache: drawn once, shared by every track header.
-constexpr juce::int64 iconIds = 0x51524c4104000000LL;
+// The header's icons in the image cache: drawn once, shared by every track header.
+constexpr auto imageSet = Style::Artwork::ImageSet::trackHeader;
 enum HeaderIcon
 {
     soloIcon,
@@ -48,7 +48,7 @@ Components::IconImages makeIcon (HeaderIcon icon, int width, int height, const j
 
     for (const bool on : {false, true})
         (on ? images.onImage : images.offImage) = Style::Artwork::cachedImage (
-            iconIds + icon * 2 + (on ? 1 : 0), width, height,
+            {imageSet, icon, on}, width, height,
             [&letter, onColour, on, width, height] (juce::Graphics& g)
             {
                 const juce::Rectangle<int> bounds (width, height);
@@ -73,7 +73,7 @@ Components::IconImages makeMenuIcon()
     Components::IconImages images;
     images.width = images.height = 30;
     images.offImage = images.onImage =
-        Style::Artwork::cachedImage (iconIds + menuIcon * 2, 30, 30,
+        Style::Artwork::cachedImage ({imageSet, menuIcon}, 30, 30,
                                      [] (juce::Graphics& g)
                                      {
                                          g.setColour (juce::Colours::white.withAlpha (0.6f));

@@ -7,8 +7,7 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-// "QRLB": the Browse page's cache ids, apart from the other artwork classes'.
-constexpr juce::int64 cacheIdBase = 0x51524c4200000000LL;
+constexpr auto imageSet = Artwork::ImageSet::browse;
 
 const juce::Colour recordRed {0xffe5484d};
 const juce::Colour lightGrey {0xffb4b4b4};
@@ -19,7 +18,7 @@ juce::Colour greyOrLight (bool light) { return light ? Colours::whiteAt (0.9f) :
 
 juce::Image BrowseArtwork::currentScaleIcon()
 {
-    return Artwork::cachedImage (cacheIdBase + 1, 56, 56,
+    return Artwork::cachedImage ({imageSet, 0}, 56, 56,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::whiteAt (0.9f));
@@ -34,7 +33,7 @@ juce::Image BrowseArtwork::currentScaleIcon()
 
 juce::Image BrowseArtwork::detectIcon()
 {
-    return Artwork::cachedImage (cacheIdBase + 2, 56, 56,
+    return Artwork::cachedImage ({imageSet, 1}, 56, 56,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::whiteAt (0.9f));
@@ -54,7 +53,7 @@ juce::Image BrowseArtwork::detectIcon()
 
 juce::Image BrowseArtwork::recordOff()
 {
-    return Artwork::cachedImage (cacheIdBase + 3, 60, 60,
+    return Artwork::cachedImage ({imageSet, 2}, 60, 60,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (lightGrey);
@@ -66,7 +65,7 @@ juce::Image BrowseArtwork::recordOff()
 
 juce::Image BrowseArtwork::recordOn()
 {
-    return Artwork::cachedImage (cacheIdBase + 4, 60, 60,
+    return Artwork::cachedImage ({imageSet, 3}, 60, 60,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (recordRed);
@@ -78,7 +77,7 @@ juce::Image BrowseArtwork::recordOn()
 
 juce::Image BrowseArtwork::folder (bool pressed)
 {
-    return Artwork::cachedImage (cacheIdBase + (pressed ? 6 : 5), 56, 56,
+    return Artwork::cachedImage ({imageSet, 4, pressed}, 56, 56,
                                  [pressed] (juce::Graphics& g)
                                  {
                                      g.setColour (greyOrLight (pressed));
@@ -97,7 +96,7 @@ juce::Image BrowseArtwork::folder (bool pressed)
 
 juce::Image BrowseArtwork::wasteBin (bool pressed)
 {
-    return Artwork::cachedImage (cacheIdBase + (pressed ? 8 : 7), 56, 56,
+    return Artwork::cachedImage ({imageSet, 5, pressed}, 56, 56,
                                  [pressed] (juce::Graphics& g)
                                  {
                                      g.setColour (greyOrLight (pressed));
@@ -111,7 +110,7 @@ juce::Image BrowseArtwork::wasteBin (bool pressed)
 
 juce::Image BrowseArtwork::thresholdDial (bool light)
 {
-    return Artwork::cachedImage (cacheIdBase + (light ? 10 : 9), 48, 54,
+    return Artwork::cachedImage ({imageSet, 6, light}, 48, 54,
                                  [light] (juce::Graphics& g)
                                  {
                                      g.setColour (greyOrLight (light));
@@ -131,7 +130,7 @@ juce::Image BrowseArtwork::thresholdDial (bool light)
 
 juce::Image BrowseArtwork::chevronDown (bool light)
 {
-    return Artwork::cachedImage (cacheIdBase + (light ? 12 : 11), 48, 48,
+    return Artwork::cachedImage ({imageSet, 7, light}, 48, 48,
                                  [light] (juce::Graphics& g)
                                  {
                                      g.setColour (greyOrLight (light));

@@ -8,7 +8,7 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c4343000000LL;
+constexpr auto imageSet = Artwork::ImageSet::create;
 
 const juce::PathStrokeType iconStroke (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
@@ -125,7 +125,7 @@ void drawSpeaker (juce::Graphics& g, bool on)
 
 juce::Image CreateArtwork::leftMenuBackground()
 {
-    return Artwork::cachedImage (cacheIdBase + 1, 206, 1216,
+    return Artwork::cachedImage ({imageSet, 0}, 206, 1216,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::argb ("#FF181818"));
@@ -141,19 +141,18 @@ juce::Image CreateArtwork::leftMenuItem (int item, bool on)
 {
     item = juce::jlimit (0, numMenuItems - 1, item);
     const int height = item == 2 ? 136 : 204;
-    return Artwork::cachedImage (cacheIdBase + 16 + item * 2 + (on ? 1 : 0), 192, height,
+    return Artwork::cachedImage ({imageSet, 4 + item, on}, 192, height,
                                  [item, on, height] (juce::Graphics& g) { drawMenuItem (g, item, on, 192, height); });
 }
 
 juce::Image CreateArtwork::soundToggle (bool on)
 {
-    return Artwork::cachedImage (cacheIdBase + 40 + (on ? 1 : 0), 64, 64,
-                                 [on] (juce::Graphics& g) { drawSpeaker (g, on); });
+    return Artwork::cachedImage ({imageSet, 1, on}, 64, 64, [on] (juce::Graphics& g) { drawSpeaker (g, on); });
 }
 
 juce::Image CreateArtwork::clearCross (bool hovered)
 {
-    return Artwork::cachedImage (cacheIdBase + 50 + (hovered ? 1 : 0), 40, 40,
+    return Artwork::cachedImage ({imageSet, 2, hovered}, 40, 40,
                                  [hovered] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::whiteAt (hovered ? 0.9f : 0.45f));
@@ -170,7 +169,7 @@ juce::Image CreateArtwork::clearCross (bool hovered)
 
 juce::Image CreateArtwork::radioButton (bool on)
 {
-    return Artwork::cachedImage (cacheIdBase + 60 + (on ? 1 : 0), 38, 38,
+    return Artwork::cachedImage ({imageSet, 3, on}, 38, 38,
                                  [on] (juce::Graphics& g)
                                  {
                                      g.setColour (on ? Colours::accent : Colours::whiteAt (0.45f));

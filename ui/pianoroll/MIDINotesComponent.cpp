@@ -351,26 +351,10 @@ void MIDINotesComponent::retire (const BoxPtr& box)
         noteSelection->removeItem (box, false);
 
     box->removeMouseListener (this);
-    removeChildComponent (box.get());
-    box->setVisible (false);
 
     // The box may be the one whose mouse handler is running: free it once the handler has returned.
-    const bool firstRetired = retiredComponents.empty();
-    retiredComponents.push_back (box);
-
-    if (firstRetired)
-    {
-        juce::Component::SafePointer<MIDINotesComponent> safe (this);
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (auto* grid = safe.getComponent())
-                    grid->releaseRetired();
-            });
-    }
+    retiredComponents.retire (box);
 }
-
-void MIDINotesComponent::releaseRetired() { retiredComponents.clear(); }
 
 void MIDINotesComponent::dropAllBoxes()
 {

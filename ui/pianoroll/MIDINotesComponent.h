@@ -7,6 +7,7 @@
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/undo/ScopedTransaction.h"
 #include "state/selection/MultiSelectedItem.h"
+#include "ui/common/RetiredComponents.h"
 #include "ui/pianoroll/NoteComponent.h"
 #include "ui/timeline/ITimelineItem.h"
 
@@ -130,7 +131,6 @@ private:
     void syncNoteComponents (const std::vector<Core::Sequencer::TransformedNote>& notes);
     BoxPtr createNoteComponent (const Core::Sequencer::TransformedNote& note);
     void retire (const BoxPtr& box);
-    void releaseRetired();
     void dropAllBoxes();
     void ensureDetached();
     std::vector<Core::Sequencer::TransformedNote> getSelectedNotes() const;
@@ -179,6 +179,6 @@ private:
     std::vector<juce::Rectangle<int>> dragStartRects;
     int editTool = selectTool;
     /** Boxes dropped by a rebuild, kept alive until the handler that may still run on them returns. */
-    std::vector<BoxPtr> retiredComponents;
+    Components::RetiredComponents retiredComponents;
 };
 } // namespace Quorel::UI::Layout

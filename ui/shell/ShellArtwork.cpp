@@ -10,7 +10,7 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c5300000000LL;
+constexpr auto imageSet = Artwork::ImageSet::shell;
 
 juce::Colour iconColour (bool bright) { return juce::Colours::white.withAlpha (bright ? 0.9f : 0.45f); }
 
@@ -49,9 +49,9 @@ void drawGlyph (juce::Graphics& g, int segment, juce::Colour colour)
     g.strokePath (path, stroke);
 }
 
-juce::Image chevronIcon (juce::int64 id, bool pointsLeft, bool hovered)
+juce::Image chevronIcon (bool pointsLeft, bool hovered)
 {
-    return Artwork::cachedImage (id, 22, 22,
+    return Artwork::cachedImage ({imageSet, pointsLeft ? 4 : 5, hovered}, 22, 22,
                                  [pointsLeft, hovered] (juce::Graphics& g)
                                  {
                                      juce::Path path;
@@ -69,7 +69,7 @@ juce::Image chevronIcon (juce::int64 id, bool pointsLeft, bool hovered)
 juce::Image ShellArtwork::pageSwitchSegment (int segment, bool selected)
 {
     segment = juce::jlimit (0, 2, segment);
-    return Artwork::cachedImage (cacheIdBase + 1 + segment * 2 + (selected ? 1 : 0), 120, 88,
+    return Artwork::cachedImage ({imageSet, segment, selected}, 120, 88,
                                  [segment, selected] (juce::Graphics& g)
                                  {
                                      if (selected)
@@ -84,7 +84,7 @@ juce::Image ShellArtwork::pageSwitchSegment (int segment, bool selected)
 
 juce::Image ShellArtwork::presetSave (bool hovered)
 {
-    return Artwork::cachedImage (cacheIdBase + 10 + (hovered ? 1 : 0), 22, 22,
+    return Artwork::cachedImage ({imageSet, 3, hovered}, 22, 22,
                                  [hovered] (juce::Graphics& g)
                                  {
                                      // A floppy disk: the body, the shutter and the label.
@@ -95,16 +95,13 @@ juce::Image ShellArtwork::presetSave (bool hovered)
                                  });
 }
 
-juce::Image ShellArtwork::presetPrevious (bool hovered)
-{
-    return chevronIcon (cacheIdBase + 12 + hovered, true, hovered);
-}
+juce::Image ShellArtwork::presetPrevious (bool hovered) { return chevronIcon (true, hovered); }
 
-juce::Image ShellArtwork::presetNext (bool hovered) { return chevronIcon (cacheIdBase + 14 + hovered, false, hovered); }
+juce::Image ShellArtwork::presetNext (bool hovered) { return chevronIcon (false, hovered); }
 
 juce::Image ShellArtwork::captureIcon()
 {
-    return Artwork::cachedImage (cacheIdBase + 20, 32, 32,
+    return Artwork::cachedImage ({imageSet, 6}, 32, 32,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::recordRed);
@@ -114,7 +111,7 @@ juce::Image ShellArtwork::captureIcon()
 
 juce::Image ShellArtwork::captureDrag (bool on)
 {
-    return Artwork::cachedImage (cacheIdBase + 21 + on, 56, 56,
+    return Artwork::cachedImage ({imageSet, 7, on}, 56, 56,
                                  [on] (juce::Graphics& g)
                                  {
                                      // A grip of six dots: something to pick up.
@@ -128,7 +125,7 @@ juce::Image ShellArtwork::captureDrag (bool on)
 
 juce::Image ShellArtwork::captureSave (bool on)
 {
-    return Artwork::cachedImage (cacheIdBase + 23 + on, 56, 56,
+    return Artwork::cachedImage ({imageSet, 8, on}, 56, 56,
                                  [on] (juce::Graphics& g)
                                  {
                                      // An arrow down into a tray.
@@ -150,7 +147,7 @@ juce::Image ShellArtwork::captureSave (bool on)
 
 juce::Image ShellArtwork::captureClose (bool on)
 {
-    return Artwork::cachedImage (cacheIdBase + 25 + on, 56, 56,
+    return Artwork::cachedImage ({imageSet, 9, on}, 56, 56,
                                  [on] (juce::Graphics& g)
                                  {
                                      g.setColour (iconColour (on));
@@ -166,9 +163,8 @@ juce::Image ShellArtwork::captureClose (bool on)
 
 juce::Image ShellArtwork::headerIcon (HeaderIcon icon, bool on)
 {
-    const auto index = (juce::int64) icon;
     return Artwork::cachedImage (
-        cacheIdBase + 40 + 2 * index + (on ? 1 : 0), 64, 64,
+        {imageSet, 10 + (int) icon, on}, 64, 64,
         [icon, on] (juce::Graphics& g)
         {
             const auto colour = iconColour (on);

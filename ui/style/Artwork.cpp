@@ -4,7 +4,6 @@
 #include "ui/style/Fonts.h"
 #include "ui/style/StyleConstants.h"
 
-#include <cstdlib>
 #include <functional>
 
 namespace Quorel::UI::Style
@@ -20,8 +19,16 @@ std::unique_ptr<juce::Drawable> parseSvg (const char* data, int size)
     return drawable;
 }
 
-// Ids in the image cache; far from the hash codes of embedded files.
-constexpr juce::int64 cacheIdBase = 0x51524c0000000000LL;
+/** A fresh ARGB image of width x height with what draw draws. */
+juce::Image drawnImage (int width, int height, const std::function<void (juce::Graphics&)>& draw)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics g (image);
+        draw (g);
+    }
+    return image;
+}
 
 void drawMagnifier (juce::Graphics& g, juce::Rectangle<float> area, float opacity)
 {
@@ -52,7 +59,7 @@ void drawChevron (juce::Graphics& g, float width, float height, bool pointsLeft)
 
 juce::Image Artwork::radioSelected()
 {
-    return cachedImage (cacheIdBase + 1, 24, 24,
+    return cachedImage ({ImageSet::style, 0}, 24, 24,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -63,7 +70,7 @@ juce::Image Artwork::radioSelected()
 
 juce::Image Artwork::radioUnselected()
 {
-    return cachedImage (cacheIdBase + 2, 24, 24,
+    return cachedImage ({ImageSet::style, 1}, 24, 24,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -73,7 +80,7 @@ juce::Image Artwork::radioUnselected()
 
 juce::Image Artwork::sidebarButtonFace()
 {
-    return cachedImage (cacheIdBase + 3, 159, 32,
+    return cachedImage ({ImageSet::style, 2}, 159, 32,
                         [] (juce::Graphics& g)
                         {
                             const juce::Rectangle<float> pill (0.5f, 0.5f, 158.0f, 31.0f);
@@ -86,7 +93,7 @@ juce::Image Artwork::sidebarButtonFace()
 
 juce::Image Artwork::warningIcon()
 {
-    return cachedImage (cacheIdBase + 4, 76, 61,
+    return cachedImage ({ImageSet::style, 3}, 76, 61,
                         [] (juce::Graphics& g)
                         {
                             juce::Path triangle;
@@ -101,7 +108,7 @@ juce::Image Artwork::warningIcon()
 
 juce::Image Artwork::closeCross()
 {
-    return cachedImage (cacheIdBase + 5, 21, 22,
+    return cachedImage ({ImageSet::style, 4}, 21, 22,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -112,7 +119,7 @@ juce::Image Artwork::closeCross()
 
 juce::Image Artwork::cutCursor()
 {
-    return cachedImage (cacheIdBase + 6, 65, 64,
+    return cachedImage ({ImageSet::style, 5}, 65, 64,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -126,7 +133,7 @@ juce::Image Artwork::cutCursor()
 juce::Image Artwork::muteCursor()
 {
     return cachedImage (
-        cacheIdBase + 7, 60, 60,
+        {ImageSet::style, 6}, 60, 60,
         [] (juce::Graphics& g)
         {
             juce::Path m;
@@ -142,7 +149,7 @@ juce::Image Artwork::muteCursor()
 
 juce::Image Artwork::eraseCursor()
 {
-    return cachedImage (cacheIdBase + 8, 89, 88,
+    return cachedImage ({ImageSet::style, 7}, 89, 88,
                         [] (juce::Graphics& g)
                         {
                             juce::Path body;
@@ -156,7 +163,7 @@ juce::Image Artwork::eraseCursor()
 
 juce::Image Artwork::pencilCursor()
 {
-    return cachedImage (cacheIdBase + 9, 65, 64,
+    return cachedImage ({ImageSet::style, 8}, 65, 64,
                         [] (juce::Graphics& g)
                         {
                             juce::Path pencil;
@@ -173,7 +180,7 @@ juce::Image Artwork::pencilCursor()
 
 juce::Image Artwork::glueCursor()
 {
-    return cachedImage (cacheIdBase + 10, 65, 64,
+    return cachedImage ({ImageSet::style, 9}, 65, 64,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -188,7 +195,7 @@ juce::Image Artwork::glueCursor()
 
 juce::Image Artwork::knobBody()
 {
-    return cachedImage (cacheIdBase + 11, 58, 58,
+    return cachedImage ({ImageSet::style, 10}, 58, 58,
                         [] (juce::Graphics& g)
                         {
                             g.setGradientFill (
@@ -201,7 +208,7 @@ juce::Image Artwork::knobBody()
 
 juce::Image Artwork::knobPointer()
 {
-    return cachedImage (cacheIdBase + 12, 58, 58,
+    return cachedImage ({ImageSet::style, 11}, 58, 58,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (juce::Colours::black.withAlpha (0.9f));
@@ -211,7 +218,7 @@ juce::Image Artwork::knobPointer()
 
 juce::Image Artwork::textSliderPill()
 {
-    return cachedImage (cacheIdBase + 13, 181, 64,
+    return cachedImage ({ImageSet::style, 12}, 181, 64,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (juce::Colour (0xffd0d0d0).withAlpha (0.33f));
@@ -221,17 +228,18 @@ juce::Image Artwork::textSliderPill()
 
 juce::Image Artwork::arrowLeft()
 {
-    return cachedImage (cacheIdBase + 14, 12, 21, [] (juce::Graphics& g) { drawChevron (g, 12.0f, 21.0f, true); });
+    return cachedImage ({ImageSet::style, 13}, 12, 21, [] (juce::Graphics& g) { drawChevron (g, 12.0f, 21.0f, true); });
 }
 
 juce::Image Artwork::arrowRight()
 {
-    return cachedImage (cacheIdBase + 15, 13, 21, [] (juce::Graphics& g) { drawChevron (g, 13.0f, 21.0f, false); });
+    return cachedImage ({ImageSet::style, 14}, 13, 21,
+                        [] (juce::Graphics& g) { drawChevron (g, 13.0f, 21.0f, false); });
 }
 
 juce::Image Artwork::searchMagnifier()
 {
-    return cachedImage (cacheIdBase + 16, 48, 49,
+    return cachedImage ({ImageSet::style, 15}, 48, 49,
                         [] (juce::Graphics& g) {
                             drawMagnifier (g, {8.0f, 8.5f, 32.0f, 32.0f}, 0.2f);
                         });
@@ -239,7 +247,7 @@ juce::Image Artwork::searchMagnifier()
 
 juce::Image Artwork::clearCross()
 {
-    return cachedImage (cacheIdBase + 17, 57, 56,
+    return cachedImage ({ImageSet::style, 16}, 57, 56,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -250,7 +258,7 @@ juce::Image Artwork::clearCross()
 
 juce::Image Artwork::scaleComboPill()
 {
-    return cachedImage (cacheIdBase + 18, 364, 68,
+    return cachedImage ({ImageSet::style, 17}, 364, 68,
                         [] (juce::Graphics& g)
                         {
                             const juce::Rectangle<float> pill (1.0f, 1.0f, 362.0f, 66.0f);
@@ -263,7 +271,7 @@ juce::Image Artwork::scaleComboPill()
 
 juce::Image Artwork::scaleComboMagnifier()
 {
-    return cachedImage (cacheIdBase + 19, 48, 54,
+    return cachedImage ({ImageSet::style, 18}, 48, 54,
                         [] (juce::Graphics& g) {
                             drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.45f);
                         });
@@ -271,7 +279,7 @@ juce::Image Artwork::scaleComboMagnifier()
 
 juce::Image Artwork::scaleComboMagnifierHovered()
 {
-    return cachedImage (cacheIdBase + 20, 48, 54,
+    return cachedImage ({ImageSet::style, 19}, 48, 54,
                         [] (juce::Graphics& g) {
                             drawMagnifier (g, {6.0f, 9.0f, 36.0f, 36.0f}, 0.9f);
                         });
@@ -279,7 +287,7 @@ juce::Image Artwork::scaleComboMagnifierHovered()
 
 juce::Image Artwork::faderThumb()
 {
-    return cachedImage (cacheIdBase + 21, 46, 50,
+    return cachedImage ({ImageSet::style, 20}, 46, 50,
                         [] (juce::Graphics& g)
                         {
                             g.setColour (white);
@@ -354,30 +362,44 @@ std::unique_ptr<juce::Drawable> Artwork::productLogo()
 
 juce::Image Artwork::trademarkBadge (const juce::String& name)
 {
-    return cachedImage (cacheIdBase + 22 + std::abs (name.hashCode64() % 1000), 118, 110,
-                        [name] (juce::Graphics& g)
-                        {
-                            const juce::Rectangle<float> badge (6.0f, 18.0f, 106.0f, 74.0f);
-                            g.setColour (white.withAlpha (0.6f));
-                            g.drawRoundedRectangle (badge, 10.0f, 2.0f);
-                            g.setFont (getInterSemiBoldTypeface().withHeight (30.0f));
-                            g.drawText (name, badge, juce::Justification::centred, false);
-                        });
+    // Only the About pop-up shows badges, and a name has no picture number of its own.
+    return drawnImage (118, 110,
+                       [&name] (juce::Graphics& g)
+                       {
+                           const juce::Rectangle<float> badge (6.0f, 18.0f, 106.0f, 74.0f);
+                           g.setColour (white.withAlpha (0.6f));
+                           g.drawRoundedRectangle (badge, 10.0f, 2.0f);
+                           g.setFont (getInterSemiBoldTypeface().withHeight (30.0f));
+                           g.drawText (name, badge, juce::Justification::centred, false);
+                       });
 }
 
-juce::Image Artwork::cachedImage (juce::int64 id, int width, int height,
+juce::int64 Artwork::cacheId (Picture picture, int width, int height)
+{
+    const auto field = [] (int value, int limit)
+    {
+        jassert (value >= 0 && value < limit);
+        return (juce::uint64) value & (juce::uint64) (limit - 1);
+    };
+
+    // The top byte keeps the ids clear of the keys the framework makes from the addresses of
+    // embedded images; a value out of range stays in its own field.
+    constexpr juce::uint64 tag = 0x51;
+    const auto id = tag << 56 | field ((int) picture.set, 256) << 48 | field (picture.number, 256) << 40
+                    | field (picture.state, 256) << 32 | field (width, 65536) << 16 | field (height, 65536);
+    return (juce::int64) id;
+}
+
+juce::Image Artwork::cachedImage (Picture picture, int width, int height,
                                   const std::function<void (juce::Graphics&)>& draw)
 {
+    const auto id = cacheId (picture, width, height);
     auto image = juce::ImageCache::getFromHashCode (id);
 
     if (image.isValid())
         return image;
 
-    image = juce::Image (juce::Image::ARGB, width, height, true);
-    {
-        juce::Graphics g (image);
-        draw (g);
-    }
+    image = drawnImage (width, height, draw);
     juce::ImageCache::addImageToCache (image, id);
     return image;
 }

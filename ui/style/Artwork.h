@@ -57,7 +57,8 @@ public:
     /** The product logo, 219 x 30 at its design size: three teal note heads stacked as a chord, then
         the name on one line. */
     static std::unique_ptr<juce::Drawable> productLogo();
-    /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices. */
+    /** 118 x 110 plain badge: the name in a rounded white outline, for the trademark notices; drawn
+        afresh by each call, outside the cache. */
     static juce::Image trademarkBadge (const juce::String& name);
 
     /** Fresh copies of the vector icons (white fill). */
@@ -66,8 +67,44 @@ public:
     static std::unique_ptr<juce::Drawable> heartOutline();     // 12 x 12
     static std::unique_ptr<juce::Drawable> heartFilled();      // 12 x 12
 
-    /** The image cached under id, drawn at width x height by draw first when the cache has let it go. */
-    static juce::Image cachedImage (juce::int64 id, int width, int height,
+    /** The sets of pictures that share the framework's image cache: one for each file that draws
+        them, which numbers its own pictures from 0. */
+    enum class ImageSet
+    {
+        style,
+        header,
+        shell,
+        browse,
+        create,
+        sketch,
+        modulation,
+        highlight,
+        explore,
+        exportPopUp,
+        arrangePage,
+        pluginSlot,
+        mixerStrip,
+        trackHeader,
+        sidebarCombo,
+        clipBlock,
+        trackLane
+    };
+
+    /** One picture of a set in one of its states (off or on, normal or hovered...), each below 256. */
+    struct Picture
+    {
+        ImageSet set;
+        int number;
+        int state = 0;
+    };
+
+    /** The id of the picture drawn at width x height (each below 65536) in the image cache: no two
+        pictures, states or sizes share one, and none is the hash code of an embedded file. */
+    static juce::int64 cacheId (Picture picture, int width, int height);
+
+    /** The picture drawn at width x height, kept in the image cache; draw draws it first when the
+        cache has let it go. */
+    static juce::Image cachedImage (Picture picture, int width, int height,
                                     const std::function<void (juce::Graphics&)>& draw);
 };
 

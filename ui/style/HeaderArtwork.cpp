@@ -11,10 +11,7 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-// Ids in the image cache, apart from those of the other artwork and of embedded files.
-constexpr juce::int64 cacheIdBase = 0x51524c4400000000LL;
-constexpr juce::int64 middleIdOffset = 0x100;
-constexpr juce::int64 iconIdOffset = 0x200;
+constexpr auto imageSet = Artwork::ImageSet::header;
 
 constexpr float scale = 2.0f;
 constexpr float cornerSize = 16.0f;
@@ -87,9 +84,9 @@ juce::Path linkPath()
     return links;
 }
 
-juce::Image linkImage (juce::int64 id, juce::Colour colour)
+juce::Image linkImage (bool on, juce::Colour colour)
 {
-    return Artwork::cachedImage (id, 88, 88,
+    return Artwork::cachedImage ({imageSet, 4, on}, 88, 88,
                                  [colour] (juce::Graphics& g)
                                  {
                                      g.setColour (colour);
@@ -104,7 +101,7 @@ juce::Image HeaderArtwork::backgroundEnds (int style)
         return {};
 
     const auto& look = looks[(size_t) style];
-    return Artwork::cachedImage (cacheIdBase + style, look.endsWidth, look.height,
+    return Artwork::cachedImage ({imageSet, 0, style}, look.endsWidth, look.height,
                                  [&look] (juce::Graphics& g)
                                  {
                                      drawPanel (g, look.endsWidth, look.height, look.shaded);
@@ -121,14 +118,14 @@ juce::Image HeaderArtwork::backgroundMiddle (int style)
     const int owner = style == 6 ? 5 : style;
     const auto& look = looks[(size_t) owner];
     const int width = 2584;
-    return Artwork::cachedImage (cacheIdBase + middleIdOffset + owner, width, look.height,
+    return Artwork::cachedImage ({imageSet, 1, owner}, width, look.height,
                                  [&look, width] (juce::Graphics& g)
                                  { drawPanel (g, width, look.height, look.shaded); });
 }
 
 juce::Image HeaderArtwork::playIcon()
 {
-    return Artwork::cachedImage (cacheIdBase + iconIdOffset + 1, 38, 32,
+    return Artwork::cachedImage ({imageSet, 2}, 38, 32,
                                  [] (juce::Graphics& g)
                                  {
                                      juce::Path triangle;
@@ -140,7 +137,7 @@ juce::Image HeaderArtwork::playIcon()
 
 juce::Image HeaderArtwork::stopIcon()
 {
-    return Artwork::cachedImage (cacheIdBase + iconIdOffset + 2, 38, 32,
+    return Artwork::cachedImage ({imageSet, 3}, 38, 32,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::accent);
@@ -148,8 +145,8 @@ juce::Image HeaderArtwork::stopIcon()
                                  });
 }
 
-juce::Image HeaderArtwork::linkOff() { return linkImage (cacheIdBase + iconIdOffset + 3, Colours::textSecondary); }
+juce::Image HeaderArtwork::linkOff() { return linkImage (false, Colours::textSecondary); }
 
-juce::Image HeaderArtwork::linkOn() { return linkImage (cacheIdBase + iconIdOffset + 4, Colours::accent); }
+juce::Image HeaderArtwork::linkOn() { return linkImage (true, Colours::accent); }
 
 } // namespace Quorel::UI::Style

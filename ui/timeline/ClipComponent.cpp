@@ -31,13 +31,10 @@ constexpr int dragImageHeight = 52;
 constexpr int dragRowHeight = 52;
 constexpr int auditionDragDistance = 25;
 
-// Ids of the shared icons in the image cache.
-constexpr juce::int64 crossIconIds = 0x51524c5400000000LL;
-
 /** A 15 x 15 cross on a clear ground, the delete button's icon, drawn once for every block. */
 juce::Image makeCrossIcon (bool mouseOver)
 {
-    return Style::Artwork::cachedImage (crossIconIds + (mouseOver ? 1 : 0), 15, 15,
+    return Style::Artwork::cachedImage ({Style::Artwork::ImageSet::clipBlock, 0, mouseOver}, 15, 15,
                                         [mouseOver] (juce::Graphics& g)
                                         {
                                             g.setColour (juce::Colours::white.withAlpha (mouseOver ? 1.0f : 0.7f));

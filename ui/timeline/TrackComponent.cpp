@@ -33,10 +33,10 @@ constexpr float laneHintHeight = 52.0f;
 const juce::Colour hintFill (0xFF5EADB2);
 const juce::Colour hintDash (0xFF75C8CD);
 
-/** A plus sign in a ring for the add-clip hint, drawn once for every lane (its id in the image cache). */
+/** A plus sign in a ring for the add-clip hint, drawn once for every lane. */
 juce::Image makeAddClipIcon()
 {
-    return Style::Artwork::cachedImage (0x51524c5401000000LL, 28, 28,
+    return Style::Artwork::cachedImage ({Style::Artwork::ImageSet::trackLane, 0}, 28, 28,
                                         [] (juce::Graphics& g)
                                         {
                                             g.setColour (hintDash);

@@ -1,13 +1,20 @@
 #include "ui/style/Artwork.h"
 
+#include "ui/browse/BrowseArtwork.h"
+#include "ui/create/CreateArtwork.h"
 #include "ui/create/explore/ExploreArtwork.h"
 #include "ui/create/highlight/HighlightArtwork.h"
+#include "ui/create/modulation/ModulationArtwork.h"
+#include "ui/create/sketch/SketchArtwork.h"
 #include "ui/popups/export/ExportArtwork.h"
+#include "ui/shell/ShellArtwork.h"
 #include "ui/style/HeaderArtwork.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace Quorel::UI::Style
@@ -157,6 +164,61 @@ TEST (ArtworkTest, FilledHeartCoversItsCentreAndTheOutlineDoesNot)
     EXPECT_EQ (render (Artwork::heartOutline()).getPixelAt (12, 10).getAlpha(), 0);
 }
 
+// Ids pack the set, the picture, its state and its size into fields of their own: a key that differs
+// in any one part, up to the largest value each part takes, has an id of its own.
+TEST (ArtworkTest, CacheIdsDifferInEveryPartOfTheKey)
+{
+    using Set = Artwork::ImageSet;
+    struct Case
+    {
+        const char* name;
+        Artwork::Picture picture;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"plain", {Set::style, 0, 0}, 24, 24},
+        {"last set", {Set::trackLane, 0, 0}, 24, 24},
+        {"next set", {Set::header, 0, 0}, 24, 24},
+        {"next picture", {Set::style, 1, 0}, 24, 24},
+        {"last picture", {Set::style, 255, 0}, 24, 24},
+        {"next state", {Set::style, 0, 1}, 24, 24},
+        {"last state", {Set::style, 0, 255}, 24, 24},
+        {"wider", {Set::style, 0, 0}, 25, 24},
+        {"taller", {Set::style, 0, 0}, 24, 25},
+        {"widest", {Set::style, 0, 0}, 65535, 24},
+        {"tallest", {Set::style, 0, 0}, 24, 65535},
+        {"everything largest", {Set::trackLane, 255, 255}, 65535, 65535},
+    };
+
+    std::map<juce::int64, const char*> owners;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto id = Artwork::cacheId (c.picture, c.width, c.height);
+        EXPECT_EQ (Artwork::cacheId (c.picture, c.width, c.height), id);
+        EXPECT_EQ ((juce::uint64) id >> 56, 0x51u) << "clear of the keys made from addresses";
+        const auto [owner, added] = owners.emplace (id, c.name);
+        EXPECT_TRUE (added) << "shares its id with " << owner->second;
+    }
+}
+
+/** Whether two images have the same size and the same bytes. */
+bool haveSamePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (first.width * first.pixelStride);
+
+    for (int y = 0; y < first.height; ++y)
+        if (std::memcmp (first.getLinePointer (y), second.getLinePointer (y), rowBytes) != 0)
+            return false;
+
+    return true;
+}
+
 // The artwork sets share the image cache: an image asked for after another set's must still be its
 // own, whichever is drawn first (the Browse headers and the Create page's fields once swapped images).
 TEST (ArtworkTest, EachSetKeepsItsOwnImagesInTheSharedCache)
@@ -167,6 +229,12 @@ TEST (ArtworkTest, EachSetKeepsItsOwnImagesInTheSharedCache)
         images.emplace_back ([style] { return HeaderArtwork::backgroundEnds (style); });
         images.emplace_back ([style] { return HeaderArtwork::backgroundMiddle (style); });
     }
+    for (int item = 0; item < CreateArtwork::numMenuItems; ++item)
+        for (const bool on : {false, true})
+            images.emplace_back ([item, on] { return CreateArtwork::leftMenuItem (item, on); });
+    for (int segment = 0; segment < 3; ++segment)
+        for (const bool on : {false, true})
+            images.emplace_back ([segment, on] { return ShellArtwork::pageSwitchSegment (segment, on); });
     for (const bool state : {false, true})
     {
         images.emplace_back ([state] { return HighlightArtwork::field (state); });
@@ -174,31 +242,51 @@ TEST (ArtworkTest, EachSetKeepsItsOwnImagesInTheSharedCache)
         images.emplace_back ([state] { return ExploreArtwork::padlock (state); });
         images.emplace_back ([state] { return ExploreArtwork::minus (state); });
         images.emplace_back ([state] { return ExploreArtwork::plus (state); });
+        images.emplace_back ([state] { return BrowseArtwork::folder (state); });
+        images.emplace_back ([state] { return BrowseArtwork::wasteBin (state); });
+        images.emplace_back ([state] { return BrowseArtwork::thresholdDial (state); });
+        images.emplace_back ([state] { return BrowseArtwork::chevronDown (state); });
+        images.emplace_back ([state] { return CreateArtwork::soundToggle (state); });
+        images.emplace_back ([state] { return CreateArtwork::clearCross (state); });
+        images.emplace_back ([state] { return CreateArtwork::radioButton (state); });
+        images.emplace_back ([state] { return ShellArtwork::presetSave (state); });
+        images.emplace_back ([state] { return ShellArtwork::presetPrevious (state); });
+        images.emplace_back ([state] { return ShellArtwork::presetNext (state); });
+        images.emplace_back ([state] { return ShellArtwork::captureDrag (state); });
+        images.emplace_back ([state] { return ShellArtwork::captureSave (state); });
+        images.emplace_back ([state] { return ShellArtwork::captureClose (state); });
+        images.emplace_back ([state] { return ShellArtwork::headerIcon (ShellArtwork::HeaderIcon::undo, state); });
+        images.emplace_back ([state] { return ShellArtwork::headerIcon (ShellArtwork::HeaderIcon::redo, state); });
+        images.emplace_back ([state] { return Components::ModulationArtwork::chordPreview (state); });
+        for (const bool pointsLeft : {false, true})
+            images.emplace_back ([pointsLeft, state]
+                                 { return Components::ModulationArtwork::chordStep (pointsLeft, state); });
     }
-    images.emplace_back (ExploreArtwork::bar);
-    images.emplace_back (ExportArtwork::audioBackground);
-    images.emplace_back (ExportArtwork::midiBackground);
-    images.emplace_back (HeaderArtwork::playIcon);
-    images.emplace_back (HeaderArtwork::stopIcon);
-    images.emplace_back (HeaderArtwork::linkOff);
-    images.emplace_back (HeaderArtwork::linkOn);
+    for (const auto& make :
+         {ExploreArtwork::bar, ExportArtwork::audioBackground, ExportArtwork::midiBackground, HeaderArtwork::playIcon,
+          HeaderArtwork::stopIcon, HeaderArtwork::linkOff, HeaderArtwork::linkOn, BrowseArtwork::currentScaleIcon,
+          BrowseArtwork::detectIcon, BrowseArtwork::recordOff, BrowseArtwork::recordOn,
+          CreateArtwork::leftMenuBackground, ShellArtwork::captureIcon, SketchArtwork::lightBulb,
+          Artwork::radioSelected, Artwork::radioUnselected, Artwork::arrowLeft, Artwork::arrowRight})
+        images.emplace_back (make);
 
-    const auto sizesInOrder = [&images] (bool reversed)
+    // Copies, so that the cache can let the images go before the second round draws them again.
+    const auto drawInOrder = [&images] (bool reversed)
     {
         juce::ImageCache::releaseUnusedImages();
-        std::vector<juce::Rectangle<int>> sizes (images.size());
+        std::vector<juce::Image> drawn (images.size());
         for (size_t i = 0; i < images.size(); ++i)
         {
             const auto index = reversed ? images.size() - 1 - i : i;
-            sizes[index] = images[index]().getBounds();
+            drawn[index] = images[index]().createCopy();
         }
-        return sizes;
+        return drawn;
     };
 
-    const auto forwards = sizesInOrder (false);
-    const auto backwards = sizesInOrder (true);
+    const auto forwards = drawInOrder (false);
+    const auto backwards = drawInOrder (true);
     for (size_t i = 0; i < images.size(); ++i)
-        EXPECT_EQ (forwards[i], backwards[i]) << "image " << i;
+        EXPECT_TRUE (haveSamePixels (forwards[i], backwards[i])) << "image " << i;
 }
 
 } // namespace

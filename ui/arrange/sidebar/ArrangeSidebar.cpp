@@ -219,20 +219,19 @@ void ArrangeSidebar::rebuild()
     // The old rows live on until the message loop is back: this may run inside one of their clicks.
     for (auto* rows : {&entries, &unplacedRows})
     {
-        std::move (rows->begin(), rows->end(), std::back_inserter (retiredRows));
+        for (auto& row : *rows)
+        {
+            retiredRows.retire (std::move (row.component));
+
+            if (row.label.has_value())
+                retiredRows.retire (std::move (*row.label));
+        }
+
         rows->clear();
     }
 
     removeAllChildren();
     lastRowIsSeparator = false;
-
-    if (!retiredRows.empty())
-        juce::MessageManager::callAsync (
-            [safe = juce::Component::SafePointer<ArrangeSidebar> (this)]
-            {
-                if (safe != nullptr)
-                    safe->retiredRows.clear();
-            });
 
     if (clips.size() == 1)
         addSingleClipRows (**clips.begin());

@@ -6,6 +6,7 @@
 #include "sequencer/observers/ScopedObserver.h"
 #include "sequencer/properties/IAttachment.h"
 #include "sequencer/properties/MultiDynamicAttachment.h"
+#include "ui/common/RetiredComponents.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -172,9 +173,8 @@ private:
 
     /** Rows built but not placed (the timing rows of a clip without voicing): children without bounds. */
     std::vector<ComponentAndLabel> unplacedRows;
-    /** The rows of the last rebuild, released once the message loop is back: a rebuild can run inside
-        the click of one of its own buttons. */
-    std::vector<ComponentAndLabel> retiredRows;
+    /** The rows of the last rebuild: a rebuild can run inside the click of one of its own buttons. */
+    Components::RetiredComponents retiredRows;
     bool lastRowIsSeparator = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ArrangeSidebar)

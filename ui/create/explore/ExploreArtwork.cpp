@@ -7,13 +7,13 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c4500000000LL;
+constexpr auto imageSet = Artwork::ImageSet::explore;
 
 juce::Colour iconColour (bool bright) { return Colours::whiteAt (bright ? 0.9f : 0.45f); }
 
-juce::Image sign (juce::int64 id, bool withVertical, bool pressed)
+juce::Image sign (bool withVertical, bool pressed)
 {
-    return Artwork::cachedImage (id, 48, 48,
+    return Artwork::cachedImage ({imageSet, withVertical ? 4 : 3, pressed}, 48, 48,
                                  [withVertical, pressed] (juce::Graphics& g)
                                  {
                                      g.setColour (iconColour (pressed).withMultipliedAlpha (0.35f));
@@ -28,7 +28,7 @@ juce::Image sign (juce::int64 id, bool withVertical, bool pressed)
 
 juce::Image ExploreArtwork::bar()
 {
-    return Artwork::cachedImage (cacheIdBase + 1, 20, 488,
+    return Artwork::cachedImage ({imageSet, 0}, 20, 488,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::whiteAt (0.08f));
@@ -41,7 +41,7 @@ juce::Image ExploreArtwork::bar()
 juce::Image ExploreArtwork::powerSymbol (bool on)
 {
     return Artwork::cachedImage (
-        cacheIdBase + (on ? 3 : 2), 24, 24,
+        {imageSet, 1, on}, 24, 24,
         [on] (juce::Graphics& g)
         {
             const auto colour = on ? Colours::accent : iconColour (false);
@@ -56,7 +56,7 @@ juce::Image ExploreArtwork::powerSymbol (bool on)
 
 juce::Image ExploreArtwork::padlock (bool closed)
 {
-    return Artwork::cachedImage (cacheIdBase + (closed ? 5 : 4), 100, 100,
+    return Artwork::cachedImage ({imageSet, 2, closed}, 100, 100,
                                  [closed] (juce::Graphics& g)
                                  {
                                      g.setColour (closed ? Colours::accent : iconColour (false));
@@ -74,8 +74,8 @@ juce::Image ExploreArtwork::padlock (bool closed)
                                  });
 }
 
-juce::Image ExploreArtwork::minus (bool pressed) { return sign (cacheIdBase + (pressed ? 7 : 6), false, pressed); }
+juce::Image ExploreArtwork::minus (bool pressed) { return sign (false, pressed); }
 
-juce::Image ExploreArtwork::plus (bool pressed) { return sign (cacheIdBase + (pressed ? 9 : 8), true, pressed); }
+juce::Image ExploreArtwork::plus (bool pressed) { return sign (true, pressed); }
 
 } // namespace Quorel::UI::Style

@@ -7,13 +7,13 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c4800000000LL;
+constexpr auto imageSet = Artwork::ImageSet::highlight;
 }
 
 juce::Image HighlightArtwork::field (bool narrow)
 {
     const int width = narrow ? 318 : 364;
-    return Artwork::cachedImage (cacheIdBase + (narrow ? 1 : 0), width, 62,
+    return Artwork::cachedImage ({imageSet, 0, narrow}, width, 62,
                                  [width] (juce::Graphics& g)
                                  {
                                      const juce::Rectangle<float> pill (1.0f, 1.0f, (float) width - 2.0f, 60.0f);

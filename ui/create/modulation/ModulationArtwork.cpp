@@ -9,8 +9,7 @@ namespace
 {
 namespace Colours = Style::Colours;
 
-// Ids in the image cache; apart from those of the style kit.
-constexpr juce::int64 cacheIdBase = 0x51524c4d00000000LL;
+constexpr auto imageSet = Style::Artwork::ImageSet::modulation;
 
 void strokeDashed (juce::Graphics& g, const juce::Path& path, float width, juce::Colour colour)
 {
@@ -32,7 +31,7 @@ void drawArrowHead (juce::Graphics& g, juce::Point<float> tip, float size, juce:
 
 juce::Image ModulationArtwork::tabBar()
 {
-    return Style::Artwork::cachedImage (cacheIdBase + 1, 2392, 102,
+    return Style::Artwork::cachedImage ({imageSet, 0}, 2392, 102,
                                         [] (juce::Graphics& g)
                                         {
                                             g.setColour (Colours::blackAt (0.5f));
@@ -44,7 +43,7 @@ juce::Image ModulationArtwork::tabBar()
 
 juce::Image ModulationArtwork::connectorDown()
 {
-    return Style::Artwork::cachedImage (cacheIdBase + 2, 37, 123,
+    return Style::Artwork::cachedImage ({imageSet, 1}, 37, 123,
                                         [] (juce::Graphics& g)
                                         {
                                             juce::Path line;
@@ -57,7 +56,7 @@ juce::Image ModulationArtwork::connectorDown()
 
 juce::Image ModulationArtwork::connectorElbow()
 {
-    return Style::Artwork::cachedImage (cacheIdBase + 3, 96, 86,
+    return Style::Artwork::cachedImage ({imageSet, 2}, 96, 86,
                                         [] (juce::Graphics& g)
                                         {
                                             juce::Path line;
@@ -72,7 +71,7 @@ juce::Image ModulationArtwork::connectorElbow()
 juce::Image ModulationArtwork::destinationComboBackground()
 {
     return Style::Artwork::cachedImage (
-        cacheIdBase + 4, 384, 62,
+        {imageSet, 3}, 384, 62,
         [] (juce::Graphics& g)
         {
             const juce::Rectangle<float> pill (1.0f, 1.0f, 382.0f, 60.0f);
@@ -92,9 +91,8 @@ juce::Image ModulationArtwork::destinationComboBackground()
 
 juce::Image ModulationArtwork::chordStep (bool pointsLeft, bool pressed)
 {
-    const auto id = cacheIdBase + 5 + (pointsLeft ? 0 : 2) + (pressed ? 1 : 0);
     return Style::Artwork::cachedImage (
-        id, 88, 88,
+        {imageSet, pointsLeft ? 4 : 5, pressed}, 88, 88,
         [pointsLeft, pressed] (juce::Graphics& g)
         {
             g.setColour (Colours::whiteAt (pressed ? 0.2f : 0.08f));
@@ -114,7 +112,7 @@ juce::Image ModulationArtwork::chordStep (bool pointsLeft, bool pressed)
 juce::Image ModulationArtwork::chordPreview (bool on)
 {
     return Style::Artwork::cachedImage (
-        cacheIdBase + 9 + (on ? 1 : 0), 64, 64,
+        {imageSet, 6, on}, 64, 64,
         [on] (juce::Graphics& g)
         {
             const auto colour = on ? Colours::accent : Colours::whiteAt (0.45f);
@@ -149,7 +147,7 @@ juce::Image ModulationArtwork::chordPreview (bool on)
 
 juce::Image ModulationArtwork::voicingListBackground()
 {
-    return Style::Artwork::cachedImage (cacheIdBase + 11, 193, 273,
+    return Style::Artwork::cachedImage ({imageSet, 7}, 193, 273,
                                         [] (juce::Graphics& g)
                                         {
                                             const juce::Rectangle<float> panel (1.0f, 1.0f, 191.0f, 271.0f);

@@ -7,12 +7,12 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c4b00000000LL;
+constexpr auto imageSet = Artwork::ImageSet::sketch;
 }
 
 juce::Image SketchArtwork::lightBulb()
 {
-    return Artwork::cachedImage (cacheIdBase + 1, 40, 32,
+    return Artwork::cachedImage ({imageSet, 0}, 40, 32,
                                  [] (juce::Graphics& g)
                                  {
                                      g.setColour (Colours::whiteAt (0.45f));

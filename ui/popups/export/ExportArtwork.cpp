@@ -8,14 +8,14 @@ namespace Quorel::UI::Style
 {
 namespace
 {
-constexpr juce::int64 cacheIdBase = 0x51524c5800000000LL;
+constexpr auto imageSet = Artwork::ImageSet::exportPopUp;
 constexpr int width = 1024, height = 912;
 
 } // namespace
 
 juce::Image ExportArtwork::audioBackground()
 {
-    return Artwork::cachedImage (cacheIdBase + 1, width, height,
+    return Artwork::cachedImage ({imageSet, 0}, width, height,
                                  [] (juce::Graphics& g)
                                  {
                                      juce::Path wave;
@@ -34,7 +34,7 @@ juce::Image ExportArtwork::audioBackground()
 
 juce::Image ExportArtwork::midiBackground()
 {
-    return Artwork::cachedImage (cacheIdBase + 2, width, height,
+    return Artwork::cachedImage ({imageSet, 1}, width, height,
                                  [] (juce::Graphics& g)
                                  {
                                      juce::Random random (7);
