@@ -81,6 +81,12 @@ juce::NormalisableRange<float> cutoffRange()
             [] (float, float, float x) { return juce::jlimit (20.0f, 20000.0f, x); }};
 }
 
+bool isSendingInitialUpdate (const Core::Parameters::IAttachment& attachment)
+{
+    const auto* dynamic = dynamic_cast<const Core::Parameters::DynamicAttachment*> (&attachment);
+    return dynamic != nullptr && dynamic->isSendingInitialUpdate();
+}
+
 std::vector<unsigned char> bytesOf (const juce::MemoryOutputStream& stream)
 {
     const auto* data = static_cast<const unsigned char*> (stream.getData());
@@ -331,7 +337,9 @@ void PlaybackEngine::onAttachmentParameterChanged (Core::Parameters::IAttachment
     if (const auto& change = attachment.getParamData().onChange)
         change (value);
 
-    if (notifying)
+    // An initial update reports the value the engine already holds: storing it would only add a
+    // "live_state" the document did not have, or serialise the state again to find it unchanged.
+    if (notifying || isSendingInitialUpdate (attachment))
         return;
 
     const juce::ScopedValueSetter<bool> guard (notifying, true);

@@ -1,5 +1,6 @@
 #include "ui/arrange/ArrangeArtwork.h"
 
+#include "ui/style/Artwork.h"
 #include "ui/style/Fonts.h"
 #include "ui/style/StyleConstants.h"
 
@@ -14,20 +15,26 @@ Components::IconImages ArrangeArtwork::glyphIcon (int width, int height, const j
 
     for (const bool on : {false, true})
     {
-        juce::Image image (juce::Image::ARGB, width * 2, height * 2, true);
-        juce::Graphics g (image);
-        const auto area = image.getBounds().toFloat().reduced (inset);
-        g.setColour (on ? Colours::accent : juce::Colours::white.withAlpha (0.25f));
+        // Drawn once per look: the pages that show these icons are built again at every restore.
+        const auto key = "ArrangeArtwork::glyphIcon " + glyph + " " + juce::String (width) + "x" + juce::String (height)
+                         + " " + juce::String (inset) + (on ? " on" : " off");
 
-        if (on)
-            g.fillRoundedRectangle (area, inset);
-        else
-            g.drawRoundedRectangle (area, inset, 2.0f);
+        (on ? images.onImage : images.offImage) = Artwork::cachedImage (
+            key.hashCode64(), width * 2, height * 2,
+            [&] (juce::Graphics& g)
+            {
+                const auto area = juce::Rectangle<float> ((float) width * 2.0f, (float) height * 2.0f).reduced (inset);
+                g.setColour (on ? Colours::accent : juce::Colours::white.withAlpha (0.25f));
 
-        g.setColour (on ? juce::Colours::black.withAlpha (0.85f) : juce::Colours::white.withAlpha (0.7f));
-        g.setFont (getInterMediumTypeface().withHeight (area.getHeight() * 0.55f));
-        g.drawText (glyph, area, juce::Justification::centred, false);
-        (on ? images.onImage : images.offImage) = image;
+                if (on)
+                    g.fillRoundedRectangle (area, inset);
+                else
+                    g.drawRoundedRectangle (area, inset, 2.0f);
+
+                g.setColour (on ? juce::Colours::black.withAlpha (0.85f) : juce::Colours::white.withAlpha (0.7f));
+                g.setFont (getInterMediumTypeface().withHeight (area.getHeight() * 0.55f));
+                g.drawText (glyph, area, juce::Justification::centred, false);
+            });
     }
 
     return images;

@@ -17,6 +17,7 @@
 #include "ui/controls/HorizontalSlider.h"
 #include "ui/controls/PopUpComboBox.h"
 #include "ui/controls/SmallTextSlider.h"
+#include "ui/style/Artwork.h"
 #include "ui/style/Fonts.h"
 
 #include <algorithm>
@@ -38,35 +39,42 @@ Components::IconImages makeIcon (int width, int height, const juce::String& glyp
     return Style::ArrangeArtwork::glyphIcon (width, height, glyph, 6.0f);
 }
 
+// Ids of the panel's images in the image cache: drawn once, not at every rebuild of the page.
+constexpr juce::int64 imageIds = 0x51524c4105000000LL;
+
 /** A tab of the content's tab column: the mode's name written upwards. */
-juce::Image makeTab (const juce::String& name, bool selected)
+juce::Image makeTab (int tab, const juce::String& name, bool selected)
 {
-    juce::Image image (juce::Image::ARGB, 104, 101, true);
-    juce::Graphics g (image);
-    g.setColour (selected ? juce::Colour (0xFF2B2B2B) : juce::Colour (0xFF1A1A1A));
-    g.fillRect (0, 1, 99, 99);
+    return Style::Artwork::cachedImage (
+        imageIds + tab * 2 + (selected ? 1 : 0), 104, 101,
+        [&name, selected] (juce::Graphics& g)
+        {
+            g.setColour (selected ? juce::Colour (0xFF2B2B2B) : juce::Colour (0xFF1A1A1A));
+            g.fillRect (0, 1, 99, 99);
 
-    if (selected)
-    {
-        g.setColour (Style::Colours::accent);
-        g.fillRect (0, 1, 3, 99);
-    }
+            if (selected)
+            {
+                g.setColour (Style::Colours::accent);
+                g.fillRect (0, 1, 3, 99);
+            }
 
-    g.setColour (juce::Colours::white.withAlpha (selected ? 0.9f : 0.45f));
-    g.setFont (Style::getInterMediumTypeface().withHeight (13.0f));
-    g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 50.0f, 50.0f));
-    g.drawText (name, 0, 0, 99, 100, juce::Justification::centred, false);
-    return image;
+            g.setColour (juce::Colours::white.withAlpha (selected ? 0.9f : 0.45f));
+            g.setFont (Style::getInterMediumTypeface().withHeight (13.0f));
+            g.addTransform (juce::AffineTransform::rotation (-juce::MathConstants<float>::halfPi, 50.0f, 50.0f));
+            g.drawText (name, 0, 0, 99, 100, juce::Justification::centred, false);
+        });
 }
 
-juce::Image makeFill (int width, int height, juce::Colour colour)
+/** The two column backgrounds: 0 the tab column, 1 the sidebar. */
+juce::Image makeFill (int index, int width, int height, juce::Colour colour)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (image);
-    g.fillAll (colour);
-    g.setColour (juce::Colours::black.withAlpha (0.45f));
-    g.fillRect (width - 1, 0, 1, height);
-    return image;
+    return Style::Artwork::cachedImage (imageIds + 4 + index, width, height,
+                                        [width, height, colour] (juce::Graphics& g)
+                                        {
+                                            g.fillAll (colour);
+                                            g.setColour (juce::Colours::black.withAlpha (0.45f));
+                                            g.fillRect (width - 1, 0, 1, height);
+                                        });
 }
 
 void setUpLabel (juce::Label& label, const juce::String& text, float height, float alpha)
@@ -136,7 +144,7 @@ EditorMixerWrapper::EditorMixerComponent::EditorMixerComponent (Plugin::PluginAu
     addChildComponent (mixerViewport);
     mixerViewport.setViewedComponent (&mixers, false);
 
-    tabBackground.setImage (makeFill (104, 757, juce::Colour (0xFF161616)), juce::RectanglePlacement::yTop);
+    tabBackground.setImage (makeFill (0, 104, 757, juce::Colour (0xFF161616)), juce::RectanglePlacement::yTop);
     tabBackground.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (tabBackground);
 
@@ -144,8 +152,8 @@ EditorMixerWrapper::EditorMixerComponent::EditorMixerComponent (Plugin::PluginAu
     {
         const auto name = tab == 0 ? "Editor" : "Mixer";
         const auto placement = tab == 1 ? juce::RectanglePlacement::fillDestination : juce::RectanglePlacement::centred;
-        tabImages[tab].setImage (makeTab (name, false), placement);
-        selectedTabImages[tab].setImage (makeTab (name, true), placement);
+        tabImages[tab].setImage (makeTab ((int) tab, name, false), placement);
+        selectedTabImages[tab].setImage (makeTab ((int) tab, name, true), placement);
 
         for (auto* image : {&tabImages[tab], &selectedTabImages[tab]})
         {
@@ -154,7 +162,7 @@ EditorMixerWrapper::EditorMixerComponent::EditorMixerComponent (Plugin::PluginAu
         }
     }
 
-    leftBackground.setImage (makeFill (194, 757, juce::Colour (0xFF1B1B1B)), juce::RectanglePlacement::yTop);
+    leftBackground.setImage (makeFill (1, 194, 757, juce::Colour (0xFF1B1B1B)), juce::RectanglePlacement::yTop);
     leftBackground.setInterceptsMouseClicks (false, false);
     addAndMakeVisible (leftBackground);
     sidebarViewport.setViewedComponent (&sidebar, false);

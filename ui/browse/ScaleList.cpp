@@ -164,7 +164,7 @@ juce::Component* ScaleList::refreshComponentForRow (int row, bool selected, juce
     component->setRowData (shownRows[(size_t) row]);
     component->onPreviewClicked = [component] { component->createPreviewTrack(); };
     component->setSelected (selected);
-    component->setRowTooltips (ScaleListRow::getScaleNotesTooltip (shownRows[(size_t) row]));
+    component->setScaleNotesTooltip();
     return component;
 }
 

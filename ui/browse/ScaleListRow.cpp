@@ -82,9 +82,30 @@ void ScaleListRow::setSelected (bool shouldBeSelected)
 
 void ScaleListRow::setRowTooltips (const juce::String& text)
 {
+    notesTooltipPending = false;
     tooltipArea.setTooltip (text);
     playToggle.setTooltip (text);
     setTooltip (text);
+}
+
+void ScaleListRow::setScaleNotesTooltip()
+{
+    notesTooltipPending = true;
+
+    if (isMouseOver (true))
+        makePendingTooltip();
+}
+
+void ScaleListRow::makePendingTooltip()
+{
+    if (notesTooltipPending)
+        setRowTooltips (getScaleNotesTooltip (rowData));
+}
+
+juce::String ScaleListRow::getTooltip()
+{
+    makePendingTooltip();
+    return SettableTooltipClient::getTooltip();
 }
 
 juce::String ScaleListRow::getScaleNotesTooltip (const ScaleListRowData& data)
@@ -251,6 +272,8 @@ void ScaleListRow::drawColumns (juce::Graphics& g, juce::Rectangle<float> bounds
 
 void ScaleListRow::mouseEnter (const juce::MouseEvent&)
 {
+    // Also runs for the children, before the tooltip window asks the one under the mouse.
+    makePendingTooltip();
     hovered = true;
     repaint();
 }

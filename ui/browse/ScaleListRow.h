@@ -35,6 +35,14 @@ public:
     /** The tooltip of the whole row, its tooltip area and its play toggle. */
     void setRowTooltips (const juce::String& text);
 
+    /** Gives the row the notes tooltip of its data (getScaleNotesTooltip). The list has a row for
+        every scale and the mouse reaches few, so the text is made when the mouse enters the row or
+        the row's tooltip is asked for, unless the mouse is over the row already. */
+    void setScaleNotesTooltip();
+
+    /** Makes a pending notes tooltip first. */
+    juce::String getTooltip() override;
+
     /** Builds the preview track once; a later call rebuilds only a track that was deleted. */
     void createPreviewTrack();
 
@@ -87,10 +95,12 @@ public:
 private:
     Plugin::PluginAudioProcessor& processor;
     ScaleListRowData rowData;
-    bool selected = false, hovered = false;
+    bool selected = false, hovered = false, notesTooltipPending = false;
     DummyTooltipComponent tooltipArea;
     PlayToggle playToggle;
     std::uint32_t previewArrangementUid = 0, previewTrackUid = 0;
+
+    void makePendingTooltip();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ScaleListRow)
 };

@@ -6,10 +6,20 @@ namespace Quorel::UI::Components
 {
 namespace Colours = Style::Colours;
 
-void CustomScrollbar::ScrollbarLnF::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width,
-                                                   int height, bool isVertical, int thumbStart, int thumbSize, bool,
-                                                   bool)
+void CustomScrollbar::ScrollbarLnF::drawScrollbar (juce::Graphics& g, juce::ScrollBar& bar, int x, int y, int width,
+                                                   int height, bool isVertical, int thumbStart, int thumbSize,
+                                                   bool isMouseOver, bool isMouseDown)
 {
+    auto* custom = dynamic_cast<CustomScrollbar*> (&bar);
+
+    if (custom == nullptr)
+    {
+        LookAndFeel_V4::drawScrollbar (g, bar, x, y, width, height, isVertical, thumbStart, thumbSize, isMouseOver,
+                                       isMouseDown);
+        return;
+    }
+
+    auto& scrollbar = *custom;
     const auto thumb = isVertical ? juce::Rectangle<int> (x, thumbStart, width, thumbSize).toFloat()
                                   : juce::Rectangle<int> (thumbStart, y, thumbSize, height).toFloat();
     scrollbar.thumbBounds = thumb;
@@ -39,7 +49,10 @@ void CustomScrollbar::ScrollbarLnF::drawScrollbar (juce::Graphics& g, juce::Scro
     }
 }
 
-CustomScrollbar::CustomScrollbar (bool isVertical) : juce::ScrollBar (isVertical) { setLookAndFeel (&lookAndFeel); }
+CustomScrollbar::CustomScrollbar (bool isVertical) : juce::ScrollBar (isVertical)
+{
+    setLookAndFeel (&lookAndFeel.getObject());
+}
 
 CustomScrollbar::~CustomScrollbar() { setLookAndFeel (nullptr); }
 

@@ -40,16 +40,13 @@ public:
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
 private:
+    /** Shared by every scrollbar: a look-and-feel sets up hundreds of colours when it is made,
+        and the editor makes dozens of scrollbars whenever it rebuilds its pages. */
     class ScrollbarLnF : public juce::LookAndFeel_V4
     {
     public:
-        explicit ScrollbarLnF (CustomScrollbar& owner) : scrollbar (owner) {}
-
         void drawScrollbar (juce::Graphics&, juce::ScrollBar&, int x, int y, int width, int height, bool isVertical,
                             int thumbStart, int thumbSize, bool isMouseOver, bool isMouseDown) override;
-
-    private:
-        CustomScrollbar& scrollbar;
     };
 
     /** Position along the scrollbar of an event. */
@@ -57,7 +54,7 @@ private:
     /** 1 in the start zone, 2 in the end zone, 0 elsewhere. */
     int zoneAt (float position) const;
 
-    ScrollbarLnF lookAndFeel {*this};
+    juce::SharedResourcePointer<ScrollbarLnF> lookAndFeel;
     juce::Rectangle<float> thumbBounds;
     bool handlesEnabled = true;
     bool draggingHandle = false;

@@ -228,6 +228,44 @@ TEST_F (PlaybackEngineManagerTest, EngineSettingsAreUndoableThroughTheirLiveStat
     EXPECT_FLOAT_EQ (engine.getState().volume.load(), -12.0f);
 }
 
+// A control bound to an engine parameter reports the current value once when it is made (the
+// mixer's strips at every opening); that report writes nothing, not even the "live_state" a
+// restored document lacked.
+TEST_F (PlaybackEngineManagerTest, AnInitialUpdateLeavesTheEnginesDocumentAsItWas)
+{
+    auto lane = addTrack();
+    makeManager();
+
+    SerializedData properties;
+    properties.set ("engineType", (int) PlaybackEngine::trackEngine);
+    properties.set ("attachedTrack", lane->getUid());
+    SerializedData stored;
+    stored.set ("uid", engineOf (*lane).getUid());
+    stored.set ("properties", properties);
+    SerializedData document;
+    document.set ("engines", std::vector<SerializedData> {stored});
+    manager->deserialize (document)();
+    undoManager.clearUndoHistory();
+
+    auto& engine = engineOf (*lane);
+    ASSERT_FALSE (engine.getProperties().contains ("live_state"));
+    const auto before = engine.serialize();
+
+    for (const auto* id : {"inst_solo_id", "inst_mute_id", "inst_vol_id", "inst_pan_id", "inst_powered_id"})
+    {
+        SCOPED_TRACE (id);
+        const auto attachment = engine.getParameterAttachment (id);
+        ASSERT_NE (attachment, nullptr);
+        attachment->sendInitialUpdate();
+        EXPECT_EQ (engine.serialize(), before);
+        EXPECT_FALSE (undoManager.canUndo());
+    }
+
+    // A real change still stores the settings.
+    engine.getParameterAttachment ("inst_mute_id")->setValueAsCompleteGesture (1.0f);
+    EXPECT_TRUE (engine.getProperties().contains ("live_state"));
+}
+
 TEST_F (PlaybackEngineManagerTest, CopyingAnInstrumentThatIsNotLoadedKeepsItsIdentifierAndState)
 {
     auto source = addTrack();

@@ -96,6 +96,47 @@ TEST (MixersComponentTest, ShowsTheTracksInOrderThenTheBuses)
     EXPECT_EQ (page.strip ((int) tracks.size() - 1).getTrack()->getUid(), third);
 }
 
+/** The engines' document as a session saved without their settings holds it. */
+Core::Sequencer::SerializedData withoutLiveStates (const Core::Sequencer::SerializedData& document)
+{
+    auto engines = document.get<std::vector<Core::Sequencer::SerializedData>> ("engines");
+
+    for (auto& engine : engines)
+    {
+        Core::Sequencer::SerializedData properties;
+
+        for (const auto& [key, value] : engine.get<Core::Sequencer::SerializedData> ("properties"))
+            if (key != "live_state")
+                properties.set (key, value);
+
+        engine.set ("properties", properties);
+    }
+
+    Core::Sequencer::SerializedData result;
+    result.set ("engines", engines);
+    return result;
+}
+
+// The strips' controls take the engines' values when the mixer opens; that writes nothing into
+// the saved state, not even the settings a restored session lacked.
+TEST (MixersComponentTest, OpeningTheMixerLeavesTheEnginesDocumentAsItWas)
+{
+    Testing::MixerFixture fixture;
+    fixture.addTrack ("First");
+    const auto engines = fixture.engines();
+    engines->deserialize (withoutLiveStates (engines->serialize()))();
+    fixture.processor().getUndoManager().clearUndoHistory();
+    const auto before = engines->serialize();
+
+    Utility::SelectedItem<TrackPtr> selectedTrack;
+    MixersComponent mixer {fixture.processor(), &selectedTrack};
+    mixer.refreshChannels();
+
+    ASSERT_GT (mixer.getNumChannels(), 2);
+    EXPECT_EQ (engines->serialize(), before);
+    EXPECT_FALSE (fixture.processor().getUndoManager().canUndo());
+}
+
 // The strip's controls are bound to its engine's parameters; the layout follows the strip table.
 TEST (MixersComponentTest, ControlsAreBoundToTheEngineAndLaidOut)
 {

@@ -238,6 +238,26 @@ TEST_F (ScaleListRowPreviewTest, ASecondClickOnlyStopsAndARefreshDeletesTheTrack
     EXPECT_EQ (host.processor->getProject()->getArrangements().size(), arrangementCount);
 }
 
+// The notes tooltip is made when the row's tooltip is asked for or the mouse enters the row or one
+// of its children; a reused row never keeps the notes of the scale it showed before.
+TEST_F (ScaleListRowPreviewTest, RowTooltipsListTheNotesOfTheRowShownWhenAskedFor)
+{
+    auto& first = rowComponent (0);
+    EXPECT_EQ (first.getTooltip(), "Scale Notes : C D E F G A B");
+    EXPECT_EQ (first.getPlayToggle().getTooltip(), "Scale Notes : C D E F G A B");
+
+    auto& hovered = rowComponent (4);
+    hovered.mouseEnter (Testing::mouseEventAt (hovered.getPlayToggle(), {5.0f, 5.0f}));
+    EXPECT_EQ (hovered.getPlayToggle().getTooltip(), "Scale Notes : B C# D# E F# G# A#");
+    EXPECT_EQ (hovered.getTooltipArea().getTooltip(), "Scale Notes : B C# D# E F# G# A#");
+
+    search ("B Major");
+    auto& reused = rowComponent (0);
+    EXPECT_EQ (&reused, &first);
+    EXPECT_EQ (reused.getTooltip(), "Scale Notes : B C# D# E F# G# A#");
+    EXPECT_EQ (reused.getTooltipArea().getTooltip(), "Scale Notes : B C# D# E F# G# A#");
+}
+
 // Five rows: the second selected, the fourth hovered; columns at the panel's heading positions.
 TEST_F (ScaleListTest, RowsMatchTheReferenceRendering)
 {
