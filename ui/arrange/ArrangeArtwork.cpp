@@ -15,12 +15,14 @@ Components::IconImages ArrangeArtwork::glyphIcon (int width, int height, const j
 
     for (const bool on : {false, true})
     {
-        // Drawn once per look: the pages that show these icons are built again at every restore.
-        const auto key = "ArrangeArtwork::glyphIcon " + glyph + " " + juce::String (width) + "x" + juce::String (height)
-                         + " " + juce::String (inset) + (on ? " on" : " off");
+        // Drawn once per look: the pages that show these icons are built again at every restore. A
+        // glyph is one character; the inset joins the state, the size is part of the id.
+        jassert (glyph.length() == 1);
+        const Artwork::Picture picture {Artwork::ImageSet::arrangeGlyph, (int) glyph[0],
+                                        (on ? 1 : 0) + 2 * juce::roundToInt (inset)};
 
         (on ? images.onImage : images.offImage) = Artwork::cachedImage (
-            key.hashCode64(), width * 2, height * 2,
+            picture, width * 2, height * 2,
             [&] (juce::Graphics& g)
             {
                 const auto area = juce::Rectangle<float> ((float) width * 2.0f, (float) height * 2.0f).reduced (inset);

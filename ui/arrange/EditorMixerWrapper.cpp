@@ -39,14 +39,14 @@ Components::IconImages makeIcon (int width, int height, const juce::String& glyp
     return Style::ArrangeArtwork::glyphIcon (width, height, glyph, 6.0f);
 }
 
-// Ids of the panel's images in the image cache: drawn once, not at every rebuild of the page.
-constexpr juce::int64 imageIds = 0x51524c4105000000LL;
+// The panel's images in the image cache: drawn once, not at every rebuild of the page.
+constexpr auto imageSet = Style::Artwork::ImageSet::editorPanel;
 
 /** A tab of the content's tab column: the mode's name written upwards. */
 juce::Image makeTab (int tab, const juce::String& name, bool selected)
 {
     return Style::Artwork::cachedImage (
-        imageIds + tab * 2 + (selected ? 1 : 0), 104, 101,
+        {imageSet, tab, selected ? 1 : 0}, 104, 101,
         [&name, selected] (juce::Graphics& g)
         {
             g.setColour (selected ? juce::Colour (0xFF2B2B2B) : juce::Colour (0xFF1A1A1A));
@@ -68,7 +68,7 @@ juce::Image makeTab (int tab, const juce::String& name, bool selected)
 /** The two column backgrounds: 0 the tab column, 1 the sidebar. */
 juce::Image makeFill (int index, int width, int height, juce::Colour colour)
 {
-    return Style::Artwork::cachedImage (imageIds + 4 + index, width, height,
+    return Style::Artwork::cachedImage ({imageSet, 4 + index}, width, height,
                                         [width, height, colour] (juce::Graphics& g)
                                         {
                                             g.fillAll (colour);

@@ -87,7 +87,9 @@ public:
         trackHeader,
         sidebarCombo,
         clipBlock,
-        trackLane
+        trackLane,
+        arrangeGlyph,
+        editorPanel
     };
 
     /** One picture of a set in one of its states (off or on, normal or hovered...), each below 256. */

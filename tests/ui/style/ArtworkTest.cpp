@@ -1,5 +1,6 @@
 #include "ui/style/Artwork.h"
 
+#include "ui/arrange/ArrangeArtwork.h"
 #include "ui/browse/BrowseArtwork.h"
 #include "ui/create/CreateArtwork.h"
 #include "ui/create/explore/ExploreArtwork.h"
@@ -262,6 +263,15 @@ TEST (ArtworkTest, EachSetKeepsItsOwnImagesInTheSharedCache)
             images.emplace_back ([pointsLeft, state]
                                  { return Components::ModulationArtwork::chordStep (pointsLeft, state); });
     }
+    for (const float inset : {6.0f, 8.0f})
+        for (const char* glyph : {"M", "X"})
+            for (const bool on : {false, true})
+                images.emplace_back (
+                    [inset, glyph, on]
+                    {
+                        const auto icon = ArrangeArtwork::glyphIcon (30, 30, glyph, inset);
+                        return on ? icon.onImage : icon.offImage;
+                    });
     for (const auto& make :
          {ExploreArtwork::bar, ExportArtwork::audioBackground, ExportArtwork::midiBackground, HeaderArtwork::playIcon,
           HeaderArtwork::stopIcon, HeaderArtwork::linkOff, HeaderArtwork::linkOn, BrowseArtwork::currentScaleIcon,
