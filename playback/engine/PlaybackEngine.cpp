@@ -894,6 +894,13 @@ void PlaybackEngine::onPropertyChanged (const Core::Sequencer::Properties&, cons
     }
 }
 
+void PlaybackEngine::onPropertyRemoved (const Core::Sequencer::Properties&, const std::string& key, const std::any&)
+{
+    // Undoing the first channel choice: the render goes back to the default the getter reads.
+    if (key == outputChannelKey)
+        outputChannel.store (1);
+}
+
 //==============================================================================
 // Audio thread.
 void PlaybackEngine::prepareToPlay (double rate, int samples, int channels)

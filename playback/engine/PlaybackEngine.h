@@ -208,6 +208,8 @@ public:
     void onAttachmentParameterChanged (Core::Parameters::IAttachment& attachment, float value, bool isFinal) override;
     void onPropertyChanged (const Core::Sequencer::Properties&, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;
+    void onPropertyRemoved (const Core::Sequencer::Properties&, const std::string& key,
+                            const std::any& oldValue) override;
 
 private:
     struct SoundingNote

@@ -1,6 +1,7 @@
 #include "tests/playback/engine/EngineFixture.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Quorel::Playback::Testing
 {
@@ -170,6 +171,37 @@ TEST_F (PlaybackEngineTest, ChangingTheOutputChannelReleasesSoundingNotesOnTheOl
     engineOf (*track).setOutputChannel (0);
     transport.setTransportPosition (0.0);
     EXPECT_TRUE (run (24000).empty());
+}
+
+// The engine's first channel choice undone takes the channel key away: the notes go back to the
+// default channel the getter reads, and redo takes them to the chosen one again.
+TEST_F (PlaybackEngineTest, UndoingTheFirstOutputChannelChoicePlaysOnTheDefaultChannelAgain)
+{
+    addClip (*track, 0, quarter, {{0, 480, 60}});
+    undoManager.clearUndoHistory();
+    engineOf (*track).setOutputChannel (4);
+    ASSERT_TRUE (undoManager.canUndo());
+
+    // The channels the clip's note plays on, from the start.
+    const auto channelsHeard = [this]
+    {
+        transport.setTransportPosition (0.0);
+        transport.start (0.0);
+        std::set<int> channels;
+        for (const auto& event : run (24000))
+            channels.insert (std::get<1> (event));
+        transport.stop (Transport::StopSource::User);
+        run (512);
+        return channels;
+    };
+
+    ASSERT_TRUE (undoManager.undo());
+    EXPECT_EQ (engineOf (*track).getOutputChannel(), 1);
+    EXPECT_EQ (channelsHeard(), (std::set<int> {1}));
+
+    ASSERT_TRUE (undoManager.redo());
+    EXPECT_EQ (engineOf (*track).getOutputChannel(), 4);
+    EXPECT_EQ (channelsHeard(), (std::set<int> {4}));
 }
 
 TEST_F (PlaybackEngineTest, ParameterValueTexts)
