@@ -178,7 +178,7 @@ TEST (ArtworkTest, CacheIdsDifferInEveryPartOfTheKey)
     };
     const Case cases[] = {
         {"plain", {Set::style, 0, 0}, 24, 24},
-        {"last set", {Set::trackLane, 0, 0}, 24, 24},
+        {"last set", {Set::editorPanel, 0, 0}, 24, 24},
         {"next set", {Set::header, 0, 0}, 24, 24},
         {"next picture", {Set::style, 1, 0}, 24, 24},
         {"last picture", {Set::style, 255, 0}, 24, 24},
@@ -188,7 +188,7 @@ TEST (ArtworkTest, CacheIdsDifferInEveryPartOfTheKey)
         {"taller", {Set::style, 0, 0}, 24, 25},
         {"widest", {Set::style, 0, 0}, 65535, 24},
         {"tallest", {Set::style, 0, 0}, 24, 65535},
-        {"everything largest", {Set::trackLane, 255, 255}, 65535, 65535},
+        {"everything largest", {Set::editorPanel, 255, 255}, 65535, 65535},
     };
 
     std::map<juce::int64, const char*> owners;
