@@ -20,4 +20,17 @@ void NoteSequenceAction::reinstateHeldValues()
         NoteSequence::copyNoteValues (*notes[i], heldValues[i]);
 }
 
+void NoteSequenceAction::replaceNotesAndRecompute (const NoteSequence::NoteList& replacement)
+{
+    auto quiet = context;
+    quiet.notify = false;
+    quiet.update = false;
+    quiet.newTransaction = false;
+    sequence->replaceNotes (quiet, replacement);
+
+    auto updating = context;
+    updating.update = true;
+    sequence->recompute (updating);
+}
+
 } // namespace Quorel::Core::Sequencer

@@ -23,6 +23,11 @@ protected:
     /** Gives every held note back the values recorded when the action was made. */
     void reinstateHeldValues();
 
+    /** Puts these notes in the sequence without telling anyone, then works the played notes out
+        again whatever the context says: left as they were, they would name notes the sequence no
+        longer holds. */
+    void replaceNotesAndRecompute (const NoteSequence::NoteList& replacement);
+
     NoteSequence* sequence;
     NoteSequence::NoteList notes;
 

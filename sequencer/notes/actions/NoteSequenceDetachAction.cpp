@@ -22,15 +22,6 @@ NoteSequenceDetachAction::NoteSequenceDetachAction (const ActionContext& ctx, No
     }
 }
 
-void NoteSequenceDetachAction::recomputeWithNewNotes()
-{
-    // The notes were replaced, so the played notes are worked out again whatever the context says:
-    // left as they were, they would name notes the sequence no longer holds.
-    auto updating = context;
-    updating.update = true;
-    sequence->recompute (updating);
-}
-
 bool NoteSequenceDetachAction::perform()
 {
     auto quiet = context;
@@ -59,8 +50,7 @@ bool NoteSequenceDetachAction::perform()
         after.applyTo (*sequence, context);
     }
 
-    sequence->replaceNotes (quiet, ownNotes);
-    recomputeWithNewNotes();
+    replaceNotesAndRecompute (ownNotes);
     return true;
 }
 
@@ -72,13 +62,8 @@ bool NoteSequenceDetachAction::undo()
         if (transform->getAttachmentCount() == 0)
             sequence->getProject().removeTransform (context, transform);
 
-    auto quiet = context;
-    quiet.notify = false;
-    quiet.update = false;
-    quiet.newTransaction = false;
     reinstateHeldValues();
-    sequence->replaceNotes (quiet, notes);
-    recomputeWithNewNotes();
+    replaceNotesAndRecompute (notes);
     return true;
 }
 

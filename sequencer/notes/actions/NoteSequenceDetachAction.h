@@ -24,8 +24,6 @@ public:
     bool undo() override;
 
 private:
-    void recomputeWithNewNotes();
-
     NoteSequence::NoteList ownNotes;
     NoteSequenceDetachState before, after;
     std::vector<std::shared_ptr<Transform>> createdModifiers;
