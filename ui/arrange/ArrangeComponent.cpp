@@ -230,10 +230,14 @@ bool ArrangeComponent::keyPressed (const juce::KeyPress& key)
                                                           "ArrangeComponent::deleteKeyPressed");
     const auto clips = selectedClips->getSelection();
 
+    // As a block's delete button does: the selection is shared by every page, and only the clips of
+    // this page's arrangement are deleted here.
     for (const auto& clip : clips)
     {
-        // A clip of another page's arrangement is deleted from its own.
-        clip->getArrangement().deleteClip (clip->getUid(), ActionContext {});
+        if (main == nullptr || &clip->getArrangement() != main)
+            continue;
+
+        main->deleteClip (clip->getUid(), ActionContext {});
         main->cleanupEmptyScenes (ActionContext {});
     }
 

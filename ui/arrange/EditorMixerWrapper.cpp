@@ -21,6 +21,7 @@
 #include "ui/style/Fonts.h"
 
 #include <algorithm>
+#include <set>
 
 namespace Quorel::UI::Layout
 {
@@ -915,11 +916,16 @@ void EditorMixerWrapper::sliderValueChanged (juce::Slider* slider)
     // The edits may rebuild the note boxes and, through the selection, this slider: the boxes are
     // kept alive here, and a replaced slider stops editing, since the new one took fresh bases.
     const auto boxes = selectedNotes.getSelection();
+    // A note can be shown by more than one box (a chord lying on two master chords): it is edited once.
+    std::set<std::uint32_t> edited;
 
     for (const auto& box : boxes)
     {
         if (!stillListening())
             return;
+
+        if (!edited.insert (box->note.sourceUid).second)
+            continue;
 
         const int target = juce::jlimit (0, 127, (int) box->note.baseVelocity + offset);
         const auto delta = static_cast<std::int8_t> (static_cast<std::uint8_t> (target - (int) box->note.velocity));

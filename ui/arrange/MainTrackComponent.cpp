@@ -26,6 +26,14 @@ bool approximatelyEqualParameter (float a, float b)
            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
+/** The zoom this panel shows for a value of the shared zoom parameter. */
+float shownZoomOf (float value)
+{
+    return std::isfinite (value) ? juce::jlimit (Components::MainTrackViewComponent::minimumZoom,
+                                                 Components::MainTrackViewComponent::maximumZoom, value)
+                                 : 1.0f;
+}
+
 Components::IconImages makeMenuIcon()
 {
     Components::IconImages images;
@@ -296,9 +304,7 @@ void MainTrackComponent::applyParameter (const juce::String& id, float value)
 
     if (id == Plugin::ParameterIds::arrangeMainZoom)
     {
-        const auto z = std::isfinite (value) ? juce::jlimit (Components::MainTrackViewComponent::minimumZoom,
-                                                             Components::MainTrackViewComponent::maximumZoom, value)
-                                             : 1.0f;
+        const auto z = shownZoomOf (value);
 
         if (!approximatelyEqualParameter (z, view.getZoom()))
         {
@@ -342,10 +348,19 @@ void MainTrackComponent::layoutChanged()
         updatingView = wasUpdating;
     }
 
-    // A zoom clamped to this panel's range while applying the parameter is not written back: the
-    // arranger may show a zoom this panel cannot.
     if (followsParameters && !dragging && !applyingParameter)
-        setParameter (Plugin::ParameterIds::arrangeMainZoom, sceneContainer.getMainTrackView().getZoom());
+        storeZoom();
+}
+
+void MainTrackComponent::storeZoom()
+{
+    // Written only when this panel's zoom is no longer the parameter's value as far as the panel can
+    // show it: a relayout or a scroll of a panel clamped below the arranger's zoom keeps that zoom.
+    const auto zoom = sceneContainer.getMainTrackView().getZoom();
+    const auto stored = processor.getParameterManager().getValue (Plugin::ParameterIds::arrangeMainZoom);
+
+    if (!approximatelyEqualParameter (zoom, shownZoomOf (stored)))
+        setParameter (Plugin::ParameterIds::arrangeMainZoom, zoom);
 }
 
 void MainTrackComponent::scrollbarReleased()
@@ -355,7 +370,7 @@ void MainTrackComponent::scrollbarReleased()
 
     const auto wasUpdating = std::exchange (updatingView, true);
     auto& view = sceneContainer.getMainTrackView();
-    setParameter (Plugin::ParameterIds::arrangeMainZoom, view.getZoom());
+    storeZoom();
     setParameter (Plugin::ParameterIds::arrangeMainScrollX, (float) view.getViewport()->getViewPositionX());
     updatingView = wasUpdating;
 }

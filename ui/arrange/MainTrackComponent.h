@@ -104,6 +104,7 @@ public:
 private:
     bool isPanelEvent (const juce::MouseEvent&) const;
     void applyParameter (const juce::String& id, float value);
+    void storeZoom();
     void setParameter (const char* id, float value);
     void visibleAreaChanged (int x);
     void layoutChanged();

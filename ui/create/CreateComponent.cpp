@@ -138,6 +138,8 @@ void CreateComponent::buildPanes()
     addAndMakeVisible (*leftMenu);
     addAndMakeVisible (*currentScale);
     scaleStrip->setShowScrollbarsOnHover (false);
+    // As on the Browse page: the bar runs along the strip's bottom edge, below the chord blocks.
+    scaleStrip->setScrollbarsInset (false);
     addAndMakeVisible (*scaleStrip);
     lasso.toFront (false);
 

@@ -465,7 +465,8 @@ void TrackComponent::resizeSelectedClips (float x)
 
     const auto selection = selectedClips->getSelection();
     const bool several = selection.size() > 1;
-    const auto minimum = std::max (0.01, timeline->getGridCellTicks());
+    // The cell of the drawn grid, the one the edges snap to, so a shortest clip ends on a line.
+    const auto minimum = std::max (0.01, timeline->getGridTicks());
     const ActionContext ctx;
 
     for (const auto& clip : selection)

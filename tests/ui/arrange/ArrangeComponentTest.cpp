@@ -243,6 +243,51 @@ TEST (ArrangeComponentTest, DeleteRemovesTheSelectedClipsInOneStep)
     EXPECT_EQ (fixture.undo().getUndoDescription(), "Arrangement::deleteTrack");
 }
 
+// The selection is shared by every page. The Delete key and a block's delete button follow one rule:
+// the clips of the page's arrangement go, a clip of another page's arrangement stays, and the
+// selection is emptied.
+TEST (ArrangeComponentTest, DeleteKeyAndDeleteButtonRemoveTheSameClips)
+{
+    struct Row
+    {
+        const char* name;
+        bool key;
+    };
+    const Row rows[] = {{"the Delete key", true}, {"a block's delete button", false}};
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        PageFixture fixture;
+        auto& chordSet = *fixture.processor().getChordSetArrangement();
+        const auto first = fixture.addChord (fixture.main(), *fixture.master(), 0.0, 3840.0, {60, 64, 67});
+        const auto second = fixture.addClip (fixture.main(), *fixture.keys(), 3840.0, 3840.0);
+        const auto elsewhere = fixture.addChord (chordSet, *chordSet.getMasterTrack(), 0.0, 3840.0, {62, 65, 69});
+        Testing::drainMessages();
+
+        for (const auto& clip : {first, second, elsewhere})
+            fixture.clips().addItem (clip, true);
+
+        if (row.key)
+        {
+            EXPECT_TRUE (fixture.deleteKey());
+        }
+        else
+        {
+            auto& lane = *fixture.page->getTrackView()->getMasterContentList().getLanes().front().second;
+            auto* block = lane.findClipComponent (first);
+            ASSERT_NE (block, nullptr);
+            block->getDeleteButton().triggerClick();
+            Testing::drainMessages();
+        }
+
+        EXPECT_EQ (fixture.main().getClip (first->getUid()), nullptr);
+        EXPECT_EQ (fixture.main().getClip (second->getUid()), nullptr);
+        EXPECT_EQ (chordSet.getClip (elsewhere->getUid()), elsewhere) << "another page's clip stays";
+        EXPECT_TRUE (fixture.clips().getSelection().empty());
+    }
+}
+
 // The panel's top edge and the selected track come back when the editor is opened again, and after
 // a saved session is restored; the clip selection of the old session is emptied by the restore.
 TEST (ArrangeComponentTest, PanelHeightAndSelectedTrackComeBack)

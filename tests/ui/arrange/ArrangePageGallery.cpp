@@ -1,6 +1,7 @@
 #include "tests/ui/arrange/ArrangePageGallery.h"
 
 #include "processor/parameters/ProcessorParameters.h"
+#include "ui/arrange/ArrangerTrackViewComponent.h"
 
 namespace Quorel::UI::Testing
 {
@@ -49,6 +50,10 @@ ArrangePageGallery::ArrangePageGallery (int mode)
     page->restoring = false;
     page->setBounds (0, 0, width, height);
 
+    // On screen, as in the editor: the piano roll follows a clip selection only while it shows.
+    page->addToDesktop (0);
+    page->setVisible (true);
+
     if (mode == 0)
         processor.getClipSelection().addItem (main.getClip (firstUserClip), true);
     else
@@ -88,6 +93,9 @@ unsigned int ArrangePageGallery::addClip (Core::Sequencer::Track& track, double 
 juce::Image ArrangePageGallery::renderImage()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // The playheads are placed by their timers, which a window's first paint may hold back.
+    page->getTrackView()->timerCallback();
+    page->getEditorMixer()->getContent().getMidiEditor().timerCallback();
     return page->createComponentSnapshot (page->getLocalBounds(), true, 1.0f);
 }
 

@@ -144,6 +144,43 @@ TEST_F (ArrangerTrackViewComponentTest, TheArrangerAndTheMainTrackPanelFollowEac
     EXPECT_EQ (writes.zoom(), 1);
 }
 
+// A zoom beyond the panel's range is the arranger's: a metre change, which lays both views out
+// again, and a scroll of the panel keep it, in both views and in the saved session.
+TEST_F (ArrangerTrackViewComponentTest, AZoomBeyondThePanelsRangeSurvivesAMetreChangeAndTheSavedSession)
+{
+    const auto view = makeArranger();
+    MainTrackComponent panel (fixture.processor(), fixture.master(), &fixture.clips());
+    panel.setBounds (0, 0, 1292, 78);
+    setParameter (Plugin::ParameterIds::arrangeMainZoom, 3.0f);
+    auto& transport = fixture.processor().getTransport();
+
+    const auto expectOneZoom = [&] (const char* after)
+    {
+        SCOPED_TRACE (after);
+        EXPECT_EQ (parameter (Plugin::ParameterIds::arrangeMainZoom), 3.0f);
+        EXPECT_EQ (view->getZoom(), 3.0f);
+        EXPECT_EQ (panel.getTrackView().getZoom(), 2.5f);
+    };
+
+    transport.setTimeSignature (3, 4, true);
+    Testing::drainMessages();
+    expectOneZoom ("a metre change");
+
+    panel.getTrackView().getViewport()->setViewPosition (120, 0);
+    expectOneZoom ("a scroll of the panel");
+
+    juce::MemoryBlock saved;
+    fixture.processor().getStateInformation (saved);
+    Plugin::PluginAudioProcessor restored {Plugin::Edition::midi()};
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    Testing::drainMessages();
+    EXPECT_EQ (restored.getParameterManager().getValue (Plugin::ParameterIds::arrangeMainZoom), 3.0f)
+        << "the saved session";
+
+    transport.setTimeSignature (4, 4, true);
+    Testing::drainMessages();
+}
+
 TEST_F (ArrangerTrackViewComponentTest, AChangeFromAnotherThreadIsPostedAndDroppedOnceTheViewIsGone)
 {
     auto view = makeArranger();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace Quorel::UI::Layout
@@ -734,6 +735,36 @@ TEST (ClipDependentControlsTest, NoteVelocityDragDetachesAFollowingClipFirst)
     dragSliderThrough (*panel.getVelocityControl(), {-30.0});
     EXPECT_FALSE (chord->getNoteSequence()->isDetached());
     EXPECT_EQ (ControlsFixture::velocities (chord), (std::vector<int> {70, 70, 70}));
+}
+
+// A chord clip lying on two master chords shows each of its notes twice; a drag edits each note once.
+TEST (ClipDependentControlsTest, NoteVelocityDragEditsANoteShownTwiceOnce)
+{
+    struct Edits : Core::Sequencer::NoteSequence::Observer
+    {
+        void onNoteSequenceChanged (Core::Sequencer::NoteSequence&) override { ++count; }
+        int count = 0;
+    };
+
+    ControlsFixture fixture;
+    auto& panel = fixture.panel();
+    fixture.chordUnderneath();
+    const auto chord = fixture.addChord (fixture.main(), *fixture.master(), 0.0, 3840.0, {60, 64, 67});
+    fixture.selectAndShow (chord);
+    fixture.selectAllNotes();
+    ASSERT_TRUE (panel.isNoteVelocitySlider());
+    std::set<std::uint32_t> shownNotes;
+    for (const auto& box : fixture.boxes())
+        shownNotes.insert (box->note.sourceUid);
+    ASSERT_EQ (fixture.boxes().size(), 6u);
+    ASSERT_EQ (shownNotes.size(), 3u);
+
+    Edits edits;
+    const Core::Sequencer::ScopedObserver<Edits, Core::Sequencer::NoteSequence> watching (&edits,
+                                                                                          chord->getNoteSequence());
+    dragSliderThrough (*panel.getVelocityControl(), {-30.0});
+    EXPECT_EQ (ControlsFixture::velocities (chord), (std::vector<int> {70, 70, 70}));
+    EXPECT_EQ (edits.count, 3) << "one edit per note, not one per box";
 }
 
 // Going down clamps at 0, and an Alt-click puts every note back to where the slider found it.

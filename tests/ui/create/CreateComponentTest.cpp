@@ -24,6 +24,21 @@ using ClipPtr = CreateComponent::ClipPtr;
 
 constexpr int pageWidth = 1292, pageHeight = 540;
 
+/** The chord blocks of a track view that its visible horizontal scrollbar lies over. */
+int blocksUnderTheBar (Base::TrackViewComponent& view)
+{
+    auto& viewport = *view.getViewport();
+    const auto& bar = viewport.getHorizontalBar();
+    int covered = 0;
+
+    if (bar.isVisible())
+        for (const auto& box : view.getTrackComponent()->getClipComponents())
+            if (viewport.getLocalArea (box.get(), box->getLocalBounds()).intersects (bar.getBounds()))
+                ++covered;
+
+    return covered;
+}
+
 class CreateComponentTest : public ::testing::Test
 {
 protected:
@@ -163,6 +178,21 @@ TEST_F (CreateComponentTest, PanesSitAtTheirFixedPlaces)
 
     page->setBounds (0, 0, 600, pageHeight);
     EXPECT_EQ (page->getScaleStrip()->getWidth(), 0) << "never negative";
+}
+
+// The scale strip's scrollbar runs below its chord blocks, as the Browse page's does.
+TEST_F (CreateComponentTest, TheScaleStripsScrollbarCoversNoChord)
+{
+    auto& strip = *page->getScaleStrip();
+    auto& scales = *processor().getScaleChordSetArrangement();
+
+    for (int i = 0; i < 12; ++i)
+        addChordClip (scales, 960.0 * i);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (strip.getTrackComponent()->getNumClips(), 12);
+    EXPECT_TRUE (strip.getViewport()->getHorizontalBar().isVisible()) << "twelve chords overflow the strip";
+    EXPECT_EQ (blocksUnderTheBar (strip), 0);
 }
 
 TEST_F (CreateComponentTest, TheCircleSectionWorksOnExactlyOneMainClip)

@@ -281,6 +281,42 @@ TEST_F (TrackComponentTest, SeveralSelectedClipsStopAtTheirNeighboursAndAtOneGri
     EXPECT_EQ (spans (*fixture.keys()), "a0:1 b2:4") << "never shorter than one grid cell (a bar at g = 0)";
 }
 
+// In 3/4 a quarter-note grid cell is 960 ticks, a third of a bar (and not a quarter of it): an edge
+// pushed past the other one stops a whole cell away, on a grid line, from either side.
+TEST_F (TrackComponentTest, InThreeFourAnEdgeDragStopsOneDrawnGridCellFromTheOtherEdge)
+{
+    constexpr double threeFourBar = 2880.0; // 80 pixels
+    timeline.onTimeSignatureChanged (3, 4);
+    fixture.setGrid (-2.0f);
+
+    struct Row
+    {
+        const char* name;
+        bool left;
+        float dx;
+        double start, length;
+    };
+    const Row rows[] = {
+        {"a right edge shrunk to the minimum", false, -150.0f, 0.0, 960.0},
+        {"a left edge pushed to the minimum", true, 150.0f, 2 * threeFourBar - 960.0, 960.0},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto clip = fixture.addClip (fixture.main(), *fixture.keys(), 0.0, 2 * threeFourBar, {60}, "a");
+        selection.addItem (clip, true);
+        dragEdge (clip, row.left, {row.dx});
+        const auto uid = clip->getUid();
+        EXPECT_DOUBLE_EQ (fixture.keys()->getClipStart (uid), row.start);
+        EXPECT_DOUBLE_EQ (fixture.keys()->getClipLength (uid), row.length);
+        selection.clearSelection (true);
+        fixture.main().deleteClip (uid, ActionContext::allClear());
+    }
+
+    timeline.onTimeSignatureChanged (4, 4);
+}
+
 TEST_F (TrackComponentTest, TheEightStepLimitShortensOrRefusesSpans)
 {
     struct Row

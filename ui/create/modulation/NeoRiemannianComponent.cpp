@@ -71,6 +71,8 @@ NeoRiemannianComponent::NeoRiemannianComponent (Plugin::PluginAudioProcessor& pr
         auto& caption = columnCaptions[(size_t) c];
         caption.setText (columnTexts[c], juce::dontSendNotification);
         caption.setJustificationType (juce::Justification::topLeft);
+        // No right margin: "LEADING TONE" needs 77 of the column's 85 pixels to keep to one line.
+        caption.setBorderSize ({1, 5, 1, 0});
         caption.setFont (Style::getInterMediumTypeface().withPointHeight (10.0f));
         caption.setColour (juce::Label::textColourId, Style::Colours::whiteAt (0.3f));
         caption.setInterceptsMouseClicks (false, false);

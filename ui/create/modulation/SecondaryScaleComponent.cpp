@@ -85,6 +85,8 @@ SecondaryScaleComponent::SecondaryScaleComponent (Plugin::PluginAudioProcessor& 
     {
         rows[row]->setShowScrollbarsOnHover (false);
         rows[row]->setScrollbarsInset (false);
+        // A one-chord row never scrolls: its bar would only cover the bottom of its chord.
+        rows[row]->getViewport()->setScrollbarsAutoHide (true);
     }
     for (const auto row : {pathwayRow, destinationRow})
         rows[row]->setScrollbarsInset (false);

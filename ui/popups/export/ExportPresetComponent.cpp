@@ -51,13 +51,25 @@ void ExportPresetComponent::exportUserPreset()
     }
 
     juce::WeakReference<ExportPresetComponent> self (this);
+    // The copy is deleted by the completion, or, when the dialog is replaced or destroyed and drops
+    // its completion without a call, by the completion's last holder. A completion that has run
+    // hands the copy over, so a later copy of the same name is never touched.
+    const std::shared_ptr<juce::File> held (new juce::File (copy),
+                                            [] (juce::File* file)
+                                            {
+                                                if (*file != juce::File())
+                                                    file->deleteFile();
+                                                delete file;
+                                            });
 
     fileDialog.open ({"Save User Preset", copy, "*" + extension, juce::FileBrowserComponent::saveMode, this},
-                     [self, copy] (const juce::URL& chosen)
+                     [self, held] (const juce::URL& chosen)
                      {
+                         const auto offered = std::exchange (*held, juce::File());
+
                          if (self == nullptr)
                          {
-                             copy.deleteFile();
+                             offered.deleteFile();
                              return;
                          }
 
@@ -65,11 +77,11 @@ void ExportPresetComponent::exportUserPreset()
                          const auto file = UI::Utility::FileDialog::fileOf (chosen);
 
                          // Written beside the target first: a failed copy leaves an existing file as it was.
-                         if (file != juce::File() && file != copy
-                             && !Plugin::ReplacingFileWriter::copy (copy, file.withFileExtension (extension)))
+                         if (file != juce::File() && file != offered
+                             && !Plugin::ReplacingFileWriter::copy (offered, file.withFileExtension (extension)))
                              self->messageDialog.warn (title, copyFailedMessage, self->processor.getActiveEditor());
 
-                         copy.deleteFile();
+                         offered.deleteFile();
                      });
 }
 

@@ -915,13 +915,16 @@ unsigned int MotionPopUpComponent::createPreviewClip (const PreviewListEntry& li
     sequence.setFromChord (*chord, quiet);
     sequence.setScale (scale->getScaleId(), false);
 
+    // Placed first: a clip placed on a master track loses its own motion, so the motion is
+    // attached to the clip where it lies, as the motion of a placed clip is chosen, and applied.
+    master->attachClip (clipUid, entry->id * length, length, quiet);
+
     if (transformUid != 0)
     {
-        sequence.attachTransform (transformUid, quiet);
+        sequence.attachTransform (transformUid, {.undoable = false, .newTransaction = false});
         previewMotions[clipUid] = transformUid;
     }
 
-    master->attachClip (clipUid, entry->id * length, length, quiet);
     return clipUid;
 }
 

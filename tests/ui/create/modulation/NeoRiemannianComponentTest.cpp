@@ -72,6 +72,33 @@ TEST_F (NeoRiemannianComponentTest, ACMajorDropFillsStepsZeroAndTwoToSixAndNames
     EXPECT_EQ (tool->getShownNames (1)[0], "Parallel Major");
 }
 
+// Each column heading keeps the lines it is written in: no line wraps inside its box, so a
+// two-line heading shows both of its lines.
+TEST_F (NeoRiemannianComponentTest, EveryColumnHeadingLineFitsItsBoxWidth)
+{
+    const juce::StringArray headings {"PARALLEL", "LEADING TONE\nEXCHANGE", "RELATIVE", "NEBENVER-\nWANDT", "SLIDE"};
+    int found = 0;
+
+    for (auto* child : tool->getChildren())
+    {
+        auto* caption = dynamic_cast<juce::Label*> (child);
+
+        if (caption == nullptr || !headings.contains (caption->getText()))
+            continue;
+
+        ++found;
+        const auto area = caption->getBorderSize().subtractedFrom (caption->getLocalBounds());
+
+        for (const auto& line : juce::StringArray::fromLines (caption->getText()))
+        {
+            SCOPED_TRACE (line);
+            EXPECT_LE (caption->getFont().getStringWidthFloat (line), (float) area.getWidth());
+        }
+    }
+
+    EXPECT_EQ (found, headings.size());
+}
+
 TEST_F (NeoRiemannianComponentTest, ADropPastTheFirstStepMakesNoRowAndARowsOwnSourceDroppedAgainRebuildsIt)
 {
     drop (0, cMajor(), 81);

@@ -1,5 +1,8 @@
 #include "ui/create/modulation/SecondaryScaleComponent.h"
 
+#include "ui/timeline/TrackComponent.h"
+#include "ui/timeline/TrackViewComponent.h"
+
 #include "tests/ui/create/modulation/ModulationTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +13,21 @@ namespace
 {
 using Testing::ModulationFixture;
 namespace Ids = Plugin::ParameterIds;
+
+/** The chord blocks of a track view that its visible horizontal scrollbar lies over. */
+int blocksUnderTheBar (Base::TrackViewComponent& view)
+{
+    auto& viewport = *view.getViewport();
+    const auto& bar = viewport.getHorizontalBar();
+    int covered = 0;
+
+    if (bar.isVisible())
+        for (const auto& box : view.getTrackComponent()->getClipComponents())
+            if (viewport.getLocalArea (box.get(), box->getLocalBounds()).intersects (bar.getBounds()))
+                ++covered;
+
+    return covered;
+}
 
 /** Counts the destination announcements. */
 struct DestinationCounter : State::Create::Observer
@@ -41,6 +59,23 @@ struct SecondaryScaleComponentTest : ::testing::Test
         return announcements.count - before;
     }
 };
+
+// No row's scrollbar lies over a chord: the one-chord rows never scroll and show none, the
+// pathway and destination rows run theirs below their chords.
+TEST_F (SecondaryScaleComponentTest, NoRowsScrollbarCoversAChord)
+{
+    tool->setDestinationKey (ModulationFixture::note (7), false, false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    for (const auto row : {SecondaryScaleComponent::preDominantRow, SecondaryScaleComponent::dominantRow,
+                           SecondaryScaleComponent::pathwayRow, SecondaryScaleComponent::destinationRow})
+    {
+        SCOPED_TRACE (row);
+        auto& view = tool->getRow (row);
+        EXPECT_GT (view.getTrackComponent()->getNumClips(), 0);
+        EXPECT_EQ (blocksUnderTheBar (view), 0);
+    }
+}
 
 TEST_F (SecondaryScaleComponentTest, TheOneChordRowsStandAboveTheChosenDegreeAndTheButtonsStepItWithinTheScale)
 {

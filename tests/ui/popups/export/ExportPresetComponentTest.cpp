@@ -133,6 +133,27 @@ TEST_F (ExportPresetComponentTest, TheTemporaryCopyIsDeletedOnCancelOnItsOwnChoi
     EXPECT_FALSE (folder.file ("late.q3p").exists());
 }
 
+// With the framework's own dialog: a dialog replaced by a second export, or destroyed with the page,
+// drops its completion without calling it, and the copy made for it goes all the same.
+TEST_F (ExportPresetComponentTest, NoCopyOutlivesARealDialogThatIsReplacedOrDestroyed)
+{
+    saveUserPreset ("Dropped Check");
+    page->getFileDialog().answer = nullptr;
+    const auto before = leftoverCopies ("Dropped Check");
+
+    page->exportUserPreset();
+    ASSERT_NE (page->getFileDialog().getChooser(), nullptr);
+    EXPECT_EQ (leftoverCopies ("Dropped Check"), before + 1) << "the copy the open dialog offers";
+
+    page->exportUserPreset();
+    UI::Testing::drainMessages();
+    EXPECT_EQ (leftoverCopies ("Dropped Check"), before + 1) << "the replaced dialog's copy is gone";
+
+    page.reset();
+    UI::Testing::drainMessages();
+    EXPECT_EQ (leftoverCopies ("Dropped Check"), before) << "the destroyed dialog's copy is gone";
+}
+
 TEST_F (ExportPresetComponentTest, ATargetThatCannotBeWrittenIsReported)
 {
     saveUserPreset ("Blocked");

@@ -10,7 +10,9 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "theory/core/ChordsData.h"
+#include "theory/core/NotesData.h"
 #include "theory/patterns/ExpressionSets.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/modifiers/Octaves.h"
 #include "transforms/motion/Arpeggio.h"
 #include "transforms/motion/BassFollow.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace Quorel::UI::Layout
 {
@@ -326,6 +329,71 @@ TEST_F (MotionPopUpComponentTest, ArticulationsOpenThePatternsNextToTwoColumns)
     selectRowNamed (1, "Bass Follow");
     EXPECT_FALSE (popUp.isVisible());
     EXPECT_FALSE (project().getGlobalTransform<Seq::BassFollow>().expired());
+}
+
+// A preview holds and plays its own motion: its notes differ from motion to motion, and they are
+// the notes a Cmaj7 of the main track gets when the same motion is chosen for it.
+TEST_F (MotionPopUpComponentTest, EachPreviewPlaysItsMotionAsAChordClipGivenThatMotionDoes)
+{
+    /** The note-ons a clip plays, as (tick, key). */
+    const auto played = [] (const Seq::NoteSequence& sequence)
+    {
+        juce::MidiMessageSequence midi;
+        sequence.addToMidiSequence (midi, -1.0, true, 0.0, -1.0f);
+        std::vector<std::pair<int, int>> notes;
+        for (const auto* event : midi)
+            if (event->message.isNoteOn())
+                notes.emplace_back (juce::roundToInt (event->message.getTimeStamp()), event->message.getNoteNumber());
+        std::sort (notes.begin(), notes.end());
+        return notes;
+    };
+
+    open (Request {});
+    const auto& all = popUp.getPreviewList().getAllEntries();
+    const auto patterns = (size_t) Seq::Arpeggio::Transform::getPatternNames().size();
+    const auto strumming = "Articulations" + Core::Data::ExpressionSets::pathSeparator + "Strumming";
+    std::vector<PreviewListEntry> chosen {all[0], all[1], all[patterns], all.back()};
+    for (const auto& entry : all)
+        if (entry.label.startsWith (strumming))
+        {
+            chosen.push_back (entry);
+            break;
+        }
+    ASSERT_EQ (chosen.size(), 5u);
+
+    const auto preview = processor.getPreviewArrangement();
+    const auto scale = Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("C Major scale");
+    auto& master = *main().getMasterTrack();
+    std::set<std::vector<std::pair<int, int>>> distinct;
+
+    for (const auto& entry : chosen)
+    {
+        SCOPED_TRACE (entry.label);
+        const auto previewUid = popUp.createPreviewClip (entry);
+        ASSERT_NE (previewUid, 0u);
+        const auto& shown = *preview->getClip (previewUid)->getNoteSequence();
+        EXPECT_FALSE (motionsOf (shown).empty()) << "the preview keeps its motion";
+
+        const auto chord = Core::MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj7");
+        chord->setOctave (2);
+        const auto clip = main().createNoteSequenceClip ("Chord", true, ActionContext::notifyOnly());
+        auto& sequence = sequenceOf (clip);
+        sequence.setFromChord (*chord, ActionContext::notifyOnly());
+        sequence.setScale (scale->getScaleId(), false);
+        const auto start = preview->getMasterTrack()->getClipStart (previewUid);
+        master.attachClip (clip, start, preview->getMasterTrack()->getClipLength (previewUid),
+                           ActionContext::notifyOnly());
+        open (clipRequest ({(int) clip}));
+        choose (false, true, entry.label);
+
+        EXPECT_EQ (played (shown), played (sequence));
+        distinct.insert (played (shown));
+        popUp.deletePreviewClip (previewUid);
+        main().deleteClip (clip, ActionContext::notifyOnly());
+        open (Request {});
+    }
+
+    EXPECT_EQ (distinct.size(), chosen.size()) << "every motion previews notes of its own";
 }
 
 TEST_F (MotionPopUpComponentTest, GlobalModeCreatesTheGlobalMotionOnceThenChangesItsPattern)
