@@ -8,6 +8,28 @@
 
 namespace Quorel::Core::Analysis
 {
+namespace
+{
+bool isUncompressed (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name == "WAV file" || name == "AIFF file";
+}
+
+/** The framework's WAV and AIFF readers decode 8, 16, 24 and 32-bit integers and 32-bit floats. They
+    leave other sizes undecoded, and read in whole frames of a buffer of 5,760 bytes: a frame larger than
+    that (an AIFF header may name 65,535 bits a sample) never moves the read on. */
+bool decodesSampleSize (const juce::AudioFormatReader& reader)
+{
+    const auto bits = reader.bitsPerSample;
+
+    if (reader.usesFloatingPointData)
+        return bits == 32;
+
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+} // namespace
+
 AnalysisEngine::AnalysisEngine (bool isLiveEngine) :
     live (isLiveEngine), sampleQueue (sampleQueueSize), resultSlots ((size_t) resultQueueSize),
     scratch ((size_t) takeInChunkSize), chain (isLiveEngine ? sampleQueueSize : fileBlockSize),
@@ -217,6 +239,13 @@ std::unique_ptr<juce::AudioFormatReader> AnalysisEngine::createReaderFor (const 
         return nullptr;
     }
 
+    if (reader != nullptr && isUncompressed (*reader) && !decodesSampleSize (*reader))
+    {
+        juce::Logger::writeToLog (file.getFullPathName() + ": samples of " + juce::String (reader->bitsPerSample)
+                                  + " bits cannot be decoded; not analysed");
+        return nullptr;
+    }
+
     return reader;
 }
 
@@ -299,8 +328,7 @@ juce::int64 AnalysisEngine::playableLength (const juce::AudioFormatReader& reade
         return claimed;
 
     // The framework's WAV and AIFF readers take the length from the header, whatever the file holds.
-    const auto name = reader.getFormatName();
-    if (name == "WAV file" || name == "AIFF file")
+    if (isUncompressed (reader))
     {
         const auto bytesPerFrame =
             (juce::int64) reader.numChannels * juce::jmax<juce::int64> (1, (reader.bitsPerSample + 7) / 8);

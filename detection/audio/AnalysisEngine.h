@@ -119,7 +119,8 @@ public:
     FileResult analyseReader (juce::AudioFormatReader& reader, const std::function<bool()>& shouldStop = {});
 
     /** A reader for the file in any format analyseFile reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3), or null
-        when no reader takes it or a chunk claims more than the file holds (logged). */
+        (logged) when no reader takes it, a chunk claims more than the file holds, or the header names no
+        channels or a sample size its reader does not decode. */
     static std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);
 
     /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the

@@ -50,6 +50,19 @@ bool listItemsFit (juce::InputStream& input, juce::int64 end)
     return true;
 }
 
+/** An AIFF marker or comment chunk starts with the number of its items, of at least 8 bytes each; the
+    framework's reader reads as many as that number says, whatever the chunk holds. */
+bool countedItemsFit (juce::InputStream& input, std::uint32_t size)
+{
+    constexpr std::uint32_t minItemSize = 8;
+    unsigned char count[2];
+
+    if (size < 2 || input.read (count, 2) != 2)
+        return false;
+
+    return (std::uint32_t) juce::ByteOrder::bigEndianShort (count) * minItemSize <= size - 2;
+}
+
 } // namespace
 
 bool AudioFileChunkCheck::isAcceptable (juce::InputStream& input)
@@ -94,6 +107,12 @@ bool AudioFileChunkCheck::isAcceptable (juce::InputStream& input)
         const auto end = input.getPosition() + chunk.size;
 
         if (riff && is (chunk.id, "LIST") && chunk.size >= 4 && !listItemsFit (input, end))
+        {
+            acceptable = false;
+            break;
+        }
+
+        if (aiff && (is (chunk.id, "MARK") || is (chunk.id, "COMT")) && !countedItemsFit (input, chunk.size))
         {
             acceptable = false;
             break;

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 namespace Quorel::Core::Analysis
 {
@@ -31,11 +35,26 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate)
+    juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate,
+                      int bits = 0)
     {
         const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (writeAudioFile (file, channels, rate)) << name;
+        EXPECT_TRUE (writeAudioFile (file, channels, rate, bits)) << name;
         return file;
+    }
+
+    /** analyseFile on a thread of its own, as the analyser runs it. A reader that never returns cannot be
+        stopped, so a hang ends the test program. */
+    FileResult analyseOrGiveUp (const juce::File& file)
+    {
+        auto analysis = std::async (std::launch::async, [this, &file] { return engine.analyseFile (file); });
+        if (analysis.wait_for (std::chrono::seconds (10)) != std::future_status::ready)
+        {
+            ADD_FAILURE() << file.getFileName() << " was still being analysed after 10 s";
+            std::fflush (stdout);
+            std::abort();
+        }
+        return analysis.get();
     }
 
     juce::File folder;
@@ -298,6 +317,166 @@ TEST_F (AnalysisEngineFileTest, AHeaderWithNoSampleSizeIsNotAnalysed)
 
     EXPECT_EQ (engine.analyseFile (file), FileResult::unreadable);
     EXPECT_EQ (AnalysisEngine::createReaderFor (file), nullptr);
+}
+
+/** An AIFF common chunk: channels, frames, bits, the rate as an 80-bit float (44,100 Hz), and the
+    compression type when one is given. */
+juce::MemoryBlock aiffCommon (int channels, std::uint32_t frames, int bits, const char* compression = nullptr)
+{
+    juce::MemoryOutputStream out;
+    out.writeShortBigEndian ((short) channels);
+    out.writeIntBigEndian ((int) frames);
+    out.writeShortBigEndian ((short) bits);
+    for (const int byte : {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0})
+        out.writeByte ((char) byte);
+    if (compression != nullptr)
+        out.write (compression, 4);
+    return out.getMemoryBlock();
+}
+
+/** A WAV format chunk at 44.1 kHz: the format tag (1 integers, 3 floats), channels, bytes a second, bytes
+    a frame and bits a sample. */
+juce::MemoryBlock wavFormat (int tag, int channels, int bytesPerSecond, int blockAlign, int bits)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort ((short) tag);
+    out.writeShort ((short) channels);
+    out.writeInt (44100);
+    out.writeInt (bytesPerSecond);
+    out.writeShort ((short) blockAlign);
+    out.writeShort ((short) bits);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock join (const juce::MemoryBlock& first, const juce::MemoryBlock& second)
+{
+    auto joined = first;
+    joined.append (second.getData(), second.getSize());
+    return joined;
+}
+
+TEST_F (AnalysisEngineFileTest, HeadersThatLieAboutTheirSoundEndPromptly)
+{
+    // A few hundred bytes each. Sizes no reader decodes are refused before any analysis, as is a file
+    // no reader takes; the rest is read only as far as its bytes go.
+    constexpr auto refused = FileResult::unreadable;
+    constexpr auto read = FileResult::finished;
+    constexpr std::uint32_t sevenMillion = 7102818;
+    const auto sound = zeros (256);
+    const auto offsetAndSound = join (zeros (8), sound);
+
+    auto aiff = [&] (const juce::MemoryBlock& common, std::uint32_t soundClaim = 0xfffffff0u)
+    {
+        return ChunkFile (false)
+            .chunk ("COMM", (std::uint32_t) common.getSize(), common)
+            .chunk ("SSND", soundClaim, offsetAndSound);
+    };
+    auto wav = [&] (const juce::MemoryBlock& format, std::uint32_t soundClaim = 0xfffffff0u) {
+        return ChunkFile (true)
+            .chunk ("fmt ", (std::uint32_t) format.getSize(), format)
+            .chunk ("data", soundClaim, sound);
+    };
+
+    // A chunk counting items before the sound chunk; a count of -1 leaves the count out.
+    auto withCounted = [&] (const char* id, int count, int itemBytes)
+    {
+        juce::MemoryOutputStream items;
+        if (count >= 0)
+            items.writeShortBigEndian ((short) count);
+        items << zeros ((size_t) itemBytes);
+        return ChunkFile (false)
+            .chunk ("COMM", 18, aiffCommon (1, 128, 16))
+            .chunk (id, (std::uint32_t) items.getDataSize(), items.getMemoryBlock())
+            .chunk ("SSND", 0xfffffff0u, offsetAndSound);
+    };
+
+    juce::MemoryOutputStream farOffset;
+    farOffset.writeIntBigEndian (0x7ffffff0);
+    farOffset.writeIntBigEndian (0);
+
+    struct Row
+    {
+        const char* name;
+        ChunkFile file;
+        FileResult expected;
+    };
+
+    const Row rows[] = {
+        // The framework's reader moves on by whole frames of its 5,760-byte buffer: none fits.
+        {"aiff, 2 channels of 27,672 bits claiming 7,102,818 frames", aiff (aiffCommon (2, sevenMillion, 27672)),
+         refused},
+        {"aiff, 2 channels of 27,672 bits with no sound chunk",
+         ChunkFile (false).chunk ("COMM", 18, aiffCommon (2, sevenMillion, 27672)), refused},
+        {"aiff, 1 channel of 46,096 bits", aiff (aiffCommon (1, sevenMillion, 46096)), refused},
+        // Sizes it does not decode give whatever the buffer held.
+        {"aiff, 12-bit samples", aiff (aiffCommon (2, sevenMillion, 12)), refused},
+        {"aiff, 64-bit samples", aiff (aiffCommon (1, sevenMillion, 64)), refused},
+        {"aiff, 16-bit floats", aiff (aiffCommon (1, sevenMillion, 16, "fl32")), refused},
+        {"aiff, 16-bit stereo claiming 7,102,818 frames", aiff (aiffCommon (2, sevenMillion, 16)), read},
+        {"aiff, a sound chunk claiming less than it holds", aiff (aiffCommon (2, sevenMillion, 16), 40), read},
+        {"aiff, sound starting past the end",
+         ChunkFile (false)
+             .chunk ("COMM", 18, aiffCommon (2, sevenMillion, 16))
+             .chunk ("SSND", 0xfffffff0u, join (farOffset.getMemoryBlock(), sound)),
+         read},
+        // The reader reads as many markers and comments as counted: 65,535 take seconds.
+        {"aiff, 65,535 markers in 6 bytes", withCounted ("MARK", 65535, 6), refused},
+        {"aiff, 65,535 comments in 6 bytes", withCounted ("COMT", 65535, 6), refused},
+        {"aiff, a marker chunk with no count", withCounted ("MARK", -1, 0), refused},
+        {"aiff, one marker", withCounted ("MARK", 1, 8), read},
+        {"aiff, 8-bit", aiff (aiffCommon (1, 256, 8), 264), read},
+        {"aiff, 24-bit little-endian", aiff (aiffCommon (2, 40, 24, "sowt"), 248), read},
+        {"aiff, 32-bit floats", aiff (aiffCommon (2, 32, 32, "fl32"), 264), read},
+
+        // The WAV reader takes a size above 64 bits from the byte rate.
+        {"wav, 27,672 bits a sample and a byte rate to match", wav (wavFormat (1, 2, 44100 * 6918, 6918, 27672)),
+         refused},
+        {"wav, 27,672 bits a sample and 4 bytes a frame by the byte rate", wav (wavFormat (1, 2, 44100 * 4, 4, 27672)),
+         read},
+        {"wav, 12-bit samples", wav (wavFormat (1, 2, 44100 * 3, 3, 12)), refused},
+        {"wav, 40-bit samples", wav (wavFormat (1, 1, 44100 * 5, 5, 40)), refused},
+        {"wav, 16-bit floats", wav (wavFormat (3, 1, 44100 * 2, 2, 16)), refused},
+        {"wav, 64-bit floats", wav (wavFormat (3, 1, 44100 * 8, 8, 64)), refused},
+        {"wav, an extensible format chunk cut short", wav (wavFormat (0xfffe, 2, 44100 * 4, 4, 16)), refused},
+        {"wav, 16-bit stereo claiming 74 hours", wav (wavFormat (1, 2, 44100 * 4, 4, 16)), read},
+        {"wav, a sound chunk claiming less than it holds", wav (wavFormat (1, 2, 44100 * 4, 4, 16), 40), read},
+        {"wav, a format chunk claiming less than it holds",
+         ChunkFile (true).chunk ("fmt ", 8, wavFormat (1, 2, 44100 * 4, 4, 16)).chunk ("data", 256, sound), refused},
+        {"wav, 8-bit", wav (wavFormat (1, 1, 44100, 1, 8), 256), read},
+        {"wav, 32-bit floats", wav (wavFormat (3, 2, 44100 * 8, 8, 32), 256), read},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        const auto file = row.file.writeTo (folder.getChildFile (row.file.riff ? "header.wav" : "header.aiff"));
+        ASSERT_LT (file.getSize(), 400);
+
+        EXPECT_EQ (analyseOrGiveUp (file), row.expected);
+        EXPECT_EQ (AnalysisEngine::createReaderFor (file) == nullptr, row.expected == refused);
+        EXPECT_TRUE (engine.takeResults().empty());
+    }
+}
+
+TEST_F (AnalysisEngineFileTest, EverySampleSizeTheWritersMakeIsAnalysed)
+{
+    constexpr double rate = 44100.0;
+    const auto samples = synthesise (progression, 2.0, rate);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+
+    const std::vector<juce::AudioFormat*> formats {&wav, &aiff};
+
+    for (auto* format : formats)
+        for (const auto bits : format->getPossibleBitDepths())
+        {
+            SCOPED_TRACE (format->getFormatName() + ", " + juce::String (bits) + " bits");
+            const auto name = "progression" + format->getFileExtensions()[0];
+            const auto file = write (name, {samples, samples}, rate, bits);
+
+            EXPECT_EQ (engine.analyseFile (file), FileResult::finished);
+            EXPECT_EQ (namesOf (engine.takeResults()), progressionNames);
+        }
 }
 
 TEST_F (AnalysisEngineFileTest, ARecordingCutShortIsAnalysedAsFarAsItGoes)

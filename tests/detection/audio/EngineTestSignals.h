@@ -75,8 +75,10 @@ inline juce::String namesOf (const std::vector<AnalysisEngine::ChordPtr>& chords
     return names.joinIntoString (", ");
 }
 
-/** Writes channels of samples as a 24-bit audio file of the format the file's extension names. */
-inline bool writeAudioFile (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate)
+/** Writes channels of samples as an audio file of the format the file's extension names, with samples of
+    the given bits (0: 24 bits, or the format's largest size when it has no 24). */
+inline bool writeAudioFile (const juce::File& file, const std::vector<std::vector<float>>& channels, double sampleRate,
+                            int bitsPerSample = 0)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -91,7 +93,7 @@ inline bool writeAudioFile (const juce::File& file, const std::vector<std::vecto
         return false;
 
     const auto depths = format->getPossibleBitDepths();
-    const auto bits = depths.contains (24) ? 24 : depths.getLast();
+    const auto bits = bitsPerSample != 0 ? bitsPerSample : depths.contains (24) ? 24 : depths.getLast();
     const auto quality = format->getQualityOptions().isEmpty() ? 0 : format->getQualityOptions().size() - 1;
 
     std::unique_ptr<juce::AudioFormatWriter> writer (
