@@ -201,7 +201,8 @@ TEST_F (ProcessorBypassTest, TheInstrumentIsSilentWhileBypassedAndPlaysOnAfterwa
 }
 
 // Every bypass lets the chord that sounds go as the first one does: its notes end in the MIDI output
-// and the keys held at the input are let go, also once the bypass was switched off and on again.
+// and the keys held at the input are let go, also once the bypass was switched off and on again. The
+// first chord comes in the first block, with the all-notes-off the new engines ask for.
 TEST_F (ProcessorBypassTest, EachBypassLetsTheSoundingChordGoAsTheFirstDoes)
 {
     PlayingProcessor playing (Edition::midi(), {});
@@ -213,8 +214,6 @@ TEST_F (ProcessorBypassTest, EachBypassLetsTheSoundingChordGoAsTheFirstDoes)
     for (int wait = 0; wait < 2000 && engine->getSampler()->getNumSounds() == 0; ++wait)
         juce::Thread::sleep (10);
     ASSERT_GT (engine->getSampler()->getNumSounds(), 0) << "the bank never loaded";
-    // A host runs blocks from the start; the first one runs every parameter's first callback.
-    renderBlock (processor);
     const std::vector<int> chord {60, 64, 67};
 
     for (int bypass = 1; bypass <= 3; ++bypass)
