@@ -978,13 +978,18 @@ void PlaybackEngine::handleAllNotesOff() noexcept
 
     if (!added)
     {
-        for (int note = 0; note < 128; ++note)
-            if (sounding[(size_t) note].active)
-                addNoteOff (note, 0);
-
         std::fill (&heldCount[0][0], &heldCount[0][0] + 16 * 128, 0);
         std::fill (&sentCount[0][0], &sentCount[0][0] + 16 * 128, 0);
-        skipBalanceOnce = true;
+
+        // Each sounding note is counted once for its note-off, so that the balancing passes it and still
+        // counts the notes this block starts.
+        for (int note = 0; note < 128; ++note)
+            if (sounding[(size_t) note].active)
+            {
+                if (isCountedNote (1, note))
+                    heldCount[0][note] = sentCount[0][note] = 1;
+                addNoteOff (note, 0);
+            }
     }
 
     sounding.fill ({});
@@ -1231,12 +1236,6 @@ void PlaybackEngine::balanceNote (const juce::MidiMessage& message, int samplePo
 
 void PlaybackEngine::balanceNotes() noexcept
 {
-    if (skipBalanceOnce)
-    {
-        skipBalanceOnce = false;
-        return;
-    }
-
     // The buffer keeps its events in time order; at one sample the note-offs go first, the rest
     // keep their order.
     balanceOut.clear();

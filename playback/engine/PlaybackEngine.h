@@ -281,7 +281,6 @@ private:
     std::atomic<bool> allNotesOffRequested {false};
     bool sequenceChanged = false;
     std::atomic<bool> sequenceSuppressed {false};
-    bool skipBalanceOnce = false;
     std::atomic<int> queuedBusy {0};
     juce::MidiBuffer queued, carry, block, pluginMidi, midiOut, balanceOut;
     std::atomic<int> outputChannel {1};

@@ -4,6 +4,8 @@
 
 #include "tests/processor/SavedStateComparison.h"
 
+#include "tests/detection/audio/EngineTestSignals.h"
+
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
@@ -89,6 +91,17 @@ struct HostPlayer
     static constexpr int blockSize = 256;
     PluginAudioProcessor& processor;
 };
+
+/** Start and length of each clip on the analysis track, in track order. */
+std::vector<std::pair<double, double>> clipsOnAnalyseTrack (const PluginAudioProcessor& processor)
+{
+    std::vector<std::pair<double, double>> clips;
+    const auto analyse = processor.getAnalyseArrangement().lock();
+    const auto track = analyse->getMasterTrack();
+    for (const auto uid : track->getClipUids())
+        clips.emplace_back (track->getClipStart (uid), track->getClipLength (uid));
+    return clips;
+}
 
 struct EditionCase
 {
@@ -634,15 +647,7 @@ TEST (PluginAudioProcessorDetection, DetectedChordsTakeTheChosenChordLength)
     PluginAudioProcessor processor (Edition::midi());
     HostPlayer host (processor);
     auto& parameters = processor.getParameterManager();
-    const auto placed = [&processor]
-    {
-        std::vector<std::pair<double, double>> clips;
-        const auto analyse = processor.getAnalyseArrangement().lock();
-        const auto track = analyse->getMasterTrack();
-        for (const auto uid : track->getClipUids())
-            clips.emplace_back (track->getClipStart (uid), track->getClipLength (uid));
-        return clips;
-    };
+    const auto placed = [&processor] { return clipsOnAnalyseTrack (processor); };
 
     parameters.setValue ("globalPlayback_chordDuration", Core::Parameters::AttachmentValue (2), true);
     deliverPostedCalls();
@@ -659,6 +664,52 @@ TEST (PluginAudioProcessorDetection, DetectedChordsTakeTheChosenChordLength)
     host.play ({59, 62, 67});
     deliverPostedCalls();
     EXPECT_EQ (placed().back(), (std::pair<double, double> {30720.0, 15360.0}));
+}
+
+// Chords heard in the audio input take the chosen chord length as played ones do.
+TEST (PluginAudioProcessorDetection, ChordsDetectedFromAudioTakeTheChosenChordLength)
+{
+    PluginAudioProcessor processor (Edition::audio());
+    HostPlayer host (processor);
+    auto& parameters = processor.getParameterManager();
+    juce::MidiBuffer none;
+    parameters.setValue ("rec_modes", Core::Parameters::AttachmentValue (1), true);
+    parameters.setValue ("globalPlayback_chordDuration", Core::Parameters::AttachmentValue (2), true);
+    host.block (none);
+    parameters.setValue ("detect_rec", Core::Parameters::AttachmentValue (1), true);
+    host.block (none);
+    deliverPostedCalls();
+    ASSERT_TRUE (processor.getAudioAnalyser().isRecording());
+
+    // C major then A minor, two seconds each, and a second of silence that ends the last one.
+    auto samples = Core::Analysis::Testing::synthesise ({{0, {0, 4, 7}}, {9, {0, 3, 7}}}, 2.0, 48000.0);
+    samples.resize (samples.size() + 48000);
+    auto& analyser = processor.getAudioAnalyser();
+    const auto waitForAnalysis = [&analyser]
+    {
+        // Bounded: the analysis thread keeps pace with real time by far.
+        for (int wait = 0; wait < 3000 && analyser.getLiveEngine().getNumPendingSamples() > 0; ++wait)
+            juce::Thread::sleep (10);
+        analyser.timerCallback();
+    };
+
+    juce::AudioBuffer<float> buffer (2, HostPlayer::blockSize);
+    for (size_t start = 0; start + HostPlayer::blockSize <= samples.size(); start += HostPlayer::blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.copyFrom (channel, 0, samples.data() + start, HostPlayer::blockSize);
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+        // Well below the sample queue's capacity.
+        if ((start / HostPlayer::blockSize) % 64 == 63)
+            waitForAnalysis();
+    }
+    waitForAnalysis();
+    deliverPostedCalls();
+
+    EXPECT_EQ (host.chordNamesOnAnalyseTrack(), (std::vector<std::string> {"C maj", "A min"}));
+    EXPECT_EQ (clipsOnAnalyseTrack (processor),
+               (std::vector<std::pair<double, double>> {{0.0, 1920.0}, {1920.0, 1920.0}}));
 }
 
 TEST (PluginAudioProcessorDetection, TheSwitchesReachTheAudioAnalyser)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace Quorel::Plugin
@@ -106,6 +107,32 @@ struct ChordLog : Core::Analysis::MidiAnalyser::Observer
     int heard = 0;
 };
 
+/** What one block sent out: note-ons and note-offs by key, and whether it ended every note. */
+struct MidiOut
+{
+    std::map<int, int> noteOns, noteOffs;
+    bool allNotesOff = false;
+};
+
+MidiOut renderBlock (PluginAudioProcessor& processor, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    processor.processBlock (buffer, midi);
+    MidiOut out;
+    for (const auto metadata : midi)
+    {
+        const auto message = metadata.getMessage();
+        if (message.isNoteOn())
+            ++out.noteOns[message.getNoteNumber()];
+        else if (message.isNoteOff())
+            ++out.noteOffs[message.getNoteNumber()];
+        else if (message.isAllNotesOff() || message.isAllSoundOff())
+            out.allNotesOff = true;
+    }
+    return out;
+}
+
 class ProcessorBypassTest : public ::testing::Test
 {
 protected:
@@ -171,6 +198,57 @@ TEST_F (ProcessorBypassTest, TheInstrumentIsSilentWhileBypassedAndPlaysOnAfterwa
     playing.processor.processBlock (buffer, again);
     playing.processor.getMidiAnalyser().timerCallback();
     EXPECT_EQ (log.heard, 1);
+}
+
+// Every bypass lets the chord that sounds go as the first one does: its notes end in the MIDI output
+// and the keys held at the input are let go, also once the bypass was switched off and on again. The
+// first chord comes in the first block, with the all-notes-off the new engines ask for.
+TEST_F (ProcessorBypassTest, EachBypassLetsTheSoundingChordGoAsTheFirstDoes)
+{
+    PlayingProcessor playing (Edition::midi(), {});
+    auto& processor = playing.processor;
+    const auto master = processor.getMainArrangement()->getMasterTrack()->getUid();
+    auto* engine = processor.getPlaybackEngineManager()->getEngineForTrack (master);
+    ASSERT_NE (engine, nullptr);
+    engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (Testing::RenderedBank::bankId));
+    for (int wait = 0; wait < 2000 && engine->getSampler()->getNumSounds() == 0; ++wait)
+        juce::Thread::sleep (10);
+    ASSERT_GT (engine->getSampler()->getNumSounds(), 0) << "the bank never loaded";
+    const std::vector<int> chord {60, 64, 67};
+
+    for (int bypass = 1; bypass <= 3; ++bypass)
+    {
+        SCOPED_TRACE ("bypass " + std::to_string (bypass));
+        juce::MidiBuffer on;
+        for (const int key : chord)
+            on.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+        const auto started = renderBlock (processor, on);
+        for (int held = 0; held < 4; ++held)
+            renderBlock (processor);
+        for (const int key : chord)
+        {
+            ASSERT_EQ (started.noteOns.count (key), 1u) << "the MIDI output lacks the note-on of " << key;
+            ASSERT_TRUE (processor.getKeyboardState().isNoteOn (1, key)) << key;
+        }
+
+        setBypass (processor, true);
+        const auto released = renderBlock (processor);
+        for (const int key : chord)
+        {
+            EXPECT_TRUE (released.noteOffs.count (key) == 1 || released.allNotesOff) << "no note-off for " << key;
+            EXPECT_FALSE (processor.getKeyboardState().isNoteOn (1, key)) << key << " is still held";
+        }
+
+        // The host lets the keys go while bypassed: nothing more leaves the plug-in.
+        juce::MidiBuffer off;
+        for (const int key : chord)
+            off.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+        const auto later = renderBlock (processor, off);
+        EXPECT_TRUE (later.noteOns.empty() && later.noteOffs.empty() && !later.allNotesOff);
+
+        setBypass (processor, false);
+        renderBlock (processor);
+    }
 }
 
 // The audio edition passes its input through unchanged while bypassed.

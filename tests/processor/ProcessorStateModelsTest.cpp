@@ -269,6 +269,47 @@ TEST (ProcessorStateModels, TheBrowseTracksFollowTheSelectionTheChordLengthAndEv
     EXPECT_EQ (first->getChordName (false), "C maj7");
 }
 
+/** The chord names of an arrangement's master track, in track order. */
+std::vector<std::string> chordNames (const Core::Sequencer::Arrangement& arrangement)
+{
+    std::vector<std::string> names;
+    const auto master = arrangement.getMasterTrack();
+    for (const auto uid : master->getClipUids())
+        names.push_back (arrangement.getClip (uid)->getNoteSequence()->getChordName (false));
+    return names;
+}
+
+// The lock carries the chord set into the Browse scale; switched off again, the chord-set track holds
+// the chord set's own chords once more.
+TEST (ProcessorStateModels, TheChordSetLockSwitchedOffRebuildsTheBrowseTracksUnlocked)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    runBlock (processor);
+    auto& browse = processor.getBrowse();
+    auto& parameters = processor.getParameterManager();
+    browse.setSelectedChordSetUuid (processor.getDataLibrary().builtInSets.front()->uuid);
+    browse.setSelectedScale (scaleNamed ("F# Major scale"));
+    const auto unlocked = chordNames (*processor.getChordSetArrangement());
+    ASSERT_FALSE (unlocked.empty());
+    const auto scaleTrack = chordNames (*processor.getScaleChordSetArrangement());
+
+    parameters.setValue ("chord_set_lock", AttachmentValue (1), true);
+    deliverPostedCalls();
+    const auto locked = chordNames (*processor.getChordSetArrangement());
+    ASSERT_NE (locked, unlocked) << "the lock carries the chords into F# major";
+    EXPECT_EQ (locked.size(), unlocked.size());
+
+    parameters.setValue ("chord_set_lock", AttachmentValue (0), true);
+    deliverPostedCalls();
+    EXPECT_EQ (chordNames (*processor.getChordSetArrangement()), unlocked);
+    EXPECT_EQ (chordNames (*processor.getScaleChordSetArrangement()), scaleTrack);
+
+    // On again, the chords are carried into the scale as the first time.
+    parameters.setValue ("chord_set_lock", AttachmentValue (1), true);
+    deliverPostedCalls();
+    EXPECT_EQ (chordNames (*processor.getChordSetArrangement()), locked);
+}
+
 TEST (ProcessorStateModels, TheSectionsReadTheirParametersAndTheChordSets)
 {
     PluginAudioProcessor processor (Edition::midi());
@@ -396,13 +437,20 @@ TEST (ProcessorStateModels, AutoDetectFollowsTheRestoredSettingBeforeAnyBlock)
 
     PluginAudioProcessor processor (Edition::midi());
     ASSERT_FALSE (processor.getArrangementAutoDetect()->isEnabled());
-    restore (processor, on);
+
+    // Read as the restore returns, before any posted call or parameter callback has run.
+    processor.setStateInformation (on.getData(), static_cast<int> (on.getSize()));
     EXPECT_TRUE (processor.getArrangementAutoDetect()->isEnabled());
     EXPECT_EQ (processor.getSuggestModel()->getMode(), Suggest::Model::perScale);
     EXPECT_TRUE (processor.getSuggestModel()->isLive());
-    restore (processor, off);
+    deliverPostedCalls();
+    EXPECT_TRUE (processor.getArrangementAutoDetect()->isEnabled());
+
+    processor.setStateInformation (off.getData(), static_cast<int> (off.getSize()));
     EXPECT_FALSE (processor.getArrangementAutoDetect()->isEnabled());
     EXPECT_FALSE (processor.getSuggestModel()->isLive());
+    deliverPostedCalls();
+    EXPECT_FALSE (processor.getArrangementAutoDetect()->isEnabled());
 }
 
 } // namespace

@@ -63,6 +63,41 @@ TEST_F (PlaybackEngineManagerTest, IncomingMidiGoesToTheMasterTrackOrTheArmedTra
     EXPECT_EQ (onChannel (events, 2), std::vector<Event> {on (blockSize, 71, 2)});
 }
 
+// Keys played into the master track in the block whose all-notes-off request finds nothing to release
+// are counted like any others: their note-offs pass, and so do those of the next request. The
+// processor asks for one when it builds its engines, so the first chord after a restore is such a case.
+TEST_F (PlaybackEngineManagerTest, KeysPlayedAsAnAllNotesOffFindsNothingAreReleasedLikeAnyOthers)
+{
+    auto master = addTrack (true);
+    makeManager();
+    auto& engine = engineOf (*master);
+    engine.setOutputChannel (1);
+
+    const auto keys = [] (bool on)
+    {
+        juce::MidiBuffer midi;
+        for (const int note : {60, 64})
+            midi.addEvent (
+                on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), 0);
+        return midi;
+    };
+
+    for (const bool byRequest : {false, true})
+    {
+        SCOPED_TRACE (byRequest ? "released by a request" : "released by the keys");
+        engine.requestAllNotesOff();
+        const auto start = elapsed;
+        EXPECT_EQ (block (blockSize, keys (true)), (std::vector<Event> {on (start, 60), on (start, 64)}));
+
+        if (byRequest)
+            engine.requestAllNotesOff();
+        const auto end = elapsed;
+        auto events = byRequest ? block() : block (blockSize, keys (false));
+        std::sort (events.begin(), events.end());
+        EXPECT_EQ (events, (std::vector<Event> {off (end, 60), off (end, 64)}));
+    }
+}
+
 // An engine that falls silent while it sounds notes sends one velocity-0 note-off per note on its
 // output channel, and nothing on channel 0.
 TEST_F (PlaybackEngineManagerTest, MutingOrSoloingAnotherReleasesTheSoundingNotes)

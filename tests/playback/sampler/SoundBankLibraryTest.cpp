@@ -329,6 +329,29 @@ juce::MemoryBlock flacHeaderOnly (unsigned int rate, unsigned int channels, std:
     return out.getMemoryBlock();
 }
 
+/** An AIFF file whose common chunk names one channel, `frames` frames at 44.1 kHz and a sample size
+    of 0 bits, then a chunk of 64 zeros: the framework's reader divides by its frame of no bytes. */
+juce::MemoryBlock aiffWithoutSampleSize (std::uint32_t frames)
+{
+    juce::MemoryOutputStream out;
+    out.write ("FORM", 4);
+    out.writeIntBigEndian (4 + 8 + 18 + 8 + 64);
+    out.write ("AIFF", 4);
+    out.write ("COMM", 4);
+    out.writeIntBigEndian (18);
+    out.writeShortBigEndian (1);
+    out.writeIntBigEndian ((int) frames);
+    out.writeShortBigEndian (0);
+    // 44100 as an 80-bit extended number.
+    for (const int byte : {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0})
+        out.writeByte ((char) byte);
+    out.write ("APPL", 4);
+    out.writeIntBigEndian (64);
+    for (int i = 0; i < 64; ++i)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 TEST (SoundBankLibraryTest, ASampleFileClaimingMoreThanItHoldsIsRefusedAndTheBankIsNotInstalled)
 {
     const Testing::RenderedBank rendered;
@@ -356,6 +379,8 @@ TEST (SoundBankLibraryTest, ASampleFileClaimingMoreThanItHoldsIsRefusedAndTheBan
         {"a header claiming an hour in 42 bytes", flacHeaderOnly (44100, 2, 3600 * 44100), true},
         {"a header claiming no frames", flacHeaderOnly (44100, 2, 0), true},
         {"not audio", juce::MemoryBlock ("not a flac file", 15), true},
+        {"a header naming no sample size", aiffWithoutSampleSize (16), true},
+        {"a header naming no sample size and claiming an hour", aiffWithoutSampleSize (3600 * 44100), true},
     };
 
     for (const auto& row : rows)

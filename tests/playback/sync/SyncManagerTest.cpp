@@ -128,6 +128,33 @@ TEST_F (SyncManagerTest, ABurstOfEditsSendsOneState)
     EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
 }
 
+// Edits 12 ms apart for more than three quiet intervals: no pause is as long as the interval, so the
+// follower receives nothing until the burst ends, and then the one state of its end.
+TEST_F (SyncManagerTest, ABurstLongerThanTheQuietIntervalSendsOneStateAtItsEnd)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.manager->setBroadcastInterval (150);
+    const auto clip = leader.addClip (0, 960, {60});
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
+
+    int received = 0;
+    countStates (follower, received);
+
+    for (int i = 1; i <= 40; ++i)
+    {
+        leader.master()->setClipStart (clip, 96.0 * i, SyncTestInstance::userEdit);
+        runFor (12);
+    }
+    EXPECT_EQ (received, 0) << "a state was sent inside the burst";
+
+    EXPECT_TRUE (runUntil ([&] { return received > 0; }));
+    runFor (400);
+    EXPECT_EQ (received, 1);
+    EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
+    EXPECT_EQ (follower.describeTrack(), "3840+960:60, ");
+}
+
 TEST_F (SyncManagerTest, ALocalEditDetachesAFollowerAndCancelTakesTheLeadersTrackBack)
 {
     auto& leader = addInstance();

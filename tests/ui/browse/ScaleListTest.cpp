@@ -95,6 +95,39 @@ TEST_F (ScaleListTest, SearchShowsPrefixMatchesBeforeFuzzyOnes)
     }
 }
 
+// The flat and the sharp spelling count as the start of a name: "Db Dorian mode" and "C# Dorian mode"
+// start with the query, while the Ukrainian Dorian scale, listed first, only holds it in its alternative
+// name "Dorian #4".
+TEST_F (ScaleListTest, ScalesWhoseFlatOrSharpNameStartsWithTheQueryComeFirst)
+{
+    list.clearRows();
+    for (const auto* name : {"C#/Db Ukrainian Dorian scale", "D Dorian mode", "C#/Db Dorian mode"})
+    {
+        auto scale = scaleNamed (name);
+        list.addRow (scale, scale->getName(), 3, 4, 1, 2, scale->getScaleType()->getModeLabel(),
+                     scale->getScaleType()->getStyles());
+    }
+    list.refreshList();
+
+    struct Case
+    {
+        const char* query;
+        std::vector<juce::String> expected;
+    };
+    const Case cases[] = {
+        {"db dorian", {"C#/Db Dorian mode", "C#/Db Ukrainian Dorian scale"}},
+        {"c# dorian", {"C#/Db Dorian mode", "C#/Db Ukrainian Dorian scale"}},
+        // All three start with "d", by name or by their flat spelling: they keep the list's order.
+        {"d", {"C#/Db Ukrainian Dorian scale", "D Dorian mode", "C#/Db Dorian mode"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.query);
+        search (c.query);
+        EXPECT_EQ (shownNames(), juce::StringArray (c.expected.data(), (int) c.expected.size()));
+    }
+}
+
 TEST_F (ScaleListTest, FuzzyRulesFindAlternativeNamesAndAbbreviations)
 {
     ScaleListRowData row {scaleNamed ("A Minor scale"), "A Minor scale"};

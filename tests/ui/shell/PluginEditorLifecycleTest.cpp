@@ -2,14 +2,19 @@
 
 #include "processor/PluginAudioProcessor.h"
 #include "processor/parameters/ProcessorParameters.h"
+#include "processor/presets/PresetManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "state/Browse.h"
+#include "state/suggest/Model.h"
 #include "theory/scales/ScalesData.h"
 #include "ui/arrange/ArrangerTrackViewComponent.h"
 #include "ui/arrange/EditorMixerWrapper.h"
+#include "ui/popups/PopUpManager.h"
+#include "ui/popups/motion/MotionPopUpComponent.h"
+#include "ui/popups/suggest/SuggestPopUpComponent.h"
 #include "ui/shell/MainEditorComponent.h"
 
 #include "tests/support/BenchmarkSession.h"
@@ -324,6 +329,99 @@ TEST_F (PluginEditorLifecycleTest, TwentyRestoresWithTheEditorOpenShowEachRestor
     // A restore with the editor closed touches none of its pages.
     processor.setStateInformation (saved[1].blob.getData(), (int) saved[1].blob.getSize());
     EXPECT_EQ (processor.getMainArrangement()->getNonMasterTracks().size(), saved[1].userTracks.size());
+}
+
+// With the Suggest pop-up or the motion browser open, a host's restore and a preset's load each show the
+// loaded session in it: the grid holds the loaded session's suggestions, and the previews on screen are
+// clips of the loaded session, as long as its chords.
+TEST_F (PluginEditorLifecycleTest, AnOpenSuggestOrMotionPopUpShowsTheLoadedSession)
+{
+    const auto sessionWithChordLength = [] (int choice)
+    {
+        PluginAudioProcessor source (Edition::midi());
+        source.getParameterManager().setValue ("globalPlayback_chordDuration", AttachmentValue ((float) choice), true);
+        juce::MemoryBlock blob;
+        source.getStateInformation (blob);
+        return blob;
+    };
+
+    // Choice 2 is two beats, choice 9 sixteen.
+    const auto hostSession = sessionWithChordLength (2);
+    const auto presetFile = processor.getPresetManager()->getUserPresetFolder().getChildFile ("Sixteen beats.q3p");
+    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory());
+    const auto presetSession = sessionWithChordLength (9);
+    ASSERT_TRUE (presetFile.replaceWithData (presetSession.getData(), presetSession.getSize()));
+
+    struct Load
+    {
+        const char* name;
+        std::function<void()> load;
+        double chordTicks;
+    };
+    const Load loads[] = {
+        {"a host session", [&] { processor.setStateInformation (hostSession.getData(), (int) hostSession.getSize()); },
+         1920.0},
+        {"a preset",
+         [&]
+         {
+             auto& presets = *processor.getPresetManager();
+             ASSERT_TRUE (presets.loadPreset (presets.presetForFile (presetFile)));
+         },
+         15360.0},
+    };
+
+    openEditor();
+    auto& popUps = editor->getPopUpManager();
+    auto* suggest = dynamic_cast<UI::Layout::SuggestPopUpComponent*> (popUps.getPopUp (PopUpManager::suggest));
+    ASSERT_NE (suggest, nullptr);
+    auto& browser = popUps.getMotionBrowser();
+
+    for (const auto& load : loads)
+    {
+        SCOPED_TRACE (load.name);
+
+        popUps.showPopUp (PopUpManager::suggest, std::nullopt);
+        load.load();
+        UI::Testing::drainMessages (5);
+        ASSERT_EQ (popUps.getVisiblePopUp(), suggest);
+        processor.getSuggestModel()->recompute();
+        const auto suggestions = processor.getSuggestArrangement();
+        ASSERT_FALSE (suggestions->getMasterTrack()->getClipUids().empty());
+        ASSERT_EQ (suggest->getChordComponents().size(), 16u);
+        for (const auto& block : suggest->getChordComponents())
+            EXPECT_EQ (suggestions->getClip (block->getClip()->getUid()), block->getClip())
+                << "a block shows a clip of the session before";
+
+        // The motion browser for a new motion track, with the whole list on screen.
+        UI::Components::PopUpComponent::Request request;
+        request.arrangementUid = (int) processor.getMainArrangement()->getUid();
+        popUps.showPopUp (PopUpManager::motionBrowser, request);
+        auto& all = browser.getColumn (0);
+        for (int row = 0; row < (int) all.getShownEntries().size(); ++row)
+            if (all.getShownEntries()[(size_t) row].label == "All")
+                all.selectRow (row, true);
+        ASSERT_GT (browser.getPreviewList().getNumActiveRows(), 0);
+
+        load.load();
+        UI::Testing::drainMessages (5);
+        ASSERT_EQ (popUps.getVisiblePopUp(), &browser);
+        const auto preview = processor.getPreviewArrangement();
+        const auto previewTrack = preview->getMasterTrack();
+        int active = 0;
+        browser.getPreviewList().forEachRow (
+            [&] (UI::Components::MotionPopUpMenu::PreviewListRow& row, int)
+            {
+                if (!row.isActive())
+                    return;
+                ++active;
+                const auto uid = row.getPreviewClipUid();
+                ASSERT_NE (preview->getClip (uid), nullptr) << "a preview of the session before";
+                EXPECT_EQ (previewTrack->getClipLength (uid), load.chordTicks);
+            });
+        EXPECT_GT (active, 0);
+        EXPECT_EQ (previewTrack->getClipUids().size(), (size_t) active) << "every preview clip belongs to a row";
+        popUps.hideAll();
+    }
 }
 
 // A host opening and closing the window: after the first time, which fills the caches of fonts,

@@ -1,6 +1,7 @@
 #include "ui/timeline/TrackComponent.h"
 
 #include "sequencer/model/Project.h"
+#include "transforms/motion/Arpeggio.h"
 #include "ui/timeline/ChordComponent.h"
 #include "ui/timeline/DraggedItemInfo.h"
 
@@ -569,6 +570,61 @@ TEST_F (TrackDropTest, ARefusedDropChangesNothing)
     lane->itemDropped (details (chord, 400));
     EXPECT_EQ (firstDifference (document(), before), "");
     EXPECT_FALSE (lane->isDragOver());
+}
+
+// A detached lane plays its clips' notes as they are: a clip carrying a motion is refused there, and
+// the same clip is taken by a lane that is not detached.
+TEST_F (TrackDropTest, ADetachedLaneRefusesAClipThatCarriesAMotion)
+{
+    auto& main = fixture.main();
+    const auto detached = main.getTrack (main.createTrack ({false, "Detached", {}, true}, ActionContext::notifyOnly()));
+    const auto other = main.getTrack (main.createTrack ({false, "Other"}, ActionContext::notifyOnly()));
+    ASSERT_TRUE (detached->isDetached());
+    const auto plain = fixture.addClip (main, *fixture.keys(), 0.0, bar, {60}, "plain");
+    const auto moving = fixture.addClip (main, *fixture.keys(), 2 * bar, bar, {64}, "moving");
+    const auto motion = fixture.processor().getProject()->createTransform<Core::Sequencer::Arpeggio::Transform> (
+        true, ActionContext {});
+    moving->getNoteSequence()->attachTransform (motion, ActionContext {});
+    ASSERT_NE (moving->getNoteSequence()->getAttachedMotionTransform (false).lock(), nullptr);
+
+    struct Row
+    {
+        const char* name;
+        ClipPtr clip;
+        TrackComponent::TrackPtr track;
+        bool taken;
+    };
+
+    const Row rows[] = {
+        {"a clip with a motion onto a detached lane", moving, detached, false},
+        {"a clip without a motion onto a detached lane", plain, detached, true},
+        {"a clip with a motion onto a lane that is not detached", moving, other, true},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        lane = makeLane (row.track);
+        lane->setBounds (0, 0, 2000, 52);
+        selection.clearSelection (false);
+        selection.addItem (row.clip, true);
+        const auto before = document();
+
+        lane->itemDragEnter (details (row.clip, 800));
+        lane->itemDragMove (details (row.clip, 800));
+        EXPECT_EQ (lane->isDropAllowed (lane->computeDropInfo (row.clip, 800.0f, timeline.snapXToGrid (800.0f))),
+                   row.taken);
+        lane->itemDropped (details (row.clip, 800));
+        EXPECT_FALSE (lane->isDragOver());
+
+        if (row.taken)
+        {
+            EXPECT_EQ (spans (*row.track), row.clip->getName() + "10:1");
+            undo().undo();
+        }
+        EXPECT_EQ (spans (*row.track), "");
+        EXPECT_EQ (firstDifference (document(), before), "");
+    }
 }
 
 TEST_F (TrackDropTest, AnExternalDropBuildsAClipFromTheRecording)
