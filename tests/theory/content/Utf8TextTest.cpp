@@ -160,8 +160,10 @@ TEST (Utf8Text, EveryReaderOfOutsideTextHandsOnOnlyWellFormedText)
          },
          mended},
         {"drag descriptions",
-         [&]() -> std::optional<juce::String>
-         { return UI::Utility::DragDescriptionTree::read (juce::var (treeWithText ("t", "p", broken)))["p"].toString(); },
+         [&]() -> std::optional<juce::String> {
+             return UI::Utility::DragDescriptionTree::read (juce::var (treeWithText ("t", "p", broken)))["p"]
+                 .toString();
+         },
          mended},
         {"documents in binary form (sessions)",
          [&]() -> std::optional<juce::String>
