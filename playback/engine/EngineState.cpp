@@ -1,5 +1,7 @@
 #include "playback/engine/EngineState.h"
 
+#include "theory/content/UntrustedValueTree.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace Quorel::Playback
@@ -69,7 +71,7 @@ bool EngineState::readFrom (const std::vector<unsigned char>& bytes)
     if (bytes.empty())
         return false;
 
-    const auto tree = juce::ValueTree::readFromData (bytes.data(), bytes.size());
+    const auto tree = Core::Data::UntrustedValueTree::read (bytes.data(), bytes.size(), "Engine state");
 
     if (!tree.hasType (treeType))
         return false;

@@ -9,6 +9,7 @@
 #include "playback/sampler/SoundBankLibrary.h"
 #include "playback/sampler/SoundManager.h"
 #include "sequencer/undo/UndoManager.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -788,7 +789,7 @@ void PlaybackEngine::restorePluginStates (const std::vector<unsigned char>& plug
     if (pluginTree.empty())
         return;
 
-    const auto tree = juce::ValueTree::readFromData (pluginTree.data(), pluginTree.size());
+    const auto tree = Core::Data::UntrustedValueTree::read (pluginTree.data(), pluginTree.size(), "Plug-in states");
 
     if (!tree.hasType (pluginTreeType))
         return;

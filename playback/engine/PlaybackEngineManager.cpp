@@ -4,6 +4,7 @@
 #include "playback/engine/PlaybackHost.h"
 #include "playback/hosting/PluginInstance.h"
 #include "sequencer/undo/UndoManager.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -26,7 +27,7 @@ juce::MemoryBlock storedInstrumentState (PlaybackEngine& engine)
     if (bytes == nullptr || bytes->empty())
         return {};
 
-    const auto tree = juce::ValueTree::readFromData (bytes->data(), bytes->size());
+    const auto tree = Core::Data::UntrustedValueTree::read (bytes->data(), bytes->size(), "Instrument state");
 
     if (const auto* data = tree.getProperty ("ext_inst_state").getBinaryData())
         return *data;

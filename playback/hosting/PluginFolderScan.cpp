@@ -2,6 +2,7 @@
 
 #include "playback/hosting/PluginScanner.h"
 #include "theory/content/SafeXmlReader.h"
+#include "theory/content/Utf8Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +76,7 @@ juce::StringArray PluginFolderScan::parseIgnoreList (const void* data, size_t si
 
     const auto* text = static_cast<const char*> (data);
     // The framework's own check lets overlong forms through, which then decode to other characters.
-    if (std::memchr (text, 0, size) != nullptr || !Quorel::Core::Data::SafeXmlReader::isValidUtf8 (text, size))
+    if (std::memchr (text, 0, size) != nullptr || !Quorel::Core::Data::Utf8Text::isValid (text, size))
     {
         problem = "not text";
         return {};

@@ -1,6 +1,6 @@
 #include "processor/parameters/ParameterManager.h"
 
-#include "processor/preferences/UntrustedValueTree.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <algorithm>
 #include <cmath>
@@ -459,7 +459,7 @@ bool ParameterManager::loadState (const void* data, int sizeInBytes)
     if (valueTreeState == nullptr || data == nullptr || sizeInBytes <= 0)
         return false;
 
-    auto tree = UntrustedValueTree::read (data, static_cast<size_t> (sizeInBytes), "Plug-in state");
+    auto tree = Core::Data::UntrustedValueTree::read (data, static_cast<size_t> (sizeInBytes), "Plug-in state");
     if (!tree.isValid() || !tree.hasType (valueTreeState->state.getType()))
         return false;
 

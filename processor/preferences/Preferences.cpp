@@ -1,6 +1,6 @@
 #include "processor/preferences/Preferences.h"
 
-#include "processor/preferences/UntrustedValueTree.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #if JUCE_LINUX || JUCE_BSD
 #include <sys/stat.h>
@@ -54,7 +54,7 @@ int64_t Preferences::readFileStamp (const juce::File& f)
 
 juce::ValueTree Preferences::readTree() const
 {
-    auto loaded = UntrustedValueTree::readFile (file, maxFileSize);
+    auto loaded = Core::Data::UntrustedValueTree::readFile (file, maxFileSize);
     return loaded.hasType (type) ? loaded : juce::ValueTree();
 }
 

@@ -6,6 +6,7 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/Chord.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "theory/content/ChildFile.h"
 #include "theory/content/ChordSetXml.h"
 #include "theory/content/DataLibrary.h"
 
@@ -89,7 +90,9 @@ bool ChordSetFiles::importFile (const juce::File& file, const juce::String& subF
     if (!Data::isChordSetXml (file))
         return false;
 
-    return ReplacingFileWriter::copy (file, destination.getChildFile (file.getFileName()));
+    // A file named "~x.xml" would otherwise be copied to a home folder.
+    const auto target = Data::ChildFile::of (destination, file.getFileName());
+    return target != juce::File() && ReplacingFileWriter::copy (file, target);
 }
 
 bool ChordSetFiles::importFolder (const juce::File& folder) const
@@ -97,7 +100,9 @@ bool ChordSetFiles::importFolder (const juce::File& folder) const
     if (!folder.isDirectory() || userFolder == juce::File())
         return false;
 
-    const auto target = userFolder.getChildFile (folder.getFileName());
+    const auto target = Data::ChildFile::of (userFolder, folder.getFileName());
+    if (target == juce::File())
+        return false;
     target.createDirectory();
     if (!target.isDirectory())
         return false;
@@ -119,7 +124,8 @@ bool ChordSetFiles::importFolder (const juce::File& folder) const
 
     bool copied = false;
     for (const auto& file : sources)
-        if (Data::isChordSetXml (file) && ReplacingFileWriter::copy (file, target.getChildFile (file.getFileName())))
+        if (const auto copy = Data::ChildFile::of (target, file.getFileName());
+            copy != juce::File() && Data::isChordSetXml (file) && ReplacingFileWriter::copy (file, copy))
             copied = true;
 
     return copied;

@@ -39,13 +39,15 @@ public:
                const Core::Sequencer::Arrangement* arrangement, std::vector<unsigned int> clipUids) const;
 
     /** Copies one ".xml" chord-set file into the user folder or into its sub-folder (a full path
-        is used as it is), replacing a file of the same name. */
+        is used as it is), replacing a file of the same name. A file whose name could lead out of
+        the folder (see Core::Data::ChildFile) is not copied. */
     bool importFile (const juce::File& file, const juce::String& subFolder) const;
 
     /** Copies every chord-set file of a folder, of all levels, into the user folder's sub-folder
         of the folder's name, in path order (of two files of one name the later path wins).
-        Symbolic links are not followed, and nothing inside that sub-folder is copied again. True
-        when at least one file was copied. */
+        Symbolic links are not followed, nothing inside that sub-folder is copied again, and no
+        folder or file whose name could lead out of its folder is made. True when at least one file
+        was copied. */
     bool importFolder (const juce::File& folder) const;
 
 private:

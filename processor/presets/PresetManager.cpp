@@ -2,8 +2,9 @@
 
 #include "processor/PluginAudioProcessor.h"
 
-#include "processor/preferences/UntrustedValueTree.h"
 #include "processor/presets/ReplacingFileWriter.h"
+#include "theory/content/ChildFile.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <algorithm>
 #include <limits>
@@ -347,8 +348,9 @@ juce::MemoryBlock PresetManager::withPresetRecord (const juce::MemoryBlock& blob
     if (blob.getSize() <= stateHeaderSize)
         return blob;
 
-    auto tree = UntrustedValueTree::read (static_cast<const char*> (blob.getData()) + stateHeaderSize,
-                                          blob.getSize() - stateHeaderSize, "Preset " + preset.getFile().getFileName());
+    auto tree = Core::Data::UntrustedValueTree::read (static_cast<const char*> (blob.getData()) + stateHeaderSize,
+                                                      blob.getSize() - stateHeaderSize,
+                                                      "Preset " + preset.getFile().getFileName());
     if (!tree.isValid() || !tree.hasType (valueTreeState.state.getType()))
         return blob;
 
@@ -497,24 +499,26 @@ bool PresetManager::importPreset (juce::InputStream& source, const juce::String&
     if (!userFolder.isDirectory())
         return false;
 
-    auto name = juce::File::createLegalFileName (sourceName).trim();
+    // A source name that could lead out of the folder ("~x") is replaced like an empty one.
+    using Core::Data::ChildFile;
+    auto name = ChildFile::legalName (sourceName);
     if (name.isEmpty() || name.equalsIgnoreCase (presetExtension))
         name = importedPresetName + presetExtension;
     if (!name.endsWithIgnoreCase (presetExtension))
         name += presetExtension;
 
-    auto target = userFolder.getChildFile (name);
+    auto target = ChildFile::of (userFolder, name);
 
     if (target.exists() && mode != 1)
     {
         const auto base = target.getFileNameWithoutExtension();
         const auto suffix = target.getFileExtension();
         for (int number = 2; target.exists(); ++number)
-            target = userFolder.getChildFile (base + " " + juce::String (number) + suffix);
+            target = ChildFile::of (userFolder, base + " " + juce::String (number), suffix);
     }
 
     // A directory of that name is never replaced by a file.
-    if (target.isDirectory() || !ReplacingFileWriter::copy (source, target))
+    if (target == juce::File() || target.isDirectory() || !ReplacingFileWriter::copy (source, target))
         return false;
 
     importedFile = target;

@@ -1,5 +1,7 @@
 #include "processor/presets/ReplacingFileWriter.h"
 
+#include "theory/content/ChildFile.h"
+
 namespace Quorel::Plugin
 {
 
@@ -13,8 +15,12 @@ bool ReplacingFileWriter::write (const juce::File& target,
     if (!folder.createDirectory())
         return false;
 
-    const juce::TemporaryFile temporary (
-        target, folder.getNonexistentChildFile (target.getFileName() + temporarySuffix, {}, false));
+    // Beside the target, also when the target's name would lead elsewhere as a child name ("~x").
+    auto temporaryFile = Core::Data::ChildFile::nonexistent (folder, target.getFileName() + temporarySuffix, {}, false);
+    if (temporaryFile == juce::File())
+        temporaryFile = Core::Data::ChildFile::nonexistent (folder, juce::String ("file") + temporarySuffix, {}, false);
+
+    const juce::TemporaryFile temporary (target, temporaryFile);
 
     juce::int64 expectedSize = 0;
     {

@@ -1,6 +1,7 @@
 #include "sequencer/document/BinaryArchiveReader.h"
 
 #include "sequencer/document/UuidText.h"
+#include "theory/content/Utf8Text.h"
 
 #include <algorithm>
 #include <bit>
@@ -58,7 +59,7 @@ void BinaryArchiveReader::readDocument (SerializedData& document)
         {
             const auto key = readText();
             const auto index = read<int32_t>();
-            auto& entry = entries.emplace_back (std::string (key), SerializedData::Value());
+            auto& entry = entries.emplace_back (Data::Utf8Text::mended (key), SerializedData::Value());
 
             try
             {
@@ -108,7 +109,7 @@ void BinaryArchiveReader::readValue (int32_t index, SerializedData::Value& value
             value.emplace<double> (read<double>());
             return;
         case 7:
-            value.emplace<std::string> (readText());
+            value.emplace<std::string> (Data::Utf8Text::mended (readText()));
             return;
         case 8:
             readDocument (value.emplace<SerializedData>());

@@ -2,6 +2,7 @@
 
 #include "sequencer/document/JsonInputGuard.h"
 #include "sequencer/document/UuidText.h"
+#include "theory/content/Utf8Text.h"
 
 #include <cereal/archives/json.hpp>
 #include <cereal/types/array.hpp>
@@ -210,7 +211,12 @@ struct ValueReader
             case 6:
                 return loadPayload<double> (ar, value);
             case 7:
-                return loadPayload<std::string> (ar, value);
+            {
+                std::string text;
+                ar (cereal::make_nvp ("data", text));
+                value = Data::Utf8Text::mended (text);
+                return;
+            }
             case 8:
             {
                 DocumentReader reader {value.emplace<SerializedData>(), depth + 1};
@@ -253,6 +259,7 @@ struct EntryReader
     {
         ValueReader reader {entry.second, depth};
         ar (cereal::make_nvp ("key", entry.first), cereal::make_nvp ("value", reader));
+        Data::Utf8Text::mendInPlace (entry.first.data(), entry.first.size());
     }
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace Quorel::Standalone
@@ -443,6 +444,15 @@ TEST_F (StandaloneWindowTest, AStoredPositionIsKeptInsideADisplaysUserArea)
          false,
          {area.getRight() - size.x, area.getY() + 10}},
         {"one coordinate absent", {-100, 200}, true, {}},
+        // Sums with such values overflowed before they were brought within the displays.
+        {"near the largest int",
+         {std::numeric_limits<int>::max() - 1, std::numeric_limits<int>::max() - 1},
+         false,
+         area.getBottomRight() - size},
+        {"near the smallest int",
+         {std::numeric_limits<int>::min() + 1, std::numeric_limits<int>::min() + 1},
+         false,
+         area.getPosition()},
     };
 
     for (const auto& c : cases)
@@ -460,6 +470,22 @@ TEST_F (StandaloneWindowTest, AStoredPositionIsKeptInsideADisplaysUserArea)
             EXPECT_EQ (window->getPosition(), c.expected);
         window = nullptr;
     }
+}
+
+TEST_F (StandaloneWindowTest, ASizeLargerThanTheDisplaysIsBroughtWithinThem)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto total = displays.getTotalBounds (false);
+    settings->setValue ("windowX", std::numeric_limits<int>::max());
+    settings->setValue ("windowY", std::numeric_limits<int>::max());
+
+    const auto huge = std::numeric_limits<int>::max();
+    const auto placed = StandaloneWindow::getInitialBounds (displays, settings.get(), huge, huge);
+    EXPECT_TRUE (total.contains (placed)) << placed.toString();
+
+    const auto centred = StandaloneWindow::getInitialBounds (displays, nullptr, huge, huge);
+    EXPECT_LE (centred.getWidth(), total.getWidth());
+    EXPECT_LE (centred.getHeight(), total.getHeight());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "theory/content/ChordSetFile.h"
 
+#include "theory/content/ChildFile.h"
 #include "theory/content/ChordSetXml.h"
 
 #include <algorithm>
@@ -66,27 +67,25 @@ bool ChordSetFile::convertToCurrentFormat()
         return false;
 
     auto converted = convertLegacyChordSetXml (*root);
-    const auto legacyName = juce::File::createLegalFileName (root->getStringAttribute (ChordSetXmlNames::name)).trim();
     const auto directory = file.getParentDirectory();
+    // The legacy name is file content: a name that could lead out of the directory is refused, and the
+    // set is then rewritten where it is.
+    const auto legacyName = ChildFile::legalName (root->getStringAttribute (ChordSetXmlNames::name));
+    const auto target = legacyName.isEmpty() || legacyName == file.getFileNameWithoutExtension()
+                            ? juce::File()
+                            : ChildFile::nonexistent (directory, legacyName, ChordSetXmlNames::fileExtension, false);
 
-    if (legacyName.isEmpty() || legacyName == file.getFileNameWithoutExtension())
+    if (target == juce::File())
     {
         directory.createDirectory();
         writeChordSetFile (*converted, file);
     }
-    else
+    else if (writeChordSetFile (*converted, target) && target.existsAsFile()
+             && target.getParentDirectory() == directory)
     {
-        // The legacy name is file content: made legal above, it cannot leave this directory.
-        auto target = directory.getChildFile (legacyName + ChordSetXmlNames::fileExtension);
-
-        if (target.exists())
-            target = directory.getNonexistentChildFile (legacyName, ChordSetXmlNames::fileExtension, false);
-
-        if (writeChordSetFile (*converted, target))
-        {
-            file.deleteFile();
-            file = target;
-        }
+        // Only a file written beside it replaces the legacy file.
+        file.deleteFile();
+        file = target;
     }
 
     root = std::move (converted);
@@ -145,15 +144,12 @@ bool compareDetectFiles (const juce::File& a, const juce::File& b)
 
 juce::File makeUniqueChordSetFile (const juce::File& file)
 {
-    auto name = juce::File::createLegalFileName (file.getFileNameWithoutExtension()).trim();
+    auto name = ChildFile::legalName (file.getFileNameWithoutExtension());
 
     if (name.endsWithIgnoreCase (ChordSetXmlNames::fileExtension))
-        name = name.dropLastCharacters (ChordSetXmlNames::fileExtension.length()).trim();
+        name = name.dropLastCharacters (ChordSetXmlNames::fileExtension.length());
 
-    if (name.isEmpty())
-        return {};
-
-    return file.getParentDirectory().getNonexistentChildFile (name, ChordSetXmlNames::fileExtension, false);
+    return ChildFile::nonexistent (file.getParentDirectory(), name, ChordSetXmlNames::fileExtension, false);
 }
 
 bool renameChordSetFile (const juce::File& file, const juce::String& newName)
@@ -166,13 +162,12 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName)
     if (!isValidChordSetXml (root.get()))
         return false;
 
-    // The new name is typed by the user: made legal first, so that it cannot name a path elsewhere.
-    const auto legalName = juce::File::createLegalFileName (newName.trim());
-    const auto target = legalName.isEmpty()
-                            ? juce::File()
-                            : makeUniqueChordSetFile (file.getParentDirectory().getChildFile (legalName));
+    // The new name is typed by the user: one that could lead out of the folder is refused.
+    const auto directory = file.getParentDirectory();
+    const auto named = ChildFile::of (directory, newName);
+    const auto target = named == juce::File() ? juce::File() : makeUniqueChordSetFile (named);
 
-    if (target == juce::File())
+    if (target == juce::File() || target.getParentDirectory() != directory)
         return false;
 
     root->setAttribute (ChordSetXmlNames::name, target.getFileNameWithoutExtension());

@@ -14,9 +14,11 @@ struct ChordSetFile
     std::unique_ptr<juce::XmlElement> root;
 
     /** Rewrites a legacy interval file in the current form, under the set's legacy name (made a legal file
-        name, in the same directory; a numbered variant when that file exists). The record then refers to the
-        new file and document. A file without any legacy chord content is left untouched and false returned:
-        it may be a later format this build cannot read, and must not be overwritten with an empty set. */
+        name, in the same directory; a numbered variant when that file exists), or in place when that name is
+        refused (see ChildFile). The legacy file is deleted only once the new one is written beside it. The
+        record then refers to the new file and document. A file without any legacy chord content is left untouched and
+       false returned: it may be a later format this build cannot read, and must not be overwritten with an empty set.
+     */
     bool convertToCurrentFormat();
 };
 
@@ -30,10 +32,12 @@ std::pair<juce::String, int> parseNumberedFileName (const juce::String& fileName
 /** The order of Detect files: newest take first (greater base name, then greater number, then greater name). */
 bool compareDetectFiles (const juce::File& a, const juce::File& b);
 
-/** The first non-existing "<legal name>.xml" in the file's directory; the empty file when no legal name is left. */
+/** The first non-existing "<legal name>.xml" in the file's directory; the empty file when the name is refused
+    (see ChildFile). */
 juce::File makeUniqueChordSetFile (const juce::File& file);
 
-/** Renames a valid chord-set file (its "name" attribute follows); false when anything fails. */
+/** Renames a valid chord-set file within its folder (its "name" attribute follows); false when anything fails
+    or the name is refused (see ChildFile). */
 bool renameChordSetFile (const juce::File& file, const juce::String& newName);
 
 /** Deletes every "*.xml" file directly in a folder; false when it is not a directory or a deletion failed. */

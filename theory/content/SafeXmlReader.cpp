@@ -1,5 +1,7 @@
 #include "theory/content/SafeXmlReader.h"
 
+#include "theory/content/Utf8Text.h"
+
 #include <expat.h>
 
 #include <string>
@@ -233,65 +235,10 @@ SafeXmlReader::Result SafeXmlReader::readMemory (const void* data, size_t numByt
     if (numBytes == 0)
         return refuse ("empty");
 
-    if (!isValidUtf8 (data, numBytes))
+    if (!Utf8Text::isValid (data, numBytes))
         return refuse ("not valid UTF-8");
 
     return TreeBuilder().parse (static_cast<const char*> (data), numBytes);
-}
-
-bool SafeXmlReader::isValidUtf8 (const void* data, size_t numBytes) noexcept
-{
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    size_t i = 0;
-
-    while (i < numBytes)
-    {
-        const auto lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        // The allowed range of the second byte is narrower after E0, ED, F0 and F4: that rules out overlong
-        // forms, surrogates and values above U+10FFFF.
-        size_t length = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)
-        {
-            length = 2;
-        }
-        else if (lead >= 0xe0 && lead <= 0xef)
-        {
-            length = 3;
-            low = lead == 0xe0 ? 0xa0 : low;
-            high = lead == 0xed ? 0x9f : high;
-        }
-        else if (lead >= 0xf0 && lead <= 0xf4)
-        {
-            length = 4;
-            low = lead == 0xf0 ? 0x90 : low;
-            high = lead == 0xf4 ? 0x8f : high;
-        }
-        else
-        {
-            return false;
-        }
-
-        if (numBytes - i < length || bytes[i + 1] < low || bytes[i + 1] > high)
-            return false;
-
-        for (size_t k = 2; k < length; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        i += length;
-    }
-
-    return true;
 }
 
 } // namespace Quorel::Core::Data

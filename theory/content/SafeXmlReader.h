@@ -38,10 +38,6 @@ public:
     static Result readFile (const juce::File& file);
     static Result readMemory (const void* data, size_t numBytes);
 
-    /** True for well-formed UTF-8: no stray or missing continuation bytes, overlong forms, surrogates or
-        values above U+10FFFF. */
-    static bool isValidUtf8 (const void* data, size_t numBytes) noexcept;
-
 private:
     class TreeBuilder;
 };

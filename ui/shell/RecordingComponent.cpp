@@ -1,6 +1,7 @@
 #include "ui/shell/RecordingComponent.h"
 
 #include "processor/presets/ReplacingFileWriter.h"
+#include "theory/content/ChildFile.h"
 #include "ui/shell/ShellArtwork.h"
 
 namespace Quorel::UI::Components
@@ -221,11 +222,12 @@ std::optional<juce::File> RecordingComponent::writeDragFile() const
     if (!midiFile)
         return std::nullopt;
 
+    using Core::Data::ChildFile;
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    auto file = folder.getChildFile (juce::String (dragFileName) + ".mid");
+    auto file = ChildFile::of (folder, dragFileName, ".mid");
 
     for (int number = 2; file.exists(); ++number)
-        file = folder.getChildFile (juce::String (dragFileName) + " (" + juce::String (number) + ").mid");
+        file = ChildFile::of (folder, juce::String (dragFileName) + " (" + juce::String (number) + ")", ".mid");
 
     juce::FileOutputStream stream (file, 32768);
 

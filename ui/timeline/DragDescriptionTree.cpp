@@ -1,5 +1,7 @@
 #include "ui/timeline/DragDescriptionTree.h"
 
+#include "theory/content/UntrustedValueTree.h"
+
 namespace Quorel::UI::Utility::DragDescriptionTree
 {
 
@@ -19,7 +21,7 @@ juce::ValueTree read (const juce::var& description)
     if (block == nullptr || block->isEmpty())
         return {};
 
-    return juce::ValueTree::readFromData (block->getData(), block->getSize());
+    return Core::Data::UntrustedValueTree::read (block->getData(), block->getSize(), "Drag description");
 }
 
 juce::var records (const juce::var& description, const juce::Identifier& type, const juce::Identifier& property,

@@ -8,7 +8,7 @@ namespace Quorel::UI::Utility::DragDescriptionTree
 
 /** The binary var of a tree with one property. */
 juce::var write (const juce::Identifier& type, const juce::Identifier& property, const juce::var& data);
-/** The tree a binary var holds, or an invalid tree. */
+/** The tree a binary var holds, read as untrusted bytes (its text mended), or an invalid tree. */
 juce::ValueTree read (const juce::var& description);
 /** The records of a description of the given type: the first element of its data property, when
     that is an array; a void var for anything else. The data goes to data when given. */

@@ -175,13 +175,28 @@ void StandaloneWindow::resized()
 juce::Rectangle<int> StandaloneWindow::getInitialBounds (const juce::Displays& displays,
                                                          const juce::PropertySet* settings, int width, int height)
 {
-    if (settings != nullptr)
+    // Stored values can be anything: the size and position are brought within the displays first, so
+    // that no sum below can overflow.
+    juce::Rectangle<int> everyDisplay;
+    for (const auto& display : displays.displays)
+        everyDisplay = everyDisplay.getUnion (display.totalArea);
+
+    if (!everyDisplay.isEmpty())
     {
-        const auto x = settings->getIntValue (StandaloneSettings::windowXKey, StandaloneSettings::absentPosition);
-        const auto y = settings->getIntValue (StandaloneSettings::windowYKey, StandaloneSettings::absentPosition);
+        width = juce::jlimit (0, everyDisplay.getWidth(), width);
+        height = juce::jlimit (0, everyDisplay.getHeight(), height);
+    }
+
+    if (settings != nullptr && !everyDisplay.isEmpty())
+    {
+        auto x = settings->getIntValue (StandaloneSettings::windowXKey, StandaloneSettings::absentPosition);
+        auto y = settings->getIntValue (StandaloneSettings::windowYKey, StandaloneSettings::absentPosition);
 
         if (x != StandaloneSettings::absentPosition && y != StandaloneSettings::absentPosition)
         {
+            x = juce::jlimit (everyDisplay.getX(), everyDisplay.getRight() - width, x);
+            y = juce::jlimit (everyDisplay.getY(), everyDisplay.getBottom() - height, y);
+
             if (const auto* display = displays.getDisplayForRect ({x, y, width, height}))
             {
                 const auto limits = display->userArea;

@@ -400,6 +400,9 @@ TEST_F (PresetManagerTest, ImportsIntoTheUserFolderWithFreeOrReplacedNames)
         {"mypreset.q3p", "cancelled", 2, nullptr},
         {"Loud.Q3P", "upper", 0, "Loud.Q3P"},
         {"?:.q3p", "nameless", 0, "Imported Preset.q3p"},
+        // Names that would lead out of the folder as a child name.
+        {"~x.q3p", "home", 0, "Imported Preset 2.q3p"},
+        {"~root.q3p", "another home", 0, "Imported Preset 3.q3p"},
         {"notes.txt", "text", 0, nullptr},
         {"empty.q3p", "", 0, nullptr},
     };
@@ -424,7 +427,7 @@ TEST_F (PresetManagerTest, ImportsIntoTheUserFolderWithFreeOrReplacedNames)
 
     EXPECT_EQ (userFolder.getChildFile ("mypreset 2.q3p").loadFileAsString(), "second");
     EXPECT_FALSE (userFolder.getChildFile ("empty.q3p").exists());
-    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*").size(), 5);
+    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*").size(), 7);
 }
 
 TEST_F (PresetManagerTest, WithoutARootNothingIsScannedOrWritten)

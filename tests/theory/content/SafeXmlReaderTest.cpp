@@ -181,48 +181,4 @@ TEST (SafeXmlReader, FilesAreReadUpToTheSizeLimit)
     folder.deleteRecursively();
 }
 
-TEST (SafeXmlReader, Utf8CheckFollowsTheStandardAtEachBoundary)
-{
-    struct Case
-    {
-        const char* bytes;
-        bool valid;
-    };
-
-    static constexpr Case cases[] {
-        {"plain", true},
-        {"\xc2\x80", true},              // U+0080, the first two-byte value
-        {"\xdf\xbf", true},              // U+07FF
-        {"\xe0\xa0\x80", true},          // U+0800, the first three-byte value
-        {"\xed\x9f\xbf", true},          // U+D7FF, below the surrogates
-        {"\xee\x80\x80", true},          // U+E000, above them
-        {"\xef\xbf\xbf", true},          // U+FFFF
-        {"\xf0\x90\x80\x80", true},      // U+10000, the first four-byte value
-        {"\xf4\x8f\xbf\xbf", true},      // U+10FFFF, the last value
-        {"\xc0\x80", false},             // overlong zero
-        {"\xc1\xbf", false},             // overlong U+007F
-        {"\xe0\x9f\xbf", false},         // overlong U+07FF
-        {"\xf0\x8f\xbf\xbf", false},     // overlong U+FFFF
-        {"\xed\xa0\x80", false},         // U+D800
-        {"\xed\xbf\xbf", false},         // U+DFFF
-        {"\xf4\x90\x80\x80", false},     // U+110000
-        {"\xf5\x80\x80\x80", false},     // a lead byte past F4
-        {"\xf8\x88\x80\x80\x80", false}, // a five-byte form
-        {"\x80", false},                 // a continuation byte alone
-        {"\xc3\x28", false},             // a lead byte followed by ASCII
-        {"\xe2\x82", false},             // cut short
-        {"\xf0\x9f\x8e\x28", false},     // the last byte of four is not a continuation
-        {"a\xe2\x82\xac"
-         "b\xc3",
-         false}, // cut short after valid text
-    };
-
-    for (const auto& c : cases)
-    {
-        const std::string bytes (c.bytes);
-        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size()));
-        EXPECT_EQ (SafeXmlReader::isValidUtf8 (bytes.data(), bytes.size()), c.valid);
-    }
-}
-
 } // namespace

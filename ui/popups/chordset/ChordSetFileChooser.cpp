@@ -1,5 +1,7 @@
 #include "ui/popups/chordset/ChordSetFileChooser.h"
 
+#include "theory/content/ChildFile.h"
+
 namespace Quorel::UI::Utility::ChordSetFileChooser
 {
 
@@ -12,13 +14,9 @@ std::optional<juce::File> startLocation (const juce::File& folder, const Plugin:
     if (preset.getFile() == juce::File())
         return folder;
 
-    // The name is used as one folder name: no separators, and never a step up.
-    const auto name = juce::File::createLegalFileName (preset.getName()).trim();
-
-    if (name.isEmpty() || name == "." || name == "..")
-        return folder;
-
-    return folder.getChildFile (name);
+    // The name is used as one folder name inside the folder; one that could lead elsewhere is refused.
+    const auto child = Core::Data::ChildFile::of (folder, preset.getName());
+    return child == juce::File() ? folder : child;
 }
 
 void launchSaveDialog (juce::Component&, Plugin::PluginAudioProcessor& processor, FileDialog& dialog,

@@ -2,6 +2,7 @@
 
 #include "processor/presets/PresetManager.h"
 #include "processor/presets/ReplacingFileWriter.h"
+#include "theory/content/ChildFile.h"
 #include "ui/popups/export/ExportPageLayout.h"
 
 namespace Quorel::UI::Layout
@@ -21,10 +22,10 @@ ExportPresetComponent::~ExportPresetComponent() = default;
 
 juce::String ExportPresetComponent::exportName (const juce::String& presetName)
 {
-    auto name = juce::File::createLegalFileName (presetName).trim();
+    auto name = Core::Data::ChildFile::legalName (presetName);
 
     if (name.endsWithIgnoreCase (extension))
-        name = name.dropLastCharacters (extension.length());
+        name = Core::Data::ChildFile::legalName (name.dropLastCharacters (extension.length()));
 
     return name.isEmpty() ? juce::String ("UserPreset") : name;
 }
@@ -40,8 +41,8 @@ void ExportPresetComponent::exportUserPreset()
         return;
     }
 
-    const auto copy = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile (exportName (preset.getName()), extension, true);
+    const auto copy = Core::Data::ChildFile::nonexistent (juce::File::getSpecialLocation (juce::File::tempDirectory),
+                                                          exportName (preset.getName()), extension, true);
 
     if (!preset.getFile().copyFileTo (copy))
     {

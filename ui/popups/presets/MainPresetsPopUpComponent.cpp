@@ -2,7 +2,8 @@
 
 #include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
-#include "processor/preferences/UntrustedValueTree.h"
+#include "theory/content/ChildFile.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <limits>
 
@@ -31,8 +32,9 @@ bool holdsPresetState (const juce::File& file)
         || std::memcmp (data.getData(), Plugin::PluginAudioProcessor::stateHeader, headerSize) != 0)
         return false;
 
-    const auto tree = UntrustedValueTree::read (static_cast<const char*> (data.getData()) + headerSize,
-                                                data.getSize() - headerSize, "Imported preset " + file.getFileName());
+    const auto tree =
+        Core::Data::UntrustedValueTree::read (static_cast<const char*> (data.getData()) + headerSize,
+                                              data.getSize() - headerSize, "Imported preset " + file.getFileName());
     return tree.isValid() && tree.hasType (Plugin::PluginAudioProcessor::stateTreeType);
 }
 } // namespace
@@ -333,10 +335,12 @@ void MainPresetsPopUpComponent::stageImport (const juce::URL& chosen)
     if (input == nullptr)
         return warn ("The selected preset could not be opened.");
 
-    const auto staging =
-        juce::File::getSpecialLocation (juce::File::tempDirectory)
-            .getNonexistentChildFile (juce::File::createLegalFileName (source.getFileNameWithoutExtension()),
-                                      presetExtension, true);
+    // A name that could lead out of the temporary folder ("~x") is staged under a plain one.
+    const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    auto staging = Core::Data::ChildFile::nonexistent (temporaryFolder, source.getFileNameWithoutExtension(),
+                                                       presetExtension, true);
+    if (staging == juce::File())
+        staging = Core::Data::ChildFile::nonexistent (temporaryFolder, "Preset", presetExtension, true);
     {
         juce::FileOutputStream output (staging, 32768);
 
@@ -354,7 +358,7 @@ void MainPresetsPopUpComponent::stageImport (const juce::URL& chosen)
         return warn ("The selected preset was empty or could not be imported.");
     }
 
-    const auto existing = presetManager.getUserPresetFolder().getChildFile (juce::File::createLegalFileName (fileName));
+    const auto existing = Core::Data::ChildFile::of (presetManager.getUserPresetFolder(), fileName);
 
     if (!existing.exists())
         return finishImport (staging, fileName, false);

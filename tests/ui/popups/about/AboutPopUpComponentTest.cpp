@@ -157,9 +157,12 @@ TEST (ExternalOpener, OpensOnlyPlainWebAddresses)
         {"https://", false},
         {"https://-rf/", false},
         {"", false},
+        {"https://quorel.example/caf\xc3\xa9", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (Utility::ExternalOpener::isOpenableWebAddress (c.address), c.openable) << c.address;
+        EXPECT_EQ (Utility::ExternalOpener::isOpenableWebAddress (juce::String (juce::CharPointer_UTF8 (c.address))),
+                   c.openable)
+            << c.address;
 
     EXPECT_FALSE (Utility::ExternalOpener::openFile (juce::File ("/nonexistent/Quorel Dizadada User Guide.pdf")));
 }

@@ -31,6 +31,9 @@ TEST (ChordSetFileChooserTest, TheDialogStartsInTheFolderOrInTheSubFolderOfTheCu
         {"no folder, no preset", {}, none, std::nullopt},
         {"no folder never resolves against the root", {}, pads, std::nullopt},
         {"a name that steps up stays in the folder", folder, Preset (juce::File ("/data/..q3p"), "User"), folder},
+        {"a name of the home folder stays in the folder", folder, Preset (juce::File ("/data/~.q3p"), "User"), folder},
+        {"a name of a user's home stays in the folder", folder, Preset (juce::File ("/data/~root.q3p"), "User"),
+         folder},
     };
 
     for (const auto& c : cases)

@@ -66,8 +66,18 @@ TEST_F (ExportPresetComponentTest, TheOfferedNameIsTheLegalPresetNameWithTheExte
         const char* preset;
         const char* expected;
     };
-    const Case cases[] = {{"Warm Pads", "Warm Pads"},  {"Warm Pads.q3p", "Warm Pads"}, {"Loud.Q3P", "Loud"},
-                          {"/:*?\"<>|", "UserPreset"}, {"  ", "UserPreset"},           {"a/b", "ab"}};
+    const Case cases[] = {{"Warm Pads", "Warm Pads"},
+                          {"Warm Pads.q3p", "Warm Pads"},
+                          {"Loud.Q3P", "Loud"},
+                          {"/:*?\"<>|", "UserPreset"},
+                          {"  ", "UserPreset"},
+                          {"a/b", "ab"},
+                          // Names that would lead out of the folder as a child name.
+                          {"~x", "UserPreset"},
+                          {"~Warm Pad", "UserPreset"},
+                          {".", "UserPreset"},
+                          {"..", "UserPreset"},
+                          {"..q3p", "UserPreset"}};
 
     for (const auto& c : cases)
     {

@@ -1,11 +1,14 @@
-#include "processor/preferences/UntrustedValueTree.h"
+#include "theory/content/UntrustedValueTree.h"
+
+#include "theory/content/Utf8Text.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
-namespace Quorel
+namespace Quorel::Core::Data
 {
 namespace
 {
@@ -24,11 +27,20 @@ enum VarMarker : std::uint8_t
 };
 
 /** Walks the bytes as the framework's reader would, refusing anything it would read differently from
-    what a writer wrote, or that claims more than the bytes hold. */
+    what a writer wrote, or that claims more than the bytes hold. Names and string values that are not
+    well-formed UTF-8 are noted, to be mended before the framework reads them. */
 class Walker
 {
 public:
-    Walker (const std::uint8_t* bytes, size_t size) : data (bytes), left (size) {}
+    struct Span
+    {
+        size_t offset;
+        size_t size;
+    };
+
+    Walker (const std::uint8_t* bytes, size_t size) : start (bytes), data (bytes), left (size) {}
+
+    const std::vector<Span>& getBrokenText() const noexcept { return brokenText; }
 
     bool tree (int depth)
     {
@@ -60,6 +72,12 @@ public:
 private:
     bool countItem() { return ++items <= UntrustedValueTree::maxItems; }
 
+    void checkText (size_t numBytes)
+    {
+        if (!Utf8Text::isValid (data, numBytes))
+            brokenText.push_back ({static_cast<size_t> (data - start), numBytes});
+    }
+
     bool take (size_t numBytes)
     {
         if (numBytes > left)
@@ -77,6 +95,7 @@ private:
         if (end == nullptr || end == data)
             return false;
 
+        checkText (static_cast<size_t> (end - data));
         return take (static_cast<size_t> (end - data) + 1);
     }
 
@@ -155,16 +174,23 @@ private:
                 return left == end;
             }
             case stringMarker:
+                if (payload > left)
+                    return false;
+
+                checkText (payload);
+                return take (payload);
             case binaryMarker:
             default:
-                // Strings and binary blocks are read by their size; unknown markers are skipped by it.
+                // Binary blocks are read by their size; unknown markers are skipped by it.
                 return take (payload);
         }
     }
 
+    const std::uint8_t* const start;
     const std::uint8_t* data;
     size_t left;
     int items = 0;
+    std::vector<Span> brokenText;
 };
 
 void removeNonFiniteElements (juce::Array<juce::var>& array)
@@ -192,13 +218,33 @@ bool UntrustedValueTree::isWellFormed (const void* data, size_t size)
 
 juce::ValueTree UntrustedValueTree::read (const void* data, size_t size, const juce::String& source)
 {
-    if (!isWellFormed (data, size))
+    Walker walker (static_cast<const std::uint8_t*> (data), size);
+
+    if (data == nullptr || size == 0 || !walker.tree (1))
     {
         juce::Logger::writeToLog (source + ": the stored data is damaged or too large and was ignored");
         return {};
     }
 
-    auto tree = juce::ValueTree::readFromData (data, size);
+    juce::ValueTree tree;
+
+    if (walker.getBrokenText().empty())
+    {
+        tree = juce::ValueTree::readFromData (data, size);
+    }
+    else
+    {
+        // Mended in a copy: the text keeps its length, so every size in the bytes still holds.
+        juce::MemoryBlock copy (data, size);
+        auto* bytes = static_cast<char*> (copy.getData());
+
+        for (const auto& span : walker.getBrokenText())
+            Utf8Text::mendInPlace (bytes + span.offset, span.size);
+
+        juce::Logger::writeToLog (source + ": text that is not UTF-8 was mended");
+        tree = juce::ValueTree::readFromData (copy.getData(), copy.getSize());
+    }
+
     removeNonFiniteNumbers (tree);
     return tree;
 }
@@ -238,4 +284,4 @@ void UntrustedValueTree::removeNonFiniteNumbers (juce::ValueTree& tree)
         removeNonFiniteNumbers (child);
 }
 
-} // namespace Quorel
+} // namespace Quorel::Core::Data

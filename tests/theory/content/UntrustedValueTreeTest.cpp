@@ -1,11 +1,11 @@
-#include "processor/preferences/UntrustedValueTree.h"
+#include "theory/content/UntrustedValueTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace Quorel
+namespace Quorel::Core::Data
 {
 namespace
 {
@@ -127,6 +127,40 @@ TEST (UntrustedValueTreeTest, CountsAndSizesBeyondTheBytesLeftAreRefused)
     }
 }
 
+TEST (UntrustedValueTreeTest, TextThatIsNotUtf8IsMendedWhereItLies)
+{
+    // A broken type, property name, string value and array element, each of which the framework's
+    // string functions would read past its end.
+    const auto bytes = Bytes()
+                           .raw ({'t', 0xe2, 0})
+                           .count (2)
+                           .raw ({'n', 0xff, 0})
+                           .count (5)
+                           .raw ({5, 'a', 0xe2, 0x82, 0})
+                           .text ("array")
+                           .count (8)
+                           .raw ({7})
+                           .count (1)
+                           .count (3)
+                           .raw ({5, 0xc0, 0})
+                           .count (0)
+                           .block();
+
+    ASSERT_TRUE (UntrustedValueTree::isWellFormed (bytes.getData(), bytes.getSize()));
+    const auto tree = UntrustedValueTree::read (bytes.getData(), bytes.getSize(), "test");
+
+    EXPECT_EQ (tree.getType().toString(), "t?");
+    EXPECT_EQ (tree["n?"].toString(), "a??");
+    ASSERT_TRUE (tree["array"].isArray());
+    EXPECT_EQ (tree["array"][0].toString(), "?");
+
+    // Well-formed text is taken as it was written.
+    juce::ValueTree written ("t");
+    written.setProperty ("name", juce::String (juce::CharPointer_UTF8 ("caf\xc3\xa9 \xe2\x82\xac")), nullptr);
+    const auto again = Bytes().tree (written).block();
+    EXPECT_TRUE (UntrustedValueTree::read (again.getData(), again.getSize(), "test").isEquivalentTo (written));
+}
+
 TEST (UntrustedValueTreeTest, NestingIsLimited)
 {
     const auto nested = [] (int depth, bool inArrays)
@@ -203,4 +237,4 @@ TEST (UntrustedValueTreeTest, FilesLargerThanTheLimitAreNotRead)
 }
 
 } // namespace
-} // namespace Quorel
+} // namespace Quorel::Core::Data
