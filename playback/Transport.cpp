@@ -439,6 +439,76 @@ void Transport::updateRunningAndRecordingStates (bool notify) noexcept
     lastNotifiedRecording = recording;
 }
 
+std::optional<std::pair<double, double>> Transport::findHostLoop() const noexcept
+{
+    if (hostPosition.getIsLooping())
+        if (const auto points = hostPosition.getLoopPoints())
+        {
+            const auto range = makeLoopRange ((float) points->ppqStart, (float) points->ppqEnd);
+            return std::pair<double, double> {range.first, range.second};
+        }
+
+    return std::nullopt;
+}
+
+double Transport::advanceInOwnLoop (BlockPosition& block, double& start, bool jumped, bool wasPlaying, int n,
+                                    double q) noexcept
+{
+    const auto points = loop.load();
+    const double loopStart = points.start, loopEnd = points.end;
+    double end = 0.0;
+
+    start = wrapIntoLoop (start);
+    if (jumped)
+    {
+        block.jump = PositionJump {lastBlockEnd, start, 0, PositionJump::hostMoved};
+        end = start + n * q;
+    }
+    else if (!wasPlaying || std::abs (start - lastBlockEnd) > 2.0 * q)
+    {
+        end = start + n * q;
+    }
+    else
+    {
+        // The transport keeps its own continuity.
+        start = lastBlockEnd;
+        end = lastBlockEnd + n * q;
+    }
+
+    if (loopEnd <= end && start < loopEnd && loopStart < loopEnd)
+    {
+        end = end + loopStart - loopEnd;
+        block.jump =
+            PositionJump {loopEnd, loopStart, q != 0.0 ? (int) ((loopEnd - start) / q) : 0, PositionJump::hostLoop};
+        published.setIsLooping (true);
+        published.setLoopPoints (juce::AudioPlayHead::LoopPoints {loopStart, loopEnd});
+    }
+
+    return end;
+}
+
+double Transport::advanceWithHost (BlockPosition& block, double start, bool jumped,
+                                   const std::optional<std::pair<double, double>>& hostLoop, int n, double q) noexcept
+{
+    if (jumped)
+        block.jump = PositionJump {lastBlockEnd, start, 0, PositionJump::hostMoved};
+
+    auto end = start + n * q;
+
+    if (hostLoop.has_value())
+    {
+        const auto [loopStart, loopEnd] = *hostLoop;
+        if (end >= loopEnd && start < loopEnd && loopEnd > loopStart)
+        {
+            end = loopStart + end - loopEnd;
+            const int offset = q != 0.0 ? juce::jlimit (0, n, (int) ((loopEnd - start) / q)) : 0;
+            block.jump = PositionJump {loopEnd, loopStart, offset, PositionJump::hostLoop};
+        }
+    }
+
+    return end;
+}
+
 Transport::BlockPosition Transport::processHostBlock (int n) noexcept
 {
     BlockPosition block;
@@ -456,15 +526,7 @@ Transport::BlockPosition Transport::processHostBlock (int n) noexcept
     {
         double expected = previousBlockSamples.load() * q + lastHostPosition;
 
-        // The host's loop as floats, normalised like the transport's own.
-        std::optional<std::pair<double, double>> hostLoop;
-        if (hostPosition.getIsLooping())
-            if (const auto points = hostPosition.getLoopPoints())
-            {
-                const auto range = makeLoopRange ((float) points->ppqStart, (float) points->ppqEnd);
-                hostLoop = std::pair<double, double> {range.first, range.second};
-            }
-
+        const auto hostLoop = findHostLoop();
         const bool ownLoop = looping.load();
         if (!ownLoop && hostLoop.has_value())
         {
@@ -476,57 +538,8 @@ Transport::BlockPosition Transport::processHostBlock (int n) noexcept
         const bool jumped = std::abs (*hostPpq - expected) > 2.0 * q;
         double start = jumped ? *hostPpq : expected;
         lastHostPosition = *hostPpq;
-        double end = 0.0;
-
-        if (ownLoop)
-        {
-            const auto points = loop.load();
-            const double loopStart = points.start, loopEnd = points.end;
-
-            start = wrapIntoLoop (start);
-            if (jumped)
-            {
-                block.jump = PositionJump {lastBlockEnd, start, 0, PositionJump::hostMoved};
-                end = start + n * q;
-            }
-            else if (!wasPlaying || std::abs (start - lastBlockEnd) > 2.0 * q)
-            {
-                end = start + n * q;
-            }
-            else
-            {
-                // The transport keeps its own continuity.
-                start = lastBlockEnd;
-                end = lastBlockEnd + n * q;
-            }
-
-            if (loopEnd <= end && start < loopEnd && loopStart < loopEnd)
-            {
-                end = end + loopStart - loopEnd;
-                block.jump = PositionJump {loopEnd, loopStart, q != 0.0 ? (int) ((loopEnd - start) / q) : 0,
-                                           PositionJump::hostLoop};
-                published.setIsLooping (true);
-                published.setLoopPoints (juce::AudioPlayHead::LoopPoints {loopStart, loopEnd});
-            }
-        }
-        else
-        {
-            if (jumped)
-                block.jump = PositionJump {lastBlockEnd, start, 0, PositionJump::hostMoved};
-
-            end = start + n * q;
-
-            if (hostLoop.has_value())
-            {
-                const auto [loopStart, loopEnd] = *hostLoop;
-                if (end >= loopEnd && start < loopEnd && loopEnd > loopStart)
-                {
-                    end = loopStart + end - loopEnd;
-                    const int offset = q != 0.0 ? juce::jlimit (0, n, (int) ((loopEnd - start) / q)) : 0;
-                    block.jump = PositionJump {loopEnd, loopStart, offset, PositionJump::hostLoop};
-                }
-            }
-        }
+        const auto end = ownLoop ? advanceInOwnLoop (block, start, jumped, wasPlaying, n, q)
+                                 : advanceWithHost (block, start, jumped, hostLoop, n, q);
 
         published.setPpqPosition (start);
         block.startPpq = start;

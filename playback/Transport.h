@@ -200,6 +200,15 @@ private:
     void updateBpmAndSignature (const std::optional<PositionInfo>& host, bool notify) noexcept;
     void updateRunningAndRecordingStates (bool notify) noexcept;
     BlockPosition processHostBlock (int numSamples) noexcept;
+    /** The host's loop as floats, normalised like the transport's own; none when it is not looping. */
+    std::optional<std::pair<double, double>> findHostLoop() const noexcept;
+    /** Audio thread: the block's end within the transport's own loop; may move the start into it. */
+    double advanceInOwnLoop (BlockPosition& block, double& start, bool jumped, bool wasPlaying, int numSamples,
+                             double ppqPerSample) noexcept;
+    /** Audio thread: the block's end following the host, wrapped at the host's loop. */
+    double advanceWithHost (BlockPosition& block, double start, bool jumped,
+                            const std::optional<std::pair<double, double>>& hostLoop, int numSamples,
+                            double ppqPerSample) noexcept;
     BlockPosition processInternalBlock (int numSamples) noexcept;
     int processCountIn (BlockPosition& block, int previousSamples, int numSamples) noexcept;
     void advance (BlockPosition& block, int offset, int previousSamples, int numSamples) noexcept;

@@ -65,6 +65,48 @@ juce::String cutoffText (float hz)
     return juce::String (hz / 1000.0f, 1) + "kHz";
 }
 
+juce::String percentText (float value) { return juce::String (juce::roundToInt (value)) + "%"; }
+
+/** A float parameter of the engine's own, not shown to the host. */
+ParamData makeFloatParameter (int parameterKind, const char* name, juce::NormalisableRange<float> range,
+                              float defaultValue, const char* label)
+{
+    ParamData record;
+    record.type = ParamData::Type::Float;
+    record.id = PlaybackEngine::getParameterId (parameterKind);
+    record.name = name;
+    record.range = range;
+    record.defaultValue = defaultValue;
+    record.label = label;
+    record.isHostParameter = false;
+    return record;
+}
+
+/** An on/off parameter of the engine's own, not shown to the host. */
+ParamData makeSwitchParameter (const std::string& id, const char* name, float defaultValue)
+{
+    ParamData record;
+    record.type = ParamData::Type::Bool;
+    record.id = id;
+    record.name = name;
+    record.range = {0.0f, 1.0f, 1.0f};
+    record.defaultValue = defaultValue;
+    record.isHostParameter = false;
+    return record;
+}
+
+ParamData withText (ParamData record, std::function<juce::String (float)> text)
+{
+    record.valueToText = [text = std::move (text)] (float value, int, const ParamData&) { return text (value); };
+    return record;
+}
+
+ParamData withChange (ParamData record, std::function<void (float)> change)
+{
+    record.onChange = std::move (change);
+    return record;
+}
+
 juce::NormalisableRange<float> linearRange (float start, float end, float interval) { return {start, end, interval}; }
 
 juce::NormalisableRange<float> centredRange (float start, float end, float interval, float centre)
@@ -195,115 +237,77 @@ std::string PlaybackEngine::makeInsertParameterId (int type, int slot)
 
 void PlaybackEngine::initParameters()
 {
-    const auto make = [] (int parameterKind, const char* name, juce::NormalisableRange<float> range, float defaultValue,
-                          const char* label)
+    initMixParameters();
+    initSoundParameters();
+    initInsertParameters();
+}
+
+void PlaybackEngine::initMixParameters()
+{
+    addParameter (withChange (
+        withText (makeFloatParameter (volumeParameter, "Volume", centredRange (-96.0f, 12.0f, 0.1f, 0.0f), 0.0f, "dB"),
+                  [] (float v) { return signedText (v, 1, "dB"); }),
+        [this] (float v) { state.volume.store (v); }));
+    addParameter (
+        withChange (withText (makeFloatParameter (panParameter, "Pan", linearRange (-100.0f, 100.0f, 1.0f), 0.0f, "%"),
+                              [] (float v) { return signedText (v, 0, "%"); }),
+                    [this] (float v) { state.pan.store (v); }));
+    addParameter (withChange (makeSwitchParameter (getParameterId (soloParameter), "Solo", 0.0f),
+                              [this] (float v) { state.solo.store (v > 0.5f); }));
+    addParameter (withChange (makeSwitchParameter (getParameterId (muteParameter), "Mute", 0.0f),
+                              [this] (float v) { state.mute.store (v > 0.5f); }));
+    addParameter (withChange (makeSwitchParameter (getParameterId (poweredParameter), "Powered", 1.0f),
+                              [this] (float v) { applyPower (v > 0.5f); }));
+}
+
+void PlaybackEngine::initSoundParameters()
+{
+    // Stores the value in the state and hands it to the sampler, when there is one.
+    const auto soundChange = [this] (float EngineState::*field, auto apply)
     {
-        ParamData record;
-        record.type = ParamData::Type::Float;
-        record.id = getParameterId (parameterKind);
-        record.name = name;
-        record.range = range;
-        record.defaultValue = defaultValue;
-        record.label = label;
-        record.isHostParameter = false;
-        return record;
-    };
-    const auto makeSwitch = [] (const std::string& id, const char* name, float defaultValue)
-    {
-        ParamData record;
-        record.type = ParamData::Type::Bool;
-        record.id = id;
-        record.name = name;
-        record.range = {0.0f, 1.0f, 1.0f};
-        record.defaultValue = defaultValue;
-        record.isHostParameter = false;
-        return record;
-    };
-    const auto withText = [] (ParamData record, std::function<juce::String (float)> text)
-    {
-        record.valueToText = [text = std::move (text)] (float value, int, const ParamData&) { return text (value); };
-        return record;
-    };
-    const auto withChange = [] (ParamData record, std::function<void (float)> change)
-    {
-        record.onChange = std::move (change);
-        return record;
-    };
-    const auto ifSampler = [this] (auto function)
-    {
-        return [this, function] (float value)
+        return [this, field, apply] (float value)
         {
+            state.*field = value;
+
             if (sampler != nullptr)
-                function (*sampler, value);
+                apply (*sampler, value);
         };
     };
 
-    addParameter (
-        withChange (withText (make (volumeParameter, "Volume", centredRange (-96.0f, 12.0f, 0.1f, 0.0f), 0.0f, "dB"),
-                              [] (float v) { return signedText (v, 1, "dB"); }),
-                    [this] (float v) { state.volume.store (v); }));
-    addParameter (withChange (withText (make (panParameter, "Pan", linearRange (-100.0f, 100.0f, 1.0f), 0.0f, "%"),
-                                        [] (float v) { return signedText (v, 0, "%"); }),
-                              [this] (float v) { state.pan.store (v); }));
-    addParameter (withChange (makeSwitch (getParameterId (soloParameter), "Solo", 0.0f),
-                              [this] (float v) { state.solo.store (v > 0.5f); }));
-    addParameter (withChange (makeSwitch (getParameterId (muteParameter), "Mute", 0.0f),
-                              [this] (float v) { state.mute.store (v > 0.5f); }));
-    addParameter (withChange (makeSwitch (getParameterId (poweredParameter), "Powered", 1.0f),
-                              [this] (float v) { applyPower (v > 0.5f); }));
+    addParameter (withChange (withText (makeFloatParameter (attackParameter, "Attack",
+                                                            centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"),
+                                        timeText),
+                              soundChange (&EngineState::attack, [] (auto& s, float x) { s.setAttack (x * 0.001f); })));
     addParameter (withChange (
-        withText (make (attackParameter, "Attack", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"), timeText),
-        [this, ifSampler] (float v)
-        {
-            state.attack = v;
-            ifSampler ([] (auto& s, float x) { s.setAttack (x * 0.001f); }) (v);
-        }));
-    addParameter (withChange (
-        withText (make (decayParameter, "Decay", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"), timeText),
-        [this, ifSampler] (float v)
-        {
-            state.decay = v;
-            ifSampler ([] (auto& s, float x) { s.setDecay (x * 0.001f); }) (v);
-        }));
-    addParameter (
-        withChange (withText (make (sustainParameter, "Sustain", linearRange (0.0f, 100.0f, 1.0f), 100.0f, "%"),
-                              [] (float v) { return juce::String (juce::roundToInt (v)) + "%"; }),
-                    [this, ifSampler] (float v)
-                    {
-                        state.sustain = v;
-                        ifSampler ([] (auto& s, float x) { s.setSustain (x / 100.0f); }) (v);
-                    }));
-    addParameter (withChange (
-        withText (make (releaseParameter, "Release", centredRange (1.0f, 10000.0f, 1.0f, 1000.0f), 10.0f, "ms"),
+        withText (makeFloatParameter (decayParameter, "Decay", centredRange (0.0f, 1000.0f, 1.0f, 100.0f), 0.0f, "ms"),
                   timeText),
-        [this, ifSampler] (float v)
-        {
-            state.release = v;
-            ifSampler ([] (auto& s, float x) { s.setRelease (x * 0.001f); }) (v);
-        }));
-    addParameter (withChange (withText (make (cutoffParameter, "Cutoff", cutoffRange(), 20000.0f, "hz"), cutoffText),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.cutoff = v;
-                                  ifSampler ([] (auto& s, float x) { s.setCutoff (x); }) (v);
-                              }));
-    addParameter (withChange (withText (make (reverbParameter, "Reverb", linearRange (0.0f, 100.0f, 1.0f), 25.0f, "%"),
-                                        [] (float v) { return juce::String (juce::roundToInt (v)) + "%"; }),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.reverb = v;
-                                  ifSampler ([] (auto& s, float x) { s.setReverbMix (x * 0.6f); }) (v);
-                              }));
-    addParameter (withChange (withText (make (delayParameter, "Delay", linearRange (0.0f, 100.0f, 1.0f), 0.0f, "%"),
-                                        [] (float v) { return juce::String (juce::roundToInt (v)) + "%"; }),
-                              [this, ifSampler] (float v)
-                              {
-                                  state.delay = v;
-                                  ifSampler ([] (auto& s, float x) { s.setDelayLevel (x / 100.0f); }) (v);
-                              }));
+        soundChange (&EngineState::decay, [] (auto& s, float x) { s.setDecay (x * 0.001f); })));
+    addParameter (withChange (
+        withText (makeFloatParameter (sustainParameter, "Sustain", linearRange (0.0f, 100.0f, 1.0f), 100.0f, "%"),
+                  percentText),
+        soundChange (&EngineState::sustain, [] (auto& s, float x) { s.setSustain (x / 100.0f); })));
+    addParameter (
+        withChange (withText (makeFloatParameter (releaseParameter, "Release",
+                                                  centredRange (1.0f, 10000.0f, 1.0f, 1000.0f), 10.0f, "ms"),
+                              timeText),
+                    soundChange (&EngineState::release, [] (auto& s, float x) { s.setRelease (x * 0.001f); })));
+    addParameter (withChange (
+        withText (makeFloatParameter (cutoffParameter, "Cutoff", cutoffRange(), 20000.0f, "hz"), cutoffText),
+        soundChange (&EngineState::cutoff, [] (auto& s, float x) { s.setCutoff (x); })));
+    addParameter (withChange (
+        withText (makeFloatParameter (reverbParameter, "Reverb", linearRange (0.0f, 100.0f, 1.0f), 25.0f, "%"),
+                  percentText),
+        soundChange (&EngineState::reverb, [] (auto& s, float x) { s.setReverbMix (x * 0.6f); })));
+    addParameter (
+        withChange (withText (makeFloatParameter (delayParameter, "Delay", linearRange (0.0f, 100.0f, 1.0f), 0.0f, "%"),
+                              percentText),
+                    soundChange (&EngineState::delay, [] (auto& s, float x) { s.setDelayLevel (x / 100.0f); })));
+}
 
+void PlaybackEngine::initInsertParameters()
+{
     for (int slot = 0; slot < numInserts; ++slot)
-        addParameter (withChange (makeSwitch (makeInsertParameterId (0, slot), "Insert Powered", 1.0f),
+        addParameter (withChange (makeSwitchParameter (makeInsertParameterId (0, slot), "Insert Powered", 1.0f),
                                   [this, slot] (float v)
                                   {
                                       state.insertPowered[(size_t) slot] = v > 0.5f;

@@ -221,6 +221,10 @@ private:
 
     void construct();
     void initParameters();
+    void initMixParameters();
+    /** The sampler's envelope, filter and effects. */
+    void initSoundParameters();
+    void initInsertParameters();
     void addParameter (Core::Parameters::ParamData record);
     void attachTrack (std::shared_ptr<Core::Sequencer::Track> track);
     void setParameter (int parameterKind, float value);

@@ -105,60 +105,10 @@ void LivePlayer::setSequence (SequencePtr newSequence, float newVelocity, const 
 
         if (!options.restart && sequence != nullptr)
         {
-            for (int note = 0; note < numNotes; ++note)
-                if (tails[(size_t) note].has_value() && tails[(size_t) note]->end > position + epsilon)
-                    keepNotes.set ((size_t) note);
-
-            // A note the new sequence holds across the switch point rings on without a new attack.
-            const auto held = notesSoundingAt (*sequence, position);
-            for (int note = 0; note < numNotes; ++note)
-            {
-                const auto* noteOn = held[(size_t) note];
-                if (noteOn != nullptr && isSounding (note) && noteOn->message.getTimeStamp() < position - epsilon
-                    && endOf (*noteOn) > position + epsilon)
-                    keepNotes.set ((size_t) note);
-            }
+            keepNotesRingingAcrossSwitch();
 
             if (options.legato && options.chaseWindow.has_value() && old != nullptr)
-            {
-                const auto oldHeld = notesSoundingAt (*old, position);
-                const int searchFrom = firstIndexAtOrAfter (*sequence, position - epsilon);
-
-                for (int note = 0; note < numNotes; ++note)
-                {
-                    const auto* noteOn = oldHeld[(size_t) note];
-                    if (noteOn == nullptr || noteOn->noteOffObject == nullptr || !isSounding (note)
-                        || keepNotes.test ((size_t) note))
-                        continue;
-
-                    const double end = endOf (*noteOn);
-                    const double remaining = end - position;
-                    if (remaining <= epsilon || remaining >= *options.chaseWindow)
-                        continue;
-
-                    // Struck again by the new sequence before its old end: the new note takes over.
-                    const int channel = soundingChannels[(size_t) note];
-                    bool struckAgain = false;
-                    for (int index = searchFrom; index < sequence->getNumEvents(); ++index)
-                    {
-                        const auto& message = sequence->getEventPointer (index)->message;
-                        if (message.getTimeStamp() >= end - epsilon)
-                            break;
-                        if (isNoteOn (message) && message.getNoteNumber() == note && message.getChannel() == channel)
-                        {
-                            struckAgain = true;
-                            break;
-                        }
-                    }
-                    if (struckAgain)
-                        continue;
-
-                    keepNotes.set ((size_t) note);
-                    auto& tail = tails[(size_t) note];
-                    if (!tail.has_value() || end < tail->end)
-                        tail = Tail {channel, end};
-                }
-            }
+                ringOldNotesOn (*old, *options.chaseWindow);
 
             chaseMinimum = options.chaseWindow.value_or (0.0);
             chasePending = options.chaseWindow.has_value();
@@ -173,6 +123,66 @@ void LivePlayer::setSequence (SequencePtr newSequence, float newVelocity, const 
         flushPending = true;
     }
     // old is released here, outside the lock.
+}
+
+void LivePlayer::keepNotesRingingAcrossSwitch() noexcept
+{
+    for (int note = 0; note < numNotes; ++note)
+        if (tails[(size_t) note].has_value() && tails[(size_t) note]->end > position + epsilon)
+            keepNotes.set ((size_t) note);
+
+    // A note the new sequence holds across the switch point rings on without a new attack.
+    const auto held = notesSoundingAt (*sequence, position);
+    for (int note = 0; note < numNotes; ++note)
+    {
+        const auto* noteOn = held[(size_t) note];
+        if (noteOn != nullptr && isSounding (note) && noteOn->message.getTimeStamp() < position - epsilon
+            && endOf (*noteOn) > position + epsilon)
+            keepNotes.set ((size_t) note);
+    }
+}
+
+void LivePlayer::ringOldNotesOn (const juce::MidiMessageSequence& old, double chaseWindow) noexcept
+{
+    const auto oldHeld = notesSoundingAt (old, position);
+    const int searchFrom = firstIndexAtOrAfter (*sequence, position - epsilon);
+
+    for (int note = 0; note < numNotes; ++note)
+    {
+        const auto* noteOn = oldHeld[(size_t) note];
+        if (noteOn == nullptr || noteOn->noteOffObject == nullptr || !isSounding (note)
+            || keepNotes.test ((size_t) note))
+            continue;
+
+        const double end = endOf (*noteOn);
+        const double remaining = end - position;
+        if (remaining <= epsilon || remaining >= chaseWindow)
+            continue;
+
+        // Struck again by the new sequence before its old end: the new note takes over.
+        const int channel = soundingChannels[(size_t) note];
+        if (isStruckBefore (*sequence, searchFrom, note, channel, end))
+            continue;
+
+        keepNotes.set ((size_t) note);
+        auto& tail = tails[(size_t) note];
+        if (!tail.has_value() || end < tail->end)
+            tail = Tail {channel, end};
+    }
+}
+
+bool LivePlayer::isStruckBefore (const juce::MidiMessageSequence& events, int searchFrom, int note, int channel,
+                                 double end) noexcept
+{
+    for (int index = searchFrom; index < events.getNumEvents(); ++index)
+    {
+        const auto& message = events.getEventPointer (index)->message;
+        if (message.getTimeStamp() >= end - epsilon)
+            break;
+        if (isNoteOn (message) && message.getNoteNumber() == note && message.getChannel() == channel)
+            return true;
+    }
+    return false;
 }
 
 //==============================================================================

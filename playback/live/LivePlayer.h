@@ -102,6 +102,15 @@ private:
     /** The first event at or after the tick. */
     static int firstIndexAtOrAfter (const juce::MidiMessageSequence& sequence, double tick) noexcept;
 
+    /** With the lock held: keeps the notes whose tails still ring and those the new sequence holds
+        across the switch point. */
+    void keepNotesRingingAcrossSwitch() noexcept;
+    /** With the lock held: legato, a note of the old sequence ending within the window rings to its end. */
+    void ringOldNotesOn (const juce::MidiMessageSequence& old, double chaseWindow) noexcept;
+    /** Whether the events from searchFrom strike the note on the channel before the end tick. */
+    static bool isStruckBefore (const juce::MidiMessageSequence& events, int searchFrom, int note, int channel,
+                                double end) noexcept;
+
     void addMessage (juce::MidiBuffer& out, const juce::MidiMessage& message, int sample);
     void addScaledEvent (juce::MidiBuffer& out, const juce::MidiMessage& message, int sample);
     void flush (juce::MidiBuffer& out, int sample);

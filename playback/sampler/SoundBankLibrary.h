@@ -146,7 +146,7 @@ private:
     class Worker : public juce::Thread
     {
     public:
-        explicit Worker (SoundBankLibrary& owner) : juce::Thread ("Sound Bank Loader"), library (owner) {}
+        explicit Worker (SoundBankLibrary& owner) : juce::Thread ("Bank Loader"), library (owner) {}
         void run() override;
 
     private:

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace Quorel::Core::Sampler
 {
@@ -158,7 +159,21 @@ bool SoundBankRenderer::renderBank (int id) const
 bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
 {
     const auto layout = library.getSampleLayout (id);
+    const auto midiFile = scratch.getChildFile ("render.mid");
+    const auto wavFile = scratch.getChildFile ("render.wav");
 
+    if (!writeSlotsMidi (id, layout, midiFile) || !runSynthesiser (midiFile, wavFile))
+        return false;
+
+    const auto mono = readBalancedMono (wavFile);
+    if (!mono.has_value())
+        return false;
+
+    return writeNoteFiles (id, layout, *mono, scratch);
+}
+
+bool SoundBankRenderer::writeSlotsMidi (int id, const std::vector<SampleLayout>& layout, const juce::File& midiFile)
+{
     // One MIDI file plays every sampled note in its own slot.
     constexpr int ticksPerSecond = 1920; // 960 per quarter note at 120 bpm
     juce::MidiMessageSequence track;
@@ -178,14 +193,12 @@ bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
     juce::MidiFile midi;
     midi.setTicksPerQuarterNote (960);
     midi.addTrack (track);
-    const auto midiFile = scratch.getChildFile ("render.mid");
-    const auto wavFile = scratch.getChildFile ("render.wav");
-    {
-        juce::FileOutputStream out (midiFile);
-        if (!out.openedOk() || !midi.writeTo (out))
-            return false;
-    }
+    juce::FileOutputStream out (midiFile);
+    return out.openedOk() && midi.writeTo (out);
+}
 
+bool SoundBankRenderer::runSynthesiser (const juce::File& midiFile, const juce::File& wavFile) const
+{
     juce::ChildProcess synth;
     const juce::StringArray arguments {program,
                                        "-ni",
@@ -212,16 +225,18 @@ bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
         synth.waitForProcessToFinish (5000);
         return false;
     }
-    if (synth.getExitCode() != 0)
-        return false;
+    return synth.getExitCode() == 0;
+}
 
+std::optional<juce::AudioBuffer<float>> SoundBankRenderer::readBalancedMono (const juce::File& wavFile)
+{
     auto wavStream = wavFile.createInputStream();
     if (wavStream == nullptr)
-        return false;
+        return std::nullopt;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (wavStream.release(), true));
     if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0)
-        return false;
+        return std::nullopt;
 
     const int frames = (int) reader->lengthInSamples;
     juce::AudioBuffer<float> rendered ((int) reader->numChannels, frames);
@@ -235,9 +250,15 @@ bool SoundBankRenderer::renderInto (int id, const juce::File& scratch) const
     // One level for the whole bank keeps its notes balanced as the sound font made them.
     const float peak = mono.getMagnitude (0, 0, frames);
     if (peak <= 0.0f)
-        return false;
+        return std::nullopt;
     mono.applyGain (0.5f / peak);
+    return mono;
+}
 
+bool SoundBankRenderer::writeNoteFiles (int id, const std::vector<SampleLayout>& layout,
+                                        const juce::AudioBuffer<float>& mono, const juce::File& scratch) const
+{
+    const int frames = mono.getNumSamples();
     const auto* samples = mono.getReadPointer (0);
     juce::FlacAudioFormat flac;
     for (size_t i = 0; i < layout.size(); ++i)

@@ -4,6 +4,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <optional>
+#include <vector>
+
 namespace Quorel::Core::Sampler
 {
 
@@ -32,7 +35,17 @@ public:
     static int getGeneralMidiProgram (int bankId) noexcept;
 
 private:
+    using SampleLayout = SoundBankLibrary::SampleLayout;
+
     bool renderInto (int id, const juce::File& scratch) const;
+    /** One MIDI file that plays every sampled note of the bank in a slot of its own. */
+    static bool writeSlotsMidi (int id, const std::vector<SampleLayout>& layout, const juce::File& midiFile);
+    bool runSynthesiser (const juce::File& midiFile, const juce::File& wavFile) const;
+    /** The rendering mixed to mono at one level for the whole bank; none when it is unreadable or silent. */
+    static std::optional<juce::AudioBuffer<float>> readBalancedMono (const juce::File& wavFile);
+    /** Cuts each note out of its slot, loop on its best phase, into the sample file the bank names. */
+    bool writeNoteFiles (int id, const std::vector<SampleLayout>& layout, const juce::AudioBuffer<float>& mono,
+                         const juce::File& scratch) const;
 
     const SoundBankLibrary& library;
     const juce::File soundFont;

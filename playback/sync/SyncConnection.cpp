@@ -6,7 +6,7 @@ namespace Quorel::Sync
 {
 
 SyncConnection::SyncConnection (SyncHost& hostToUse, bool isServerSide) :
-    juce::Thread ("Live Sync Connection"), host (hostToUse), serverSide (isServerSide)
+    juce::Thread ("Sync Connection"), host (hostToUse), serverSide (isServerSide)
 {
 }
 

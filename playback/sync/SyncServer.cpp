@@ -19,7 +19,7 @@ SyncServer::Registration::~Registration()
 }
 
 SyncServer::SyncServer (SyncHost& hostToUse, const juce::File& registryFile) :
-    juce::Thread ("Live Sync Server"), host (hostToUse), registry (registryFile)
+    juce::Thread ("Sync Server"), host (hostToUse), registry (registryFile)
 {
     if (!listener.createListener (0, "127.0.0.1"))
         return;

@@ -10,8 +10,6 @@ namespace Quorel::Core::Sequencer
 
 std::optional<std::string> JsonInputGuard::prepare (std::string_view text, int maxBrackets)
 {
-    constexpr size_t maxIntegerDigits = 19;
-
     std::string out;
     out.reserve (text.size());
     int depth = 0;
@@ -46,61 +44,22 @@ std::optional<std::string> JsonInputGuard::prepare (std::string_view text, int m
         }
         else if (c == '-' || (c >= '0' && c <= '9'))
         {
-            bool isInteger = true;
-            auto end = endOfNumber (text, i, isInteger);
+            const auto end = copyNumber (text, i, out);
 
-            // "-Infinity" is the writer's own text for a negative infinity.
-            if (end == std::string_view::npos && text.substr (i, 9) == "-Infinity")
-                end = i + 9;
-
-            if (end == std::string_view::npos || !endsValue (text, end))
+            if (end == std::string_view::npos)
                 return std::nullopt;
-
-            const auto token = text.substr (i, end - i);
-            const auto digits = token.size() - (token.front() == '-' ? 1 : 0);
-
-            if (token == "-Infinity" || (isInteger && digits <= maxIntegerDigits))
-            {
-                out += token;
-            }
-            else
-            {
-                double value = 0.0;
-                const auto result = std::from_chars (token.data(), token.data() + token.size(), value);
-
-                if (result.ec == std::errc::result_out_of_range)
-                {
-                    // Too large or too small for a double: keep the direction, as reading would.
-                    const bool negative = token.front() == '-';
-                    const bool tiny = decimalMagnitude (token) < 0;
-                    value = tiny ? (negative ? -0.0 : 0.0)
-                                 : (negative ? -std::numeric_limits<double>::infinity()
-                                             : std::numeric_limits<double>::infinity());
-                }
-                else if (result.ec != std::errc())
-                {
-                    return std::nullopt;
-                }
-
-                appendCanonicalNumber (out, value);
-            }
 
             i = end - 1;
             continue;
         }
         else if (c == 'N' || c == 'I')
         {
-            // The parser takes any prefix of these as the whole word and then reads on into a
-            // fraction, so they must stand alone.
-            const auto word = text.substr (i, 3) == "NaN"        ? std::string_view ("NaN")
-                              : text.substr (i, 8) == "Infinity" ? std::string_view ("Infinity")
-                                                                 : std::string_view();
+            const auto end = copyNonFiniteWord (text, i, out);
 
-            if (word.empty() || !endsValue (text, i + word.size()))
+            if (end == std::string_view::npos)
                 return std::nullopt;
 
-            out += word;
-            i += word.size() - 1;
+            i = end - 1;
             continue;
         }
 
@@ -108,6 +67,68 @@ std::optional<std::string> JsonInputGuard::prepare (std::string_view text, int m
     }
 
     return out;
+}
+
+/** Appends the number that starts at text[begin], an exact real number rewritten as its shortest
+    text; its end, or npos for a malformed one.
+*/
+size_t JsonInputGuard::copyNumber (std::string_view text, size_t begin, std::string& out)
+{
+    constexpr size_t maxIntegerDigits = 19;
+
+    bool isInteger = true;
+    auto end = endOfNumber (text, begin, isInteger);
+
+    // "-Infinity" is the writer's own text for a negative infinity.
+    if (end == std::string_view::npos && text.substr (begin, 9) == "-Infinity")
+        end = begin + 9;
+
+    if (end == std::string_view::npos || !endsValue (text, end))
+        return std::string_view::npos;
+
+    const auto token = text.substr (begin, end - begin);
+    const auto digits = token.size() - (token.front() == '-' ? 1 : 0);
+
+    if (token == "-Infinity" || (isInteger && digits <= maxIntegerDigits))
+    {
+        out += token;
+        return end;
+    }
+
+    double value = 0.0;
+    const auto result = std::from_chars (token.data(), token.data() + token.size(), value);
+
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        // Too large or too small for a double: keep the direction, as reading would.
+        const bool negative = token.front() == '-';
+        const bool tiny = decimalMagnitude (token) < 0;
+        value = tiny ? (negative ? -0.0 : 0.0)
+                     : (negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+    }
+    else if (result.ec != std::errc())
+    {
+        return std::string_view::npos;
+    }
+
+    appendCanonicalNumber (out, value);
+    return end;
+}
+
+/** Appends "NaN" or "Infinity" starting at text[begin]; its end, or npos for anything else. */
+size_t JsonInputGuard::copyNonFiniteWord (std::string_view text, size_t begin, std::string& out)
+{
+    // The parser takes any prefix of these as the whole word and then reads on into a fraction, so
+    // they must stand alone.
+    const auto word = text.substr (begin, 3) == "NaN"        ? std::string_view ("NaN")
+                      : text.substr (begin, 8) == "Infinity" ? std::string_view ("Infinity")
+                                                             : std::string_view();
+
+    if (word.empty() || !endsValue (text, begin + word.size()))
+        return std::string_view::npos;
+
+    out += word;
+    return begin + word.size();
 }
 
 /** The end of the JSON number that starts at text[begin], or npos when it breaks the grammar

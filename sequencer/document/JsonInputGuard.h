@@ -24,6 +24,8 @@ public:
     static std::optional<std::string> prepare (std::string_view text, int maxBrackets);
 
 private:
+    static size_t copyNumber (std::string_view text, size_t begin, std::string& out);
+    static size_t copyNonFiniteWord (std::string_view text, size_t begin, std::string& out);
     static size_t endOfNumber (std::string_view text, size_t begin, bool& isInteger);
     static bool endsValue (std::string_view text, size_t end);
     static long long decimalMagnitude (std::string_view token);

@@ -35,6 +35,94 @@ bool isOpenEnded (const juce::MidiMessageSequence& sequence)
     return true;
 }
 
+/** Whether the child clips under a chord play as a pattern rather than as held chord notes: any
+    clip but a single chord clip with no motion of its own loops.
+*/
+bool childClipsLoop (const Core::Sequencer::Track& track, const Core::Sequencer::Arrangement& arrangement, double start,
+                     double length)
+{
+    int count = 0;
+    bool other = false, chord = false;
+    for (const auto childUid : track.getClipUidsInInterval (start, length, childClipGrid))
+    {
+        const auto clip = arrangement.getClip (childUid);
+        const auto* notes = clip != nullptr ? clip->getNoteSequence() : nullptr;
+        if (notes == nullptr)
+        {
+            ++count;
+            other = true;
+        }
+        else if (!notes->getNotes().empty())
+        {
+            ++count;
+            if (notes->isDetached() || !notes->hasNoActiveMotionTransform())
+                other = true;
+            else
+                chord = true;
+        }
+    }
+    return !(count < 1 || (count == 1 && chord && !other));
+}
+
+/** The track's events under the chord, in ticks from its start; a looping part ends every note it
+    starts within its own length.
+*/
+std::shared_ptr<juce::MidiMessageSequence> cutChildPart (const juce::MidiMessageSequence& trackSequence, double start,
+                                                         double length, bool loops)
+{
+    auto part = std::make_shared<juce::MidiMessageSequence>();
+    for (const auto* event : trackSequence)
+    {
+        const double time = event->message.getTimeStamp();
+        if (time >= start && time < start + length)
+        {
+            part->addEvent (event->message, -start);
+        }
+        else if (time < start && event->message.isNoteOn() && event->noteOffObject != nullptr)
+        {
+            // A note struck before the chord that is still sounding inside it.
+            const double off = event->noteOffObject->message.getTimeStamp();
+            if (off > start && off < start + length)
+                part->addEvent (event->message.withTimeStamp (0.0));
+        }
+    }
+    part->sort();
+    if (loops)
+    {
+        part->updateMatchedPairs();
+        std::vector<juce::MidiMessage> missingOffs;
+        for (const auto* event : *part)
+            if (event->message.isNoteOn() && event->noteOffObject == nullptr)
+                missingOffs.push_back (
+                    juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
+                        .withTimeStamp (length));
+        for (const auto& noteOff : missingOffs)
+            part->addEvent (noteOff);
+        part->updateMatchedPairs();
+    }
+    return part;
+}
+
+void addChildPart (ChildParts& parts, std::uint32_t trackUid, std::shared_ptr<juce::MidiMessageSequence> part,
+                   double length, bool loops)
+{
+    if (length > 0.0 && part->getNumEvents() > 0)
+    {
+        parts.progressLength = length;
+        if (loops)
+        {
+            parts.progressMode = 2;
+            if (parts.progressTrackUid == 0)
+                parts.progressTrackUid = trackUid;
+        }
+        else if (part->getEndTime() > 0.0 && parts.progressMode == 0)
+        {
+            parts.progressMode = 1;
+        }
+    }
+    parts.parts.try_emplace (trackUid, ChildPart {trackUid, std::move (part), loops});
+}
+
 } // namespace
 
 Model::Model (Core::Sequencer::Project& projectToUse, State::Browse& browseToUse, Host& hostToUse) :
@@ -448,76 +536,9 @@ void Model::mapChildTracks()
                 const double start = master->getClipStart (entry.clipUid);
                 const double length = master->getClipLength (entry.clipUid);
 
-                int count = 0;
-                bool other = false, chord = false;
-                for (const auto childUid : track->getClipUidsInInterval (start, length, childClipGrid))
-                {
-                    const auto clip = mainArrangement->getClip (childUid);
-                    const auto* notes = clip != nullptr ? clip->getNoteSequence() : nullptr;
-                    if (notes == nullptr)
-                    {
-                        ++count;
-                        other = true;
-                    }
-                    else if (!notes->getNotes().empty())
-                    {
-                        ++count;
-                        if (notes->isDetached() || !notes->hasNoActiveMotionTransform())
-                            other = true;
-                        else
-                            chord = true;
-                    }
-                }
-                const bool loops = !(count < 1 || (count == 1 && chord && !other));
-
-                auto part = std::make_shared<juce::MidiMessageSequence>();
-                for (const auto* event : trackSequence)
-                {
-                    const double time = event->message.getTimeStamp();
-                    if (time >= start && time < start + length)
-                    {
-                        part->addEvent (event->message, -start);
-                    }
-                    else if (time < start && event->message.isNoteOn() && event->noteOffObject != nullptr)
-                    {
-                        // A note struck before the chord that is still sounding inside it.
-                        const double off = event->noteOffObject->message.getTimeStamp();
-                        if (off > start && off < start + length)
-                            part->addEvent (event->message.withTimeStamp (0.0));
-                    }
-                }
-                part->sort();
-                if (loops)
-                {
-                    // A pattern ends every note it starts within its own length.
-                    part->updateMatchedPairs();
-                    std::vector<juce::MidiMessage> missingOffs;
-                    for (const auto* event : *part)
-                        if (event->message.isNoteOn() && event->noteOffObject == nullptr)
-                            missingOffs.push_back (
-                                juce::MidiMessage::noteOff (event->message.getChannel(), event->message.getNoteNumber())
-                                    .withTimeStamp (length));
-                    for (const auto& noteOff : missingOffs)
-                        part->addEvent (noteOff);
-                    part->updateMatchedPairs();
-                }
-
-                auto& parts = mapped[i];
-                if (length > 0.0 && part->getNumEvents() > 0)
-                {
-                    parts.progressLength = length;
-                    if (loops)
-                    {
-                        parts.progressMode = 2;
-                        if (parts.progressTrackUid == 0)
-                            parts.progressTrackUid = track->getUid();
-                    }
-                    else if (part->getEndTime() > 0.0 && parts.progressMode == 0)
-                    {
-                        parts.progressMode = 1;
-                    }
-                }
-                parts.parts.try_emplace (track->getUid(), ChildPart {track->getUid(), std::move (part), loops});
+                const bool loops = childClipsLoop (*track, *mainArrangement, start, length);
+                addChildPart (mapped[i], track->getUid(), cutChildPart (trackSequence, start, length, loops), length,
+                              loops);
             }
         }
     }

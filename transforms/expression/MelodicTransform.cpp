@@ -17,6 +17,97 @@ constexpr int fifth = 7;
 constexpr int tritone = 6;
 constexpr int firstHighBassRoot = 5;
 constexpr int scaleAnchorKey = 48;
+
+/** A single note is heard with its fifth, which also takes part in choosing the scale. */
+void addFifthToSingleNote (std::vector<TransformedNote>& notes)
+{
+    if (notes.size() == 1 && notes.front().key <= highestKeyGainingAFifth)
+    {
+        auto fifthAbove = notes.front();
+        fifthAbove.key = (std::uint8_t) (fifthAbove.key + fifth);
+        notes.push_back (fifthAbove);
+    }
+}
+
+/** The tritone of the chord's key leaves the phrase unless the chord stands on it: such a pitch
+    moves into the key, or is dropped when the key has no place for it.
+*/
+std::vector<int> moveKeyTritone (std::vector<int> mapped, int rootPitchClass, const PhraseScale::ScalePtr& phraseScale,
+                                 const PhraseScale::ScalePtr& keyScale)
+{
+    const auto tritonePitchClass = (keyScale->getRootNote()->pitchClass + tritone) % 12;
+
+    if (rootPitchClass == tritonePitchClass)
+        return mapped;
+
+    std::vector<int> corrected;
+
+    for (const auto value : mapped)
+    {
+        if (value % 12 != tritonePitchClass)
+        {
+            corrected.push_back (value);
+            continue;
+        }
+
+        if (const auto moved = PhraseScale::mapPitchesToScale ({value}, phraseScale, keyScale, true); !moved.empty())
+            corrected.push_back (moved.front());
+    }
+
+    return corrected;
+}
+
+int findOctaveShift (const juce::String& category, int melodyOctave, const PhraseScale::ScalePtr& keyScale)
+{
+    if (category == "Melody")
+        return melodyOctave + 1;
+
+    if (category == "Bass" && keyScale->getRootNote()->pitchClass >= firstHighBassRoot)
+        return melodyOctave - 1;
+
+    return melodyOctave;
+}
+
+/** With one or two pitch classes only the events of the reference classes play. */
+struct PlayingClasses
+{
+    size_t count = 0;
+    int first = 0;
+    int second = 0;
+
+    bool plays (int pitchClass) const
+    {
+        return count >= 3 || (count == 1 && pitchClass == first)
+               || (count == 2 && (pitchClass == first || pitchClass == second));
+    }
+};
+
+PlayingClasses findPlayingClasses (const juce::String& category, const std::vector<int>& mapped,
+                                   const std::vector<int>& voices)
+{
+    const auto classes = PhraseScale::distinctPitchClasses (mapped);
+    PlayingClasses playing;
+    playing.count = classes.size();
+
+    if (category == "Sequences")
+    {
+        if (playing.count >= 1 && !voices.empty())
+            playing.first = classes[0];
+
+        if (playing.count >= 2 && voices.size() >= 2)
+            playing.second = classes[1];
+    }
+    else
+    {
+        if (playing.count >= 1 && !voices.empty())
+            playing.first = voices[0] % 12;
+
+        if (playing.count >= 2 && voices.size() >= 2)
+            playing.second = voices[1] % 12;
+    }
+
+    return playing;
+}
 } // namespace
 
 bool MelodicTransform::keepsSourceNotes() const { return getProperties().get<int> (phraseStyleKey, 0) == 1; }
@@ -55,13 +146,7 @@ bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const 
     if (notes.empty())
         return false;
 
-    // A single note is heard with its fifth, which also takes part in choosing the scale.
-    if (notes.size() == 1 && notes.front().key <= highestKeyGainingAFifth)
-    {
-        auto fifthAbove = notes.front();
-        fifthAbove.key = (std::uint8_t) (fifthAbove.key + fifth);
-        notes.push_back (fifthAbove);
-    }
+    addFifthToSingleNote (notes);
 
     const auto root = chord != nullptr ? chord->getRoot() : nullptr;
     const auto chordType = chord != nullptr ? chord->getChordType() : nullptr;
@@ -99,67 +184,16 @@ bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const 
     const auto anchor =
         playMode == 1 ? phraseScale->getRootNote()->pitchClass + scaleAnchorKey : (int) notes.front().key;
     const auto octaves = (int) std::floor ((anchor - mapped.front()) / 12.0);
-
-    // The tritone of the chord's key leaves the phrase unless the chord stands on it: such a pitch
-    // moves into the key, or is dropped when the key has no place for it.
     const auto keyScale = chordScale != nullptr ? chordScale : phraseScale;
-    const auto tritonePitchClass = (keyScale->getRootNote()->pitchClass + tritone) % 12;
-
-    if (rootPitchClass != tritonePitchClass)
-    {
-        std::vector<int> corrected;
-
-        for (const auto value : mapped)
-        {
-            if (value % 12 != tritonePitchClass)
-            {
-                corrected.push_back (value);
-                continue;
-            }
-
-            if (const auto moved = PhraseScale::mapPitchesToScale ({value}, phraseScale, keyScale, true);
-                !moved.empty())
-                corrected.push_back (moved.front());
-        }
-
-        mapped = std::move (corrected);
-    }
+    mapped = moveKeyTritone (std::move (mapped), rootPitchClass, phraseScale, keyScale);
 
     std::vector<int> voices;
 
     for (const auto value : mapped)
         voices.push_back (value + 12 * octaves);
 
-    auto octaveShift = melodyOctave;
-
-    if (category == "Melody")
-        octaveShift += 1;
-    else if (category == "Bass" && keyScale->getRootNote()->pitchClass >= firstHighBassRoot)
-        octaveShift -= 1;
-
-    // With one or two pitch classes only the events of the reference classes play.
-    const auto classes = PhraseScale::distinctPitchClasses (mapped);
-    const auto count = classes.size();
-    int first = 0;
-    int second = 0;
-
-    if (category == "Sequences")
-    {
-        if (count >= 1 && !voices.empty())
-            first = classes[0];
-
-        if (count >= 2 && voices.size() >= 2)
-            second = classes[1];
-    }
-    else
-    {
-        if (count >= 1 && !voices.empty())
-            first = voices[0] % 12;
-
-        if (count >= 2 && voices.size() >= 2)
-            second = voices[1] % 12;
-    }
-
+    const auto octaveShift = findOctaveShift (category, melodyOctave, keyScale);
+    const auto playing = findPlayingClasses (category, mapped, voices);
     std::vector<TransformedNote> output;
 
     for (const auto& event : set.events)
@@ -168,11 +202,8 @@ bool MelodicTransform::renderPhrase (std::vector<TransformedNote>& notes, const 
             continue;
 
         const auto pitch = voices[(size_t) event.voice];
-        const auto pitchClass = pitch % 12;
-        const auto plays = count >= 3 || (count == 1 && pitchClass == first)
-                           || (count == 2 && (pitchClass == first || pitchClass == second));
 
-        if (!plays)
+        if (!playing.plays (pitch % 12))
             continue;
 
         if (set.ticksPerQuarter < 1 || !(factor > 0.0))

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Quorel::Core::Sequencer::Expression::StrummedSequences
 {
@@ -20,6 +21,75 @@ constexpr double offBeatWeight = 0.65;
 bool fallsOn (double place, double period) { return period > 0.0 ? std::fmod (place, period) == 0.0 : place == 0.0; }
 
 float clampUnit (float value) { return std::clamp (value, 0.0f, 1.0f); }
+
+/** The end of the pattern's last event in sequencer ticks, rounded up to the cycle when there is one. */
+double findPatternEnd (const Data::ExpressionSet& set, double toTicks, double cycle)
+{
+    double maxEnd = 0.0;
+
+    for (const auto& event : set.events)
+        maxEnd = std::max (maxEnd, event.start + event.length);
+
+    return cycle > 0.0 ? std::ceil (maxEnd * toTicks / cycle) * cycle : maxEnd * toTicks;
+}
+
+/** How a strummed hit is placed: the scale to sequencer ticks, where the next hit starts (no
+    string may ring into it), the set's octave and the hit's weight.
+*/
+struct HitPlacement
+{
+    int groupSize = 0;
+    double toTicks = 1.0;
+    std::optional<double> nextStart;
+    int octave = 0;
+    double weight = 1.0;
+};
+
+/** Adds each strummed string under its event of the hit. */
+void placeStrum (std::vector<TransformedNote>& output, const std::vector<TransformedNote>& strum,
+                 const std::vector<Data::ExpressionEvent>& hit, const HitPlacement& placement)
+{
+    for (size_t k = 0; k < strum.size() && k < hit.size(); ++k)
+    {
+        const auto& event = hit[k];
+
+        if (event.voice >= placement.groupSize)
+            continue;
+
+        // Starts count from the pattern's start, as the other expression kinds render them, so
+        // the pattern's phase runs on across chords.
+        const auto offset = strum[k].start - strum.front().start + event.start * placement.toTicks;
+
+        if (placement.nextStart.has_value() && *placement.nextStart <= offset)
+            continue;
+
+        const auto key = strum[k].key + 12 * placement.octave;
+
+        if (key < 0 || key > 127)
+            continue;
+
+        const auto mean =
+            0.5f * (float) placement.weight
+            * (clampUnit ((float) event.velocity / 127.0f) + clampUnit ((float) strum[k].velocity / 127.0f));
+        auto note = strum[k];
+        note.key = (std::uint8_t) key;
+        note.start = offset;
+        note.length = event.length * placement.toTicks;
+        note.velocity = (std::uint8_t) std::clamp ((int) std::round (std::clamp (mean, 0.3f, 0.9f) * 127.0f), 0, 127);
+        output.push_back (note);
+    }
+}
+
+/** Strings ringing past the pattern's end would double its cycle and silence every other chord. */
+void endAtPatternEnd (std::vector<TransformedNote>& output, double patternEnd)
+{
+    output.erase (std::remove_if (output.begin(), output.end(),
+                                  [patternEnd] (const TransformedNote& note) { return note.start >= patternEnd; }),
+                  output.end());
+
+    for (auto& note : output)
+        note.length = std::min (note.length, patternEnd - note.start);
+}
 } // namespace
 
 void Transform::initImpl()
@@ -89,13 +159,7 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
     const auto bar = numerator * set.ticksPerQuarter * 4.0 / denominator;
 
     const auto hits = Passages::Transform::groupEventsByStart (set.events);
-    double maxEnd = 0.0;
-
-    for (const auto& event : set.events)
-        maxEnd = std::max (maxEnd, event.start + event.length);
-
-    const auto cycle = getResolution();
-    const auto patternEnd = cycle > 0.0 ? std::ceil (maxEnd * toTicks / cycle) * cycle : maxEnd * toTicks;
+    const auto patternEnd = findPatternEnd (set, toTicks, getResolution());
 
     std::vector<TransformedNote> output;
     auto state = -1;
@@ -119,7 +183,6 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
 
         auto strum = selectStrumNotes (notes, (int) hit.size(), lengthSum / (double) hit.size(), halfBeat, onBar,
                                        onHalfBar, alternative);
-        const auto weight = onBar ? barWeight : onHalfBar ? halfBarWeight : offBeatWeight;
 
         if (!strum.empty() && strum.front().length < 0.0)
             for (auto& note : strum)
@@ -127,48 +190,20 @@ bool Transform::renderEvents (std::vector<TransformedNote>& notes, const SetPoin
 
         Strumming::Transform::strumChord (strum, direction, profile, tempo, state);
 
-        for (size_t k = 0; k < strum.size() && k < hit.size(); ++k)
-        {
-            const auto& event = hit[k];
+        HitPlacement placement;
+        placement.groupSize = groupSize;
+        placement.toTicks = toTicks;
+        placement.octave = set.octave;
+        placement.weight = onBar ? barWeight : onHalfBar ? halfBarWeight : offBeatWeight;
 
-            if (event.voice >= groupSize)
-                continue;
+        if (i + 1 < hits.size())
+            placement.nextStart = hits[i + 1].front().start * toTicks;
 
-            // Starts count from the pattern's start, as the other expression kinds render them, so
-            // the pattern's phase runs on across chords.
-            const auto offset = strum[k].start - strum.front().start + event.start * toTicks;
-
-            if (i + 1 < hits.size() && hits[i + 1].front().start * toTicks <= offset)
-                continue;
-
-            const auto key = strum[k].key + 12 * set.octave;
-
-            if (key < 0 || key > 127)
-                continue;
-
-            const auto mean =
-                0.5f * (float) weight
-                * (clampUnit ((float) event.velocity / 127.0f) + clampUnit ((float) strum[k].velocity / 127.0f));
-            auto note = strum[k];
-            note.key = (std::uint8_t) key;
-            note.start = offset;
-            note.length = event.length * toTicks;
-            note.velocity =
-                (std::uint8_t) std::clamp ((int) std::round (std::clamp (mean, 0.3f, 0.9f) * 127.0f), 0, 127);
-            output.push_back (note);
-        }
+        placeStrum (output, strum, hit, placement);
     }
 
     trimNotesToNextSamePitch (output, true);
-
-    // Strings ringing past the pattern's end would double its cycle and silence every other chord.
-    output.erase (std::remove_if (output.begin(), output.end(),
-                                  [patternEnd] (const TransformedNote& note) { return note.start >= patternEnd; }),
-                  output.end());
-
-    for (auto& note : output)
-        note.length = std::min (note.length, patternEnd - note.start);
-
+    endAtPatternEnd (output, patternEnd);
     notes = std::move (output);
     return true;
 }

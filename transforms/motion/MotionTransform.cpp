@@ -11,6 +11,141 @@ namespace
 {
 constexpr double shortTailTicks = 120.0;
 constexpr double maxPasses = 65536.0;
+
+double findLatestEnd (const std::vector<TransformedNote>& notes)
+{
+    auto latestEnd = notes.front().start + notes.front().length;
+
+    for (const auto& note : notes)
+        latestEnd = std::max (latestEnd, note.start + note.length);
+
+    return latestEnd;
+}
+
+/** Marks which rendered notes start before the chord ends and returns the span the pattern covers:
+    the latest end of those notes, or of every note of a chord sequence.
+*/
+double markNotesBeforeGroupEnd (std::vector<TransformedNote>& pattern, bool fromChord, double groupEnd)
+{
+    double span = 0.0;
+
+    for (auto& note : pattern)
+    {
+        if (fromChord || groupEnd > note.start)
+        {
+            note.beforeGroupEnd = groupEnd > note.start;
+            span = std::max (span, note.start + note.length);
+        }
+    }
+
+    return span;
+}
+
+/** Where one chord's pattern is laid out, in the clip's ticks. */
+struct PatternWindow
+{
+    double origin = 0.0;
+    double groupStart = 0.0;
+    double groupLength = 0.0;
+    double offset = 0.0;
+    /** Unless from a chord sequence, notes starting here or later are left out... */
+    double cutoff = 0.0;
+    /** ...and the others end here at the latest. */
+    double limit = 0.0;
+    bool fromChord = false;
+};
+
+/** Repeats the pattern, every span ticks from the clip's origin, until it covers the chord and the
+    offset; notes come out relative to the chord's start. False when that takes too many passes.
+*/
+bool layPattern (std::vector<TransformedNote>& output, const std::vector<TransformedNote>& pattern, double span,
+                 const PatternWindow& window)
+{
+    auto phase = std::fmod (window.groupStart - window.origin, span);
+    const auto needed = window.offset + window.groupLength;
+
+    // A pattern far shorter than its chord would be laid out an endless number of times.
+    if (needed / span > maxPasses)
+        return false;
+
+    if (!(needed > 0.0))
+        return true;
+
+    double laid = 0.0;
+
+    do
+    {
+        for (const auto& note : pattern)
+        {
+            if (note.start < std::max (window.offset + phase, 0.0))
+                continue;
+
+            const auto at = note.start - phase + window.groupStart + laid;
+            auto length = note.length;
+
+            if (!window.fromChord)
+            {
+                if (at >= window.cutoff)
+                    continue;
+
+                length = std::min (window.limit, at + note.length) - at;
+            }
+
+            if (length <= 0.0)
+                continue;
+
+            auto copy = note;
+            copy.start = at - window.groupStart;
+            copy.length = length;
+
+            if (laid > 0.0)
+                copy.repeat = true;
+
+            output.push_back (copy);
+        }
+
+        laid += span - phase;
+        phase = 0.0;
+    } while (laid < needed);
+
+    return true;
+}
+
+void dropShortTailNotes (std::vector<TransformedNote>& output, double groupLength)
+{
+    output.erase (std::remove_if (output.begin(), output.end(),
+                                  [groupLength] (const TransformedNote& note)
+                                  { return note.start + note.length == groupLength && note.length <= shortTailTicks; }),
+                  output.end());
+}
+
+/** Adds the chord's own notes, each sounding until the pattern first plays its key. */
+void addSourceNotes (std::vector<TransformedNote>& output, const std::vector<TransformedNote>& sourceNotes)
+{
+    sortAndDedupeNotes (output);
+    const auto rendered = output;
+
+    for (const auto& source : sourceNotes)
+    {
+        auto length = source.length;
+        const auto same = std::find_if (rendered.begin(), rendered.end(),
+                                        [&source] (const auto& note) { return note.key == source.key; });
+
+        if (same != rendered.end())
+            length = same->start;
+
+        if (length > 0.0)
+        {
+            auto copy = source;
+            copy.start = 0.0;
+            copy.length = length;
+            output.push_back (copy);
+        }
+    }
+
+    sortNotes (output);
+    trimNotesToNextSamePitch (output, false);
+}
 } // namespace
 
 bool MotionTransform::isMotion (const Transform& other) const
@@ -55,12 +190,7 @@ bool MotionTransform::generateNotes (std::vector<TransformedNote>& notes)
 
     const auto fromChord = notes.front().fromChordSequence;
     const auto origin = notes.front().start;
-    auto latestEnd = notes.front().start + notes.front().length;
-
-    for (const auto& note : notes)
-        latestEnd = std::max (latestEnd, note.start + note.length);
-
-    const auto clipEnd = roundUpToResolution (latestEnd);
+    const auto clipEnd = roundUpToResolution (findLatestEnd (notes));
     auto groups = groupTransformedNotesByChord (notes);
     const auto resolution = getResolution();
     const auto isGlobalMotion = getProperties().get<bool> (globalKey, false);
@@ -85,16 +215,7 @@ bool MotionTransform::generateNotes (std::vector<TransformedNote>& notes)
         if (pattern.empty())
             return false;
 
-        double span = 0.0;
-
-        for (auto& note : pattern)
-        {
-            if (fromChord || groupEnd > note.start)
-            {
-                note.beforeGroupEnd = groupEnd > note.start;
-                span = std::max (span, note.start + note.length);
-            }
-        }
+        auto span = markNotesBeforeGroupEnd (pattern, fromChord, groupEnd);
 
         if (resolution != -1.0)
             span = std::ceil (span / resolution) * resolution;
@@ -106,93 +227,27 @@ bool MotionTransform::generateNotes (std::vector<TransformedNote>& notes)
 
         if (span > 0.0)
         {
-            auto phase = std::fmod (groupStart - origin, span);
             const auto offset = getDefaultOffsetTicks();
-            const auto needed = offset + groupLength;
+            PatternWindow window;
+            window.origin = origin;
+            window.groupStart = groupStart;
+            window.groupLength = groupLength;
+            window.offset = offset;
+            window.cutoff = isLast ? groupEnd : groupEnd + offset;
+            window.limit = extendsToClipEnd() ? clipEnd : groupEnd;
+            window.fromChord = fromChord;
 
-            // A pattern far shorter than its chord would be laid out an endless number of times.
-            if (needed / span > maxPasses)
+            if (!layPattern (output, pattern, span, window))
                 return false;
-
-            if (needed > 0.0)
-            {
-                const auto cutoff = isLast ? groupEnd : groupEnd + offset;
-                const auto limit = extendsToClipEnd() ? clipEnd : groupEnd;
-                double laid = 0.0;
-
-                do
-                {
-                    for (const auto& note : pattern)
-                    {
-                        if (note.start < std::max (offset + phase, 0.0))
-                            continue;
-
-                        const auto at = note.start - phase + groupStart + laid;
-                        auto length = note.length;
-
-                        if (!fromChord)
-                        {
-                            if (at >= cutoff)
-                                continue;
-
-                            length = std::min (limit, at + note.length) - at;
-                        }
-
-                        if (length <= 0.0)
-                            continue;
-
-                        auto copy = note;
-                        copy.start = at - groupStart;
-                        copy.length = length;
-
-                        if (laid > 0.0)
-                            copy.repeat = true;
-
-                        output.push_back (copy);
-                    }
-
-                    laid += span - phase;
-                    phase = 0.0;
-                } while (laid < needed);
-            }
         }
 
         const auto gapFollows = isLast || groupEnd != groups[i + 1].front().start;
 
         if (gapFollows && dropsShortTailNotes())
-            output.erase (std::remove_if (output.begin(), output.end(),
-                                          [groupLength] (const TransformedNote& note) {
-                                              return note.start + note.length == groupLength
-                                                     && note.length <= shortTailTicks;
-                                          }),
-                          output.end());
+            dropShortTailNotes (output, groupLength);
 
         if (keepsSourceNotes())
-        {
-            sortAndDedupeNotes (output);
-            const auto rendered = output;
-
-            for (const auto& source : sourceNotes)
-            {
-                auto length = source.length;
-                const auto same = std::find_if (rendered.begin(), rendered.end(),
-                                                [&source] (const auto& note) { return note.key == source.key; });
-
-                if (same != rendered.end())
-                    length = same->start;
-
-                if (length > 0.0)
-                {
-                    auto copy = source;
-                    copy.start = 0.0;
-                    copy.length = length;
-                    output.push_back (copy);
-                }
-            }
-
-            sortNotes (output);
-            trimNotesToNextSamePitch (output, false);
-        }
+            addSourceNotes (output, sourceNotes);
 
         for (auto& note : output)
             note.start += groupStart;

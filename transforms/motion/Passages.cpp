@@ -69,6 +69,222 @@ size_t findClassIndex (const std::vector<int>& classes, int pitchClass)
 
     return atOrAbove.value_or (lowest.value_or (0));
 }
+
+/** The lowest pitch of the first hit of three or more events, else the first voice. */
+int findReferencePitch (const std::vector<std::vector<Transform::Event>>& hits, const std::vector<int>& voicePitches)
+{
+    for (const auto& hit : hits)
+        if (hit.size() >= 3)
+            return hit.front().pitch;
+
+    return voicePitches.front();
+}
+
+struct PassageVoices
+{
+    /** The pitch classes of the voices at or above the reference, ascending from the reference. */
+    std::vector<int> classes;
+    /** The voices up to the first repeated class. */
+    std::vector<int> chordVoices;
+};
+
+PassageVoices findVoices (const std::vector<int>& voicePitches, int reference)
+{
+    PassageVoices voices;
+    bool repeated = false;
+
+    for (const auto pitch : voicePitches)
+    {
+        if (pitch < reference)
+            continue;
+
+        const auto interval = (pitch - reference) % 12;
+
+        if (std::find (voices.classes.begin(), voices.classes.end(), interval) == voices.classes.end())
+        {
+            voices.classes.push_back (interval);
+
+            if (!repeated)
+                voices.chordVoices.push_back (pitch);
+        }
+        else
+        {
+            repeated = true;
+        }
+    }
+
+    std::sort (voices.classes.begin(), voices.classes.end());
+
+    for (auto& value : voices.classes)
+        value = (reference + value) % 12;
+
+    return voices;
+}
+
+/** What the runs need of the clip's chord: its extremes, average velocity and tones from the root. */
+struct ChordShape
+{
+    int average = 0;
+    int top = 0;
+    int bottom = 0;
+    NotePtr topNote;
+    NotePtr bottomNote;
+    /** The chord's distinct tones ordered by interval from the root; a lone tone twice. */
+    std::vector<NotePtr> chordNotes;
+};
+
+ChordShape measureChord (const std::vector<TransformedNote>& notes, const MusicTheory::Note& root)
+{
+    ChordShape shape;
+    int velocitySum = 0;
+    shape.top = notes.front().key;
+    shape.bottom = notes.front().key;
+
+    for (const auto& note : notes)
+    {
+        velocitySum += note.velocity;
+        shape.top = std::max (shape.top, (int) note.key);
+        shape.bottom = std::min (shape.bottom, (int) note.key);
+    }
+
+    shape.average = velocitySum / (int) notes.size();
+    const auto& table = MusicTheory::NotesData::loadBuiltIn();
+    shape.topNote = table.getNoteByPitchClass (shape.top % 12);
+    shape.bottomNote = table.getNoteByPitchClass (shape.bottom % 12);
+    auto& chordNotes = shape.chordNotes;
+
+    for (const auto& note : notes)
+    {
+        auto tone = table.getNoteByPitchClass (note.key % 12);
+
+        if (std::find (chordNotes.begin(), chordNotes.end(), tone) == chordNotes.end())
+            chordNotes.push_back (tone);
+    }
+
+    if (chordNotes.size() == 1)
+        chordNotes.push_back (chordNotes.front());
+
+    std::stable_sort (chordNotes.begin(), chordNotes.end(),
+                      [&root] (const NotePtr& a, const NotePtr& b)
+                      { return root.getIntervalTo (*a) < root.getIntervalTo (*b); });
+    return shape;
+}
+
+/** The clip's notes, the passage played over them and the notes it places. */
+struct PassageOutput
+{
+    const std::vector<TransformedNote>& source;
+    const Transform::Passage& passage;
+    double speed;
+    std::vector<TransformedNote> notes;
+
+    void add (const TransformedNote& note, int velocity, double start, double length, int octaveShift = 0,
+              std::optional<int> keyOverride = std::nullopt)
+    {
+        addPassageNote (notes, note, velocity, start, length, octaveShift, keyOverride, passage, speed);
+    }
+};
+
+/** Hits whose lowest events are the chord voices sound the whole chord; they are taken out of the hits. */
+void playChordHits (PassageOutput& output, std::vector<std::vector<Transform::Event>>& hits,
+                    const std::vector<int>& chordVoices)
+{
+    const auto& notes = output.source;
+    const auto voiceCount = chordVoices.size();
+
+    for (auto hit = hits.begin(); hit != hits.end();)
+    {
+        std::vector<int> pitches;
+
+        if (hit->size() >= voiceCount)
+            for (size_t i = 0; i < voiceCount; ++i)
+                pitches.push_back ((*hit)[i].pitch);
+
+        std::sort (pitches.begin(), pitches.end());
+
+        if (pitches != chordVoices)
+        {
+            ++hit;
+            continue;
+        }
+
+        double longest = 0.0;
+
+        for (size_t i = 0; i < voiceCount; ++i)
+            longest = std::max (longest, (*hit)[i].length);
+
+        for (size_t i = 0; i < notes.size(); ++i)
+            output.add (notes[i], notes[i].velocity, hit->front().start, i < voiceCount ? (*hit)[i].length : longest);
+
+        hit = hits.erase (hit);
+    }
+}
+
+/** Single events on a chord voice play the chord note of that voice; they are taken out of their hits. */
+void playVoiceEvents (PassageOutput& output, std::vector<std::vector<Transform::Event>>& hits,
+                      const std::vector<int>& chordVoices)
+{
+    const auto& notes = output.source;
+
+    for (auto& hit : hits)
+    {
+        for (auto event = hit.begin(); event != hit.end();)
+        {
+            const auto voice = std::find (chordVoices.begin(), chordVoices.end(), event->pitch);
+
+            if (voice == chordVoices.end())
+            {
+                ++event;
+                continue;
+            }
+
+            const auto& source = notes[(size_t) std::distance (chordVoices.begin(), voice) % notes.size()];
+            output.add (source, source.velocity, event->start, event->length);
+            event = hit.erase (event);
+        }
+    }
+}
+
+/** Runs walk the chord's tones upwards from its top note (above the voices) or its bottom note
+    (below them), shifted by the octaves the run lies away from the voices.
+*/
+void playRuns (PassageOutput& output, const std::vector<std::vector<Transform::Event>>& hits,
+               const PassageVoices& voices, const ChordShape& shape)
+{
+    const auto& classes = voices.classes;
+    const auto& chordNotes = shape.chordNotes;
+    const auto lastClass = classes.back();
+
+    const auto playRun =
+        [&] (const std::vector<Transform::Event>& hit, int start, const NotePtr& startNote, int octaveShift, bool above)
+    {
+        auto running = start;
+        auto previous = startNote;
+
+        for (const auto& event : hit)
+        {
+            const auto index = findClassIndex (classes, event.pitch % 12);
+            const auto& tone =
+                above && classes[index] == lastClass ? chordNotes.back() : chordNotes[index % (chordNotes.size() - 1)];
+            running += previous->getIntervalTo (*tone);
+            previous = tone;
+
+            if (const auto* source = findNoteOfPitchClass (output.source, running % 12))
+                output.add (*source, shape.average, event.start, event.length, octaveShift, running);
+        }
+    };
+
+    const auto& chordVoices = voices.chordVoices;
+
+    for (const auto& hit : hits)
+        if (!hit.empty() && hit.front().pitch > chordVoices.back())
+            playRun (hit, shape.top, shape.topNote, (hit.front().pitch - chordVoices.back()) / 12, true);
+
+    for (const auto& hit : hits)
+        if (!hit.empty() && hit.front().pitch < chordVoices.front())
+            playRun (hit, shape.bottom, shape.bottomNote,
+                     (int) std::floor ((hit.front().pitch - chordVoices.front()) / 12.0), false);
+}
 } // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize,
@@ -169,176 +385,26 @@ bool Transform::renderPassage (std::vector<TransformedNote>& notes, const MusicT
         return false;
 
     auto hits = groupEventsByStart (passage.events);
+    const auto voices = findVoices (passage.voicePitches, findReferencePitch (hits, passage.voicePitches));
 
-    // The reference is the lowest pitch of the first hit of three or more events, else the first voice.
-    auto reference = passage.voicePitches.front();
-
-    for (const auto& hit : hits)
-    {
-        if (hit.size() >= 3)
-        {
-            reference = hit.front().pitch;
-            break;
-        }
-    }
-
-    // The classes of the voices above the reference, and the voices up to the first repeated class.
-    std::vector<int> classes;
-    std::vector<int> chordVoices;
-    bool repeated = false;
-
-    for (const auto pitch : passage.voicePitches)
-    {
-        if (pitch < reference)
-            continue;
-
-        const auto interval = (pitch - reference) % 12;
-
-        if (std::find (classes.begin(), classes.end(), interval) == classes.end())
-        {
-            classes.push_back (interval);
-
-            if (!repeated)
-                chordVoices.push_back (pitch);
-        }
-        else
-        {
-            repeated = true;
-        }
-    }
-
-    if (classes.empty() || chordVoices.empty())
+    if (voices.classes.empty() || voices.chordVoices.empty())
         return false;
-
-    std::sort (classes.begin(), classes.end());
-
-    for (auto& value : classes)
-        value = (reference + value) % 12;
-
-    const auto lastClass = classes.back();
 
     if (findNoteOfPitchClass (notes, root.pitchClass) == nullptr)
         return false;
 
-    int velocitySum = 0;
-    int top = notes.front().key;
-    int bottom = notes.front().key;
+    const auto shape = measureChord (notes, root);
 
-    for (const auto& note : notes)
-    {
-        velocitySum += note.velocity;
-        top = std::max (top, (int) note.key);
-        bottom = std::min (bottom, (int) note.key);
-    }
-
-    const auto average = velocitySum / (int) notes.size();
-    const auto& table = MusicTheory::NotesData::loadBuiltIn();
-    const auto topNote = table.getNoteByPitchClass (top % 12);
-    const auto bottomNote = table.getNoteByPitchClass (bottom % 12);
-    std::vector<NotePtr> chordNotes;
-
-    for (const auto& note : notes)
-    {
-        auto tone = table.getNoteByPitchClass (note.key % 12);
-
-        if (std::find (chordNotes.begin(), chordNotes.end(), tone) == chordNotes.end())
-            chordNotes.push_back (tone);
-    }
-
-    if (chordNotes.size() == 1)
-        chordNotes.push_back (chordNotes.front());
-
-    std::stable_sort (chordNotes.begin(), chordNotes.end(),
-                      [&root] (const NotePtr& a, const NotePtr& b)
-                      { return root.getIntervalTo (*a) < root.getIntervalTo (*b); });
-
-    if (passage.spanTicks < 1 || passage.ticksPerQuarter <= 0 || topNote == nullptr || bottomNote == nullptr)
+    if (passage.spanTicks < 1 || passage.ticksPerQuarter <= 0 || shape.topNote == nullptr
+        || shape.bottomNote == nullptr)
         return false;
 
-    std::vector<TransformedNote> output;
-    const auto voiceCount = chordVoices.size();
+    PassageOutput output {notes, passage, speed, {}};
+    playChordHits (output, hits, voices.chordVoices);
+    playVoiceEvents (output, hits, voices.chordVoices);
+    playRuns (output, hits, voices, shape);
 
-    // Hits whose lowest events are the chord voices sound the whole chord.
-    for (auto hit = hits.begin(); hit != hits.end();)
-    {
-        std::vector<int> pitches;
-
-        if (hit->size() >= voiceCount)
-            for (size_t i = 0; i < voiceCount; ++i)
-                pitches.push_back ((*hit)[i].pitch);
-
-        std::sort (pitches.begin(), pitches.end());
-
-        if (pitches != chordVoices)
-        {
-            ++hit;
-            continue;
-        }
-
-        double longest = 0.0;
-
-        for (size_t i = 0; i < voiceCount; ++i)
-            longest = std::max (longest, (*hit)[i].length);
-
-        for (size_t i = 0; i < notes.size(); ++i)
-            addPassageNote (output, notes[i], notes[i].velocity, hit->front().start,
-                            i < voiceCount ? (*hit)[i].length : longest, 0, std::nullopt, passage, speed);
-
-        hit = hits.erase (hit);
-    }
-
-    // Single events on a chord voice play the chord note of that voice.
-    for (auto& hit : hits)
-    {
-        for (auto event = hit.begin(); event != hit.end();)
-        {
-            const auto voice = std::find (chordVoices.begin(), chordVoices.end(), event->pitch);
-
-            if (voice == chordVoices.end())
-            {
-                ++event;
-                continue;
-            }
-
-            const auto& source = notes[(size_t) std::distance (chordVoices.begin(), voice) % notes.size()];
-            addPassageNote (output, source, source.velocity, event->start, event->length, 0, std::nullopt, passage,
-                            speed);
-            event = hit.erase (event);
-        }
-    }
-
-    // Runs walk the chord's tones upwards from its top note (above the voices) or its bottom note
-    // (below them), shifted by the octaves the run lies away from the voices.
-    const auto playRun =
-        [&] (const std::vector<Event>& hit, int start, const NotePtr& startNote, int octaveShift, bool above)
-    {
-        auto running = start;
-        auto previous = startNote;
-
-        for (const auto& event : hit)
-        {
-            const auto index = findClassIndex (classes, event.pitch % 12);
-            const auto& tone =
-                above && classes[index] == lastClass ? chordNotes.back() : chordNotes[index % (chordNotes.size() - 1)];
-            running += previous->getIntervalTo (*tone);
-            previous = tone;
-
-            if (const auto* source = findNoteOfPitchClass (notes, running % 12))
-                addPassageNote (output, *source, average, event.start, event.length, octaveShift, running, passage,
-                                speed);
-        }
-    };
-
-    for (const auto& hit : hits)
-        if (!hit.empty() && hit.front().pitch > chordVoices.back())
-            playRun (hit, top, topNote, (hit.front().pitch - chordVoices.back()) / 12, true);
-
-    for (const auto& hit : hits)
-        if (!hit.empty() && hit.front().pitch < chordVoices.front())
-            playRun (hit, bottom, bottomNote, (int) std::floor ((hit.front().pitch - chordVoices.front()) / 12.0),
-                     false);
-
-    notes = std::move (output);
+    notes = std::move (output.notes);
     return true;
 }
 

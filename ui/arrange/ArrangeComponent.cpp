@@ -48,13 +48,12 @@ ArrangeComponent::ArrangeComponent (Plugin::PluginAudioProcessor& processorToUse
     addAndMakeVisible (header);
     addAndMakeVisible (title);
     setWantsKeyboardFocus (true);
-    handleAsyncUpdate();
+    applyKeyboardReserve();
 }
 
 ArrangeComponent::~ArrangeComponent()
 {
     processor.getParameterManager().removeListener (Ids::keyFretMode, this);
-    cancelPendingUpdate();
 
     if (editorMixer != nullptr)
         editorMixer->removeMouseListener (this);
@@ -127,7 +126,7 @@ void ArrangeComponent::load()
     addAndMakeVisible (*trackView);
     addAndMakeVisible (*editorMixer);
 
-    handleAsyncUpdate();
+    applyKeyboardReserve();
     restoreSelectedTrack();
 }
 
@@ -199,15 +198,9 @@ void ArrangeComponent::mouseDrag (const juce::MouseEvent& event)
     trackView->setBounds (0, top, getWidth(), juce::jmax (0, editorMixer->getY() - top));
 }
 
-void ArrangeComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void ArrangeComponent::parameterChanged (const juce::String&, float) { applyKeyboardReserve(); }
 
-void ArrangeComponent::handleAsyncUpdate()
+void ArrangeComponent::applyKeyboardReserve()
 {
     bottomReserve = processor.getParameterManager().getValue (Ids::keyFretMode) != 0.0f ? keyboardReserve : 0;
     resized();

@@ -36,7 +36,6 @@ class ArrangerTrackViewComponent;
     back when the editor is opened again or a session is restored. Message thread. */
 class ArrangeComponent : public juce::Component,
                          public Core::Parameters::ParameterManager::Listener,
-                         public juce::AsyncUpdater,
                          public Core::Sequencer::Arrangement::Observer,
                          public Utility::SelectedItem<std::shared_ptr<Core::Sequencer::Track>>::Observer,
                          public Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer,
@@ -90,7 +89,7 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void applyKeyboardReserve();
 
     void onClipRemoved (Core::Sequencer::Arrangement&, std::shared_ptr<Core::Sequencer::Clip>) override;
     void onTrackAdded (Core::Sequencer::Arrangement&, unsigned int) override;

@@ -139,20 +139,7 @@ void MainTrackViewComponent::mouseWheelMove (const juce::MouseEvent& event, cons
     if (!event.mods.isCtrlDown())
         return;
 
-    wheelAccumulator += wheel.deltaY;
-    float step = 0.0f;
-
-    while (wheelAccumulator > 0.01f)
-    {
-        wheelAccumulator -= 0.01f;
-        step += 0.002f;
-    }
-
-    while (wheelAccumulator < -0.01f)
-    {
-        wheelAccumulator += 0.01f;
-        step -= 0.002f;
-    }
+    const auto step = wheelAccumulator.take (wheel.deltaY, 0.002f);
 
     auto& view = *getViewport();
     const auto& shownLane = *getTrackComponent();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/timeline/TrackViewComponent.h"
+#include "ui/timeline/WheelAccumulator.h"
 
 #include <functional>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,7 +49,7 @@ private:
 
     juce::Image addImage, hintImage;
     juce::Rectangle<float> dropBox;
-    float wheelAccumulator = 0.0f;
+    Utility::WheelAccumulator wheelAccumulator;
 };
 
 } // namespace Quorel::UI::Components

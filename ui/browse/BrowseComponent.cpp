@@ -53,7 +53,6 @@ BrowseComponent::~BrowseComponent()
     for (const auto* id : listenedIds)
         parameters.removeListener (id, this);
     lassoSelection.removeChangeListener (this);
-    cancelPendingUpdate();
     unload();
 }
 
@@ -106,7 +105,7 @@ void BrowseComponent::load()
     sensitivityPanel.toFront (false);
 
     lastKeyFretMode = -1;
-    handleAsyncUpdate();
+    applyPageParameters();
 }
 
 void BrowseComponent::unload()
@@ -143,15 +142,9 @@ void BrowseComponent::resized()
     sensitivityPanel.setBounds (171, 67, 262, 60);
 }
 
-void BrowseComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void BrowseComponent::parameterChanged (const juce::String&, float) { applyPageParameters(); }
 
-void BrowseComponent::handleAsyncUpdate()
+void BrowseComponent::applyPageParameters()
 {
     if (const int keyFretMode = intValue (processor, Ids::keyFretMode); keyFretMode != lastKeyFretMode)
     {

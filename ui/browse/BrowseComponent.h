@@ -24,11 +24,9 @@ namespace Quorel::UI::Layout
 /** The Browse page: the detection header with the strip of detected chords, the scale panel
     below it and the threshold pop-over. It routes parameters between them, transposes the chord
     set, and selects strip chords with a lasso. The editor builds it, calls load once its pages
-    exist and unload before it deletes them. Message thread; parameter changes from other threads
-    are posted. */
+    exist and unload before it deletes them. Message thread. */
 class BrowseComponent : public juce::Component,
                         public Core::Parameters::ParameterManager::Listener,
-                        public juce::AsyncUpdater,
                         public Components::ClipLasso::ClipSelection::Observer,
                         public juce::LassoSource<Components::ClipComponent*>,
                         public juce::ChangeListener,
@@ -70,7 +68,7 @@ public:
     void resized() override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void applyPageParameters();
     void onSelectionChanged (const Components::ClipComponent::ClipPtr&, bool) override;
 
     void findLassoItemsInArea (juce::Array<Components::ClipComponent*>& results,

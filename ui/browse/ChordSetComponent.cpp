@@ -143,10 +143,7 @@ void ChordSetComponent::parameterChanged (const juce::String& id, float value)
     if (id == Ids::detectRec || id == Ids::recModes)
         fileProblem.clear();
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    handleAsyncUpdate();
 }
 
 void ChordSetComponent::handleAsyncUpdate()

@@ -47,10 +47,7 @@ ColorsCombo::ColorsCombo (Plugin::PluginAudioProcessor& processorToUse) :
             onNext();
     };
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        updateText();
-    else
-        triggerAsyncUpdate();
+    updateText();
 }
 
 ColorsCombo::~ColorsCombo() { processor.getBrowse().removeListener (this); }
@@ -94,15 +91,7 @@ void ColorsCombo::resized()
     nextButton.setBounds (114, 4, 24, 24);
 }
 
-void ColorsCombo::colourSettingsChanged (State::ColourSettings)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        updateText();
-    else
-        triggerAsyncUpdate();
-}
-
-void ColorsCombo::handleAsyncUpdate() { updateText(); }
+void ColorsCombo::colourSettingsChanged (State::ColourSettings) { updateText(); }
 
 void ColorsCombo::updateText()
 {

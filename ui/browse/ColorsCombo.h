@@ -17,11 +17,8 @@ namespace Quorel::UI::Components
 
 /** The name of the scale chords' colour with previous and next buttons that show while the mouse is
     over it; a click elsewhere on it asks for the Colours pop-up. Follows the Browse state's colour.
-    Message thread; colour notifications from elsewhere are deferred to it. */
-class ColorsCombo : public juce::Component,
-                    public State::Browse::Listener,
-                    public juce::SettableTooltipClient,
-                    public juce::AsyncUpdater
+    Message thread. */
+class ColorsCombo : public juce::Component, public State::Browse::Listener, public juce::SettableTooltipClient
 {
 public:
     explicit ColorsCombo (Plugin::PluginAudioProcessor& processor);
@@ -44,7 +41,6 @@ public:
     void resized() override;
 
     void colourSettingsChanged (State::ColourSettings) override;
-    void handleAsyncUpdate() override;
 
 private:
     void updateText();

@@ -53,7 +53,7 @@ CreateComponent::CreateComponent (Plugin::PluginAudioProcessor& processorToUse, 
     addMouseListener (this, true);
     addChildComponent (lasso);
     lassoSelection.addChangeListener (this);
-    handleAsyncUpdate();
+    applyPageParameters();
 }
 
 CreateComponent::~CreateComponent()
@@ -144,7 +144,7 @@ void CreateComponent::buildPanes()
     lasso.toFront (false);
 
     addParameterListeners();
-    handleAsyncUpdate();
+    applyPageParameters();
 }
 
 void CreateComponent::releasePanes()
@@ -169,15 +169,9 @@ void CreateComponent::releasePanes()
     removeParameterListeners();
 }
 
-void CreateComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void CreateComponent::parameterChanged (const juce::String&, float) { applyPageParameters(); }
 
-void CreateComponent::handleAsyncUpdate()
+void CreateComponent::applyPageParameters()
 {
     if (const auto manager = processor.getCreateArrangementManager())
         manager->reapplyChordSet();

@@ -29,7 +29,6 @@ class CurrentScaleComponent;
     between buildPanes and releasePanes. Message thread, except parameterChanged. */
 class CreateComponent : public juce::Component,
                         public Core::Parameters::ParameterManager::Listener,
-                        public juce::AsyncUpdater,
                         public UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer,
                         public juce::LassoSource<Components::ClipComponent*>,
                         public juce::ChangeListener
@@ -70,7 +69,7 @@ public:
     juce::LassoComponent<Components::ClipComponent*>& getLasso() noexcept { return lasso; }
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void applyPageParameters();
     void resized() override;
 
     void onSelectionChanged (const ClipPtr& clip, bool selected) override;

@@ -55,7 +55,6 @@ Fretboard::Fretboard (Plugin::PluginAudioProcessor& owner, juce::MidiKeyboardSta
 
 Fretboard::~Fretboard()
 {
-    cancelPendingUpdate();
     keyboardState.removeListener (this);
     processor.getBrowse().removeListener (this);
     for (const auto* id : listenedIds)
@@ -348,18 +347,11 @@ void Fretboard::selectedScaleChanged (State::Browse::ScalePtr scale)
     repaint();
 }
 
-void Fretboard::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void Fretboard::parameterChanged (const juce::String&, float) { readEditMode(); }
 
-void Fretboard::handleAsyncUpdate()
+void Fretboard::readEditMode()
 {
-    auto& parameters = processor.getParameterManager();
-    editMode = (int) parameters.getValue (Ids::createMode) == 0 && (int) parameters.getValue (Ids::mainTabs) == 1;
+    editMode = processor.isCreateTabFirstMode();
     refreshEditMarks();
 }
 

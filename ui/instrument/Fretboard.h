@@ -43,8 +43,7 @@ class Fretboard : public juce::Component,
                   private juce::Timer,
                   public State::Browse::Listener,
                   public State::FretboardModel::Observer,
-                  public Core::Parameters::ParameterManager::Listener,
-                  private juce::AsyncUpdater
+                  public Core::Parameters::ParameterManager::Listener
 {
 public:
     using ClipPtr = std::shared_ptr<Core::Sequencer::Clip>;
@@ -88,7 +87,7 @@ public:
     void selectedScaleChanged (State::Browse::ScalePtr scale) override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void readEditMode();
     void timerCallback() override;
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;

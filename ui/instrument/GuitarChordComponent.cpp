@@ -21,6 +21,166 @@ juce::String fingerText (const std::vector<int>& fingers, size_t string)
 {
     return string < fingers.size() && fingers[string] > 0 ? juce::String (fingers[string]) : juce::String();
 }
+
+/** Where a chart's strings, frets and dots go within the component. */
+struct ChartLayout
+{
+    const Core::Data::ChordPositionData& shape;
+    int frets = 0, strings = 0;
+    /** The component's bounds and the unit the chart is laid out in. */
+    float x = 0.0f, y = 0.0f, w = 0.0f, d = 0.0f;
+    /** The grid's side, origin, fret and string spacing, and a dot's radius. */
+    float inner = 0.0f, gx = 0.0f, gy = 0.0f, fs = 0.0f, ss = 0.0f, r = 0.0f;
+
+    ChartLayout (const Core::Data::ChordPositionData& position, int fretCount, int stringCount,
+                 juce::Rectangle<float> bounds) :
+        shape (position),
+        frets (fretCount), strings (stringCount), x (bounds.getX()), y (bounds.getY()), w (bounds.getWidth()),
+        d (w / 7.0f), inner (juce::jmax (w - 2.0f * d, 0.0f)), gx (x + d), gy (y + nameHeight + d),
+        fs ((inner - (float) (frets + 1)) / (float) frets), ss ((inner - (float) strings) / (float) (strings - 1)),
+        r (0.35f * fs)
+    {
+    }
+
+    size_t count() const { return (size_t) strings; }
+    int baseFret() const { return shape.startFret; }
+    float column (int string) const { return gx + (float) string * (ss + 1.0f) + 0.5f; }
+    float row (int fret) const { return gy + (float) (fret - baseFret()) * (fs + 1.0f) + 1.0f + fs / 2.0f; }
+    int fretOf (size_t string) const { return string < shape.frets.size() ? shape.frets[string] : -1; }
+    int barreOf (size_t string) const { return string < shape.barres.size() ? shape.barres[string] : -1; }
+
+    bool isBarreFret (int fret) const
+    {
+        return std::find (shape.barres.begin(), shape.barres.end(), fret) != shape.barres.end();
+    }
+
+    juce::Rectangle<float> dotAt (int string, int fret) const
+    {
+        return {column (string) - r, row (fret) - r, 2.0f * r, 2.0f * r};
+    }
+};
+
+/** Draws the finger numbers on the dots. */
+struct FingerPainter
+{
+    const std::vector<int>& fingers;
+    juce::Font font;
+
+    void draw (juce::Graphics& g, size_t string, juce::Rectangle<float> box) const
+    {
+        g.setColour (juce::Colours::black);
+        g.setFont (font);
+        g.drawText (fingerText (fingers, string), box, juce::Justification::centred, true);
+    }
+};
+
+void drawGrid (juce::Graphics& g, const ChartLayout& chart)
+{
+    g.setColour (gridColour);
+    for (int i = 0; i <= chart.frets; ++i)
+        g.drawRect (juce::Rectangle<float> (chart.gx, chart.gy + (float) i * (chart.fs + 1.0f), chart.inner, 1.0f),
+                    1.0f);
+    for (int j = 0; j < chart.strings; ++j)
+        g.drawRect (juce::Rectangle<float> (chart.gx + (float) j * (chart.ss + 1.0f), chart.gy, 1.0f, chart.inner),
+                    1.0f);
+}
+
+/** The nut for a chart from the first fret, else the number of its first fret beside the grid. */
+void drawNutOrBaseFret (juce::Graphics& g, const ChartLayout& chart)
+{
+    const auto x = chart.x, y = chart.y, w = chart.w, d = chart.d;
+
+    if (chart.baseFret() == 1)
+    {
+        const auto t = juce::jmin (juce::jmax (78.0f - 1.8f * d, 0.0f), 3.0f);
+        g.fillRoundedRectangle (x + 0.95f * d, y + nameHeight + 0.9f * d, juce::jmax (w - 1.9f * d, 0.0f), t, t / 4.0f);
+    }
+    else
+    {
+        const auto e = chart.fretOf (0) == 1 ? 1.0f : 0.0f;
+        g.setColour (gridColour.brighter (0.25f));
+        g.setFont (g.getCurrentFont().withHeight (d / 1.1f));
+        g.drawText (juce::String (chart.baseFret()),
+                    juce::Rectangle<float> (x - 3.0f, chart.gy + 1.0f, juce::jmin (w, 0.95f * d - e),
+                                            juce::jmin (juce::jmax (77.0f - d, 0.0f), chart.fs)),
+                    juce::Justification::centredRight, true);
+    }
+}
+
+/** A barre joins the dots of its fret from the string it starts on; dots of that fret before it
+    stay single.
+*/
+void drawBarres (juce::Graphics& g, const ChartLayout& chart, const FingerPainter& fingers)
+{
+    const auto count = chart.count();
+    const auto r = chart.r;
+
+    for (size_t k = 0; k < count; ++k)
+    {
+        const auto v = chart.barreOf (k);
+        if (v == -1 || v == 0)
+            continue;
+        bool fretted = false;
+        for (size_t u = 0; u < count; ++u)
+            fretted |= chart.fretOf (u) == v;
+        if (!fretted)
+            continue;
+
+        std::vector<std::pair<size_t, juce::Rectangle<float>>> barre, loose;
+        bool inside = false;
+        for (size_t u = 0; u < count; ++u)
+        {
+            inside |= chart.barreOf (u) != -1;
+            if (chart.fretOf (u) != v)
+                continue;
+            (inside ? barre : loose).emplace_back (u, chart.dotAt ((int) u, v));
+        }
+
+        if (!barre.empty())
+        {
+            g.setColour (dotColour);
+            g.fillRoundedRectangle (barre.front().second.getUnion (barre.back().second), r);
+            fingers.draw (g, barre.front().first, barre.front().second);
+            if (barre.size() > 1)
+                fingers.draw (g, barre.back().first, barre.back().second);
+        }
+        for (const auto& [string, dot] : loose)
+        {
+            g.setColour (dotColour);
+            g.fillRoundedRectangle (dot, r);
+            fingers.draw (g, string, dot);
+        }
+    }
+}
+
+/** Above the grid a cross for a muted string and a ring for an open one; on it the dots of the
+    fretted strings outside the barres.
+*/
+void drawStrings (juce::Graphics& g, const ChartLayout& chart, const FingerPainter& fingers)
+{
+    const auto gy = chart.gy, fs = chart.fs;
+
+    for (size_t u = 0; u < chart.count(); ++u)
+    {
+        const auto cx = chart.column ((int) u);
+        const auto fret = chart.fretOf (u);
+        g.setColour (dotColour);
+        if (fret == -1)
+        {
+            const auto s = chart.ss / 2.0f;
+            g.drawLine (cx - s / 2.0f, gy - 6.0f - s, cx + s / 2.0f, gy - 6.0f, 2.0f);
+            g.drawLine (cx + s / 2.0f, gy - 6.0f - s, cx - s / 2.0f, gy - 6.0f, 2.0f);
+        }
+        else if (fret == 0)
+            g.drawEllipse (cx - 0.175f * fs, gy - 6.0f - 0.35f * fs, 0.35f * fs, 0.35f * fs, 2.0f);
+        else if (fret - chart.baseFret() < chart.frets && fret >= chart.baseFret() && !chart.isBarreFret (fret))
+        {
+            const auto dot = chart.dotAt ((int) u, fret);
+            g.fillEllipse (dot);
+            fingers.draw (g, u, dot);
+        }
+    }
+}
 } // namespace
 
 GuitarChordComponent::GuitarChordComponent (InstrumentPtr chart, Positions fingerings, const juce::String& name,
@@ -96,123 +256,22 @@ void GuitarChordComponent::paint (juce::Graphics& g)
     g.setColour (pillColour());
     g.fillRoundedRectangle (pill.toFloat(), 4.0f);
 
-    const auto bounds = getLocalBounds().toFloat();
-    const auto x = bounds.getX(), y = bounds.getY(), w = bounds.getWidth();
     const auto frets = instrument != nullptr ? instrument->fretsPerDiagram : 0;
     const auto strings = instrument != nullptr ? instrument->numStrings : 0;
     if (frets + 1 < 2 || strings < 2 || !juce::isPositiveAndBelow (positionIndex, (int) positions.size())
         || positions[(size_t) positionIndex] == nullptr)
         return;
 
-    const auto d = w / 7.0f;
-    const auto inner = juce::jmax (w - 2.0f * d, 0.0f);
-    const auto gx = x + d, gy = y + nameHeight + d;
-    const auto fs = (inner - (float) (frets + 1)) / (float) frets;
-    const auto ss = (inner - (float) strings) / (float) (strings - 1);
-    const auto r = 0.35f * fs;
-
-    g.setColour (gridColour);
-    for (int i = 0; i <= frets; ++i)
-        g.drawRect (juce::Rectangle<float> (gx, gy + (float) i * (fs + 1.0f), inner, 1.0f), 1.0f);
-    for (int j = 0; j < strings; ++j)
-        g.drawRect (juce::Rectangle<float> (gx + (float) j * (ss + 1.0f), gy, 1.0f, inner), 1.0f);
-
-    const auto column = [&] (int string) { return gx + (float) string * (ss + 1.0f) + 0.5f; };
     const auto& shape = *positions[(size_t) positionIndex];
-    const auto baseFret = shape.startFret;
-    const auto row = [&] (int fret) { return gy + (float) (fret - baseFret) * (fs + 1.0f) + 1.0f + fs / 2.0f; };
-    const auto fretOf = [&] (size_t string) { return string < shape.frets.size() ? shape.frets[string] : -1; };
-    const auto barreOf = [&] (size_t string) { return string < shape.barres.size() ? shape.barres[string] : -1; };
-    const auto count = (size_t) strings;
-
-    if (baseFret == 1)
-    {
-        const auto t = juce::jmin (juce::jmax (78.0f - 1.8f * d, 0.0f), 3.0f);
-        g.fillRoundedRectangle (x + 0.95f * d, y + nameHeight + 0.9f * d, juce::jmax (w - 1.9f * d, 0.0f), t, t / 4.0f);
-    }
-    else
-    {
-        const auto e = fretOf (0) == 1 ? 1.0f : 0.0f;
-        g.setColour (gridColour.brighter (0.25f));
-        g.setFont (g.getCurrentFont().withHeight (d / 1.1f));
-        g.drawText (juce::String (baseFret),
-                    juce::Rectangle<float> (x - 3.0f, gy + 1.0f, juce::jmin (w, 0.95f * d - e),
-                                            juce::jmin (juce::jmax (77.0f - d, 0.0f), fs)),
-                    juce::Justification::centredRight, true);
-    }
+    const ChartLayout chart (shape, frets, strings, getLocalBounds().toFloat());
+    drawGrid (g, chart);
+    drawNutOrBaseFret (g, chart);
 
     const auto hasOpenString = std::any_of (shape.frets.begin(), shape.frets.end(), [] (int f) { return f == 0; });
-    const auto& fingers = baseFret == 1 && hasOpenString ? shape.openFingers : shape.fingers;
-    const auto fingerFont = g.getCurrentFont().withHeight (10.0f);
-
-    const auto drawFinger = [&] (size_t string, juce::Rectangle<float> box)
-    {
-        g.setColour (juce::Colours::black);
-        g.setFont (fingerFont);
-        g.drawText (fingerText (fingers, string), box, juce::Justification::centred, true);
-    };
-
-    for (size_t k = 0; k < count; ++k)
-    {
-        const auto v = barreOf (k);
-        if (v == -1 || v == 0)
-            continue;
-        bool fretted = false;
-        for (size_t u = 0; u < count; ++u)
-            fretted |= fretOf (u) == v;
-        if (!fretted)
-            continue;
-
-        std::vector<std::pair<size_t, juce::Rectangle<float>>> barre, loose;
-        bool inside = false;
-        for (size_t u = 0; u < count; ++u)
-        {
-            inside |= barreOf (u) != -1;
-            if (fretOf (u) != v)
-                continue;
-            const juce::Rectangle<float> dot (column ((int) u) - r, row (v) - r, 2.0f * r, 2.0f * r);
-            (inside ? barre : loose).emplace_back (u, dot);
-        }
-
-        if (!barre.empty())
-        {
-            g.setColour (dotColour);
-            g.fillRoundedRectangle (barre.front().second.getUnion (barre.back().second), r);
-            drawFinger (barre.front().first, barre.front().second);
-            if (barre.size() > 1)
-                drawFinger (barre.back().first, barre.back().second);
-        }
-        for (const auto& [string, dot] : loose)
-        {
-            g.setColour (dotColour);
-            g.fillRoundedRectangle (dot, r);
-            drawFinger (string, dot);
-        }
-    }
-
-    const auto isBarreFret = [&] (int fret)
-    { return std::find (shape.barres.begin(), shape.barres.end(), fret) != shape.barres.end(); };
-
-    for (size_t u = 0; u < count; ++u)
-    {
-        const auto cx = column ((int) u);
-        const auto fret = fretOf (u);
-        g.setColour (dotColour);
-        if (fret == -1)
-        {
-            const auto s = ss / 2.0f;
-            g.drawLine (cx - s / 2.0f, gy - 6.0f - s, cx + s / 2.0f, gy - 6.0f, 2.0f);
-            g.drawLine (cx + s / 2.0f, gy - 6.0f - s, cx - s / 2.0f, gy - 6.0f, 2.0f);
-        }
-        else if (fret == 0)
-            g.drawEllipse (cx - 0.175f * fs, gy - 6.0f - 0.35f * fs, 0.35f * fs, 0.35f * fs, 2.0f);
-        else if (fret - baseFret < frets && fret >= baseFret && !isBarreFret (fret))
-        {
-            const juce::Rectangle<float> dot (cx - r, row (fret) - r, 2.0f * r, 2.0f * r);
-            g.fillEllipse (dot);
-            drawFinger (u, dot);
-        }
-    }
+    const FingerPainter fingers {chart.baseFret() == 1 && hasOpenString ? shape.openFingers : shape.fingers,
+                                 g.getCurrentFont().withHeight (10.0f)};
+    drawBarres (g, chart, fingers);
+    drawStrings (g, chart, fingers);
 }
 
 } // namespace Quorel::UI::Components

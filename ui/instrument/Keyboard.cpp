@@ -49,6 +49,91 @@ juce::Path bottomRounded (juce::Rectangle<float> r)
 }
 
 juce::Colour darkened (juce::Colour colour) { return colour.darker (0.1f); }
+
+/** A white key's outline: a half-pixel gap to each neighbour, none at the ends of the range. */
+juce::Rectangle<float> whiteKeyShape (juce::Rectangle<float> area, bool firstKey, bool lastKey)
+{
+    auto shape = area.withTrimmedLeft (0.5f).withTrimmedRight (0.5f);
+    if (firstKey)
+        shape = area.withTrimmedRight (0.5f);
+    else if (lastKey)
+        shape = area.withTrimmedLeft (0.5f);
+    shape.setWidth (juce::jmax (0.0f, shape.getWidth()));
+    return shape;
+}
+
+/** The white key's tint for its role, then its pressed or hovered fill. */
+void fillWhiteKey (juce::Graphics& g, const juce::Path& keyPath, const KeyStateFlags& keyFlags, bool bound, bool isDown,
+                   bool isOver)
+{
+    const auto keyswitch = keyFlags.bindZoneKey, lockChord = keyFlags.chordToneKey, edit = keyFlags.noteEditSelection,
+               velocityEdit = keyFlags.velocityEditSelection, inScale = keyFlags.inScale;
+    if (bound || keyswitch || edit || velocityEdit || lockChord)
+    {
+        const auto tint = bound       ? boundColour.withAlpha (0.2f)
+                          : lockChord ? lockChordColour.withAlpha (0.2f)
+                          : keyswitch ? keyswitchColour.withAlpha (0.2f)
+                          : edit      ? editColour.withAlpha (0.4f)
+                                      : velocityColour.withAlpha (0.4f);
+        g.setColour (tint);
+        g.fillPath (keyPath);
+    }
+
+    const auto playing = keyFlags.sounding;
+    if (isDown || playing || keyFlags.soundingFromKeysLock || keyFlags.selectedBindZoneKey)
+    {
+        const auto fill = bound && isDown       ? boundColour
+                          : lockChord && isDown ? lockChordColour
+                          : keyswitch           ? (isDown || playing ? darkened (keyswitchColour) : keyswitchColour)
+                          : edit                ? editColour
+                          : velocityEdit        ? velocityColour
+                          : inScale             ? scaleColour
+                                                : juce::Colours::black.withAlpha (0.45f);
+        g.setColour (fill);
+        g.fillPath (keyPath);
+    }
+    else if (isOver || keyFlags.highlighted)
+    {
+        const auto fill = bound          ? boundColour.withAlpha (0.1f)
+                          : lockChord    ? lockChordColour.withAlpha (0.1f)
+                          : keyswitch    ? keyswitchColour.withAlpha (0.1f)
+                          : edit         ? editColour.withAlpha (0.6f)
+                          : velocityEdit ? velocityColour.withAlpha (0.6f)
+                          : inScale      ? scaleColour.withAlpha (0.3f)
+                                         : juce::Colours::black.withAlpha (0.25f);
+        g.setColour (fill);
+        g.fillPath (keyPath);
+    }
+}
+
+/** The bar along the white key's bottom in the colour of its role. */
+void drawWhiteKeyBar (juce::Graphics& g, juce::Rectangle<float> shape, const KeyStateFlags& keyFlags, bool bound)
+{
+    const auto keyswitch = keyFlags.bindZoneKey, lockChord = keyFlags.chordToneKey, edit = keyFlags.noteEditSelection,
+               velocityEdit = keyFlags.velocityEditSelection, inScale = keyFlags.inScale;
+    if (bound || inScale || keyswitch || edit || velocityEdit || lockChord)
+    {
+        const auto bar = bound          ? boundColour
+                         : keyswitch    ? keyswitchColour
+                         : lockChord    ? lockChordColour
+                         : edit         ? editColour
+                         : velocityEdit ? velocityColour
+                                        : scaleColour;
+        g.setColour (bar);
+        g.fillPath (bottomRounded (shape.withTop (shape.getBottom() - (float) bottomBarHeight)));
+    }
+}
+
+/** A moved key's padlock, a silent key's cross or an idle bound key's link in place of the label. */
+void drawWhiteKeyIcon (juce::Graphics& g, juce::Rectangle<float> labelRow, const KeyStateFlags& keyFlags)
+{
+    if (keyFlags.movedKey)
+        InstrumentIcons::drawPadlock (g, InstrumentIcons::centredBox (labelRow, 9.0f, 10.0f), juce::Colours::black);
+    else if (keyFlags.silentKey)
+        InstrumentIcons::drawCross (g, InstrumentIcons::centredBox (labelRow, 8.0f, 8.0f), juce::Colours::black);
+    else
+        InstrumentIcons::drawChainLink (g, InstrumentIcons::centredBox (labelRow, 12.0f, 9.0f), juce::Colours::black);
+}
 } // namespace
 
 Keyboard::Keyboard (Plugin::PluginAudioProcessor& owner, juce::MidiKeyboardState& keyboardState, ClipSelection* clips) :
@@ -71,7 +156,6 @@ Keyboard::Keyboard (Plugin::PluginAudioProcessor& owner, juce::MidiKeyboardState
 
 Keyboard::~Keyboard()
 {
-    cancelPendingUpdate();
     for (const auto* id : listenedIds)
         processor.getParameterManager().removeListener (id, this);
 }
@@ -81,16 +165,12 @@ void Keyboard::parameterChanged (const juce::String& id, float)
     if (std::find (std::begin (listenedIds), std::end (listenedIds), id) == std::end (listenedIds))
         return;
 
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    readEditMode();
 }
 
-void Keyboard::handleAsyncUpdate()
+void Keyboard::readEditMode()
 {
-    auto& parameters = processor.getParameterManager();
-    editMode = (int) parameters.getValue (Ids::createMode) == 0 && (int) parameters.getValue (Ids::mainTabs) == 1;
+    editMode = processor.isCreateTabFirstMode();
     refreshKeyStates();
 }
 
@@ -234,85 +314,26 @@ void Keyboard::drawWhiteNote (int note, juce::Graphics& g, juce::Rectangle<float
         bound = false;
     }
 
-    auto shape = area.withTrimmedLeft (0.5f).withTrimmedRight (0.5f);
-    if (note == getRangeStart())
-        shape = area.withTrimmedRight (0.5f);
-    else if (note == getRangeEnd())
-        shape = area.withTrimmedLeft (0.5f);
-    shape.setWidth (juce::jmax (0.0f, shape.getWidth()));
+    const auto shape = whiteKeyShape (area, note == getRangeStart(), note == getRangeEnd());
     const auto keyPath = bottomRounded (shape);
 
     g.setColour (juce::Colour (0xFFD4D4D4));
     g.fillPath (keyPath);
-
-    const auto keyswitch = keyFlags.bindZoneKey, lockChord = keyFlags.chordToneKey, edit = keyFlags.noteEditSelection,
-               velocityEdit = keyFlags.velocityEditSelection, inScale = keyFlags.inScale;
-    if (bound || keyswitch || edit || velocityEdit || lockChord)
-    {
-        const auto tint = bound       ? boundColour.withAlpha (0.2f)
-                          : lockChord ? lockChordColour.withAlpha (0.2f)
-                          : keyswitch ? keyswitchColour.withAlpha (0.2f)
-                          : edit      ? editColour.withAlpha (0.4f)
-                                      : velocityColour.withAlpha (0.4f);
-        g.setColour (tint);
-        g.fillPath (keyPath);
-    }
-
-    const auto playing = keyFlags.sounding;
-    if (isDown || playing || keyFlags.soundingFromKeysLock || keyFlags.selectedBindZoneKey)
-    {
-        const auto fill = bound && isDown       ? boundColour
-                          : lockChord && isDown ? lockChordColour
-                          : keyswitch           ? (isDown || playing ? darkened (keyswitchColour) : keyswitchColour)
-                          : edit                ? editColour
-                          : velocityEdit        ? velocityColour
-                          : inScale             ? scaleColour
-                                                : juce::Colours::black.withAlpha (0.45f);
-        g.setColour (fill);
-        g.fillPath (keyPath);
-    }
-    else if (isOver || keyFlags.highlighted)
-    {
-        const auto fill = bound          ? boundColour.withAlpha (0.1f)
-                          : lockChord    ? lockChordColour.withAlpha (0.1f)
-                          : keyswitch    ? keyswitchColour.withAlpha (0.1f)
-                          : edit         ? editColour.withAlpha (0.6f)
-                          : velocityEdit ? velocityColour.withAlpha (0.6f)
-                          : inScale      ? scaleColour.withAlpha (0.3f)
-                                         : juce::Colours::black.withAlpha (0.25f);
-        g.setColour (fill);
-        g.fillPath (keyPath);
-    }
-
-    if (bound || inScale || keyswitch || edit || velocityEdit || lockChord)
-    {
-        const auto bar = bound          ? boundColour
-                         : keyswitch    ? keyswitchColour
-                         : lockChord    ? lockChordColour
-                         : edit         ? editColour
-                         : velocityEdit ? velocityColour
-                                        : scaleColour;
-        g.setColour (bar);
-        g.fillPath (bottomRounded (shape.withTop (shape.getBottom() - (float) bottomBarHeight)));
-    }
+    fillWhiteKey (g, keyPath, keyFlags, bound, isDown, isOver);
+    drawWhiteKeyBar (g, shape, keyFlags, bound);
 
     const juce::Rectangle<float> labelRow (area.getX(), area.getBottom() - 25.0f, area.getWidth(), 12.0f);
+    const auto playing = keyFlags.sounding;
     const auto boundIdle = bound && !playing && !isDown;
     const auto sounding = playing || keyFlags.soundingFromKeysLock;
     if ((keyFlags.movedKey || keyFlags.silentKey || boundIdle) && !sounding)
     {
-        if (keyFlags.movedKey)
-            InstrumentIcons::drawPadlock (g, InstrumentIcons::centredBox (labelRow, 9.0f, 10.0f), juce::Colours::black);
-        else if (keyFlags.silentKey)
-            InstrumentIcons::drawCross (g, InstrumentIcons::centredBox (labelRow, 8.0f, 8.0f), juce::Colours::black);
-        else
-            InstrumentIcons::drawChainLink (g, InstrumentIcons::centredBox (labelRow, 12.0f, 9.0f),
-                                            juce::Colours::black);
+        drawWhiteKeyIcon (g, labelRow, keyFlags);
         return;
     }
 
     juce::String text;
-    if (velocityEdit)
+    if (keyFlags.velocityEditSelection)
         text = juce::String ((int) keyStates->getKeyVelocity (note));
     else if (sounding)
         text = getWhiteNoteText (note);

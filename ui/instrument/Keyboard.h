@@ -35,8 +35,7 @@ namespace Quorel::UI::Components
 class Keyboard : public juce::MidiKeyboardComponent,
                  public Core::Parameters::ParameterManager::Listener,
                  public Core::Sequencer::Arrangement::Observer,
-                 public Bind::Model::Observer,
-                 private juce::AsyncUpdater
+                 public Bind::Model::Observer
 {
 public:
     using ClipPtr = std::shared_ptr<Core::Sequencer::Clip>;
@@ -77,8 +76,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    /** Re-reads the parameters now rather than on the next message loop turn. */
-    void handleAsyncUpdate() override;
+    /** Reads the edit mode from the page parameters and marks the keys again. */
+    void readEditMode();
 
 private:
     std::uint32_t keyWord (int note) const noexcept;

@@ -66,12 +66,11 @@ KeyboardComponent::KeyboardComponent (Plugin::PluginAudioProcessor& owner, Keybo
     keyboard.setKeyPressBaseOctave (baseOctave);
     addAndMakeVisible (keyboard);
     addChildComponent (fretboard);
-    handleAsyncUpdate();
+    applyKeyFretMode();
 }
 
 KeyboardComponent::~KeyboardComponent()
 {
-    cancelPendingUpdate();
     processor.getParameterManager().removeListener (Plugin::ParameterIds::keyFretMode, this);
     removeKeyListener (this);
 }
@@ -87,15 +86,9 @@ void KeyboardComponent::resized()
     fretboard.setBounds (left, 50, w - left, juce::jmax (h - 50, 0));
 }
 
-void KeyboardComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void KeyboardComponent::parameterChanged (const juce::String&, float) { applyKeyFretMode(); }
 
-void KeyboardComponent::handleAsyncUpdate()
+void KeyboardComponent::applyKeyFretMode()
 {
     const auto mode = (int) processor.getParameterManager().getValue (Plugin::ParameterIds::keyFretMode);
     keyboard.setVisible (mode == 1);

@@ -20,8 +20,7 @@ namespace Quorel::UI::Components
 */
 class KeyboardComponent : public juce::Component,
                           public Core::Parameters::ParameterManager::Listener,
-                          public juce::KeyListener,
-                          private juce::AsyncUpdater
+                          public juce::KeyListener
 {
 public:
     /** Shows a pop-up of a kind, with its request; set by the editor that owns the pop-ups. */
@@ -60,7 +59,7 @@ public:
     void resized() override;
     void parameterChanged (const juce::String& id, float value) override;
     /** Applies "key_fret_mode" to the children. */
-    void handleAsyncUpdate() override;
+    void applyKeyFretMode();
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     Keyboard& getKeyboard() noexcept { return keyboard; }

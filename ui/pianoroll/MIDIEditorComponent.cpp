@@ -198,20 +198,7 @@ void MIDIEditorComponent::mouseWheelMove (const juce::MouseEvent& event, const j
     if (!ctrl && !alt)
         return;
 
-    float step = 0.0f;
-    wheelAccumulator += wheel.deltaY;
-
-    while (wheelAccumulator > 0.01f)
-    {
-        wheelAccumulator -= 0.01f;
-        step += 0.001f;
-    }
-
-    while (wheelAccumulator < -0.01f)
-    {
-        wheelAccumulator += 0.01f;
-        step -= 0.001f;
-    }
+    const auto step = wheelAccumulator.take (wheel.deltaY, 0.001f);
 
     const auto onCanvas = event.getEventRelativeTo (&canvas).position;
     const auto inView = event.getEventRelativeTo (&notesViewport).position;

@@ -8,6 +8,7 @@
 #include "ui/pianoroll/SelectedMidiComponents.h"
 #include "ui/timeline/ITimeline.h"
 #include "ui/timeline/PlayheadComponent.h"
+#include "ui/timeline/WheelAccumulator.h"
 #include "ui/widgets/ViewportWithScrollbar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -85,7 +86,7 @@ private:
     ClipSelection* clipSelection;
     std::optional<Core::Sequencer::ScopedObserver<ClipSelection::Observer, ClipSelection>> clipSelectionRegistration;
     float verticalZoom = defaultVerticalZoom;
-    float wheelAccumulator = 0.0f;
+    Utility::WheelAccumulator wheelAccumulator;
     bool refreshingLayout = false;
 };
 } // namespace Quorel::UI::Layout

@@ -210,67 +210,11 @@ void MIDINotesComponent::rebuildNoteComponents()
     }
     else if (detached && wasDetached)
     {
-        std::unordered_map<std::uint32_t, std::weak_ptr<NoteComponent>> byUid;
-        std::vector<BoxPtr> kept;
-
-        for (const auto& note : notes)
-        {
-            BoxPtr box;
-
-            if (auto found = componentsByUid.find (note.sourceUid); found != componentsByUid.end())
-                box = found->second.lock();
-
-            if (box != nullptr && holds (box))
-            {
-                takeNote (*box, note);
-                box->setVisible (true);
-            }
-            else
-            {
-                box = createNoteComponent (note);
-                noteComponents.pop_back();
-            }
-
-            byUid[note.sourceUid] = box;
-            kept.push_back (box);
-        }
-
-        for (const auto& box : std::vector<BoxPtr> (noteComponents))
-            if (std::find (kept.begin(), kept.end(), box) == kept.end())
-                retire (box);
-
-        noteComponents = std::move (kept);
-        componentsByUid = std::move (byUid);
+        reuseBoxesBySourceUid (notes);
     }
     else if (detached)
     {
-        componentsByUid.clear();
-        std::vector<BoxPtr> kept;
-
-        for (size_t i = 0; i < notes.size(); ++i)
-        {
-            BoxPtr box;
-
-            if (i < noteComponents.size())
-            {
-                box = noteComponents[i];
-                takeNote (*box, notes[i]);
-                box->setVisible (true);
-            }
-            else
-            {
-                box = createNoteComponent (notes[i]);
-                noteComponents.pop_back();
-            }
-
-            componentsByUid[notes[i].sourceUid] = box;
-            kept.push_back (box);
-        }
-
-        for (size_t i = notes.size(); i < noteComponents.size(); ++i)
-            retire (noteComponents[i]);
-
-        noteComponents = std::move (kept);
+        reuseBoxesInOrder (notes);
     }
     else if (wasDetached)
     {
@@ -290,6 +234,74 @@ void MIDINotesComponent::rebuildNoteComponents()
 
     wasDetached = detached;
     applyCursors();
+}
+
+/** A sequence that stays detached: each note takes the box of its source uid; boxes left over are retired. */
+void MIDINotesComponent::reuseBoxesBySourceUid (const std::vector<TransformedNote>& notes)
+{
+    std::unordered_map<std::uint32_t, std::weak_ptr<NoteComponent>> byUid;
+    std::vector<BoxPtr> kept;
+
+    for (const auto& note : notes)
+    {
+        BoxPtr box;
+
+        if (auto found = componentsByUid.find (note.sourceUid); found != componentsByUid.end())
+            box = found->second.lock();
+
+        if (box != nullptr && holds (box))
+        {
+            takeNote (*box, note);
+            box->setVisible (true);
+        }
+        else
+        {
+            box = createNoteComponent (note);
+            noteComponents.pop_back();
+        }
+
+        byUid[note.sourceUid] = box;
+        kept.push_back (box);
+    }
+
+    for (const auto& box : std::vector<BoxPtr> (noteComponents))
+        if (std::find (kept.begin(), kept.end(), box) == kept.end())
+            retire (box);
+
+    noteComponents = std::move (kept);
+    componentsByUid = std::move (byUid);
+}
+
+/** A sequence detached just now: the boxes are taken in order, the rest retired. */
+void MIDINotesComponent::reuseBoxesInOrder (const std::vector<TransformedNote>& notes)
+{
+    componentsByUid.clear();
+    std::vector<BoxPtr> kept;
+
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        BoxPtr box;
+
+        if (i < noteComponents.size())
+        {
+            box = noteComponents[i];
+            takeNote (*box, notes[i]);
+            box->setVisible (true);
+        }
+        else
+        {
+            box = createNoteComponent (notes[i]);
+            noteComponents.pop_back();
+        }
+
+        componentsByUid[notes[i].sourceUid] = box;
+        kept.push_back (box);
+    }
+
+    for (size_t i = notes.size(); i < noteComponents.size(); ++i)
+        retire (noteComponents[i]);
+
+    noteComponents = std::move (kept);
 }
 
 void MIDINotesComponent::syncNoteComponents (const std::vector<TransformedNote>& notes)
@@ -850,72 +862,97 @@ void MIDINotesComponent::mouseUpNoteComponent (const juce::MouseEvent& event, Bo
     auto* sequence = getSequence();
 
     if (isDraggingNotes)
-    {
-        isDraggingNotes = false;
-        dragStartBounds = {};
-        grabOffset = {};
-        dragStartRects.clear();
-
-        if (keys != nullptr)
-        {
-            keys->highlightedKeys.clear();
-            keys->repaint();
-        }
-
-        if (sequence != nullptr && !noteSelection->getSelection().empty())
-        {
-            BoxPtr first;
-
-            for (const auto& selected : noteSelection->getSelection())
-                if (holds (selected))
-                {
-                    first = selected;
-                    break;
-                }
-
-            if (first != nullptr && first->dragStartNote.has_value())
-            {
-                const auto& from = *first->dragStartNote;
-                const int keyDelta = first->note.key - from.key;
-                const int velocityDelta = first->note.velocity - from.velocity;
-                const double startDelta = first->note.start - from.start;
-                const double lengthDelta = first->note.length - from.length;
-
-                if (keyDelta != 0 || velocityDelta != 0 || !approximatelyEqual (startDelta, 0.0)
-                    || !approximatelyEqual (lengthDelta, 0.0))
-                {
-                    // The boxes go back to the model's values, so the delta is applied once.
-                    for (const auto& selected : noteSelection->getSelection())
-                        if (holds (selected) && selected->dragStartNote.has_value())
-                        {
-                            selected->note.key = selected->dragStartNote->key;
-                            selected->note.velocity = selected->dragStartNote->velocity;
-                            selected->note.start = selected->dragStartNote->start;
-                            selected->note.length = selected->dragStartNote->length;
-                        }
-
-                    applyDeltaToSelection (keyDelta, velocityDelta, startDelta, lengthDelta);
-                }
-            }
-
-            for (const auto& selected : noteSelection->getSelection())
-                selected->dragStartNote.reset();
-        }
-    }
+        finishNoteDrag (sequence != nullptr);
 
     if (event.mods.isAltDown() && sequence != nullptr)
-    {
-        std::vector<Core::Sequencer::NoteData> copies;
-
-        for (const auto& ghost : ghostComponents)
-            copies.push_back ({ghost->note.key, ghost->note.velocity, ghost->note.start, ghost->note.length});
-
-        for (const auto& copy : copies)
-            sequence->createNote (copy, {});
-    }
+        copyGhostsInto (*sequence);
 
     destroyGhosts();
 
+    restoreSavedSelectionLater();
+
+    if (editTool == pencilTool)
+        clearNoteSelection();
+
+    closeTransaction();
+    repaint();
+}
+
+void MIDINotesComponent::finishNoteDrag (bool hasSequence)
+{
+    isDraggingNotes = false;
+    dragStartBounds = {};
+    grabOffset = {};
+    dragStartRects.clear();
+
+    if (keys != nullptr)
+    {
+        keys->highlightedKeys.clear();
+        keys->repaint();
+    }
+
+    if (!hasSequence || noteSelection->getSelection().empty())
+        return;
+
+    applyDragToSelection();
+
+    for (const auto& selected : noteSelection->getSelection())
+        selected->dragStartNote.reset();
+}
+
+/** Applies the first selected box's move, from where its drag started, to the selection's notes. */
+void MIDINotesComponent::applyDragToSelection()
+{
+    BoxPtr first;
+
+    for (const auto& selected : noteSelection->getSelection())
+        if (holds (selected))
+        {
+            first = selected;
+            break;
+        }
+
+    if (first != nullptr && first->dragStartNote.has_value())
+    {
+        const auto& from = *first->dragStartNote;
+        const int keyDelta = first->note.key - from.key;
+        const int velocityDelta = first->note.velocity - from.velocity;
+        const double startDelta = first->note.start - from.start;
+        const double lengthDelta = first->note.length - from.length;
+
+        if (keyDelta != 0 || velocityDelta != 0 || !approximatelyEqual (startDelta, 0.0)
+            || !approximatelyEqual (lengthDelta, 0.0))
+        {
+            // The boxes go back to the model's values, so the delta is applied once.
+            for (const auto& selected : noteSelection->getSelection())
+                if (holds (selected) && selected->dragStartNote.has_value())
+                {
+                    selected->note.key = selected->dragStartNote->key;
+                    selected->note.velocity = selected->dragStartNote->velocity;
+                    selected->note.start = selected->dragStartNote->start;
+                    selected->note.length = selected->dragStartNote->length;
+                }
+
+            applyDeltaToSelection (keyDelta, velocityDelta, startDelta, lengthDelta);
+        }
+    }
+}
+
+/** Alt held at the release keeps a copy of the dragged notes where they started. */
+void MIDINotesComponent::copyGhostsInto (Core::Sequencer::NoteSequence& sequence)
+{
+    std::vector<Core::Sequencer::NoteData> copies;
+
+    for (const auto& ghost : ghostComponents)
+        copies.push_back ({ghost->note.key, ghost->note.velocity, ghost->note.start, ghost->note.length});
+
+    for (const auto& copy : copies)
+        sequence.createNote (copy, {});
+}
+
+/** Puts the saved selection back once the release has been handled. */
+void MIDINotesComponent::restoreSavedSelectionLater()
+{
     juce::Component::SafePointer<MIDINotesComponent> safe (this);
     juce::MessageManager::callAsync (
         [safe]
@@ -934,12 +971,6 @@ void MIDINotesComponent::mouseUpNoteComponent (const juce::MouseEvent& event, Bo
             grid->noteSelection->finishSelectionGesture();
             grid->savedSelection.clear();
         });
-
-    if (editTool == pencilTool)
-        clearNoteSelection();
-
-    closeTransaction();
-    repaint();
 }
 
 void MIDINotesComponent::mouseDoubleClickNoteComponent (const juce::MouseEvent&, BoxPtr box)

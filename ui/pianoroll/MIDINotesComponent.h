@@ -129,6 +129,12 @@ private:
     void layoutNotes();
     void setNoteBounds (const Note& note, NoteComponent& box, bool chord);
     void syncNoteComponents (const std::vector<Core::Sequencer::TransformedNote>& notes);
+    void reuseBoxesBySourceUid (const std::vector<Core::Sequencer::TransformedNote>& notes);
+    void reuseBoxesInOrder (const std::vector<Core::Sequencer::TransformedNote>& notes);
+    void finishNoteDrag (bool hasSequence);
+    void applyDragToSelection();
+    void copyGhostsInto (Core::Sequencer::NoteSequence& sequence);
+    void restoreSavedSelectionLater();
     BoxPtr createNoteComponent (const Core::Sequencer::TransformedNote& note);
     void retire (const BoxPtr& box);
     void dropAllBoxes();

@@ -98,14 +98,13 @@ MainEditorComponent::MainEditorComponent (Plugin::PluginAudioProcessor& processo
     tooltipWindow.setMillisecondsBeforeTipAppears (250);
 
     rebuildPages();
-    handleAsyncUpdate();
+    applyPageParameters();
     installPresetLoadConfirmation();
 }
 
 MainEditorComponent::~MainEditorComponent()
 {
     stopTimer();
-    cancelPendingUpdate();
 
     for (const auto* id : {"main_tabs", "key_fret_mode", "show_tooltips", "browse_scale_component_y"})
         processor.getParameterManager().removeListener (id, this);
@@ -274,7 +273,7 @@ void MainEditorComponent::rebuildPages()
     midiCapture.setAlwaysOnTop (true);
     pageSwitch.toFront (false);
 
-    handleAsyncUpdate();
+    applyPageParameters();
     resized();
 
     for (auto* popUp : popUpManager.getPopUps())
@@ -307,15 +306,9 @@ void MainEditorComponent::unloadPages()
 void MainEditorComponent::clearMidiCapture() { processor.getMidiCapture().requestClear(); }
 
 //==============================================================================
-void MainEditorComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void MainEditorComponent::parameterChanged (const juce::String&, float) { applyPageParameters(); }
 
-void MainEditorComponent::handleAsyncUpdate()
+void MainEditorComponent::applyPageParameters()
 {
     auto& parameters = processor.getParameterManager();
     const auto tab = parameters.getValue ("main_tabs");

@@ -39,7 +39,6 @@ namespace Quorel::UI::Layout
     dragged clips to other programs as a MIDI file. Message thread. */
 class MainEditorComponent : public juce::Component,
                             public Core::Parameters::ParameterManager::Listener,
-                            private juce::AsyncUpdater,
                             public ::Quorel::Playback::Transport::Observer,
                             private juce::Timer,
                             public juce::DragAndDropContainer,
@@ -72,7 +71,7 @@ public:
     void newSession();
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void applyPageParameters();
 
     void onRunningStateChanged (bool playing) override;
     void onTimeSignatureChanged (int numerator, int denominator) override;

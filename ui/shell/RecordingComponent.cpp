@@ -68,14 +68,13 @@ RecordingComponent::RecordingComponent (Plugin::PluginAudioProcessor& processorT
     startFileDrag = [] (const juce::StringArray& files)
     { juce::DragAndDropContainer::performExternalDragDropOfFiles (files, true, nullptr, {}); };
 
-    handleAsyncUpdate();
+    showForRecordingMode();
     startTimer (timerIntervalMs);
 }
 
 RecordingComponent::~RecordingComponent()
 {
     stopTimer();
-    cancelPendingUpdate();
     processor.getParameterManager().removeListener (recModeId(), this);
 }
 
@@ -103,13 +102,10 @@ void RecordingComponent::parameterChanged (const juce::String& id, float)
     if (id != recModeId())
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    showForRecordingMode();
 }
 
-void RecordingComponent::handleAsyncUpdate()
+void RecordingComponent::showForRecordingMode()
 {
     dragButton.setVisible (true);
     saveButton.setVisible (true);

@@ -23,7 +23,6 @@ namespace Quorel::UI::Components
     processor; the panel only looks at it through weak references. */
 class RecordingComponent : public juce::Component,
                            private Core::Parameters::ParameterManager::Listener,
-                           private juce::AsyncUpdater,
                            private juce::Timer
 {
 public:
@@ -70,7 +69,7 @@ public:
 
     /** Polls the capture: enables and pulses the icons. */
     void timerCallback() override;
-    void handleAsyncUpdate() override;
+    void showForRecordingMode();
 
 private:
     void parameterChanged (const juce::String& id, float value) override;

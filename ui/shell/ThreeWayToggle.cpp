@@ -25,8 +25,6 @@ ThreeWayToggle::~ThreeWayToggle()
 {
     if (paramId.isNotEmpty())
         parameterManager.removeListener (paramId, this);
-
-    cancelPendingUpdate();
 }
 
 void ThreeWayToggle::readParameter()
@@ -107,12 +105,7 @@ void ThreeWayToggle::parameterChanged (const juce::String& id, float)
     if (id != paramId)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        readParameter();
-    else
-        triggerAsyncUpdate();
+    readParameter();
 }
-
-void ThreeWayToggle::handleAsyncUpdate() { readParameter(); }
 
 } // namespace Quorel::UI::Components

@@ -14,8 +14,7 @@ namespace Quorel::UI::Components
     their hit areas leave out 7 pixels at each side, so they follow each other without a gap. */
 class ThreeWayToggle : public juce::Component,
                        public juce::SettableTooltipClient,
-                       private Core::Parameters::ParameterManager::Listener,
-                       private juce::AsyncUpdater
+                       private Core::Parameters::ParameterManager::Listener
 {
 public:
     static constexpr int overlap = 14;
@@ -36,7 +35,6 @@ public:
 
 private:
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
     void readParameter();
 
     Core::Parameters::ParameterManager& parameterManager;

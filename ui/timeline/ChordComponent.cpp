@@ -56,13 +56,12 @@ ChordComponent::ChordComponent (Plugin::PluginAudioProcessor& processorToUse, co
     getRightResizer().setVisible (false);
     getDeleteButton().setTooltip (closeButtonTooltip);
     processor.getParameterManager().addListener (Plugin::ParameterIds::showBassInversion, this);
-    handleAsyncUpdate();
+    applyBassInversionOption();
 }
 
 ChordComponent::~ChordComponent()
 {
     stopTimer();
-    cancelPendingUpdate();
     getDeleteButton().removeMouseListener (this);
     processor.getParameterManager().removeListener (Plugin::ParameterIds::showBassInversion, this);
 }
@@ -143,15 +142,9 @@ void ChordComponent::onClipContentChanged (Core::Sequencer::Clip& changed)
     setChordNameText (chordName);
 }
 
-void ChordComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void ChordComponent::parameterChanged (const juce::String&, float) { applyBassInversionOption(); }
 
-void ChordComponent::handleAsyncUpdate()
+void ChordComponent::applyBassInversionOption()
 {
     showBassInversion = processor.getParameterManager().getValue (Plugin::ParameterIds::showBassInversion) != 0.0f;
 

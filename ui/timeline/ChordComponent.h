@@ -19,8 +19,7 @@ class ChordComponent : public ClipComponent,
                        public ::Quorel::Playback::LivePlaybackEngine::Observer,
                        public ::Quorel::Playback::Transport::Observer,
                        public juce::SettableTooltipClient,
-                       public Core::Parameters::ParameterManager::Listener,
-                       private juce::AsyncUpdater
+                       public Core::Parameters::ParameterManager::Listener
 {
 public:
     ChordComponent (Plugin::PluginAudioProcessor& processor, const ClipPtr& clip, ClipSelection* selection,
@@ -75,7 +74,7 @@ public:
                                 int kind) override;
     void onRunningStateChanged (bool running) override;
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
+    void applyBassInversionOption();
 
 private:
     bool isOnDetectionArrangement() const;

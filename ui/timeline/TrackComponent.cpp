@@ -75,6 +75,23 @@ TrackComponent::ClipPlacement placementOf (const std::shared_ptr<Clip>& clip)
     return placement;
 }
 
+/** The dragged clips that sit on a track, by their track. */
+std::map<TrackComponent::TrackPtr, std::vector<TrackComponent::ClipPlacement>>
+groupPlacementsByTrack (const std::vector<TrackComponent::ClipPtr>& clips)
+{
+    std::map<TrackComponent::TrackPtr, std::vector<TrackComponent::ClipPlacement>> groups;
+
+    for (const auto& clip : clips)
+    {
+        auto placement = placementOf (clip);
+
+        if (placement.track != nullptr)
+            groups[placement.track].push_back (std::move (placement));
+    }
+
+    return groups;
+}
+
 bool sameClip (const Clip& a, const Clip& b)
 {
     return a.getArrangement().getUid() == b.getArrangement().getUid() && a.getUid() == b.getUid();
@@ -991,6 +1008,152 @@ void TrackComponent::swapClip (const ClipPtr& target, const ClipPtr& dragged)
     d.track->attachClip (target->getUid(), d.start, d.length, ctx);
 }
 
+void TrackComponent::makeRoomForInsert (const DropInfo& info,
+                                        const std::map<TrackPtr, std::vector<ClipPlacement>>& groups, double delta,
+                                        double dropTime, const ActionContext& ctx)
+{
+    double maxEnd = 0.0;
+
+    for (const auto& [source, placements] : groups)
+        for (const auto& p : placements)
+            maxEnd = std::max (maxEnd, delta + p.start + p.length);
+
+    if (const auto room = std::max (maxEnd - dropTime, 0.0); room > 0.0)
+        for (const auto& each : info.anchorClip->getArrangement().getTracks())
+            each->shiftClipsFrom (dropTime, room, ctx);
+}
+
+unsigned int TrackComponent::copyDroppedClip (const DropInfo& info, const Track& destination, const ClipPtr& clip,
+                                              const ActionContext& ctx)
+{
+    auto& laneArrangement = info.laneTrack->getArrangement();
+    const auto copyUid = laneArrangement.copyClip (clip, ctx);
+    const auto copied = laneArrangement.getClip (copyUid);
+
+    if (copyUid == 0 || copied == nullptr)
+        return 0;
+
+    if (selectedClips != nullptr)
+        selectedClips->addItem (copied, false);
+
+    // A copy brought into the main arrangement from elsewhere takes the project's default velocity.
+    const auto* main = processor.getMainArrangement();
+
+    if (auto* sequence = copied->getNoteSequence(); sequence != nullptr && main != nullptr
+                                                    && destination.getArrangement().getUid() == main->getUid()
+                                                    && !info.fromThisArrangement)
+    {
+        const auto velocity = (int) std::lround (processor.getProject()->getDefaultVelocity() * 127.0f);
+        sequence->setVelocity (sequence->getSortedNotes(), (std::uint8_t) juce::jlimit (0, 127, velocity), ctx);
+    }
+
+    return copyUid;
+}
+
+TrackComponent::DroppedSpans TrackComponent::placeDroppedClips (const DropInfo& info, const Track& destination,
+                                                                std::vector<ClipPlacement>& placements, double delta,
+                                                                double barTicks, DropOutcome& outcome,
+                                                                const ActionContext& ctx)
+{
+    std::sort (placements.begin(), placements.end(),
+               [] (const ClipPlacement& a, const ClipPlacement& b) { return a.start < b.start; });
+    DroppedSpans spans;
+    const bool oneBarEach = !info.fromThisArrangement && !info.moveAcrossTracks && !limitedToEightSteps;
+    std::optional<double> previousEnd;
+
+    for (const auto& p : placements)
+    {
+        auto start = delta + p.start;
+        auto length = p.length;
+
+        if (oneBarEach)
+        {
+            if (previousEnd.has_value())
+                start = *previousEnd;
+
+            length = barTicks;
+            previousEnd = start + length;
+        }
+
+        if (start < 0.0)
+        {
+            if (start + length <= 0.0)
+            {
+                if (!info.copy)
+                    outcome.toDeselect.push_back (p.clip);
+
+                continue;
+            }
+
+            length = start + length;
+            start = 0.0;
+        }
+
+        if (!fitsLaneLimit (start, length))
+            continue;
+
+        unsigned int uid = 0;
+
+        if (info.copy)
+        {
+            uid = copyDroppedClip (info, destination, p.clip, ctx);
+
+            if (uid == 0)
+                continue;
+        }
+        else
+        {
+            p.track->detachClip (p.clip->getUid(), ctx);
+            uid = p.clip->getUid();
+            outcome.placedClips.push_back (p.clip);
+        }
+
+        spans.placed[uid] = {start, length, p.contentOffset};
+        spans.order.push_back (uid);
+    }
+
+    return spans;
+}
+
+void TrackComponent::attachDroppedClips (const DropInfo& info, Track& destination, DroppedSpans& spans, double dropTime,
+                                         const ActionContext& ctx)
+{
+    if (info.kind == DropKind::Insert && !info.moveAcrossTracks)
+    {
+        destination.insertClipsAt (spans.placed, dropTime, false, ctx);
+        return;
+    }
+
+    for (const auto uid : spans.order)
+    {
+        const auto& span = spans.placed[uid];
+
+        if (info.kind == DropKind::Place || span.start < dropTime)
+            destination.clearInterval (span.start, span.length, {}, 1.0, ctx);
+    }
+
+    for (const auto uid : spans.order)
+        destination.attachClip (uid, spans.placed[uid], ctx);
+}
+
+void TrackComponent::selectDroppedClips (const DropInfo& info, const std::vector<ClipPtr>& toDeselect)
+{
+    if (selectedClips == nullptr)
+        return;
+
+    if (info.moveAcrossTracks)
+    {
+        selectedClips->clearSelection (false);
+
+        for (const auto& clip : info.clips)
+            if (clip->getArrangement().getClip (clip->getUid()) != nullptr)
+                selectedClips->addItem (clip, false);
+    }
+
+    for (const auto& clip : toDeselect)
+        selectedClips->removeItem (clip, false);
+}
+
 void TrackComponent::dropClips (const DropInfo& info, double dropTime)
 {
     if (!isDropAllowed (info) || timeline == nullptr)
@@ -1003,153 +1166,40 @@ void TrackComponent::dropClips (const DropInfo& info, double dropTime)
 
     const auto signature = processor.getTransport().getTimeSignature();
     const auto barTicks = signature.numerator * 960.0 * 4.0 / std::max (signature.denominator, 1);
+    auto groups = groupPlacementsByTrack (info.clips);
 
-    std::map<TrackPtr, std::vector<ClipPlacement>> groups;
+    if (groups.empty())
+        return;
+
     std::optional<double> earliest;
 
-    for (const auto& clip : info.clips)
-    {
-        auto placement = placementOf (clip);
-
-        if (placement.track == nullptr)
-            continue;
-
-        earliest = std::min (earliest.value_or (placement.start), placement.start);
-        groups[placement.track].push_back (std::move (placement));
-    }
-
-    if (!earliest.has_value())
-        return;
+    for (const auto& [source, placements] : groups)
+        for (const auto& p : placements)
+            earliest = std::min (earliest.value_or (p.start), p.start);
 
     const auto delta = dropTime - *earliest;
 
     if (info.kind == DropKind::Insert && info.moveAcrossTracks)
-    {
-        double maxEnd = 0.0;
+        makeRoomForInsert (info, groups, delta, dropTime, ctx);
 
-        for (const auto& [source, placements] : groups)
-            for (const auto& p : placements)
-                maxEnd = std::max (maxEnd, delta + p.start + p.length);
-
-        if (const auto room = std::max (maxEnd - dropTime, 0.0); room > 0.0)
-            for (const auto& each : info.anchorClip->getArrangement().getTracks())
-                each->shiftClipsFrom (dropTime, room, ctx);
-    }
-
-    std::vector<ClipPtr> toDeselect;
-    std::vector<ClipPtr> placedClips;
-    auto& laneArrangement = info.laneTrack->getArrangement();
-    const auto* main = processor.getMainArrangement();
+    DropOutcome outcome;
 
     for (auto& [source, placements] : groups)
     {
         auto& destination = info.moveAcrossTracks ? *source : *info.laneTrack;
-        std::sort (placements.begin(), placements.end(),
-                   [] (const ClipPlacement& a, const ClipPlacement& b) { return a.start < b.start; });
-        std::unordered_map<unsigned int, Track::ClipSpan> placed;
-        std::vector<unsigned int> placedOrder;
-        const bool oneBarEach = !info.fromThisArrangement && !info.moveAcrossTracks && !limitedToEightSteps;
-        std::optional<double> previousEnd;
+        auto spans = placeDroppedClips (info, destination, placements, delta, barTicks, outcome, ctx);
 
-        for (const auto& p : placements)
-        {
-            auto start = delta + p.start;
-            auto length = p.length;
-
-            if (oneBarEach)
-            {
-                if (previousEnd.has_value())
-                    start = *previousEnd;
-
-                length = barTicks;
-                previousEnd = start + length;
-            }
-
-            if (start < 0.0)
-            {
-                if (start + length <= 0.0)
-                {
-                    if (!info.copy)
-                        toDeselect.push_back (p.clip);
-
-                    continue;
-                }
-
-                length = start + length;
-                start = 0.0;
-            }
-
-            if (!fitsLaneLimit (start, length))
-                continue;
-
-            if (!info.copy)
-            {
-                p.track->detachClip (p.clip->getUid(), ctx);
-                placed[p.clip->getUid()] = {start, length, p.contentOffset};
-                placedOrder.push_back (p.clip->getUid());
-                placedClips.push_back (p.clip);
-                continue;
-            }
-
-            const auto copyUid = laneArrangement.copyClip (p.clip, ctx);
-            const auto copied = laneArrangement.getClip (copyUid);
-
-            if (copyUid == 0 || copied == nullptr)
-                continue;
-
-            if (selectedClips != nullptr)
-                selectedClips->addItem (copied, false);
-
-            if (auto* sequence = copied->getNoteSequence(); sequence != nullptr && main != nullptr
-                                                            && destination.getArrangement().getUid() == main->getUid()
-                                                            && !info.fromThisArrangement)
-            {
-                const auto velocity = (int) std::lround (processor.getProject()->getDefaultVelocity() * 127.0f);
-                sequence->setVelocity (sequence->getSortedNotes(), (std::uint8_t) juce::jlimit (0, 127, velocity), ctx);
-            }
-
-            placed[copyUid] = {start, length, p.contentOffset};
-            placedOrder.push_back (copyUid);
-        }
-
-        if (placed.empty())
+        if (spans.placed.empty())
             continue;
 
-        if (info.kind == DropKind::Insert && !info.moveAcrossTracks)
-        {
-            destination.insertClipsAt (placed, dropTime, false, ctx);
-        }
-        else
-        {
-            for (const auto uid : placedOrder)
-            {
-                const auto& span = placed[uid];
-
-                if (info.kind == DropKind::Place || span.start < dropTime)
-                    destination.clearInterval (span.start, span.length, {}, 1.0, ctx);
-            }
-
-            for (const auto uid : placedOrder)
-                destination.attachClip (uid, placed[uid], ctx);
-        }
+        attachDroppedClips (info, destination, spans, dropTime, ctx);
 
         if (!info.copy && selectedClips != nullptr)
-            for (const auto& clip : placedClips)
+            for (const auto& clip : outcome.placedClips)
                 selectedClips->addItem (clip, false);
     }
 
-    if (info.moveAcrossTracks && selectedClips != nullptr)
-    {
-        selectedClips->clearSelection (false);
-
-        for (const auto& clip : info.clips)
-            if (clip->getArrangement().getClip (clip->getUid()) != nullptr)
-                selectedClips->addItem (clip, false);
-    }
-
-    if (selectedClips != nullptr)
-        for (const auto& clip : toDeselect)
-            selectedClips->removeItem (clip, false);
+    selectDroppedClips (info, outcome.toDeselect);
 }
 
 void TrackComponent::itemDropped (const SourceDetails& details)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace Quorel::Plugin
@@ -160,7 +161,32 @@ private:
     bool hasClipStartingAt (double time) const;
     Components::ClipComponent* findClipComponentAt (float x) const;
     void swapClip (const ClipPtr& target, const ClipPtr& dragged);
+    /** The clips a drop places, each with its span, in the order they are placed. */
+    struct DroppedSpans
+    {
+        std::unordered_map<unsigned int, Core::Sequencer::Track::ClipSpan> placed;
+        std::vector<unsigned int> order;
+    };
+
+    /** What a drop leaves for the selection: clips moved out of sight, and the clips moved. */
+    struct DropOutcome
+    {
+        std::vector<ClipPtr> toDeselect, placedClips;
+    };
+
     void dropClips (const DropInfo& info, double dropTime);
+    void makeRoomForInsert (const DropInfo& info, const std::map<TrackPtr, std::vector<ClipPlacement>>& groups,
+                            double delta, double dropTime, const Core::Sequencer::ActionContext& ctx);
+    /** Places the source track's dragged clips, detached or copied, without attaching them yet. */
+    DroppedSpans placeDroppedClips (const DropInfo& info, const Core::Sequencer::Track& destination,
+                                    std::vector<ClipPlacement>& placements, double delta, double barTicks,
+                                    DropOutcome& outcome, const Core::Sequencer::ActionContext& ctx);
+    /** The uid of the copy, or 0 when the clip could not be copied. */
+    unsigned int copyDroppedClip (const DropInfo& info, const Core::Sequencer::Track& destination, const ClipPtr& clip,
+                                  const Core::Sequencer::ActionContext& ctx);
+    void attachDroppedClips (const DropInfo& info, Core::Sequencer::Track& destination, DroppedSpans& spans,
+                             double dropTime, const Core::Sequencer::ActionContext& ctx);
+    void selectDroppedClips (const DropInfo& info, const std::vector<ClipPtr>& toDeselect);
     void dropRecording();
     /** The placed length of each dragged clip as a drop would give it, in start order. */
     std::vector<ClipPlacement> previewPlacements (const DropInfo& info) const;

@@ -37,8 +37,6 @@ LinkToggle::~LinkToggle()
 {
     if (isZoneMode())
         parameterManager.removeListener (parameterId, this);
-
-    cancelPendingUpdate();
 }
 
 bool LinkToggle::parameterHoldsZone() const
@@ -68,14 +66,8 @@ void LinkToggle::parameterChanged (const juce::String& id, float value)
     if (zone == Bind::noZone || id != parameterId)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        setToggleState (Core::Parameters::ParameterManager::toInt (value) == zone, juce::dontSendNotification);
-    else
-        triggerAsyncUpdate();
+    setToggleState (Core::Parameters::ParameterManager::toInt (value) == zone, juce::dontSendNotification);
 }
-
-// The value is read again here, so a late update never shows an older one.
-void LinkToggle::handleAsyncUpdate() { setToggleState (parameterHoldsZone(), juce::dontSendNotification); }
 
 void LinkToggle::onBoundChildTracksChanged (const Bind::Model::TrackUids& boundTrackUids)
 {

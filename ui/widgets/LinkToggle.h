@@ -19,12 +19,11 @@ namespace Quorel::UI::Components
 
 /** The on/off button of the binding of incoming MIDI notes to chords. In track mode it binds one
     child track (Bind::Model); in zone mode it selects one zone of the "bind_zone" parameter.
-    The mode is fixed at construction. Message thread; model and parameter notifications from
-    other threads are moved to it. */
+    The mode is fixed at construction. Message thread; model notifications from other threads are
+    moved to it. */
 class LinkToggle : public juce::ToggleButton,
                    public Core::Parameters::ParameterManager::Listener,
-                   public Bind::Model::Observer,
-                   public juce::AsyncUpdater
+                   public Bind::Model::Observer
 {
 public:
     /** Track mode: on while the child track is bound. */
@@ -52,7 +51,6 @@ private:
 
     LinkToggle (Plugin::PluginAudioProcessor& processor, Bind::Model* model, std::uint32_t trackUid, Bind::Zone zone);
 
-    void handleAsyncUpdate() override;
     void buttonClicked();
     bool parameterHoldsZone() const;
 

@@ -389,6 +389,32 @@ void SceneHeaderComponent::rename (const juce::String& text)
     repaint();
 }
 
+SceneHeaderComponent::MenuScenes SceneHeaderComponent::findMenuScenes() const
+{
+    MenuScenes scenes;
+    scenes.group = selectionHoldsThisScene();
+
+    if (scenes.group)
+        scenes.selected = selectedScenesOfModel();
+
+    scenes.start = start;
+    scenes.end = end;
+
+    if (!scenes.selected.empty())
+    {
+        scenes.start = scenes.selected.front()->start;
+        scenes.end = scenes.selected.front()->getEnd();
+
+        for (const auto& scene : scenes.selected)
+        {
+            scenes.start = std::min (scenes.start, scene->start);
+            scenes.end = std::max (scenes.end, scene->getEnd());
+        }
+    }
+
+    return scenes;
+}
+
 void SceneHeaderComponent::handleMenu (int result)
 {
     auto* main = processor.getMainArrangement();
@@ -396,22 +422,7 @@ void SceneHeaderComponent::handleMenu (int result)
     if (result <= 0 || main == nullptr)
         return;
 
-    const auto uid = sceneUid;
-    const bool group = selectionHoldsThisScene();
-    const auto selected = group ? selectedScenesOfModel() : std::vector<ScenePtr> {};
-    double groupStart = start, groupEnd = end;
-
-    if (!selected.empty())
-    {
-        groupStart = selected.front()->start;
-        groupEnd = selected.front()->getEnd();
-
-        for (const auto& scene : selected)
-        {
-            groupStart = std::min (groupStart, scene->start);
-            groupEnd = std::max (groupEnd, scene->getEnd());
-        }
-    }
+    const auto scenes = findMenuScenes();
 
     switch (result)
     {
@@ -427,71 +438,75 @@ void SceneHeaderComponent::handleMenu (int result)
             break;
         }
         case duplicateId:
-        {
-            const ScopedTransaction transaction (processor.getUndoManager(), "Duplicate Scene(s)");
-
-            if (!group)
-                main->duplicateScene (uid, std::nullopt, ActionContext {});
-            else
-                for (const auto& scene : selected)
-                    main->duplicateScene (scene->uid, groupEnd + (scene->start - groupStart), ActionContext {});
-
+            duplicateScenes (*main, scenes);
             break;
-        }
         case insertAtPlayheadId:
         case replaceAtPlayheadId:
-        {
-            auto p = std::max (0.0, processor.getTransport().getCurrentPositionInQuarterNotes() * 960.0);
-
-            if (timeline != nullptr)
-                p = Utility::roundToMultiple (p, timeline->getGridTicks());
-
-            if (main->getScene (uid) == nullptr)
-                break;
-
-            const bool insert = result == insertAtPlayheadId;
-            const ScopedTransaction transaction (processor.getUndoManager(),
-                                                 insert ? "Insert Scene at Playhead Position"
-                                                        : "Replace Scene at Playhead Position");
-
-            if (insert)
-                main->insertScene (uid, p, ActionContext {});
-            else
-                main->duplicateScene (uid, p, ActionContext {});
-
+            placeAtPlayhead (*main, result == insertAtPlayheadId);
             break;
-        }
         case deleteId:
         case deleteWithContentId:
-        {
             // The headers of deleted scenes go with them: nothing of this one is touched after.
-            const bool withContent = result == deleteWithContentId;
-            std::vector<unsigned int> uids;
-
-            if (group)
-                for (const auto& scene : selected)
-                    uids.push_back (scene->uid);
-            else
-                uids.push_back (uid);
-
-            const ScopedTransaction transaction (processor.getUndoManager(), "Delete Scene(s)");
-
-            for (const auto sceneToDelete : uids)
-                main->deleteScene (sceneToDelete, withContent, ActionContext {});
-
+            deleteScenes (*main, scenes, result == deleteWithContentId);
             return;
-        }
         case setLoopAreaId:
         {
             auto& transport = processor.getTransport();
-            transport.setLoopPointsInTicks ((int) std::round (group ? groupStart : start),
-                                            (int) std::round (group ? groupEnd : end));
+            transport.setLoopPointsInTicks ((int) std::round (scenes.group ? scenes.start : start),
+                                            (int) std::round (scenes.group ? scenes.end : end));
             transport.setIsLooping (true);
             break;
         }
         default:
             break;
     }
+}
+
+void SceneHeaderComponent::duplicateScenes (Core::Sequencer::Arrangement& main, const MenuScenes& scenes)
+{
+    const ScopedTransaction transaction (processor.getUndoManager(), "Duplicate Scene(s)");
+
+    if (!scenes.group)
+        main.duplicateScene (sceneUid, std::nullopt, ActionContext {});
+    else
+        for (const auto& scene : scenes.selected)
+            main.duplicateScene (scene->uid, scenes.end + (scene->start - scenes.start), ActionContext {});
+}
+
+void SceneHeaderComponent::placeAtPlayhead (Core::Sequencer::Arrangement& main, bool insert)
+{
+    const auto uid = sceneUid;
+    auto p = std::max (0.0, processor.getTransport().getCurrentPositionInQuarterNotes() * 960.0);
+
+    if (timeline != nullptr)
+        p = Utility::roundToMultiple (p, timeline->getGridTicks());
+
+    if (main.getScene (uid) == nullptr)
+        return;
+
+    const ScopedTransaction transaction (processor.getUndoManager(), insert ? "Insert Scene at Playhead Position"
+                                                                            : "Replace Scene at Playhead Position");
+
+    if (insert)
+        main.insertScene (uid, p, ActionContext {});
+    else
+        main.duplicateScene (uid, p, ActionContext {});
+}
+
+void SceneHeaderComponent::deleteScenes (Core::Sequencer::Arrangement& main, const MenuScenes& scenes, bool withContent)
+{
+    std::vector<unsigned int> uids;
+
+    if (scenes.group)
+        for (const auto& scene : scenes.selected)
+            uids.push_back (scene->uid);
+    else
+        uids.push_back (sceneUid);
+
+    const ScopedTransaction transaction (processor.getUndoManager(), "Delete Scene(s)");
+
+    for (const auto sceneToDelete : uids)
+        main.deleteScene (sceneToDelete, withContent, ActionContext {});
 }
 
 //==============================================================================

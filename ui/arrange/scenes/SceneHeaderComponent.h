@@ -14,6 +14,11 @@ namespace Quorel::Plugin
 class PluginAudioProcessor;
 }
 
+namespace Quorel::Core::Sequencer
+{
+class Arrangement;
+}
+
 namespace Quorel::UI::Utility
 {
 class ITimeline;
@@ -95,6 +100,20 @@ public:
 private:
     bool selectionHoldsThisScene() const;
     std::vector<ScenePtr> selectedScenesOfModel() const;
+
+    /** The scenes a menu choice acts on: the selection when it holds this scene, and their span. */
+    struct MenuScenes
+    {
+        bool group = false;
+        std::vector<ScenePtr> selected;
+        double start = 0.0, end = 0.0;
+    };
+
+    MenuScenes findMenuScenes() const;
+    void duplicateScenes (Core::Sequencer::Arrangement& main, const MenuScenes& scenes);
+    void placeAtPlayhead (Core::Sequencer::Arrangement& main, bool insert);
+    /** Deletes this scene's header too: nothing of it may be touched after. */
+    void deleteScenes (Core::Sequencer::Arrangement& main, const MenuScenes& scenes, bool withContent);
     void finishMove();
     void finishEdgeDrag();
     void setCopying (bool shouldCopy);

@@ -135,7 +135,6 @@ ExploreComponent::ExploreComponent (Plugin::PluginAudioProcessor& processorToUse
 
 ExploreComponent::~ExploreComponent()
 {
-    cancelPendingUpdate();
     auto& parameters = processor.getParameterManager();
     parameters.removeListener (dynamicScaleLockId, this);
     parameters.removeListener (scaleLockId, this);
@@ -395,13 +394,8 @@ void ExploreComponent::parameterChanged (const juce::String& id, float)
     if (id != dynamicScaleLockId && id != scaleLockId)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        updateLocks();
-    else
-        triggerAsyncUpdate();
+    updateLocks();
 }
-
-void ExploreComponent::handleAsyncUpdate() { updateLocks(); }
 
 void ExploreComponent::updateLocks()
 {

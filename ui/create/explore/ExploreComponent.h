@@ -42,7 +42,6 @@ struct ExploreSetEntry
 */
 class ExploreComponent : public juce::Component,
                          public Core::Parameters::ParameterManager::Listener,
-                         public juce::AsyncUpdater,
                          public State::Create::Observer,
                          public Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer,
                          public ::Quorel::Playback::LivePlaybackEngine::Observer
@@ -77,7 +76,6 @@ public:
     void onLivePlaybackChanged (std::uint32_t arrangementUid, std::uint32_t trackUid, std::uint32_t clipUid,
                                 int kind) override;
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

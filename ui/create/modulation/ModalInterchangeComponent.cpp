@@ -118,15 +118,7 @@ void ModalInterchangeComponent::applyVoicingParameter()
                                                    + voicingNoteOffset);
 }
 
-void ModalInterchangeComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        applyVoicingParameter();
-    else
-        triggerAsyncUpdate();
-}
-
-void ModalInterchangeComponent::handleAsyncUpdate() { applyVoicingParameter(); }
+void ModalInterchangeComponent::parameterChanged (const juce::String&, float) { applyVoicingParameter(); }
 
 void ModalInterchangeComponent::selectedScaleChanged (State::Browse::ScalePtr scale)
 {

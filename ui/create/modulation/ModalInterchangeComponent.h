@@ -20,7 +20,6 @@ namespace Quorel::UI::Layout
     through "mod_int_voicing". Message thread. */
 class ModalInterchangeComponent : public juce::Component,
                                   public Core::Parameters::ParameterManager::Listener,
-                                  private juce::AsyncUpdater,
                                   public State::Browse::Listener
 {
 public:
@@ -48,7 +47,6 @@ public:
     const juce::Label& getVoicingLabel (int index) const { return voicingLabels.at ((size_t) index); }
 
 private:
-    void handleAsyncUpdate() override;
     void voicingClicked (int index);
     void applyVoicingParameter();
 

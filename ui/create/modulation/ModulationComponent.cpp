@@ -23,7 +23,7 @@ ModulationComponent::ModulationComponent (Plugin::PluginAudioProcessor& processo
         addChildComponent (getTool (index));
     addAndMakeVisible (tabBar);
 
-    handleAsyncUpdate();
+    showChosenTool();
 }
 
 ModulationComponent::~ModulationComponent()
@@ -50,15 +50,9 @@ void ModulationComponent::setTopOffset (int offset)
     repaint();
 }
 
-void ModulationComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void ModulationComponent::parameterChanged (const juce::String&, float) { showChosenTool(); }
 
-void ModulationComponent::handleAsyncUpdate()
+void ModulationComponent::showChosenTool()
 {
     const float value = processor.getParameterManager().getValue (Ids::createModMode);
 

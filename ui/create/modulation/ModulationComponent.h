@@ -16,9 +16,7 @@ namespace Quorel::UI::Layout
 /** The modulation section of the Create page: a tab bar across the top and five tools below it,
     of which only the one of "create_mod_mode" is shown. Tools are hidden and shown, never rebuilt,
     so each keeps its rows and scroll positions. Message thread. */
-class ModulationComponent : public juce::Component,
-                            public Core::Parameters::ParameterManager::Listener,
-                            private juce::AsyncUpdater
+class ModulationComponent : public juce::Component, public Core::Parameters::ParameterManager::Listener
 {
 public:
     using ClipSelection = ProgressionComponent::ClipSelection;
@@ -48,7 +46,7 @@ public:
     NeoRiemannianComponent& getNeoRiemannian() noexcept { return neoRiemannian; }
 
 private:
-    void handleAsyncUpdate() override;
+    void showChosenTool();
 
     Plugin::PluginAudioProcessor& processor;
     Components::TopMenuComponent tabBar;

@@ -113,15 +113,9 @@ void NeoRiemannianComponent::toggleMinimizeMovement()
                          true);
 }
 
-void NeoRiemannianComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void NeoRiemannianComponent::parameterChanged (const juce::String&, float) { refreshSuggestions(); }
 
-void NeoRiemannianComponent::handleAsyncUpdate()
+void NeoRiemannianComponent::refreshSuggestions()
 {
     if (const auto sections = processor.getCreateArrangementManager())
         sections->updateNeoRiemannianSuggestions();

@@ -25,7 +25,6 @@ namespace Quorel::UI::Layout
     voicing follows "neo_riemannian_minimize_movement". Message thread. */
 class NeoRiemannianComponent : public juce::Component,
                                public Components::NeoRiemannianTrackViewComponent::ClipSelection::Observer,
-                               private juce::AsyncUpdater,
                                public Core::Parameters::ParameterManager::Listener
 {
 public:
@@ -74,7 +73,7 @@ private:
         bool sourceMinor = false;
     };
 
-    void handleAsyncUpdate() override;
+    void refreshSuggestions();
     void showMinimizeSetting();
     /** The neo-Riemannian row 0..3 whose arrangement owns the clip, -1 for any other. */
     int findRow (const Core::Sequencer::Clip& clip) const;

@@ -4,7 +4,6 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/model/Arrangement.h"
 #include "state/create/CreateArrangementManager.h"
-#include "ui/create/modulation/DestinationKey.h"
 #include "ui/create/modulation/ModulationArtwork.h"
 #include "ui/create/modulation/ToolCaption.h"
 #include "ui/style/StyleConstants.h"
@@ -30,17 +29,14 @@ Components::IconImages chordPreviewImages()
 } // namespace
 
 ProgressionComponent::ProgressionComponent (Plugin::PluginAudioProcessor& processorToUse, ClipSelection* selection) :
-    processor (processorToUse), circle (std::make_unique<juce::Component>()),
-    mainTrackBind (processorToUse, Bind::firstProgressionZone), pageStepper (processorToUse),
-    pathwayBind (processorToUse, Bind::Zone (Bind::firstProgressionZone + 1)), destinationChooser (processorToUse),
-    destinationBind (processorToUse, Bind::Zone (Bind::firstProgressionZone + 2)),
+    DestinationTool (processorToUse), mainTrackBind (processorToUse, Bind::firstProgressionZone),
+    pageStepper (processorToUse), pathwayBind (processorToUse, Bind::Zone (Bind::firstProgressionZone + 1)),
+    destinationChooser (processorToUse), destinationBind (processorToUse, Bind::Zone (Bind::firstProgressionZone + 2)),
     chordPreviewToggle (chordPreviewImages())
 {
     for (int kind = 0; kind < numRows; ++kind)
         rows[(size_t) kind] = std::make_unique<Base::TrackViewComponent> (processor, progressionTrack (processor, kind),
                                                                           selection, 0.0f, kind != 0);
-
-    processor.getBrowse().addListener (this);
 
     addAndMakeVisible (connectorDown);
     connectorDown.setImage (Components::ModulationArtwork::connectorDown(), juce::RectanglePlacement::stretchToFit);
@@ -75,39 +71,7 @@ ProgressionComponent::ProgressionComponent (Plugin::PluginAudioProcessor& proces
         std::make_unique<ButtonAttachment> (processor.getParameterManager(), Ids::co5Sound, chordPreviewToggle);
 }
 
-ProgressionComponent::~ProgressionComponent()
-{
-    processor.getBrowse().removeListener (this);
-    chordPreviewAttachment.reset();
-}
-
-bool ProgressionComponent::setDestinationKey (const NotePtr& note, bool isMinor, bool useFlatName)
-{
-    return Components::chooseDestinationKey (processor, note, isMinor, useFlatName, onDestinationKeyChosen,
-                                             [this] { refreshCircle(); });
-}
-
-void ProgressionComponent::setCircleOfFifths (std::unique_ptr<juce::Component> newCircle)
-{
-    Components::replaceCircleOfFifths (*this, circle, std::move (newCircle));
-}
-
-void ProgressionComponent::refreshCircle()
-{
-    if (onCircleRefresh)
-        onCircleRefresh();
-}
-
-void ProgressionComponent::selectedScaleChanged (State::Browse::ScalePtr) { refreshCircle(); }
-
-void ProgressionComponent::visibilityChanged() { refreshCircle(); }
-
-void ProgressionComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Style::Colours::panelBackground);
-    g.setColour (Style::Colours::argb ("#FFD9D9D9").withAlpha (0.2f));
-    g.fillRect (124, 402 + topOffset, 1, 32);
-}
+ProgressionComponent::~ProgressionComponent() { chordPreviewAttachment.reset(); }
 
 void ProgressionComponent::resized()
 {

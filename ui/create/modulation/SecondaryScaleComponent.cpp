@@ -4,7 +4,6 @@
 #include "processor/parameters/ProcessorParameters.h"
 #include "sequencer/model/Arrangement.h"
 #include "state/create/CreateArrangementManager.h"
-#include "ui/create/modulation/DestinationKey.h"
 #include "ui/create/modulation/ModulationArtwork.h"
 #include "ui/create/modulation/ToolCaption.h"
 #include "ui/style/StyleConstants.h"
@@ -39,10 +38,9 @@ Components::IconImages chordPreviewImages()
 
 SecondaryScaleComponent::SecondaryScaleComponent (Plugin::PluginAudioProcessor& processorToUse,
                                                   ClipSelection* selection) :
-    processor (processorToUse),
-    createObserver (this, &processorToUse.getCreate()), circle (std::make_unique<juce::Component>()),
-    pageStepper (processorToUse), pathwayBind (processorToUse, Bind::firstSecondaryScaleZone),
-    destinationChooser (processorToUse),
+    DestinationTool (processorToUse),
+    createObserver (this, &processorToUse.getCreate()), pageStepper (processorToUse),
+    pathwayBind (processorToUse, Bind::firstSecondaryScaleZone), destinationChooser (processorToUse),
     destinationBind (processorToUse, Bind::Zone (Bind::firstSecondaryScaleZone + 1)),
     previousChordButton (chordStepImages (true)), nextChordButton (chordStepImages (false)),
     chordPreviewToggle (chordPreviewImages()),
@@ -52,7 +50,6 @@ SecondaryScaleComponent::SecondaryScaleComponent (Plugin::PluginAudioProcessor& 
         rows[(size_t) row] = std::make_unique<Base::TrackViewComponent> (
             processor, secondaryTrack (processor, sectionKinds[row]), selection, 0.0f, true);
 
-    processor.getBrowse().addListener (this);
     processor.getParameterManager().addListener (Ids::secScaleVoicing, this);
 
     addAndMakeVisible (connectorDown);
@@ -106,32 +103,10 @@ SecondaryScaleComponent::SecondaryScaleComponent (Plugin::PluginAudioProcessor& 
 
 SecondaryScaleComponent::~SecondaryScaleComponent()
 {
-    processor.getBrowse().removeListener (this);
     processor.getParameterManager().removeListener (Ids::secScaleVoicing, this);
     mainTrackObserver.reset();
     chordPreviewAttachment.reset();
 }
-
-bool SecondaryScaleComponent::setDestinationKey (const NotePtr& note, bool isMinor, bool useFlatName)
-{
-    return Components::chooseDestinationKey (processor, note, isMinor, useFlatName, onDestinationKeyChosen,
-                                             [this] { refreshCircle(); });
-}
-
-void SecondaryScaleComponent::setCircleOfFifths (std::unique_ptr<juce::Component> newCircle)
-{
-    Components::replaceCircleOfFifths (*this, circle, std::move (newCircle));
-}
-
-void SecondaryScaleComponent::refreshCircle()
-{
-    if (onCircleRefresh)
-        onCircleRefresh();
-}
-
-void SecondaryScaleComponent::selectedScaleChanged (State::Browse::ScalePtr) { refreshCircle(); }
-
-void SecondaryScaleComponent::visibilityChanged() { refreshCircle(); }
 
 void SecondaryScaleComponent::stepChosenIndex (int step)
 {
@@ -155,22 +130,7 @@ void SecondaryScaleComponent::refreshRows()
         create.setSelectedCO5DestinationScale (destination->getScaleId());
 }
 
-void SecondaryScaleComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        refreshRows();
-    else
-        triggerAsyncUpdate();
-}
-
-void SecondaryScaleComponent::handleAsyncUpdate() { refreshRows(); }
-
-void SecondaryScaleComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (Style::Colours::panelBackground);
-    g.setColour (Style::Colours::argb ("#FFD9D9D9").withAlpha (0.2f));
-    g.fillRect (124, 402 + topOffset, 1, 32);
-}
+void SecondaryScaleComponent::parameterChanged (const juce::String&, float) { refreshRows(); }
 
 void SecondaryScaleComponent::resized()
 {

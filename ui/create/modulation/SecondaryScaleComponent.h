@@ -6,9 +6,9 @@
 #include "sequencer/observers/ScopedObserver.h"
 #include "state/Browse.h"
 #include "state/Create.h"
-#include "theory/core/Note.h"
 #include "ui/controls/PopUpComboBox.h"
 #include "ui/create/modulation/DestinationCombo.h"
+#include "ui/create/modulation/DestinationTool.h"
 #include "ui/create/modulation/ModPathwaySlider.h"
 #include "ui/timeline/TrackViewComponent.h"
 #include "ui/widgets/IconButton.h"
@@ -30,16 +30,13 @@ namespace Quorel::UI::Layout
     pre-dominant and secondary dominant as one-chord rows. While the tool is shown, a change of the
     voicing or of the main track announces the destination again so that the Create sections
     recompute its rows. Message thread. */
-class SecondaryScaleComponent : public juce::Component,
-                                public State::Browse::Listener,
+class SecondaryScaleComponent : public DestinationTool,
                                 public State::Create::Observer,
                                 public Core::Sequencer::Track::Observer,
-                                private juce::AsyncUpdater,
                                 public Core::Parameters::ParameterManager::Listener
 {
 public:
     using ClipSelection = Base::TrackViewComponent::ClipSelection;
-    using NotePtr = std::shared_ptr<Core::MusicTheory::Note>;
 
     /** The rows, by their place in the tool. */
     enum Row
@@ -54,19 +51,7 @@ public:
     SecondaryScaleComponent (Plugin::PluginAudioProcessor& processor, ClipSelection* selection);
     ~SecondaryScaleComponent() override;
 
-    /** The key clicked on the circle, as in the progression tool. */
-    bool setDestinationKey (const NotePtr& note, bool isMinor, bool useFlatName);
-    void setCircleOfFifths (std::unique_ptr<juce::Component> circle);
-    std::function<void()> onCircleRefresh;
-    std::function<void (const NotePtr&, bool isMinor)> onDestinationKeyChosen;
-
-    void setTopOffset (int offset) noexcept { topOffset = offset; }
-    int getTopOffset() const noexcept { return topOffset; }
-
-    void visibilityChanged() override;
-    void paint (juce::Graphics&) override;
     void resized() override;
-    void selectedScaleChanged (State::Browse::ScalePtr) override;
     void selectedSecScaleIndexChanged (State::Create::ScalePtr, State::Create::ScalePtr, int index) override;
     void onClipAttached (Core::Sequencer::Track&, unsigned int) override { refreshRows(); }
     void onClipDetached (Core::Sequencer::Track&, unsigned int) override { refreshRows(); }
@@ -85,16 +70,12 @@ public:
     int getChosenIndex() const noexcept { return chosenIndex; }
 
 private:
-    void handleAsyncUpdate() override;
     /** Announces the destination again while the tool is shown, so its rows are recomputed. */
     void refreshRows();
     void stepChosenIndex (int step);
-    void refreshCircle();
 
-    Plugin::PluginAudioProcessor& processor;
     Core::Sequencer::ScopedObserver<State::Create::Observer, State::Create> createObserver;
     juce::ImageComponent connectorDown, connectorElbow;
-    std::unique_ptr<juce::Component> circle;
     juce::Label chordsCaption;
     Components::ModPathwaySlider pageStepper;
     Components::LinkToggle pathwayBind;
@@ -108,7 +89,6 @@ private:
     Components::IconToggle chordPreviewToggle;
     std::unique_ptr<ButtonAttachment> chordPreviewAttachment;
     Components::PopUpComboBox voicingChooser;
-    int topOffset = 0;
     int chosenIndex = -1;
     std::optional<Core::Sequencer::ScopedObserver<Core::Sequencer::Track::Observer, Core::Sequencer::Track>>
         mainTrackObserver;

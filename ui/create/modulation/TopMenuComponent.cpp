@@ -44,15 +44,7 @@ void TopMenuComponent::update()
         captions[(size_t) i].setColour (juce::Label::textColourId, toolCaptionColour (i == selectedIndex));
 }
 
-void TopMenuComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        update();
-    else
-        triggerAsyncUpdate();
-}
-
-void TopMenuComponent::handleAsyncUpdate() { update(); }
+void TopMenuComponent::parameterChanged (const juce::String&, float) { update(); }
 
 void TopMenuComponent::resized()
 {

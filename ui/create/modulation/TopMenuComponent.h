@@ -12,9 +12,7 @@ namespace Quorel::UI::Components
 /** The tab bar of the modulation section: five tabs across the top, the one of the parameter's
     value highlighted; a click on a tab sets the parameter to its index. The tab follows only the
     parameter, so the bar never disagrees with it. Message thread. */
-class TopMenuComponent : public juce::Component,
-                         public Core::Parameters::ParameterManager::Listener,
-                         private juce::AsyncUpdater
+class TopMenuComponent : public juce::Component, public Core::Parameters::ParameterManager::Listener
 {
 public:
     static constexpr int numTabs = 5;
@@ -35,7 +33,6 @@ public:
     const juce::Label& getCaption (int index) const { return captions.at ((size_t) index); }
 
 private:
-    void handleAsyncUpdate() override;
     void update();
 
     Core::Parameters::ParameterManager& parameterManager;

@@ -118,7 +118,6 @@ SettingsPopUpComponent::SettingsPopUpComponent (Plugin::PluginAudioProcessor& pr
 SettingsPopUpComponent::~SettingsPopUpComponent()
 {
     processor.getParameterManager().removeListener (tabParameter(), this);
-    cancelPendingUpdate();
     attachments.clear();
 }
 
@@ -182,10 +181,7 @@ void SettingsPopUpComponent::parameterChanged (const juce::String& id, float)
     if (id != tabParameter())
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        showSelectedPage();
-    else
-        triggerAsyncUpdate();
+    showSelectedPage();
 }
 
 void SettingsPopUpComponent::saveAsDefaults()

@@ -18,9 +18,7 @@ namespace Quorel::UI::Layout
     button that makes the editor's size the default. Every control edits its parameter at once;
     "Save As Defaults" copies the values into the shared preferences. The tab shown follows the
     "selected_settings_tab" parameter. */
-class SettingsPopUpComponent : public Components::PopUpComponent,
-                               private Core::Parameters::ParameterManager::Listener,
-                               private juce::AsyncUpdater
+class SettingsPopUpComponent : public Components::PopUpComponent, private Core::Parameters::ParameterManager::Listener
 {
 public:
     /** One tab's page of rows: a control, a name label and a separator each. It is viewed by its
@@ -85,7 +83,6 @@ public:
 private:
     void fillPage (MenuComponent& page, const std::vector<Core::Parameters::ParamData>& records, bool playback);
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override { showSelectedPage(); }
 
     const juce::StringArray tabNames {"Playback", "Preferences"};
     Components::PopUpMenuComponent tabList;
