@@ -206,6 +206,9 @@ struct Reopened
 {
     explicit Reopened (const juce::MemoryBlock& given)
     {
+        // The instance runs before the host gives it the session.
+        runBlock (processor);
+        deliverPostedCalls();
         restore (processor, given);
         for (int i = 0; i < 3; ++i)
         {
