@@ -179,17 +179,25 @@ void SavedSession::stopKeeping() { stopTimer(); }
 
 void SavedSession::timerCallback()
 {
-    // The session changes through the editor, or through the parameters the host sets.
+    // The session changes through the editor, through the parameters the host sets, and through a
+    // restore, which leaves the kept session to be written again from what it restored.
+    bool parametersChanged = false;
     {
         const std::lock_guard<std::mutex> hold (keptLock);
         if (queuedRestores > 0)
             return;
-        if (processor.getActiveEditor() == nullptr
-            && keptParameterChanges == processor.parameterManager.getChangeCount())
-            return;
+        parametersChanged = keptParameterChanges != processor.parameterManager.getChangeCount();
     }
+    if (!parametersChanged && processor.getActiveEditor() == nullptr)
+        return;
+
+    // A large session takes a while to write: the message thread spends at most a fiftieth of its
+    // time on it.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     juce::MemoryBlock unused;
     saveOnMessageThread (unused);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    startTimer (juce::jmax (keepIntervalMs, static_cast<int> (elapsed * 50.0)));
 }
 
 void SavedSession::write (juce::MemoryBlock& destination)
@@ -310,6 +318,9 @@ void SavedSession::restoreDone()
 {
     const std::lock_guard<std::mutex> hold (keptLock);
     --queuedRestores;
+    // Written again at the next tick: the restore may have changed what it was given (the host's
+    // tempo, the preferences of a new session).
+    keptParameterChanges = processor.parameterManager.getChangeCount() - 1;
 }
 
 void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
