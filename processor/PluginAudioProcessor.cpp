@@ -6,7 +6,6 @@
 #include "playback/hosting/PluginManager.h"
 #include "playback/sampler/InternalInstrumentId.h"
 #include "playback/sampler/SoundBankLibrary.h"
-#include "playback/sampler/SoundManager.h"
 #include "playback/sync/SyncManager.h"
 #include "processor/export/MidiFileExport.h"
 #include "processor/hosts/CreateViewZones.h"
@@ -87,7 +86,6 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     preferences (DataFolders::getPreferencesFile(), &fileWatcherThread),
     soundBankLibrary (std::make_unique<Core::Sampler::SoundBankLibrary> (
         QuorelData::sound_banks_json, (size_t) QuorelData::sound_banks_jsonSize, DataFolders::getSoundsFolder())),
-    sampler (std::make_unique<Core::Sampler::SoundManager> (*soundBankLibrary)),
     browse (Core::MusicTheory::ScalesData::loadBuiltIn(), *dataLibrary, undoManager,
             [this] { return parameterManager.getValue (Ids::chordSetLock) > 0.5f; }),
     create (Core::MusicTheory::ScalesData::loadBuiltIn(), browse), bindModel (*project, browse, bindHost),
@@ -125,6 +123,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     parameterManager.addListener (Ids::chordSetLock, &browseTracks);
 
     session.write (defaultSnapshot);
+    session.startKeeping (defaultSnapshot);
 
     arrangementAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
@@ -157,6 +156,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
 PluginAudioProcessor::~PluginAudioProcessor()
 {
+    session.stopKeeping();
     // A running export gives up its waits and stops here, before posted calls lose the processor.
     exportThread.reset();
     // Calls posted earlier find the processor gone from here on.
@@ -408,7 +408,6 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
     transport.setSampleRate (sampleRate);
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
-    sampler->prepare (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
     midiCapture.setSampleRate (sampleRate);
     trackRecorder.getRecorder().setSampleRate (sampleRate);
     metronome.setSampleRate (sampleRate);

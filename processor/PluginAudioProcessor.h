@@ -74,7 +74,6 @@ class DataLibrary;
 namespace Quorel::Core::Sampler
 {
 class SoundBankLibrary;
-class SoundManager;
 } // namespace Quorel::Core::Sampler
 
 namespace Quorel::Core::Sequencer
@@ -533,9 +532,7 @@ private:
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
     Suggest::ParamSet suggestParamSet;
-    // The sampler goes before the library, so a load it asked for never runs after it.
     std::unique_ptr<Core::Sampler::SoundBankLibrary> soundBankLibrary;
-    std::unique_ptr<Core::Sampler::SoundManager> sampler;
     juce::MidiKeyboardState keyboardState;
 
     //==============================================================================

@@ -2,7 +2,6 @@
 
 #include "detection/audio/AudioAnalyserImpl.h"
 #include "playback/engine/PlaybackEngineManager.h"
-#include "playback/sampler/SoundManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "sequencer/model/Project.h"
 
@@ -78,7 +77,6 @@ void AudioCallback::silenceRefusedBlock (juce::AudioBuffer<float>& buffer, juce:
     if (!buffer.hasBeenCleared())
         buffer.clear();
     midi.clear();
-    p.sampler->reset();
 }
 
 void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept

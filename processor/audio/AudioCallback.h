@@ -21,7 +21,7 @@ public:
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
 private:
-    /** A block refused while a restore or a prepare holds its lock: silent, the sampler reset. */
+    /** A block refused while a restore or a prepare holds its lock: silent, no MIDI out. */
     void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
     /** While the host bypasses: the first block lets every note go, then the instrument is silent
         and the audio edition passes its input through unchanged. */

@@ -368,8 +368,9 @@ void ParameterManager::announce (Entry& entry, float value)
 {
     entry.record.currentValue = value;
     entry.callbackDue.store (true);
+    changeCount.fetch_add (1, std::memory_order_relaxed);
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (onMessageThread())
     {
         callListeners (entry, value);
 
@@ -378,12 +379,17 @@ void ParameterManager::announce (Entry& entry, float value)
         return;
     }
 
-    // Other threads mark the change; the audio thread leaves its delivery to the timer.
+    // Other threads only mark the change: a host may set values from any of its audio threads, not
+    // only the one that renders, so none of them posts; the timer delivers.
     entry.listenersDue.store (true);
     deliveryDue.store (true);
+}
 
-    if (juce::Thread::getCurrentThreadId() != audioThreadId.load())
-        triggerAsyncUpdate();
+bool ParameterManager::onMessageThread() noexcept
+{
+    // The message thread is chosen before any other thread reaches a processor.
+    const auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    return messages != nullptr && messages->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 
 void ParameterManager::callListeners (Entry& entry, float value)
@@ -418,10 +424,8 @@ void ParameterManager::runCallbackOnAudioThread (const juce::String& id)
 
 void ParameterManager::processPendingChanges()
 {
-    audioThreadId.store (juce::Thread::getCurrentThreadId());
-
     // A block rendered on the message thread (a test, an offline render there) delivers at once.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (onMessageThread())
         deliverPendingChanges();
 
     for (auto* entry : audioThreadEntries)

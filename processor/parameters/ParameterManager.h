@@ -19,13 +19,12 @@ namespace Quorel::Core::Parameters
     Values are real (never normalised) and addressed by text id, and may be set on any thread.
 
     Listeners and change callbacks run on the message thread: a change made there reaches the
-    listeners at once, one made on another thread through an update that reads the latest value:
-    posted for a host thread, found by a message-thread timer for the audio thread (the thread that
-    runs processPendingChanges), which thus posts nothing. A record's onChange runs once per
-    delivery with the latest value, never inside the call that changed it. Only the records named by
-    runCallbackOnAudioThread run their onChange on the audio thread, in processPendingChanges; those
-    callbacks only store atomics that the audio thread reads. Nothing here posts a message, takes a
-    lock or allocates on the audio thread.
+    listeners at once, one made on any other thread through a message-thread timer that reads the
+    latest value, so that no thread of the host (an audio thread or not, rendering or not) posts or
+    locks here. A record's onChange runs once per delivery with the latest value, never inside the
+    call that changed it. Only the records named by runCallbackOnAudioThread run their onChange on
+    the audio thread, in processPendingChanges; those callbacks only store atomics that the audio
+    thread reads. Nothing here posts a message, takes a lock or allocates off the message thread.
 */
 class ParameterManager : public juce::AudioProcessorValueTreeState::Listener,
                          public juce::ValueTree::Listener,
@@ -41,6 +40,9 @@ public:
         virtual ~Listener() = default;
         virtual void parameterChanged (const juce::String& id, float value) = 0;
     };
+
+    /** How many changes of any value were announced so far; any thread, lock-free. */
+    juce::uint32 getChangeCount() const noexcept { return changeCount.load (std::memory_order_relaxed); }
 
     /** How often changes made off the message thread are looked for. */
     static constexpr int deliveryIntervalMs = 10;
@@ -140,6 +142,8 @@ private:
     Entry* find (const juce::String& id) const noexcept;
     float valueOf (const Entry& entry) const noexcept;
     void announce (Entry& entry, float value);
+    /** Whether this is the message thread, without the lock the framework's own test takes. */
+    static bool onMessageThread() noexcept;
     void callListeners (Entry& entry, float value);
     void storeHiddenValues (juce::ValueTree& tree) const;
     void boundRestoredValues (juce::ValueTree& tree) const;
@@ -153,7 +157,7 @@ private:
     std::vector<Entry*> entryOrder;
     std::vector<Entry*> audioThreadEntries;
     std::atomic<bool> deliveryDue {false};
-    std::atomic<juce::Thread::ThreadID> audioThreadId {nullptr};
+    std::atomic<juce::uint32> changeCount {0};
     ParamData defaultRecord;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterManager)

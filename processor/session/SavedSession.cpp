@@ -14,8 +14,10 @@
 #include "state/create/CreateArrangementManager.h"
 #include "state/suggest/Model.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <utility>
 
 namespace Quorel::Plugin
@@ -39,17 +41,163 @@ constexpr const char* failedToLoadMessage =
 } // namespace
 
 //==============================================================================
+namespace
+{
+/** What a host thread waiting for a call on the message thread shares with that call. */
+struct HostWait
+{
+    /** Waits at most the host bound for finish; false when the call had not finished by then, and
+        then a call that has not begun does nothing. */
+    bool wait()
+    {
+        std::unique_lock<std::mutex> hold (lock);
+        const auto finished =
+            done.wait_for (hold, std::chrono::milliseconds (SavedSession::hostWaitMs), [this] { return isFinished; });
+        abandoned = !finished;
+        return finished;
+    }
+
+    /** False when the host thread has stopped waiting. */
+    bool begin()
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return !abandoned;
+    }
+
+    void finish (juce::MemoryBlock written = {})
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lock);
+            result = std::move (written);
+            isFinished = true;
+        }
+        done.notify_all();
+    }
+
+    std::mutex lock;
+    std::condition_variable done;
+    bool isFinished = false, abandoned = false;
+    juce::MemoryBlock result;
+};
+
+/** The message thread, or a thread holding it. */
+bool holdsMessageThread (juce::MessageManager* messages)
+{
+    return messages == nullptr || messages->currentThreadHasLockedMessageManager();
+}
+} // namespace
+
+SavedSession::~SavedSession() { stopTimer(); }
+
 void SavedSession::save (juce::MemoryBlock& destination)
 {
-    // The audio thread renders on while a session is saved. A save from a host thread holds the
-    // message thread between two of its messages, so that neither a restore nor an edit runs while
-    // the models are written.
-    std::optional<juce::MessageManagerLock> messageThread;
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-        messages != nullptr && !messages->isThisTheMessageThread())
-        messageThread.emplace();
+    // A save runs between two messages of the message thread, so that it never reads an edit half
+    // done. A host thread hands it over and waits for it a bounded time: the message thread may be
+    // waiting for a lock the host thread holds. The audio thread renders on meanwhile.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    if (holdsMessageThread (messages))
+    {
+        saveOnMessageThread (destination);
+        return;
+    }
 
-    write (destination);
+    {
+        const std::lock_guard<std::mutex> hold (keptLock);
+        if (queuedRestores > 0)
+        {
+            destination.append (keptBlob.getData(), keptBlob.getSize());
+            return;
+        }
+    }
+
+    auto wait = std::make_shared<HostWait>();
+    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
+    const bool posted = juce::MessageManager::callAsync (
+        [weakThis, wait]
+        {
+            if (!wait->begin())
+                return;
+            juce::MemoryBlock written;
+            if (auto* alive = weakThis.get())
+                alive->session.saveOnMessageThread (written);
+            wait->finish (std::move (written));
+        });
+
+    if (posted && wait->wait())
+    {
+        destination.append (wait->result.getData(), wait->result.getSize());
+        return;
+    }
+
+    const auto whole = keptSession();
+    destination.append (whole.getData(), whole.getSize());
+}
+
+void SavedSession::saveOnMessageThread (juce::MemoryBlock& destination)
+{
+    {
+        // The restored session, until its restore has run.
+        const std::lock_guard<std::mutex> hold (keptLock);
+        if (queuedRestores > 0)
+        {
+            destination.append (keptBlob.getData(), keptBlob.getSize());
+            return;
+        }
+    }
+
+    const auto changes = processor.parameterManager.getChangeCount();
+    juce::MemoryBlock written;
+    write (written);
+    {
+        const std::lock_guard<std::mutex> hold (keptLock);
+        if (queuedRestores == 0)
+        {
+            keptBlob = written;
+            keptParameterChanges = changes;
+        }
+    }
+    destination.append (written.getData(), written.getSize());
+}
+
+juce::MemoryBlock SavedSession::keptSession()
+{
+    const std::lock_guard<std::mutex> hold (keptLock);
+    return keptBlob;
+}
+
+void SavedSession::startKeeping (const juce::MemoryBlock& written)
+{
+    {
+        const std::lock_guard<std::mutex> hold (keptLock);
+        keptBlob = written;
+        keptParameterChanges = processor.parameterManager.getChangeCount();
+    }
+    startTimer (keepIntervalMs);
+}
+
+void SavedSession::stopKeeping() { stopTimer(); }
+
+void SavedSession::timerCallback()
+{
+    // The session changes through the editor, through the parameters the host sets, and through a
+    // restore, which leaves the kept session to be written again from what it restored.
+    bool parametersChanged = false;
+    {
+        const std::lock_guard<std::mutex> hold (keptLock);
+        if (queuedRestores > 0)
+            return;
+        parametersChanged = keptParameterChanges != processor.parameterManager.getChangeCount();
+    }
+    if (!parametersChanged && processor.getActiveEditor() == nullptr)
+        return;
+
+    // A large session takes a while to write: the message thread spends at most a fiftieth of its
+    // time on it.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::MemoryBlock unused;
+    saveOnMessageThread (unused);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
+    startTimer (juce::jmax (keepIntervalMs, static_cast<int> (elapsed * 50.0)));
 }
 
 void SavedSession::write (juce::MemoryBlock& destination)
@@ -127,31 +275,52 @@ void SavedSession::post (const void* data, int sizeInBytes, bool now)
                              static_cast<size_t> (sizeInBytes) - headerSize);
     processor.chordSetListViewMode = -1;
 
-    // A host reads the parameters or saves right after this returns, so the restore is done by then.
-    // From a host thread it holds the message thread between two of its messages, as a save does.
-    if (auto* messages = juce::MessageManager::getInstanceWithoutCreating(); now && messages != nullptr)
+    // A host reads the parameters or saves right after this returns, so the host's restore is done
+    // by then where the message thread allows: at once on it, else within the host's bound. Until a
+    // restore has run, every save gives its session. One asked for on the message thread while
+    // others wait goes behind them, so that the last one asked for stays.
+    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
+    bool restoreHere = false;
     {
-        if (messages->isThisTheMessageThread())
-        {
-            restore (state, resetting);
-            return;
-        }
-
-        const juce::MessageManagerLock messageThread;
-        if (messageThread.lockWasGained())
-        {
-            restore (state, resetting);
-            return;
-        }
+        const std::lock_guard<std::mutex> hold (keptLock);
+        restoreHere = now && holdsMessageThread (messages) && queuedRestores == 0;
+        ++queuedRestores;
+        keptBlob.replaceAll (data, static_cast<size_t> (sizeInBytes));
     }
 
+    if (restoreHere)
+    {
+        restore (state, resetting);
+        restoreDone();
+        return;
+    }
+
+    auto wait = std::make_shared<HostWait>();
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
-    juce::MessageManager::callAsync (
-        [weakThis, state, wasResetting = resetting]
+    const bool posted = juce::MessageManager::callAsync (
+        [weakThis, state, wasResetting = resetting, wait]
         {
             if (auto* alive = weakThis.get())
+            {
                 alive->session.restore (state, wasResetting);
+                alive->session.restoreDone();
+            }
+            wait->finish();
         });
+
+    if (!posted)
+        restoreDone();
+    else if (now && !holdsMessageThread (messages))
+        wait->wait();
+}
+
+void SavedSession::restoreDone()
+{
+    const std::lock_guard<std::mutex> hold (keptLock);
+    --queuedRestores;
+    // Written again at the next tick: the restore may have changed what it was given (the host's
+    // tempo, the preferences of a new session).
+    keptParameterChanges = processor.parameterManager.getChangeCount() - 1;
 }
 
 void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
@@ -179,6 +348,10 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
         // A tree that cannot be read, or is of another kind, leaves the current state in place.
         if (parameters.loadState (state.getData(), static_cast<int> (state.getSize())))
         {
+            // The restored detection source is no change of source: its recording stays as saved.
+            processor.lastRecordingMode.store (Core::Parameters::ParameterManager::toInt (
+                parameters.getValue (processor.processorParameters->recModes.id)));
+
             const auto& tree = parameters.getState();
             if (tree.hasProperty (onboardingProperty))
                 onboardingShown = static_cast<bool> (tree.getProperty (onboardingProperty));

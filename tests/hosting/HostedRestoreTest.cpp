@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -242,6 +243,83 @@ TEST_P (HostedRestoreTest, EverySessionIsWholeWhenTheRestoreReturns)
             EXPECT_NEAR (values[index], expected[index], 1.0e-6f) << ownParameters (*host)[index]->getName (64);
         EXPECT_EQ (differenceBetween (restored, saved), "");
         runBlocks (*host, 1);
+    }
+}
+
+// A session reopened in a fresh instance keeps each setting, those that follow each other included: a
+// detection source and its recording (a recording of audio used to be stopped by the restore), the live
+// engine's switches, the keys' mode and the keys lock. The reopened instance saves what it was given, and
+// saves it again the same.
+TEST_P (HostedRestoreTest, EverySettingComesBackInAFreshInstanceAndSavesTheSameTwice)
+{
+    const bool isVst3 = GetParam().isVst3;
+    juce::MemoryBlock blank;
+    {
+        auto author = load();
+        ASSERT_NE (author, nullptr);
+        runBlocks (*author, 2);
+        blank = settledState (*author);
+    }
+
+    using Settings = std::vector<std::pair<const char*, float>>;
+    const struct
+    {
+        const char* name;
+        Settings settings;
+    } rows[] = {
+        {"detect MIDI, recording", {{"rec_modes", 0.0f}, {"detect_rec", 1.0f}}},
+        {"detect audio, recording", {{"rec_modes", 1.0f}, {"detect_rec", 1.0f}}},
+        {"detect audio, not recording", {{"rec_modes", 1.0f}, {"detect_rec", 0.0f}}},
+        {"detect audio, recording and capturing", {{"rec_modes", 1.0f}, {"detect_rec", 1.0f}, {"capture_midi", 1.0f}}},
+        {"live engine quantised, retriggered and latched",
+         {{"midiInput_play_quantize", 1.0f},
+          {"midiInput_play_quantize_to", 1.0f},
+          {"midiInput_retrigger", 0.0f},
+          {"midiInput_latch", 1.0f},
+          {"midiInput_chordsOnly", 1.0f}}},
+        {"live engine latched, not synced to the host",
+         {{"midiInput_latch", 1.0f}, {"globalPlayback_syncToDaw", 0.0f}}},
+        {"keys lock on chord notes with the chords muted",
+         {{"global_keys_lock_power", 1.0f}, {"global_keys_lock_type", 3.0f}, {"keys_lock_chord_mute", 1.0f}}},
+        {"black keys bound, transposed", {{"bind_mode", 1.0f}, {"bind_octave", 4.0f}, {"bind_semi_transpose", -5.0f}}},
+        {"true scale keys on the fretboard", {{"bind_mode", 3.0f}, {"key_fret_mode", 2.0f}}},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto given = HostedState::tree (HostedState::extract (isVst3, blank));
+        ASSERT_TRUE (given.isValid());
+        for (const auto& [id, value] : row.settings)
+        {
+            auto child = given.getChildWithProperty ("param_name", id);
+            if (!child.isValid())
+                child = given.getChildWithProperty ("id", id);
+            ASSERT_TRUE (child.isValid()) << id;
+            child.setProperty (child.hasType ("PARAM") ? "value" : "param_val", value, nullptr);
+        }
+        const auto hostState = HostedState::replace (isVst3, blank, HostedState::blob (given));
+
+        auto reopened = load();
+        ASSERT_NE (reopened, nullptr);
+        runBlocks (*reopened, 2);
+        reopened->setStateInformation (hostState.getData(), (int) hostState.getSize());
+        const auto saved = settledState (*reopened);
+        runBlocks (*reopened, 2);
+        juce::MemoryBlock savedAgain;
+        reopened->getStateInformation (savedAgain);
+
+        const auto savedTree = HostedState::tree (HostedState::extract (isVst3, saved));
+        for (const auto& [id, value] : row.settings)
+        {
+            auto child = savedTree.getChildWithProperty ("param_name", id);
+            if (!child.isValid())
+                child = savedTree.getChildWithProperty ("id", id);
+            EXPECT_FLOAT_EQ (static_cast<float> (child[child.hasType ("PARAM") ? "value" : "param_val"]), value) << id;
+        }
+        EXPECT_EQ (
+            Quorel::Testing::firstDifference (savedTree, HostedState::tree (HostedState::extract (isVst3, savedAgain))),
+            "");
     }
 }
 

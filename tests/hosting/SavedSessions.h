@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostedState.h"
 #include "sequencer/document/SerializedData.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
@@ -88,29 +89,6 @@ inline void expectSameProjects (const ReadProject& expected, const ReadProject& 
     }
     EXPECT_EQ (actual.project.getArrangements().size(), saved);
     EXPECT_EQ (actual.project.getScaleId(), expected.project.getScaleId());
-}
-
-/** Where two saved trees first differ; empty when they are equivalent. */
-inline std::string firstDifference (const juce::ValueTree& a, const juce::ValueTree& b, const std::string& path = "")
-{
-    auto name = a.getType().toString();
-    if (a.hasProperty ("param_name"))
-        name << "[" << a["param_name"].toString() << "]";
-    const auto here = path + "/" + name.toStdString();
-    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties())
-        return here;
-    for (int i = 0; i < a.getNumProperties(); ++i)
-    {
-        const auto property = a.getPropertyName (i);
-        if (!b.hasProperty (property) || a[property] != b[property])
-            return here + "." + property.toString().toStdString();
-    }
-    if (a.getNumChildren() != b.getNumChildren())
-        return here + " child count";
-    for (int i = 0; i < a.getNumChildren(); ++i)
-        if (auto inner = firstDifference (a.getChild (i), b.getChild (i), here); !inner.empty())
-            return inner;
-    return {};
 }
 
 } // namespace Quorel::Testing

@@ -9,18 +9,24 @@
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/processor/parameters/AllocationCounter.h"
+#include "tests/processor/parameters/BlockingWaitCounter.h"
 #include "tests/processor/parameters/PostCounter.h"
 #include "tests/support/ScopedStandaloneFactory.h"
 #include "transforms/motion/Arpeggio.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Quorel::Plugin
 {
@@ -123,21 +129,43 @@ void expectNone (const RealtimeSession::Counts& counts)
 
 TEST (ProcessorRealtimeTest, TheCountersSeeWhatTheyCount)
 {
-    long allocations = 0, posts = 0;
+    long allocations = 0, posts = 0, waits = 0, allowedWaits = 0;
     std::thread other (
         [&]
         {
             const Testing::ScopedAllocationCounter allocationCounter;
             const Testing::ScopedPostCounter postCounter;
+            Testing::ScopedBlockingWaitCounter waitCounter;
             juce::MessageManager::callAsync ([] {});
             allocations = allocationCounter.getCount();
             posts = postCounter.getCount();
+
+            std::mutex lock, allowedLock;
+            const auto before = waitCounter.getCount();
+            {
+                const std::unique_lock<std::mutex> tried (lock, std::try_to_lock);
+            }
+            {
+                const std::lock_guard<std::mutex> held (lock);
+            }
+            waits = waitCounter.getCount() - before;
+            waitCounter.allowLocksOf ([&] { const std::lock_guard<std::mutex> held (allowedLock); });
+            const auto beforeAllowed = waitCounter.getCount();
+            {
+                const std::lock_guard<std::mutex> held (allowedLock);
+            }
+            allowedWaits = waitCounter.getCount() - beforeAllowed;
         });
     other.join();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 
     EXPECT_GE (allocations, 1);
     EXPECT_GE (posts, 1);
+    if (Testing::ScopedBlockingWaitCounter::isAvailable())
+    {
+        EXPECT_EQ (waits, 1);
+    }
+    EXPECT_EQ (allowedWaits, 0);
 }
 
 // Each row changes something on the message thread, lets the message thread catch up, then renders
@@ -294,6 +322,124 @@ TEST (ProcessorRealtimeTest, BlocksCompleteWhileTheMessageThreadHoldsTheLocksThe
         }
         rendered.wait();
         EXPECT_TRUE (completed);
+    }
+}
+
+// A host may render on more than one worker thread, taking turns, may refuse a block while a restore
+// holds the state, and may set parameters from yet another audio worker thread while one renders.
+// None of those threads allocates, posts or waits on a lock, the framework's own locks of the
+// keyboard state and of the parameters' listener lists aside, which only the framework takes.
+TEST (ProcessorRealtimeTest, NoAudioWorkerAllocatesPostsOrWaitsWhicheverThreadRendersOrSetsParameters)
+{
+    RealtimeSession session;
+    auto& processor = *session.processor;
+    auto& parameters = processor.getParameterManager();
+    processor.startTransport();
+    processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(), session.previewClipUid,
+                                                false);
+    session.render (2);
+    session.dispatch();
+
+    struct Counts
+    {
+        long allocations = 0, posts = 0, waits = 0;
+        const void* firstWaiter = nullptr;
+    };
+
+    constexpr int blockCount = 48;
+    constexpr int refusedBlock = 20;
+    std::atomic<int> due {-1}, rendered {-1};
+    std::atomic<bool> setterReady {false}, rendering {true};
+
+    // Blocks alternate between two threads; each waits for its turn without a blocking call.
+    const auto renderer = [&] (int parity, Counts& counts)
+    {
+        juce::MidiBuffer empty;
+        empty.ensureSize (16);
+        Testing::ScopedBlockingWaitCounter waits;
+        waits.allowLocksOf ([&] { processor.getKeyboardState().processNextMidiBuffer (empty, 0, 0, true); });
+        const Testing::ScopedAllocationCounter allocations;
+        const Testing::ScopedPostCounter posts;
+        for (int block = parity; block < blockCount; block += 2)
+        {
+            while (due.load() != block)
+                std::this_thread::yield();
+            if (block == 2)
+                for (const int key : {60, 64, 67})
+                    session.midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+            session.buffer.clear();
+            processor.processBlock (session.buffer, session.midi);
+            session.midi.clear();
+            rendered.store (block);
+        }
+        counts = {allocations.getCount(), posts.getCount(), waits.getCount(), waits.getFirstCaller()};
+    };
+
+    // The host's automation: every host parameter to another value, again and again, from a thread
+    // that renders nothing. Each parameter's listener locks are shown to the counter first, with the
+    // processor's listener detached, so that only the framework's own locks are allowed.
+    std::vector<juce::RangedAudioParameter*> automated;
+    for (const auto& id : parameters.getParameterIds())
+        if (auto* parameter = parameters.getParamData (id).isHostParameter ? parameters.getHostParameter (id) : nullptr)
+            automated.push_back (parameter);
+    ASSERT_FALSE (automated.empty());
+    const auto* bypass = processor.getBypassParameter();
+
+    const auto setter = [&] (Counts& counts)
+    {
+        Testing::ScopedBlockingWaitCounter waits;
+        auto* valueTreeState = parameters.getValueTreeState();
+        for (auto* parameter : automated)
+            waits.allowLocksOf (
+                [&]
+                {
+                    valueTreeState->removeParameterListener (parameter->paramID, &parameters);
+                    parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+                    valueTreeState->addParameterListener (parameter->paramID, &parameters);
+                });
+        setterReady = true;
+        const Testing::ScopedAllocationCounter allocations;
+        const Testing::ScopedPostCounter posts;
+        for (int round = 0; rendering.load(); ++round)
+        {
+            for (auto* parameter : automated)
+                if (parameter != bypass)
+                    parameter->setValueNotifyingHost ((float) ((round + 1) % 2));
+            std::this_thread::yield();
+        }
+        counts = {allocations.getCount(), posts.getCount(), waits.getCount(), waits.getFirstCaller()};
+    };
+
+    Counts first, second, automation;
+    std::thread setterThread (setter, std::ref (automation));
+    while (!setterReady)
+        std::this_thread::yield();
+    std::thread firstThread (renderer, 0, std::ref (first));
+    std::thread secondThread (renderer, 1, std::ref (second));
+
+    for (int block = 0; block < blockCount; ++block)
+    {
+        // The refused block meets the state lock held here, as a restore holds it.
+        std::optional<juce::ScopedLock> restoring;
+        if (block == refusedBlock)
+            restoring.emplace (processor.getStateLock());
+        due.store (block);
+        while (rendered.load() != block)
+            std::this_thread::yield();
+    }
+    rendering = false;
+    firstThread.join();
+    secondThread.join();
+    setterThread.join();
+    session.dispatch();
+
+    for (const auto& [name, counts] : {std::pair {"first renderer", first}, std::pair {"second renderer", second},
+                                       std::pair {"automating thread", automation}})
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.posts, 0);
+        EXPECT_EQ (counts.waits, 0) << "first wait from " << counts.firstWaiter;
     }
 }
 

@@ -24,6 +24,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Quorel::Plugin
@@ -178,6 +179,126 @@ struct Observed
 };
 
 const std::string failedAlert = std::string ("Failed to load|") + failedMessage;
+
+/** Sets a value in a saved tree, as a host parameter's child or a hidden one's; false when it holds neither. */
+bool setSaved (juce::ValueTree& tree, const juce::String& id, float value)
+{
+    if (auto host = tree.getChildWithProperty ("id", id); host.isValid())
+        host.setProperty ("value", value, nullptr);
+    else if (auto hidden = tree.getChildWithProperty ("param_name", id); hidden.isValid())
+        hidden.setProperty ("param_val", value, nullptr);
+    else
+        return false;
+    return true;
+}
+
+/** Another value the record can hold, so that setting it is a change. */
+float otherValueOf (const Core::Parameters::ParamData& record, float value)
+{
+    const auto& range = record.range;
+    if (range.interval > 0.0f || record.type != Core::Parameters::ParamData::Type::Float)
+        return value + 1.0f <= range.end ? value + 1.0f : range.start;
+    return range.start + (range.end - range.start) * (value == range.start ? 0.5f : 0.0f);
+}
+
+/** A session given to a fresh instance, rendered and delivered, saved, and saved once more. */
+struct Reopened
+{
+    explicit Reopened (const juce::MemoryBlock& given)
+    {
+        // The instance runs before the host gives it the session.
+        runBlock (processor);
+        deliverPostedCalls();
+        restore (processor, given);
+        for (int i = 0; i < 3; ++i)
+        {
+            runBlock (processor);
+            deliverPostedCalls();
+        }
+        saved = treeOf (save (processor));
+        runBlock (processor);
+        deliverPostedCalls();
+        savedAgain = treeOf (save (processor));
+    }
+
+    PluginAudioProcessor processor {Edition::midi()};
+    juce::ValueTree saved, savedAgain;
+};
+
+//==============================================================================
+// Each row sets settings a user leaves together, some of which follow each other (a detection source
+// and its recording, the live engine's switches, the keys' mode and the keys lock); the last row changes
+// every parameter, host or hidden, but the tempo and meter, which come from the host's transport. A
+// fresh instance opens the session with each value, and saves it as it opened it, twice.
+TEST (ProcessorSavedState, EverySettingSurvivesASaveAndReopenWithTheSettingsThatFollowEachOther)
+{
+    using Settings = std::vector<std::pair<juce::String, float>>;
+    juce::MemoryBlock blank;
+    Settings everySetting;
+    {
+        PluginAudioProcessor author (Edition::midi());
+        runBlock (author);
+        deliverPostedCalls();
+        blank = save (author);
+        auto& parameters = author.getParameterManager();
+        for (const auto& id : parameters.getParameterIds())
+            if (id != "bpm" && id != "time_sig_num" && id != "time_sig_den")
+                everySetting.emplace_back (id, otherValueOf (parameters.getParamData (id), parameters.getValue (id)));
+    }
+
+    const struct
+    {
+        const char* name;
+        Settings settings;
+    } rows[] = {
+        {"detect MIDI, recording", {{"rec_modes", 0.0f}, {"detect_rec", 1.0f}}},
+        {"detect audio, recording", {{"rec_modes", 1.0f}, {"detect_rec", 1.0f}}},
+        {"detect audio, not recording", {{"rec_modes", 1.0f}, {"detect_rec", 0.0f}}},
+        {"detect audio, recording and capturing",
+         {{"rec_modes", 1.0f}, {"detect_rec", 1.0f}, {"capture_midi", 1.0f}, {"detect_sensitivity", -20.0f}}},
+        {"live engine quantised, retriggered and latched",
+         {{"midiInput_play_quantize", 1.0f},
+          {"midiInput_play_quantize_to", 1.0f},
+          {"midiInput_retrigger", 0.0f},
+          {"midiInput_latch", 1.0f},
+          {"midiInput_chordsOnly", 1.0f}}},
+        {"live engine latched, not synced to the host",
+         {{"midiInput_latch", 1.0f}, {"globalPlayback_syncToDaw", 0.0f}, {"metronome_enabled", 1.0f}}},
+        {"keys lock on chord notes with the chords muted",
+         {{"global_keys_lock_power", 1.0f}, {"global_keys_lock_type", 3.0f}, {"keys_lock_chord_mute", 1.0f}}},
+        {"black keys bound, transposed", {{"bind_mode", 1.0f}, {"bind_octave", 4.0f}, {"bind_semi_transpose", -5.0f}}},
+        {"true scale keys on the fretboard", {{"bind_mode", 3.0f}, {"key_fret_mode", 2.0f}, {"bind_zone", 4.0f}}},
+        {"every setting", everySetting},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto given = treeOf (blank);
+        for (const auto& [id, value] : row.settings)
+            ASSERT_TRUE (setSaved (given, id, value)) << id;
+
+        Reopened reopened (blobOf (given));
+        auto& parameters = reopened.processor.getParameterManager();
+        for (const auto& [id, value] : row.settings)
+        {
+            EXPECT_FLOAT_EQ (parameters.getValue (id), value) << id;
+            auto saved = reopened.saved.getChildWithProperty ("param_name", id);
+            const auto valueProperty = saved.isValid() ? "param_val" : "value";
+            if (!saved.isValid())
+                saved = reopened.saved.getChildWithProperty ("id", id);
+            EXPECT_FLOAT_EQ (static_cast<float> (saved[valueProperty]), value) << id;
+        }
+        const auto withoutProject = [] (const juce::ValueTree& tree)
+        {
+            auto copy = tree.createCopy();
+            copy.getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
+            return copy;
+        };
+        EXPECT_EQ (SavedState::firstDifference (withoutProject (given), withoutProject (reopened.saved)), "");
+        EXPECT_EQ (SavedState::firstDifference (reopened.saved, reopened.savedAgain), "");
+    }
+}
 
 //==============================================================================
 TEST (ProcessorSavedState, ASessionComesBackModelByModelInAFreshInstance)

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -326,6 +327,68 @@ TEST (SavedSession, AHostThreadSaveWaitsForTheMessageThreadsCurrentMessage)
     host.join();
     EXPECT_TRUE (checked.load());
     EXPECT_GT (blob.getSize(), PluginAudioProcessor::stateHeaderSize);
+}
+
+/** The value of a hidden parameter in a blob. */
+float savedValue (const juce::MemoryBlock& blob, const char* id)
+{
+    constexpr auto header = PluginAudioProcessor::stateHeaderSize;
+    const auto tree =
+        juce::ValueTree::readFromData (static_cast<const char*> (blob.getData()) + header, blob.getSize() - header);
+    return static_cast<float> (tree.getChildWithProperty ("param_name", id)["param_val"]);
+}
+
+// While the message thread waits for a lock the host thread holds, a save from that thread gives the
+// whole session the message thread last kept, which follows an edit within a keep interval, and once
+// the host restores, the restored session, until the restore has run on the message thread.
+TEST (SavedSession, AHostThreadThatHoldsUpTheMessageThreadGetsTheKeptSessionThenTheRestoredOne)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    auto& parameters = processor.getParameterManager();
+    juce::MemoryBlock restored;
+    processor.getStateInformation (restored);
+    restored = [&restored]
+    {
+        constexpr auto header = PluginAudioProcessor::stateHeaderSize;
+        auto tree = juce::ValueTree::readFromData (static_cast<const char*> (restored.getData()) + header,
+                                                   restored.getSize() - header);
+        tree.getChildWithProperty ("param_name", "grid_size").setProperty ("param_val", -4.0f, nullptr);
+        juce::MemoryOutputStream out;
+        out.write (PluginAudioProcessor::stateHeader, header);
+        tree.writeToStream (out);
+        return out.getMemoryBlock();
+    }();
+
+    parameters.setValue ("grid_size", Core::Parameters::AttachmentValue (-2.0f), true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * SavedSession::keepIntervalMs);
+
+    std::mutex hostLock;
+    std::atomic<bool> held {false};
+    juce::MemoryBlock saved, savedAfterRestore;
+    std::thread host (
+        [&]
+        {
+            const std::lock_guard<std::mutex> lock (hostLock);
+            held = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            processor.getStateInformation (saved);
+            processor.setStateInformation (restored.getData(), (int) restored.getSize());
+            processor.getStateInformation (savedAfterRestore);
+        });
+    while (!held)
+        std::this_thread::yield();
+    {
+        // Within the host's bounds, as the host thread gives up on the message thread.
+        const std::lock_guard<std::mutex> waiting (hostLock);
+    }
+    host.join();
+
+    EXPECT_EQ (savedValue (saved, "grid_size"), -2.0f);
+    EXPECT_EQ (savedAfterRestore, restored);
+    EXPECT_TRUE (pumpUntil ([&] { return parameters.getValue ("grid_size") == -4.0f; }));
+    juce::MemoryBlock again;
+    processor.getStateInformation (again);
+    EXPECT_EQ (savedValue (again, "grid_size"), -4.0f);
 }
 
 } // namespace
