@@ -530,6 +530,33 @@ TEST_F (StandaloneJourney, ChoosingAScaleInTheListMakesItTheCurrentScale)
     EXPECT_TRUE (propertyOf (saved, "SelectedScaleUuid").isNotEmpty()) << "the chosen scale is saved";
 }
 
+TEST_F (StandaloneJourney, NewSessionTakesTheOldScalesMarksOffTheKeyboard)
+{
+    // The blue bars at the foot of the keys of the current scale.
+    const Area bars {editor.x, editor.y + 534, 1292, 9};
+    const Rgb scaleBlue {0x55, 0x92, 0xe3};
+    const auto marks = [&] (const Screenshot& shot)
+    { return bars.width * bars.height - shot.countDifferent (bars, scaleBlue, 40); };
+
+    // A scale first: the second row of the list.
+    click ({200, 300});
+    parkPointer();
+    const auto chosen = screenshot();
+    ASSERT_TRUE (chosen.has_value());
+    ASSERT_GT (marks (*chosen), 500) << "the chosen scale's keys are marked";
+
+    // The main menu's first item.
+    click ({1254 + 14, 11 + 14});
+    juce::Thread::sleep (300);
+    keys ({"key", "Down", "Return"});
+    parkPointer();
+    auto fresh = screenshotOnceChanged (*chosen, bars, 500);
+    ASSERT_TRUE (fresh.has_value());
+    EXPECT_LT (marks (*fresh), 50) << "the old scale's marks stay after New Session";
+    if (marks (*fresh) >= 50)
+        fresh->save ("new-session");
+}
+
 TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
 {
     // A scale first: the second row of the list.

@@ -7,7 +7,6 @@
 #include "processor/preferences/DataFolders.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/undo/UndoManager.h"
-#include "theory/scales/ScalesData.h"
 
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/ui/instrument/InstrumentTestSupport.h"
@@ -296,29 +295,6 @@ TEST_F (KeyboardTest, DrawsKeysFromTheStateCopyTakenByTheTimer)
     enterChordEditMode (processor());
     keyboard.timerCallback();
     EXPECT_NE (barPixel (50), 0xFFEFB465u);
-}
-
-TEST_F (KeyboardTest, TheScaleMarksFollowANewSession)
-{
-    const auto scaleBar = [this] (int note)
-    {
-        const auto area = keyboard.getRectangleForKey (note).getSmallestIntegerContainer();
-        return keyboard.createComponentSnapshot (area).getPixelAt (area.getWidth() / 2, area.getHeight() - 2).getARGB();
-    };
-    const auto& scales = Core::MusicTheory::ScalesData::loadBuiltIn();
-    processor().getBrowse().setSelectedScale (scales.getScaleByName ("D Major scale")->getScaleId());
-    keyboard.timerCallback();
-    ASSERT_EQ (scaleBar (59), 0xFF5592E3u) << "B is marked for D major";
-
-    // New Session restores the start-up state, which holds no scale.
-    processor().resetToDefaultSettings();
-    for (int turn = 0; turn < 10; ++turn)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    ASSERT_EQ (processor().getBrowse().getSelectedScale(), nullptr);
-
-    keyboard.timerCallback();
-    EXPECT_TRUE (keyStates().getKeysWithState (KeyboardStateManager::scaleOwner, true).empty());
-    EXPECT_NE (scaleBar (59), 0xFF5592E3u) << "the old scale's mark is gone";
 }
 
 } // namespace Quorel::UI::Testing
