@@ -47,21 +47,14 @@ void AutoDetectMode::handleAsyncUpdate()
 }
 
 //==============================================================================
-void AutoDetectMode::detect()
+std::vector<AutoDetectMode::ChordPtr> AutoDetectMode::collectChords() const
 {
+    std::vector<ChordPtr> chords;
     const auto target = arrangement.lock();
-
-    if (target == nullptr)
-        return;
-
-    // Selecting the detected scale is a consequence of the edit that triggered it, not a step of its own.
-    const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
-    const auto masterTrack = target->getMasterTrack();
+    const auto masterTrack = target != nullptr ? target->getMasterTrack() : nullptr;
 
     if (masterTrack == nullptr)
-        return;
-
-    std::vector<Core::MusicTheory::ChordPtr> chords;
+        return chords;
 
     for (const auto uid : masterTrack->getClipUids())
     {
@@ -81,6 +74,32 @@ void AutoDetectMode::detect()
             if (auto chord = (*transformedChord)->getChord (true))
                 chords.push_back (std::move (chord));
     }
+
+    return chords;
+}
+
+AutoDetectMode::ChordNotes AutoDetectMode::notesOf (const std::vector<ChordPtr>& chords)
+{
+    ChordNotes notes;
+    notes.reserve (chords.size());
+
+    for (const auto& chord : chords)
+        notes.push_back (chord->getMidiNotes());
+
+    return notes;
+}
+
+void AutoDetectMode::detect()
+{
+    const auto target = arrangement.lock();
+
+    if (target == nullptr || target->getMasterTrack() == nullptr)
+        return;
+
+    // Selecting the detected scale is a consequence of the edit that triggered it, not a step of its own.
+    const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+    const auto chords = collectChords();
+    rankedChords = notesOf (chords);
 
     scaleAnalyser.clear();
     scaleAnalyser.setChords (chords);
@@ -109,6 +128,19 @@ void AutoDetectMode::onClipEdited()
 void AutoDetectMode::onClipDetached (Track&, unsigned int) { onClipEdited(); }
 void AutoDetectMode::onClipMoved (Track&, unsigned int) { onClipEdited(); }
 void AutoDetectMode::onClipResized (Track&, unsigned int) { onClipEdited(); }
-void AutoDetectMode::onClipChanged (Track&, unsigned int) { onClipEdited(); }
+
+void AutoDetectMode::onClipChanged (Track&, unsigned int)
+{
+    if (!attachOnly)
+    {
+        onClipEdited();
+        return;
+    }
+
+    // The clip the detection attached grows as the rest of the chord's notes arrive: the ranking
+    // follows, and a change that leaves every chord as it was (a mute, a rename) does not rank again.
+    if (enabled.load() && notesOf (collectChords()) != rankedChords)
+        detect();
+}
 
 } // namespace Quorel::Suggest

@@ -23,6 +23,8 @@ namespace Quorel::Suggest
 /** Finds the scales that fit the chord clips of one arrangement's master track and hands the ranked
     list to the Browse state, which selects the best one. Runs again whenever a clip is attached to the
     track (and, unless attach only is set, whenever a clip on it moves, is resized, changes or leaves).
+    With attach only set, a change of a clip still runs it when the chords of the track are no longer
+    those last ranked: a detected chord grows note by note after its clip was attached.
 
     Message thread, except setEnabled.
 */
@@ -32,6 +34,7 @@ public:
     using Arrangement = Core::Sequencer::Arrangement;
     using Track = Core::Sequencer::Track;
     using ResultList = std::vector<Core::MusicTheory::AnalyseResult>;
+    using ChordPtr = Core::MusicTheory::AnalyseResult::ChordPtr;
 
     /** Where the ranked results go: the Browse state's setAnalyseResults. */
     class ResultsReceiver
@@ -54,7 +57,8 @@ public:
     void setEnabled (bool shouldBeEnabled);
     bool isEnabled() const noexcept { return enabled.load(); }
 
-    /** When set, only attachments trigger a detection; the processor sets it on both instances. */
+    /** When set, only attachments, and changes that alter the chords, trigger a detection; the
+        processor sets it on both instances. */
     void setAttachOnly (bool shouldOnlyFollowAttachments) noexcept { attachOnly = shouldOnlyFollowAttachments; }
     bool isAttachOnly() const noexcept { return attachOnly; }
 
@@ -79,6 +83,11 @@ public:
 
 private:
     void onClipEdited();
+    /** The chords of the master track's chord clips, by start; empty without arrangement or track. */
+    std::vector<ChordPtr> collectChords() const;
+    /** The MIDI notes of each chord, as detection last ranked them. */
+    using ChordNotes = std::vector<std::vector<int>>;
+    static ChordNotes notesOf (const std::vector<ChordPtr>& chords);
 
     using TrackRegistration = Core::Sequencer::ScopedObserver<AutoDetectMode, Track>;
 
@@ -87,6 +96,7 @@ private:
     std::weak_ptr<Arrangement> arrangement;
     std::unique_ptr<TrackRegistration> trackRegistration;
     Core::MusicTheory::ScaleAnalyser scaleAnalyser;
+    ChordNotes rankedChords;
     std::atomic<bool> enabled {false};
     bool attachOnly = false;
 

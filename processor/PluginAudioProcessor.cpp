@@ -274,6 +274,12 @@ void PluginAudioProcessor::unbindFixedArrangements()
     fixedArrangements = {};
 }
 
+void PluginAudioProcessor::requestAlert (const juce::MessageBoxOptions& options, std::function<void (int)> done)
+{
+    if (openAlert)
+        openAlert (options, std::move (done));
+}
+
 void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results,
                                               bool selectFirst)
 {

@@ -233,7 +233,17 @@ public:
     /** Takes the ranked key and scale candidates of a key detection. */
     void setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results, bool selectFirst) override;
 
-    /** Shows the user an alert; replaced by tests, which run without a desktop. */
+    /** Opens an alert window for the processor, over the editor when one is open. The plug-in's entry
+        supplies it, in the plug-ins and the standalone application; without it, as in tests and tools,
+        no window opens and done is not called. done gets the framework's result (1 for the first
+        button, 0 for the last or a closed window). */
+    std::function<void (const juce::MessageBoxOptions& options, std::function<void (int result)> done)> openAlert;
+
+    /** Hands the alert to openAlert when there is one; every alert of the processor goes this way. */
+    void requestAlert (const juce::MessageBoxOptions& options, std::function<void (int result)> done = {});
+
+    /** Shows the user a warning with an "Ok" button through requestAlert; tests replace it to read the
+        messages. */
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
 

@@ -177,9 +177,15 @@ void Browse::deserialize (const juce::ValueTree& state)
         }
     }
 
+    const bool hadScale = isComplete (selectedScaleId);
     selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
     if (tree.hasProperty (selectedScaleKey))
         setSelectedScale (scaleIdFromText (tree[selectedScaleKey].toString()));
+
+    // A state without a scale, such as a new session's, takes the previous one away: whoever shows it
+    // (the keyboard's scale marks, the current-scale panel) follows.
+    if (hadScale && !isComplete (selectedScaleId))
+        notify ([] (Listener& listener) { listener.selectedScaleChanged (nullptr); });
 
     if (tree.hasProperty (mainScaleOctaveKey))
         mainScaleOctave = (int) tree[mainScaleOctaveKey];

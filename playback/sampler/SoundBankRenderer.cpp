@@ -199,8 +199,18 @@ bool SoundBankRenderer::writeSlotsMidi (int id, const std::vector<SampleLayout>&
 
 bool SoundBankRenderer::runSynthesiser (const juce::File& midiFile, const juce::File& wavFile) const
 {
+    // The synthesiser's sound-server client makes a runtime folder even when it only writes a file:
+    // without a runtime folder of its own it leaves one in the temporary folder and a link in the
+    // home folder. Given this one, it leaves nothing outside the scratch folder.
+    const auto runtime = midiFile.getSiblingFile ("runtime");
+    if (!runtime.createDirectory())
+        return false;
+    const juce::ScopeGuard removeRuntime {[&runtime] { runtime.deleteRecursively(); }};
+
     juce::ChildProcess synth;
-    const juce::StringArray arguments {program,
+    const juce::StringArray arguments {"env",
+                                       "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                       program,
                                        "-ni",
                                        "-q",
                                        "-R",

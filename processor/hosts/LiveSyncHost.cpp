@@ -37,17 +37,13 @@ void LiveSyncHost::setAutoSyncParameter (bool on)
 
 void LiveSyncHost::askToDisconnect (std::function<void (int)> done)
 {
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle (disconnectTitle)
-                       .withMessage (disconnectMessage)
-                       .withButton ("Ok")
-                       .withButton ("Cancel");
-
-    if (auto* editor = processor.getActiveEditor(); editor != nullptr && editor->getNumChildComponents() > 0)
-        options = options.withAssociatedComponent (editor->getChildComponent (0));
-
-    juce::AlertWindow::showAsync (options, [done = std::move (done)] (int result) { done (result); });
+    processor.requestAlert (juce::MessageBoxOptions()
+                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                .withTitle (disconnectTitle)
+                                .withMessage (disconnectMessage)
+                                .withButton ("Ok")
+                                .withButton ("Cancel"),
+                            std::move (done));
 }
 
 juce::File LiveSyncHost::getRegistryFile() { return DataFolders::getLiveSyncRegistryFile(); }

@@ -586,16 +586,11 @@ void SavedSession::rebuildSuggestionObjects (const SuggestionSettings& settings)
 
 void SavedSession::showFailedToLoadAlert (const juce::String& title, const juce::String& message)
 {
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::WarningIcon)
-                       .withTitle (title)
-                       .withMessage (message)
-                       .withButton ("Ok");
-
-    if (auto* editor = processor.getActiveEditor(); editor != nullptr && editor->getNumChildComponents() > 0)
-        options = options.withAssociatedComponent (editor->getChildComponent (0));
-
-    juce::AlertWindow::showAsync (options, nullptr);
+    processor.requestAlert (juce::MessageBoxOptions()
+                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                .withTitle (title)
+                                .withMessage (message)
+                                .withButton ("Ok"));
 }
 
 //==============================================================================

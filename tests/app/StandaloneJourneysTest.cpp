@@ -2,9 +2,11 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "ui/browse/ScaleListRow.h"
 #include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -528,6 +530,33 @@ TEST_F (StandaloneJourney, ChoosingAScaleInTheListMakesItTheCurrentScale)
     EXPECT_TRUE (propertyOf (saved, "SelectedScaleUuid").isNotEmpty()) << "the chosen scale is saved";
 }
 
+TEST_F (StandaloneJourney, NewSessionTakesTheOldScalesMarksOffTheKeyboard)
+{
+    // The blue bars at the foot of the keys of the current scale.
+    const Area bars {editor.x, editor.y + 534, 1292, 9};
+    const Rgb scaleBlue {0x55, 0x92, 0xe3};
+    const auto marks = [&] (const Screenshot& shot)
+    { return bars.width * bars.height - shot.countDifferent (bars, scaleBlue, 40); };
+
+    // A scale first: the second row of the list.
+    click ({200, 300});
+    parkPointer();
+    const auto chosen = screenshot();
+    ASSERT_TRUE (chosen.has_value());
+    ASSERT_GT (marks (*chosen), 500) << "the chosen scale's keys are marked";
+
+    // The main menu's first item.
+    click ({1254 + 14, 11 + 14});
+    juce::Thread::sleep (300);
+    keys ({"key", "Down", "Return"});
+    parkPointer();
+    auto fresh = screenshotOnceChanged (*chosen, bars, 500);
+    ASSERT_TRUE (fresh.has_value());
+    EXPECT_LT (marks (*fresh), 50) << "the old scale's marks stay after New Session";
+    if (marks (*fresh) >= 50)
+        fresh->save ("new-session");
+}
+
 TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
 {
     // A scale first: the second row of the list.
@@ -615,6 +644,150 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
         << "the Cancel button's caption stands out";
 
     run ({"wmctrl", "-i", "-c", dialog});
+}
+
+/** The application started in a folder that holds a MIDI file of C, Am, F and G, one chord a beat,
+    each chord's notes starting together: the Detect panel's file dialog opens in that folder. */
+class StandaloneJourneyWithAProgression : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        juce::MidiMessageSequence track;
+        const std::vector<std::vector<int>> chords {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}};
+        for (size_t i = 0; i < chords.size(); ++i)
+            for (const auto key : chords[i])
+            {
+                track.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 960.0 * (double) i);
+                track.addEvent (juce::MidiMessage::noteOff (1, key), 960.0 * (double) i + 900.0);
+            }
+        track.updateMatchedPairs();
+        juce::MidiFile midi;
+        midi.setTicksPerQuarterNote (960);
+        midi.addTrack (track);
+        juce::FileOutputStream out (progression());
+        ASSERT_TRUE (out.openedOk() && midi.writeTo (out));
+    }
+
+    juce::StringArray launcher() const override
+    {
+        return {"sh", "-c", "cd \"$0\" && exec \"$1\"", home.getFullPathName()};
+    }
+
+    juce::File progression() const { return home.getChildFile ("progression.mid"); }
+
+    /** How many pixels of a scale-list row differ from the row drawn with these texts, at the best of
+        the positions a few pixels around the expected one. */
+    int rowMismatch (const Screenshot& shot, int row, const juce::String& name, const juce::String& notes,
+                     const juce::String& chords, bool selected) const
+    {
+        const int top = editor.y + firstRowTop + row * rowHeight;
+        const auto background = shot.at (editor.x + 300, top + 4);
+        juce::Image expected (juce::Image::RGB, 700, rowHeight, false);
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour ((juce::uint8) background.red, (juce::uint8) background.green,
+                                     (juce::uint8) background.blue));
+            g.setColour (juce::Colours::white.withAlpha (selected ? 0.9f : 0.45f));
+            Quorel::UI::Components::ScaleListRow::drawColumns (g, {0.0f, 0.0f, 1292.0f, (float) rowHeight}, name, notes,
+                                                               chords, {}, {});
+        }
+        int best = 700 * rowHeight;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+            {
+                int count = 0;
+                for (int y = 4; y < rowHeight - 4; ++y)
+                    for (int x = 50; x < 660; ++x)
+                    {
+                        const auto want = expected.getPixelAt (x, y);
+                        const auto got = shot.at (editor.x + x + dx, top + y + dy);
+                        if (std::abs (got.red - want.getRed()) > 40 || std::abs (got.green - want.getGreen()) > 40
+                            || std::abs (got.blue - want.getBlue()) > 40)
+                            ++count;
+                    }
+                best = std::min (best, count);
+            }
+        return best;
+    }
+
+    /** The scale list's first row, below the current-scale panel and the column headings. */
+    static constexpr int firstRowTop = 233;
+    static constexpr int rowHeight = 44;
+};
+
+TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFirstOnEveryChord)
+{
+    parkPointer();
+    // The Detect panel's folder button opens the file dialog.
+    click ({322, 87});
+    const auto dialog = waitForWindowNamed ("^Select a file$");
+    ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
+    juce::Thread::sleep (800);
+    const auto dialogShot = Screenshot::ofWindow (dialog);
+    ASSERT_TRUE (dialogShot.has_value());
+    EXPECT_GT (
+        dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
+        << "the Cancel button's caption stands out";
+
+    // The file name field lies above the buttons' row; the file is chosen by its name, then opened.
+    const auto dialogOrigin = positionOf (dialog);
+    clickOnScreen ({dialogOrigin.x + 160, dialogOrigin.y + dialogShot->height - 61});
+    keys ({"type", "--delay", "20", progression().getFileName()});
+    const auto windowOrigin = positionOf (window);
+    // "Open", right of "Cancel" in the bottom row.
+    run ({"xdotool", "mousemove", juce::String (dialogOrigin.x + dialogShot->width - 56),
+          juce::String (dialogOrigin.y + dialogShot->height - 25), "sleep", "0.2", "click", "1"});
+
+    // Within half a second the editor shows again where the dialog was.
+    juce::Thread::sleep (500);
+    const auto after = screenshot();
+    ASSERT_TRUE (after.has_value());
+    int same = 0, compared = 0;
+    for (int y = 0; y < dialogShot->height; y += 2)
+        for (int x = 0; x < dialogShot->width; x += 2)
+        {
+            const int wx = dialogOrigin.x - windowOrigin.x + x, wy = dialogOrigin.y - windowOrigin.y + y;
+            if (wx < 0 || wy < 0 || wx >= after->width || wy >= after->height)
+                continue;
+            ++compared;
+            same += after->at (wx, wy) == dialogShot->at (x, y) ? 1 : 0;
+        }
+    ASSERT_GT (compared, 1000) << "the dialog opened outside the window";
+    EXPECT_TRUE (otherWindowsNamed ("^Select a file$").isEmpty()) << "the dialog did not close";
+    EXPECT_LT (same, compared / 3) << "the closed dialog is still painted over the editor";
+    if (same >= compared / 3)
+        after->save ("after-file-dialog");
+
+    // The scale list ranks the scales on all four chords: C major and A minor hold all seven notes
+    // and all four chords.
+    std::optional<Screenshot> ranked;
+    for (int attempt = 0; attempt < 30; ++attempt)
+    {
+        ranked = screenshot();
+        if (ranked.has_value()
+            && std::min (rowMismatch (*ranked, 0, "C Major scale", "7/7", "4/4", true),
+                         rowMismatch (*ranked, 0, "A Minor scale", "7/7", "4/4", true))
+                   < 40)
+            break;
+        juce::Thread::sleep (200);
+    }
+    ASSERT_TRUE (ranked.has_value());
+    const bool cFirst = rowMismatch (*ranked, 0, "C Major scale", "7/7", "4/4", true)
+                        < rowMismatch (*ranked, 0, "A Minor scale", "7/7", "4/4", true);
+    const juce::String first = cFirst ? "C Major scale" : "A Minor scale",
+                       second = cFirst ? "A Minor scale" : "C Major scale";
+    const auto firstRow = rowMismatch (*ranked, 0, first, "7/7", "4/4", true);
+    EXPECT_LT (firstRow, 40) << "the first row is not " << first << " 7/7 4/4";
+    EXPECT_GT (rowMismatch (*ranked, 0, first, "5/5", "3/3", true), firstRow + 20)
+        << "the row is not told apart from a ranking on three chords";
+    EXPECT_LT (rowMismatch (*ranked, 1, second, "7/7", "4/4", false), 40) << "the second row is not " << second;
+    if (firstRow >= 40)
+        ranked->save ("ranked");
+
+    const auto saved = closeAndReadSavedState();
+    ASSERT_TRUE (saved.isValid());
+    EXPECT_TRUE (propertyOf (saved, "SelectedScaleUuid").isNotEmpty()) << "the best scale became the current one";
 }
 
 /** A JACK server of its own on the dummy driver (no sound card), so that the application's audio

@@ -2,6 +2,7 @@
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
 #include "sequencer/document/SerializedData.h"
+#include "sequencer/model/ModelKeys.h"
 #include "theory/core/Chord.h"
 
 #include <gmock/gmock.h>
@@ -76,7 +77,7 @@ TEST_F (AutoDetectModeTest, OnlyChordSequencesCount)
     EXPECT_THAT (rankedChords(), ::testing::ElementsAre ("D maj"));
 }
 
-TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
+TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesDetachmentsAndChangesThatKeepTheChords)
 {
     const auto uid = attachChord ({60, 64, 67}, 0.0);
     const auto& track = *main->getMasterTrack();
@@ -84,17 +85,34 @@ TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
     struct Edit
     {
         const char* name;
+        bool altersChords;
         std::function<void()> run;
     };
 
+    // The notes edit alternates between two chords, so that each run of it alters the chord.
+    bool minor = false;
     const std::vector<Edit> edits {
-        {"move", [&] { main->getMasterTrack()->setClipStart (uid, 960.0, ActionContext::notifyOnly()); }},
-        {"resize", [&] { main->getMasterTrack()->setClipLength (uid, 960.0, ActionContext::notifyOnly()); }},
-        {"notes",
-         [&] {
-             main->getClip (uid)->getNoteSequence()->setChord ({60, 63, 67}, ActionContext::notifyOnly());
+        {"move", false, [&] { main->getMasterTrack()->setClipStart (uid, 960.0, ActionContext::notifyOnly()); }},
+        {"resize", false, [&] { main->getMasterTrack()->setClipLength (uid, 960.0, ActionContext::notifyOnly()); }},
+        {"mute", false,
+         [&]
+         {
+             auto& properties = main->getClip (uid)->getProperties();
+             properties.set<bool> (Core::Sequencer::ModelKeys::clipMute,
+                                   !properties.get<bool> (Core::Sequencer::ModelKeys::clipMute, false),
+                                   ActionContext::notifyOnly());
          }},
-        {"detach", [&] { main->getMasterTrack()->detachClip (uid, ActionContext::notifyOnly()); }},
+        {"notes", true,
+         [&]
+         {
+             // As an edit of the chord does: its transforms are applied again, giving its new chord.
+             auto reapplying = ActionContext::notifyOnly();
+             reapplying.update = true;
+             minor = !minor;
+             main->getClip (uid)->getNoteSequence()->setChord (
+                 minor ? std::vector<std::uint8_t> {60, 63, 67} : std::vector<std::uint8_t> {60, 64, 67}, reapplying);
+         }},
+        {"detach", false, [&] { main->getMasterTrack()->detachClip (uid, ActionContext::notifyOnly()); }},
     };
 
     for (const auto attachOnly : {true, false})
@@ -110,7 +128,10 @@ TEST_F (AutoDetectModeTest, AttachOnlyIgnoresMovesResizesEditsAndDetachments)
 
             browse.handedOver = 0;
             edit.run();
-            EXPECT_EQ (browse.handedOver, attachOnly ? 0 : 1);
+            if (attachOnly)
+                EXPECT_EQ (browse.handedOver, edit.altersChords ? 1 : 0);
+            else
+                EXPECT_EQ (browse.handedOver, 1);
         }
     }
 }

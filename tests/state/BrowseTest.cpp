@@ -421,6 +421,23 @@ TEST_F (BrowseTest, RestoresWhatItCanOfAStoredState)
     }
 }
 
+TEST_F (BrowseTest, ARestoreWithoutAScaleAnnouncesThatTheScaleWent)
+{
+    browse.setSelectedScale (scaleNamed ("C Major scale"));
+    juce::ValueTree state ("State");
+    state.addChild (juce::ValueTree ("AdditionalBrowseParameters"), -1, nullptr);
+
+    listener.lines.clear();
+    browse.deserialize (state);
+    EXPECT_EQ (browse.getSelectedScale(), nullptr);
+    EXPECT_EQ (listener.lines, (std::vector<std::string> {"scale none", "colour 6 Colour"}));
+
+    // Without a scale before, there is nothing to announce.
+    listener.lines.clear();
+    browse.deserialize (state);
+    EXPECT_EQ (listener.lines, std::vector<std::string> {"colour 6 Colour"});
+}
+
 TEST_F (BrowseTest, RestoringWithoutItsChildOnlyClearsTheResults)
 {
     chordSetLock = true;

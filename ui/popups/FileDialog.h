@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/style/DialogLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,9 +10,11 @@
 namespace Quorel::UI::Utility
 {
 
-/** One owner's file dialog: opens a juce::FileChooser asynchronously and hands the chosen location
-    (an empty URL for a cancel) to a callback. Tests set answer to choose without a dialog. The
-    chooser lives here until the next open or release, so a dialog never outlives its owner. */
+/** One owner's file dialog: opens a juce::FileChooser asynchronously, in the look of the dialogs,
+    and hands the chosen location (an empty URL for a cancel) to a callback on a later turn of the
+    message loop, once the dialog is gone and the windows it covered are painted again; never after
+    this object. Tests set answer to choose without a dialog. The chooser lives here until the next
+    open or release, so a dialog never outlives its owner. */
 class FileDialog
 {
 public:
@@ -42,8 +46,15 @@ public:
     /** The local file of a chosen location, or none for a cancel or a location that is no file. */
     static juce::File fileOf (const juce::URL& chosen);
 
+    /** The look the dialog is drawn in. */
+    juce::LookAndFeel& getLookAndFeel() noexcept { return look; }
+
 private:
+    // Declared before the chooser, whose dialog uses it until it goes.
+    Style::DialogLookAndFeel look;
     std::unique_ptr<juce::FileChooser> chooser;
+    /** A choice posted after its dialog closed is dropped once this dialog is gone. */
+    std::shared_ptr<int> lifetime = std::make_shared<int> (0);
     Options lastOptions;
 
     JUCE_DECLARE_NON_COPYABLE (FileDialog)

@@ -30,17 +30,32 @@ AlertWindow::LookAndFeel::LookAndFeel (juce::Component* ownerComponent) : Style:
 }
 
 void AlertWindow::LookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
-                                                     bool isHighlighted, bool)
+                                                     bool isHighlighted, bool isDown)
 {
     const auto h = (float) button.getHeight();
-    g.setColour (Colours::whiteAt (isHighlighted ? 0.45f : 0.25f));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (0.0f, (float) button.getWidth() - 1.0f),
-                            juce::jmax (0.0f, h - 1.0f), h / 2.0f, 1.0f);
+    const juce::Rectangle<float> pill (0.5f, 0.5f, juce::jmax (0.0f, (float) button.getWidth() - 1.0f),
+                                       juce::jmax (0.0f, h - 1.0f));
+
+    // An enabled button is filled, as the window's other controls are; only a disabled one keeps the
+    // dim outline.
+    if (!button.isEnabled())
+    {
+        g.setColour (Colours::whiteAt (0.25f));
+        g.drawRoundedRectangle (pill, h / 2.0f, 1.0f);
+        return;
+    }
+
+    g.setColour (isDown          ? Colours::controlBackground.brighter (0.4f)
+                 : isHighlighted ? Colours::controlBackground.brighter (0.2f)
+                                 : Colours::controlBackground);
+    g.fillRoundedRectangle (pill, h / 2.0f);
 }
 
 void AlertWindow::LookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool isHighlighted, bool)
 {
-    g.setColour (Colours::whiteAt (isHighlighted ? 0.45f : 0.25f));
+    g.setColour (!button.isEnabled() ? Colours::whiteAt (0.25f)
+                 : isHighlighted     ? juce::Colours::white
+                                     : Colours::textPrimary);
     g.setFont (Style::getInterRegularTypeface().withPointHeight (15.0f));
     g.drawText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, true);
 }

@@ -16,7 +16,8 @@ namespace Quorel::UI::Components
 class AlertWindow : public juce::AlertWindow
 {
 public:
-    /** The window's own look: pill buttons and the Inter fonts; it never creates alert windows. */
+    /** The window's own look: filled pill buttons with light captions (a disabled one only outlined and
+        dim) and the Inter fonts; it never creates alert windows. */
     class LookAndFeel : public Style::QuorelLnf
     {
     public:

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/style/DialogLookAndFeel.h"
 #include "wrappers/standalone/ContentConstrainer.h"
 #include "wrappers/standalone/DeviceNotice.h"
-#include "wrappers/standalone/ShellLookAndFeel.h"
 #include "wrappers/standalone/StandaloneContent.h"
 
 #include <functional>
@@ -69,7 +69,7 @@ private:
     void adoptOpenedDialog();
 
     // Declared first: the window, its controls and its dialogs use it until the window is gone.
-    ShellLookAndFeel shellLook;
+    UI::Style::DialogLookAndFeel shellLook;
     std::vector<juce::Component::SafePointer<juce::Component>> dialogs;
     juce::TextButton optionsButton {"Options"};
     ContentConstrainer constrainer {*this};

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -49,20 +50,40 @@ int describe (const juce::String& formatName, const juce::String& file, const ju
     return root.writeTo (resultFile) ? 0 : 4;
 }
 
+/** Opens and locks the folder's scan lock file; -1 when another scan holds it. A scan removes the
+    file when it ends, so a lock taken on a file that is no longer the one at the path is taken
+    again on the new one. */
+int lockScanFile (const juce::String& path)
+{
+    for (;;)
+    {
+        const int lock = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (lock < 0)
+            return -1;
+        if (::flock (lock, LOCK_EX | LOCK_NB) != 0)
+        {
+            ::close (lock);
+            return -1;
+        }
+
+        struct stat held = {};
+        struct stat named = {};
+        if (::fstat (lock, &held) == 0 && ::stat (path.toRawUTF8(), &named) == 0 && held.st_dev == named.st_dev
+            && held.st_ino == named.st_ino)
+            return lock;
+        ::close (lock);
+    }
+}
+
 int scan (const juce::File& folder)
 {
     // One scan at a time per folder: another instance's scan writes the same files. The lock is a
-    // file beside them, so nothing is left in the temporary folder; the probes this scan starts do
-    // not inherit it (O_CLOEXEC), so a hung probe cannot keep it.
+    // file beside them, so nothing is left in the temporary folder, and it goes when the scan ends;
+    // the probes this scan starts do not inherit it (O_CLOEXEC), so a hung probe cannot keep it.
     const auto lockPath = folder.getChildFile (pluginmanager::PluginScanner::scanLockFileName).getFullPathName();
-    const int scanLock = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int scanLock = lockScanFile (lockPath);
     if (scanLock < 0)
         return 0;
-    if (::flock (scanLock, LOCK_EX | LOCK_NB) != 0)
-    {
-        ::close (scanLock);
-        return 0;
-    }
 
     pluginmanager::PluginFolderScan::Options options;
     options.folder = folder;
@@ -70,6 +91,9 @@ int scan (const juce::File& folder)
     options.vst3Paths = pluginmanager::PluginFolderScan::defaultVst3Paths();
     options.vstPaths = pluginmanager::PluginFolderScan::defaultVstPaths();
     pluginmanager::PluginFolderScan (options).run();
+
+    // Removed while still held: a scan that opened it meanwhile finds it locked, or finds it gone.
+    ::unlink (lockPath.toRawUTF8());
     ::close (scanLock);
     return 0;
 }

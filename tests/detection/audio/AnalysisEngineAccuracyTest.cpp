@@ -244,6 +244,9 @@ protected:
                      .getChildFile ("engine-accuracy-" + juce::Uuid().toString());
         ASSERT_TRUE (folder.createDirectory());
 
+        const auto runtime = folder.getChildFile ("runtime");
+        ASSERT_TRUE (runtime.createDirectory());
+
         // Both sets at both rates, rendered in parallel.
         std::vector<std::unique_ptr<juce::ChildProcess>> processes;
         const auto& instrument = GetParam();
@@ -256,8 +259,11 @@ protected:
                 const auto wav = folder.getChildFile (base + ".wav");
                 writeMidiFile (midi, *truth, instrument.program);
 
-                // Gain 1.5 puts the peaks near -6 dBFS.
-                const juce::StringArray command {fluidSynth.getFullPathName(),
+                // Gain 1.5 puts the peaks near -6 dBFS. A runtime folder inside the test's own
+                // keeps fluidsynth's sound-server client from leaving one in the temporary folder.
+                const juce::StringArray command {"env",
+                                                 "XDG_RUNTIME_DIR=" + runtime.getFullPathName(),
+                                                 fluidSynth.getFullPathName(),
                                                  "-ni",
                                                  "-q",
                                                  "-g",

@@ -171,6 +171,39 @@ TEST_F (MidiAnalyserTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced)
     EXPECT_EQ (chords.back()->getMidiNotes().front(), 62);
 }
 
+TEST_F (MidiAnalyserTest, AChordPlayedNoteByNoteIsRankedWithAllItsNotes)
+{
+    BrowseStandIn browse (undoManager);
+    Suggest::AutoDetectMode keyDetection (analysis, &browse, &undoManager);
+    keyDetection.setAttachOnly (true);
+    keyDetection.setEnabled (true);
+    runMessageLoop();
+    startRecording();
+
+    // C, Am, F, G, each pressed one key at a time as a hand or a file's events give them: the clip
+    // starts on the first key and grows with the others.
+    for (const auto& chord : std::vector<std::vector<int>> {{60, 64, 67}, {57, 60, 64}, {53, 57, 60}, {55, 59, 62}})
+    {
+        for (const auto key : chord)
+            play ({{0, key}});
+        for (const auto key : chord)
+            play ({{0, key, 0}});
+    }
+
+    ASSERT_NE (browse.analyseResults, nullptr);
+    ASSERT_FALSE (browse.analyseResults->empty());
+    const auto& best = browse.analyseResults->front();
+    std::vector<std::string> ranked;
+    for (const auto& chord : best.getRecordedData()->chords)
+        ranked.push_back (chord->getName (nullptr, false).toStdString());
+    EXPECT_THAT (ranked, ElementsAre ("C maj", "A min", "F maj", "G maj"));
+    EXPECT_EQ (best.getNumNotesInScale(), 7);
+    EXPECT_EQ (best.getRecordedData()->notes.size(), 7u);
+    EXPECT_EQ (best.getNumFittingChords(), 4);
+    EXPECT_EQ (best.getMultiNoteChords(), 4);
+    EXPECT_THAT (browse.getSelectedScaleName(), ::testing::AnyOf ("C Major scale", "A Minor scale"));
+}
+
 //==============================================================================
 TEST_F (MidiAnalyserTest, NoteOnDecidesBetweenNewGrownAndUnchangedChord)
 {

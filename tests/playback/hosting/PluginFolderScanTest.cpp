@@ -333,6 +333,7 @@ TEST_F (PluginFolderScanTest, AScanFindingTheFolderLockedLeavesItsFilesAlone)
 
     runScan();
     EXPECT_EQ (cachedFiles(), allFixtures);
+    EXPECT_FALSE (lockFile.exists()) << "the scan that ran removed its lock file";
 }
 
 } // namespace

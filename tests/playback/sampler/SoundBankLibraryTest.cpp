@@ -271,6 +271,35 @@ TEST (SoundBankLibraryTest, RendersOfOneBankRunningTogetherLeaveOneWholeBank)
     EXPECT_EQ (first.soundsFolder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 1);
 }
 
+TEST (SoundBankLibraryTest, TheSynthesiserRunsWithARuntimeFolderOfItsOwnThatIsRemoved)
+{
+    // A stand-in synthesiser writes where its runtime folder is and makes something in it, as the
+    // sound-server client of the real one does; it writes no sound, so the render fails.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto sounds = folder.getFile().getChildFile ("Sounds");
+    ASSERT_TRUE (sounds.createDirectory());
+    const auto told = folder.getFile().getChildFile ("runtime.txt");
+    const auto synth = folder.getFile().getChildFile ("synth");
+    ASSERT_TRUE (synth.replaceWithText ("#!/bin/sh\nprintf %s \"$XDG_RUNTIME_DIR\" > '" + told.getFullPathName()
+                                            + "'\nmkdir \"$XDG_RUNTIME_DIR/pulse\"\nexit 1\n",
+                                        false, false, "\n"));
+    ASSERT_TRUE (synth.setExecutePermission (true));
+    const auto soundFont = folder.getFile().getChildFile ("font.sf2");
+    ASSERT_TRUE (soundFont.replaceWithText ("a sound font"));
+
+    const SoundBankLibrary lister (QuorelData::sound_banks_json, QuorelData::sound_banks_jsonSize, sounds);
+    EXPECT_FALSE (Core::Sampler::SoundBankRenderer (lister, soundFont, synth.getFullPathName())
+                      .renderBank (Testing::RenderedBank::bankId));
+
+    const juce::File runtime (told.loadFileAsString());
+    ASSERT_TRUE (juce::File::isAbsolutePath (runtime.getFullPathName()))
+        << "the synthesiser was given a runtime folder";
+    EXPECT_TRUE (runtime.isAChildOf (sounds)) << "inside the render's own scratch folder, not the temporary folder";
+    EXPECT_FALSE (runtime.exists()) << "and removed with what the synthesiser left in it";
+    EXPECT_TRUE (sounds.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+}
+
 TEST (SoundBankLibraryTest, BanksInUseStayCachedOverBudgetAndUnusedOnesGo)
 {
     const Testing::RenderedBank rendered;

@@ -66,17 +66,37 @@ TEST_F (AlertWindowTest, ButtonsRunFromTheRightInTheOrderAdded)
         EXPECT_EQ (button->getY(), height - 22 - 12);
     }
 
-    // Pill outlines, brighter under the mouse.
-    auto outlineAlpha = [] (juce::Button& button)
+    // Enabled buttons are filled with a light caption, brighter under the mouse; a disabled one is a
+    // dim outline with a dim caption.
+    const auto picture = [] (juce::Button& button)
     {
         juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
         juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xff262626));
         button.paintEntireComponent (g, true);
-        return image.getPixelAt (button.getWidth() / 2, 0).getAlpha();
+        return image;
     };
-    EXPECT_NEAR (outlineAlpha (*ok), 0x40, 3);
+    const auto brightest = [] (const juce::Image& image)
+    {
+        float value = 0.0f;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                value = juce::jmax (value, image.getPixelAt (x, y).getBrightness());
+        return value;
+    };
+    const auto fill = [] (const juce::Image& image) { return image.getPixelAt (6, image.getHeight() / 2); };
+
+    const auto idle = picture (*ok);
+    EXPECT_EQ (fill (idle).getARGB(), 0xff383838u) << "filled in the control grey";
+    EXPECT_GT (brightest (idle), 0.8f) << "the caption stands out";
     ok->setState (juce::Button::buttonOver);
-    EXPECT_NEAR (outlineAlpha (*ok), 0x73, 3);
+    EXPECT_GT (fill (picture (*ok)).getBrightness(), fill (idle).getBrightness()) << "brighter under the mouse";
+    ok->setState (juce::Button::buttonNormal);
+
+    cancel->setEnabled (false);
+    const auto disabled = picture (*cancel);
+    EXPECT_EQ (fill (disabled).getARGB(), 0xff262626u) << "a disabled button is not filled";
+    EXPECT_LT (brightest (disabled), 0.5f) << "and its caption is dim";
 
     window.addButton (juce::String ("A much longer label for the third button"), 2);
     auto* third = window.getButton ("A much longer label for the third button");

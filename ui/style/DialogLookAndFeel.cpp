@@ -1,12 +1,11 @@
-#include "wrappers/standalone/ShellLookAndFeel.h"
+#include "ui/style/DialogLookAndFeel.h"
 
 #include "ui/style/StyleConstants.h"
 
-namespace Quorel::Standalone
+namespace Quorel::UI::Style
 {
-namespace Colours = UI::Style::Colours;
 
-ShellLookAndFeel::ShellLookAndFeel() : juce::LookAndFeel_V4 (makeColourScheme())
+DialogLookAndFeel::DialogLookAndFeel() : juce::LookAndFeel_V4 (makeColourScheme())
 {
     // Fields and lists sit darker than the buttons.
     setColour (juce::ComboBox::backgroundColourId, Colours::popUpBackground);
@@ -14,11 +13,11 @@ ShellLookAndFeel::ShellLookAndFeel() : juce::LookAndFeel_V4 (makeColourScheme())
     setColour (juce::ListBox::backgroundColourId, Colours::popUpBackground);
 }
 
-juce::LookAndFeel_V4::ColourScheme ShellLookAndFeel::makeColourScheme()
+juce::LookAndFeel_V4::ColourScheme DialogLookAndFeel::makeColourScheme()
 {
     return {Colours::windowBackground, Colours::controlBackground, Colours::controlBackground,
             Colours::whiteAt (0.35f),  Colours::textPrimary,       Colours::accent,
             juce::Colours::white,      Colours::valueTextDark,     Colours::textPrimary};
 }
 
-} // namespace Quorel::Standalone
+} // namespace Quorel::UI::Style
