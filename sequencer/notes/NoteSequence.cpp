@@ -1115,6 +1115,7 @@ bool NoteSequence::reapplyTransforms()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    ++reapplications;
     const auto previousNotes = copyOf (transformedNotes);
     const auto previousChord = chord;
 

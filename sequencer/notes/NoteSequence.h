@@ -136,6 +136,9 @@ public:
     void setReapplySuspended (bool shouldBeSuspended) noexcept { reapplySuspended = shouldBeSuspended; }
     bool isReapplySuspended() const noexcept { return reapplySuspended; }
 
+    /** How often the transforms were run over the notes since the sequence was made. */
+    std::uint64_t getReapplicationCount() const noexcept { return reapplications; }
+
     SerializedData serialize() const override;
     std::function<void()> deserialize (const SerializedData& data) override;
 
@@ -377,6 +380,7 @@ private:
     std::optional<MusicTheory::ScaleId> defaultScaleId;
     bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
+    std::uint64_t reapplications = 0;
 };
 
 } // namespace Quorel::Core::Sequencer
