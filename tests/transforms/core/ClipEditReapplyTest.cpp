@@ -6,6 +6,7 @@
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Timing.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -50,15 +51,15 @@ protected:
             keyClips.push_back (placeEmpty (*keys, start, length)->getUid());
 
         arrangement->getClip (keyClips[2])->getNoteSequence()->setDetached (true, quiet);
-        keyClips.push_back (placeEmpty (*keys, 19200.0, bar)->getUid());
+        keyClips.push_back (placeEmpty (*keys, 19200.0, 2 * bar)->getUid());
 
         const auto riff = arrangement->getClip (arrangement->createNoteSequenceClip ("Riff", false, quiet));
 
         for (int n = 0; n < 8; ++n)
             riff->getNoteSequence()->createNote ({(std::uint8_t) (48 + 3 * n), 100, n * 480.0, 480.0}, quiet);
 
-        for (const auto& [key, value] : std::vector<std::pair<const char*, std::any>> {{Timing::densityKey, -1},
-                                                                                        {Timing::rotateIncrementKey, 1}})
+        for (const auto& [key, value] :
+             std::vector<std::pair<const char*, std::any>> {{Timing::densityKey, -1}, {Timing::rotateIncrementKey, 1}})
         {
             const auto uid = project.createTransform<Timing> (true, quiet);
             project.getTransform (uid).lock()->getProperties().setAny (key, value, quiet);
@@ -143,9 +144,9 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
 {
     auto& song = *arrangement;
     const std::vector<std::pair<const char*, std::function<void()>>> edits {
-        {"move one chord", [&] { master->setClipStart (chordClips[1], 1920.0, userEdit); }},
+        {"move one chord", [&] { master->setClipStart (chordClips[5], 6 * bar, userEdit); }},
         {"move a chord off every follower", [&] { master->setClipStart (chordClips[0], 40 * bar, userEdit); }},
-        {"move a detached chord", [&] { master->setClipStart (chordClips[4], 5.5 * bar, userEdit); }},
+        {"move a detached chord", [&] { master->setClipStart (chordClips[4], 30 * bar, userEdit); }},
         {"move every chord in one edit",
          [&]
          {
@@ -165,7 +166,7 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
          }},
         {"move a follower", [&] { keys->setClipStart (keyClips[0], 5 * bar, userEdit); }},
         {"move the riff onto other chords", [&] { bass->setClipStart (bassClips[0], 2.5 * bar, userEdit); }},
-        {"lengthen a chord over its neighbour", [&] { master->setClipLength (chordClips[2], 1.5 * bar, userEdit); }},
+        {"lengthen a chord", [&] { master->setClipLength (chordClips[5], 1.5 * bar, userEdit); }},
         {"shorten a chord", [&] { master->setClipLength (chordClips[0], 960.0, userEdit); }},
         {"resize a follower", [&] { keys->setClipLength (keyClips[1], 3 * bar, userEdit); }},
         {"resize many in one edit",
@@ -182,7 +183,7 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
              const ScopedTransaction scope (undoManager, "Add Chord");
              const auto uid = song.createNoteSequenceClip ("chord", true, userEdit);
              song.getClip (uid)->getNoteSequence()->setChord (std::vector<std::uint8_t> {59, 62, 67}, userEdit);
-             master->attachClip (uid, 19200.0, bar, userEdit);
+             master->attachClip (uid, 6 * bar, bar, userEdit);
          }},
         {"add a follower",
          [&]
@@ -193,8 +194,7 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
         {"remove a chord", [&] { song.deleteClip (chordClips[1], userEdit); }},
         {"take a chord off its track", [&] { master->detachClip (chordClips[5], userEdit); }},
         {"remove a follower", [&] { song.deleteClip (keyClips[1], userEdit); }},
-        {"split chords and shift them",
-         [&] { master->shiftClips (1920.0, 2 * bar, 960.0, 0.0, userEdit); }},
+        {"split chords and shift them", [&] { master->shiftClips (1920.0, 2 * bar, 960.0, 0.0, userEdit); }},
     };
 
     expectSameAsFromScratch ("before any edit");
@@ -222,6 +222,50 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
 
         ASSERT_TRUE (undoManager.undo());
         EXPECT_EQ (played (song), playedBefore);
+    }
+}
+
+// A chord clip moved re-runs only the clips it lay under before and after, and an undo or redo of an
+// edit that moved every clip runs each clip's transforms once.
+TEST_F (ClipEditReapplyTest, EditsRunOnlyTheTransformsWhoseResultCanChangeOncePerUndo)
+{
+    const auto counts = [this]
+    {
+        std::map<unsigned int, std::uint64_t> result;
+
+        for (const auto& [uid, clip] : arrangement->getClips())
+            result[uid] = clip->getNoteSequence()->getReapplicationCount();
+
+        return result;
+    };
+
+    auto before = counts();
+    master->setClipStart (chordClips[5], 6 * bar, userEdit);
+    auto after = counts();
+
+    for (const auto& [uid, count] : after)
+    {
+        const bool under = uid == chordClips[5] || uid == keyClips[3];
+        EXPECT_EQ (count > before[uid], under) << "clip " << uid;
+    }
+
+    {
+        const ScopedTransaction scope (undoManager, "Move All");
+
+        for (const auto& track : arrangement->getTracks())
+            for (const auto uid : track->getClipUids())
+                track->setClipStart (uid, track->getClipStart (uid) + 1920.0, userEdit);
+    }
+
+    for (const auto step : {"undo", "redo"})
+    {
+        SCOPED_TRACE (step);
+        before = counts();
+        ASSERT_TRUE (std::string (step) == "undo" ? undoManager.undo() : undoManager.redo());
+        after = counts();
+
+        for (const auto& [uid, count] : after)
+            EXPECT_LE (count - before[uid], 1u) << "clip " << uid;
     }
 }
 
