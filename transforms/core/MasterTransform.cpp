@@ -18,16 +18,25 @@ bool MasterTransform::TrackObserver::isOwnClip (unsigned int clipUid) const
     return clipUid == owner.getBinding().clipUid;
 }
 
+bool MasterTransform::TrackObserver::concerns (Track& track, unsigned int clipUid) const
+{
+    // A clip off the chord track never lies on it, so only the reading decides; a chord clip also
+    // lays out the chord clips that overlap it, so it hears of them as well.
+    if (observesMasterTrack && !owner.followsMasterTrack)
+        return owner.reads (track, clipUid);
+
+    return isOwnClip (clipUid) || (observesMasterTrack && owner.reads (track, clipUid));
+}
+
 void MasterTransform::TrackObserver::notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid)
 {
-    // A chord clip also lays out the chord clips that overlap it, so it hears of them as well.
-    if (isOwnClip (clipUid) || (observesMasterTrack && owner.reads (track, clipUid)))
+    if (concerns (track, clipUid))
         owner.notifyNeedsReapply();
 }
 
 void MasterTransform::TrackObserver::onClipResized (Track& track, unsigned int clipUid)
 {
-    if (isOwnClip (clipUid) || (observesMasterTrack && owner.reads (track, clipUid)))
+    if (concerns (track, clipUid))
         owner.notifyNeedsReapply();
 }
 

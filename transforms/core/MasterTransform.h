@@ -60,6 +60,8 @@ private:
         void onClipChanged (Track&, unsigned int clipUid) override;
 
     private:
+        /** Whether a placement change of the clip can change the result. */
+        bool concerns (Track& track, unsigned int clipUid) const;
         void notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid);
         bool isOwnClip (unsigned int clipUid) const;
 
