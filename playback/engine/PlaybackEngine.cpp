@@ -141,6 +141,9 @@ PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& serv
 
 PlaybackEngine::~PlaybackEngine()
 {
+    if (undoManager != nullptr)
+        undoManager->cancelDeferred (this);
+
     masterReference.clear();
     device.reset();
     trackObserver.reset();
@@ -703,6 +706,18 @@ void PlaybackEngine::updateSequence()
     auto fresh = std::make_unique<juce::MidiMessageSequence>();
     track->addToMidiSequence (*fresh, -1.0f, 0.0, -1.0);
     sequences.publish (std::move (fresh));
+}
+
+void PlaybackEngine::requestSequenceUpdate()
+{
+    if (undoManager == nullptr)
+    {
+        updateSequence();
+        return;
+    }
+
+    undoManager->deferToBatchEnd (this, Core::Sequencer::UndoManager::BatchStage::rendering,
+                                  [this] { updateSequence(); });
 }
 
 void PlaybackEngine::queueMidi (const juce::MidiBuffer& midi)
