@@ -86,10 +86,6 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
                                                            benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK (BM_ArrangerView_rebuild)
-    ->Args ({4, 64})
-    ->Args ({16, 64})
-    ->Args ({64, 64})
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ArrangerView_rebuild)->Args ({4, 64})->Args ({16, 64})->Args ({64, 64})->Unit (benchmark::kMillisecond);
 
 } // namespace
