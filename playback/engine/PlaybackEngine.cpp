@@ -184,6 +184,9 @@ PlaybackEngine::PlaybackEngine (PlaybackEngineManager& owner, PlaybackHost& serv
 
 PlaybackEngine::~PlaybackEngine()
 {
+    if (undoManager != nullptr)
+        undoManager->cancelDeferred (this);
+
     masterReference.clear();
     device.reset();
     trackObserver.reset();
@@ -708,6 +711,18 @@ void PlaybackEngine::updateSequence()
     auto fresh = std::make_unique<juce::MidiMessageSequence>();
     track->addToMidiSequence (*fresh, -1.0f, 0.0, -1.0);
     sequences.publish (std::move (fresh));
+}
+
+void PlaybackEngine::requestSequenceUpdate()
+{
+    if (undoManager == nullptr)
+    {
+        updateSequence();
+        return;
+    }
+
+    undoManager->deferToBatchEnd (this, Core::Sequencer::UndoManager::BatchStage::rendering,
+                                  [this] { updateSequence(); });
 }
 
 void PlaybackEngine::queueMidi (const juce::MidiBuffer& midi)

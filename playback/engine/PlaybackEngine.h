@@ -158,6 +158,9 @@ public:
     /** Rebuilds the track's notes and hands them to the render. */
     void updateSequence();
 
+    /** Rebuilds them now, or once at the end of the undo or redo that runs. */
+    void requestSequenceUpdate();
+
     //==============================================================================
     void storeLiveState (const Core::Sequencer::ActionContext& context);
     void applyState (const std::vector<unsigned char>& bytes);
@@ -200,11 +203,11 @@ public:
     juce::SpinLock& getInstrumentLock() noexcept { return instrumentLock; }
 
     //==============================================================================
-    void onClipAttached (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
-    void onClipDetached (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
-    void onClipMoved (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
-    void onClipResized (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
-    void onClipChanged (Core::Sequencer::Track&, unsigned int) override { updateSequence(); }
+    void onClipAttached (Core::Sequencer::Track&, unsigned int) override { requestSequenceUpdate(); }
+    void onClipDetached (Core::Sequencer::Track&, unsigned int) override { requestSequenceUpdate(); }
+    void onClipMoved (Core::Sequencer::Track&, unsigned int) override { requestSequenceUpdate(); }
+    void onClipResized (Core::Sequencer::Track&, unsigned int) override { requestSequenceUpdate(); }
+    void onClipChanged (Core::Sequencer::Track&, unsigned int) override { requestSequenceUpdate(); }
     void onAttachmentParameterChanged (Core::Parameters::IAttachment& attachment, float value, bool isFinal) override;
     void onPropertyChanged (const Core::Sequencer::Properties&, const std::string& key, const std::any& value,
                             const std::optional<std::any>& oldValue) override;

@@ -342,6 +342,7 @@ void Project::addTransform (const ActionContext& ctx, const std::shared_ptr<Tran
 
     const auto uid = transform->getUid();
     transforms.try_emplace (uid, transform);
+    ++transformsRevision;
 
     if (transform->isGlobal())
         globalTransformUids.insert (uid);
@@ -361,6 +362,7 @@ void Project::removeTransform (const ActionContext& ctx, const std::shared_ptr<T
         return;
 
     transforms.erase (transform->getUid());
+    ++transformsRevision;
 
     if (transform->isGlobal())
         globalTransformUids.erase (transform->getUid());
@@ -427,6 +429,7 @@ std::function<void()> Project::deserialize (const SerializedData& data)
 
     clipboard.clear();
     transforms.clear();
+    ++transformsRevision;
     arrangements.clear();
     globalTransformUids.clear();
 
@@ -496,6 +499,7 @@ std::function<void()> Project::deserializeTransforms (const SerializedData& data
             continue;
 
         transforms.emplace (uid, transform);
+        ++transformsRevision;
 
         if (transform->isGlobal())
             globalTransformUids.insert (uid);

@@ -15,6 +15,7 @@
 
 #include <any>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -127,6 +128,9 @@ public:
     }
 
     const TransformMap& getTransforms() const noexcept { return transforms; }
+
+    /** Changes whenever a transform enters or leaves the map; never 0. */
+    std::uint64_t getTransformsRevision() const noexcept { return transformsRevision; }
     UidSet getGlobalTransformUids() const { return globalTransformUids; }
 
     /** The global transform of kind T with the lowest uid, or empty. */
@@ -275,6 +279,7 @@ private:
     ClipClipboard clipboard;
     unsigned int nextTransformUid = 1;
     TransformMap transforms;
+    std::uint64_t transformsRevision = 1;
     UidSet globalTransformUids;
     Data::ExpressionSets& expressionSets;
     TransformMaker transformMaker;

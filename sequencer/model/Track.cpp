@@ -578,7 +578,16 @@ void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float veloci
         const auto headCut = std::max (start - clipStart, 0.0);
         const auto tailCut = end != -1.0 ? std::max (clipStart + clipLength - end, 0.0) : 0.0;
 
-        clip->addToMidiSequence (scratch, velocity, headCut, clipLength - headCut - tailCut);
+        // What Clip::addToMidiSequence renders, with the placement at hand instead of searched for
+        // among the arrangement's tracks once per clip.
+        const auto* notes = clip->getNoteSequence();
+
+        if (clip->getContentType() != Clip::noteSequenceContent || notes == nullptr
+            || notes->getTransformedNotes().empty())
+            continue;
+
+        notes->addToMidiSequence (scratch, clipLength - headCut - tailCut, false, meta.contentOffset + headCut,
+                                  velocity);
 
         // Each event goes in after every one at or before its time: the order a stable sort after
         // each clip gives, without sorting the whole track once per clip.

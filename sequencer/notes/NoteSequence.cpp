@@ -200,6 +200,7 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
 
 NoteSequence::~NoteSequence()
 {
+    undoManager.cancelDeferred (this);
     transformObservers.clear();
     projectObserver.reset();
     propertiesObserver.reset();
@@ -816,6 +817,32 @@ std::shared_ptr<Transform> NoteSequence::findTransform (std::uint32_t uid) const
     return getProject().getTransform (uid).lock();
 }
 
+std::vector<std::shared_ptr<Transform>> NoteSequence::getChain() const
+{
+    const auto transformsRevision = getProject().getTransformsRevision();
+
+    if (resolvedChainRevision != chainRevision || resolvedTransformsRevision != transformsRevision)
+    {
+        resolvedChain.clear();
+
+        for (auto uid : attachedTransformUids)
+            if (auto transform = findTransform (uid))
+                resolvedChain.push_back (transform);
+
+        resolvedChainRevision = chainRevision;
+        resolvedTransformsRevision = transformsRevision;
+    }
+
+    std::vector<std::shared_ptr<Transform>> result;
+    result.reserve (resolvedChain.size());
+
+    for (const auto& entry : resolvedChain)
+        if (auto transform = entry.lock())
+            result.push_back (std::move (transform));
+
+    return result;
+}
+
 bool NoteSequence::isTransformAttached (std::uint32_t uid) const
 {
     return std::find (attachedTransformUids.begin(), attachedTransformUids.end(), uid) != attachedTransformUids.end();
@@ -929,6 +956,8 @@ void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr
         transformObservers.push_back (std::move (registration));
     }
 
+    chainChanged();
+
     sortAttachedTransforms();
     recomputeAndNotify (ctx, true);
 }
@@ -943,6 +972,7 @@ void NoteSequence::replaceTransforms (const ActionContext& ctx, const std::list<
 
     attachedTransformUids.clear();
     transformObservers.clear();
+    chainChanged();
 
     for (const auto& transform : transforms)
     {
@@ -976,6 +1006,7 @@ void NoteSequence::sortAttachedTransforms()
     placed.sort ([] (const auto& a, const auto& b) { return a.first >= 0 && b.first >= 0 && a.first < b.first; });
     std::transform (placed.begin(), placed.end(), attachedTransformUids.begin(),
                     [] (const auto& entry) { return entry.second; });
+    chainChanged();
 }
 
 //==============================================================================
@@ -1061,13 +1092,8 @@ std::vector<std::uint32_t> NoteSequence::createMissingModifiers (const ActionCon
 
 std::list<std::shared_ptr<Transform>> NoteSequence::getAttachedTransforms() const
 {
-    std::list<std::shared_ptr<Transform>> result;
-
-    for (auto uid : attachedTransformUids)
-        if (auto transform = findTransform (uid))
-            result.push_back (std::move (transform));
-
-    return result;
+    const auto chain = getChain();
+    return {chain.begin(), chain.end()};
 }
 
 std::weak_ptr<Transform> NoteSequence::getAttachedTransformOfType (const std::type_info& type, bool skipGlobal) const
@@ -1115,6 +1141,7 @@ bool NoteSequence::reapplyTransforms()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    ++reapplications;
     const auto previousNotes = copyOf (transformedNotes);
     const auto previousChord = chord;
 
@@ -1140,7 +1167,7 @@ bool NoteSequence::reapplyTransforms()
         const auto detached = isDetached();
 
         // A copy: the snapshot notifications may lead observers to change the list.
-        for (const auto& transform : getAttachedTransforms())
+        for (const auto& transform : getChain())
         {
             const auto master = isMasterKind (*transform);
 
@@ -1288,11 +1315,29 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
     if (reapplySuspended)
         return;
 
-    if (reapplyTransforms())
-    {
-        notifyNoteSequenceChanged();
-        notifyObservers<Observer> ([this] (Observer* observer) { observer->onTransformedNotesChanged (*this); });
-    }
+    // Within an undo or redo every transform asking is answered by one run at its end; chord
+    // sequences run first, since the sequences that follow them read their chords. What the run
+    // gives is compared with what the sequence played when first asked, since an undone step may
+    // have computed the new notes in between without telling anybody.
+    const auto stage = isChord() ? UndoManager::BatchStage::chordSequences : UndoManager::BatchStage::sequences;
+
+    undoManager.deferToBatchEnd (this, stage,
+                                 [this, notesBefore = copyOf (transformedNotes), chordBefore = chord]
+                                 {
+                                     if (reapplySuspended)
+                                         return;
+
+                                     const auto changed = reapplyTransforms();
+                                     const auto chordChanged = chordBefore.has_value() != chord.has_value()
+                                                               || (chordBefore.has_value() && *chordBefore != *chord);
+
+                                     if (changed || chordChanged || !sameTimedNotes (notesBefore, transformedNotes))
+                                     {
+                                         notifyNoteSequenceChanged();
+                                         notifyObservers<Observer> ([this] (Observer* observer)
+                                                                    { observer->onTransformedNotesChanged (*this); });
+                                     }
+                                 });
 }
 
 void NoteSequence::onPropertyChanged (const Properties&, const std::string& key, const std::any& value,

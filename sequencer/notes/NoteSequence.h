@@ -136,6 +136,9 @@ public:
     void setReapplySuspended (bool shouldBeSuspended) noexcept { reapplySuspended = shouldBeSuspended; }
     bool isReapplySuspended() const noexcept { return reapplySuspended; }
 
+    /** How often the transforms were run over the notes since the sequence was made. */
+    std::uint64_t getReapplicationCount() const noexcept { return reapplications; }
+
     SerializedData serialize() const override;
     std::function<void()> deserialize (const SerializedData& data) override;
 
@@ -352,6 +355,14 @@ private:
     bool updateSnapshot (ChordValue& value, std::vector<TransformedNote>& kept,
                          std::vector<TransformedNote>& notesToLink);
     std::shared_ptr<Transform> findTransform (std::uint32_t uid) const;
+
+    /** The attached transforms in chain order. Looked up in the project again only after the chain
+        or the project's transforms changed: every run of the chain asks for them.
+    */
+    std::vector<std::shared_ptr<Transform>> getChain() const;
+
+    /** The chain's uids changed. */
+    void chainChanged() noexcept { ++chainRevision; }
     std::shared_ptr<MusicTheory::Scale> findEffectiveScale() const;
     std::uint8_t getDefaultNoteVelocity() const;
     void sortAttachedTransforms();
@@ -377,6 +388,10 @@ private:
     std::optional<MusicTheory::ScaleId> defaultScaleId;
     bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
+    std::uint64_t reapplications = 0;
+    std::uint64_t chainRevision = 1;
+    mutable std::uint64_t resolvedChainRevision = 0, resolvedTransformsRevision = 0;
+    mutable std::vector<std::weak_ptr<Transform>> resolvedChain;
 };
 
 } // namespace Quorel::Core::Sequencer

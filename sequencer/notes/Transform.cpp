@@ -139,10 +139,15 @@ bool Transform::staysActiveOnDetachedClip (std::string_view typeName)
 
 bool Transform::isBypassed() const
 {
-    if (properties.get<bool> (detachedClipKey, false) && !staysActiveOnDetachedClip (getTypeName()))
-        return true;
+    // Read again only after the properties changed: it is asked for every run of every chain.
+    if (bypassRevision != properties.getRevision())
+    {
+        bypassed = (properties.get<bool> (detachedClipKey, false) && !staysActiveOnDetachedClip (getTypeName()))
+                   || properties.get<bool> (bypassKey, false);
+        bypassRevision = properties.getRevision();
+    }
 
-    return properties.get<bool> (bypassKey, false);
+    return bypassed;
 }
 
 bool Transform::applyIfEnabled (std::vector<TransformedNote>& notes, bool force)

@@ -13,6 +13,7 @@
 #include "sequencer/undo/Undoable.h"
 
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -213,6 +214,8 @@ private:
     bool initialised = false;
     Properties properties;
     int attachmentCount = 0;
+    mutable std::uint64_t bypassRevision = 0;
+    mutable bool bypassed = false;
     std::vector<std::shared_ptr<Parameters::DynamicAttachment>> parameters;
     std::vector<std::unique_ptr<AttachmentObserver>> parameterObservers;
     std::unique_ptr<ScopedObserver<Transform, Properties>> propertiesObserver;

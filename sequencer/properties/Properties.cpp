@@ -121,6 +121,8 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
     for (const auto& [key, value] : data)
         values.insert_or_assign (key, fromDocumentValue (value));
 
+    ++revision;
+
     return [this]
     {
         // A copy, since an observer may change the map while being told.
@@ -165,6 +167,8 @@ void Properties::rawSet (const ActionContext& context, const std::string& key, s
         it = values.emplace (key, std::move (value)).first;
     }
 
+    ++revision;
+
     // Observers get copies: one of them may set or remove this very key while being told.
     if (context.notify)
     {
@@ -185,6 +189,7 @@ void Properties::remove (const ActionContext& context, const std::string& key)
     const std::string removedKey (key);
     const std::any removed (std::move (it->second));
     values.erase (it);
+    ++revision;
 
     if (context.notify)
         notifyObservers<Observer> ([&] (Observer* o) { o->onPropertyRemoved (*this, removedKey, removed); });

@@ -7,6 +7,7 @@
 #include "sequencer/undo/Undoable.h"
 
 #include <any>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -125,6 +126,9 @@ public:
 
     size_t size() const noexcept { return values.size(); }
 
+    /** Changes whenever a value is set, removed or read from a document, notified or not; never 0. */
+    std::uint64_t getRevision() const noexcept { return revision; }
+
     /** A flat document, one entry per property. */
     SerializedData serialize() const override;
 
@@ -146,6 +150,7 @@ private:
     void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
 
     std::unordered_map<std::string, std::any> values;
+    std::uint64_t revision = 1;
 };
 
 } // namespace Quorel::Core::Sequencer

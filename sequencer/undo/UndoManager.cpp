@@ -2,6 +2,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+
 namespace Quorel::Core::Sequencer
 {
 
@@ -19,9 +21,85 @@ UndoManager::ScopedSuspend::~ScopedSuspend()
         --manager->suspendCount;
 }
 
+UndoManager::ScopedBatch::ScopedBatch (UndoManager& managerToHold) : manager (managerToHold) { ++manager.batchDepth; }
+
+UndoManager::ScopedBatch::~ScopedBatch() { manager.endBatch(); }
+
 UndoManager::UndoManager (int maxUnits, int minTransactions) : juce::UndoManager (maxUnits, minTransactions) {}
 
 UndoManager::~UndoManager() = default;
+
+bool UndoManager::undo()
+{
+    const ScopedBatch batch (*this);
+    return juce::UndoManager::undo();
+}
+
+bool UndoManager::redo()
+{
+    const ScopedBatch batch (*this);
+    return juce::UndoManager::redo();
+}
+
+void UndoManager::deferToBatchEnd (const void* owner, BatchStage stage, std::function<void()> work)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (batchDepth <= 0)
+    {
+        work();
+        return;
+    }
+
+    const auto id = nextDeferredId++;
+
+    if (deferredOwners.try_emplace (owner, id).second)
+        deferred.push_back ({owner, id, stage, std::move (work)});
+}
+
+void UndoManager::cancelDeferred (const void* owner)
+{
+    // What is already on its way out is skipped by its id.
+    deferredOwners.erase (owner);
+}
+
+void UndoManager::endBatch()
+{
+    if (batchDepth > 1)
+    {
+        --batchDepth;
+        return;
+    }
+
+    // Still batching while the work runs, so what it defers again waits for its stage.
+    while (!deferred.empty())
+    {
+        auto stage = deferred.front().stage;
+
+        for (const auto& entry : deferred)
+            stage = std::min (stage, entry.stage);
+
+        std::vector<DeferredWork> ready, waiting;
+
+        for (auto& entry : deferred)
+            (entry.stage == stage ? ready : waiting).push_back (std::move (entry));
+
+        deferred = std::move (waiting);
+
+        for (auto& entry : ready)
+        {
+            const auto found = deferredOwners.find (entry.owner);
+
+            if (found == deferredOwners.end() || found->second != entry.id)
+                continue;
+
+            deferredOwners.erase (found);
+            entry.work();
+        }
+    }
+
+    --batchDepth;
+}
 
 bool UndoManager::performAction (std::unique_ptr<SequencerAction> action, const juce::String& name)
 {

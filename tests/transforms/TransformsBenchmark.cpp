@@ -2,6 +2,7 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/Chord.h"
+#include "sequencer/undo/ScopedTransaction.h"
 #include "sequencer/undo/UndoManager.h"
 #include "theory/patterns/ExpressionSets.h"
 #include "theory/scales/ScalesData.h"
@@ -13,6 +14,10 @@
 #include "transforms/voicing/VoicingTransform.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Quorel::Core::Sequencer
 {
@@ -272,11 +277,82 @@ void BM_Voicing_apply (benchmark::State& state)
     }
 }
 
+/** How often the transforms of every clip of the arrangement have run. */
+std::uint64_t reapplicationsOf (const Arrangement& arrangement)
+{
+    std::uint64_t total = 0;
+
+    for (const auto& [uid, clip] : arrangement.getClips())
+        total += clip->getNoteSequence()->getReapplicationCount();
+
+    return total;
+}
+
+// The undo and redo, without any view, of an edit that moved every clip of a song one beat later:
+// a chord track of 64 one-bar chords over tracks of 64 empty clips bound to it, 4, 16 and 64 tracks
+// (256, 1,024 and 4,096 clips; 64 x 64 the stress size). The time per clip should stay flat.
+void BM_Arrangement_undoMoveAll (benchmark::State& state)
+{
+    TransformedSession session (0, 0);
+    constexpr auto quiet = ActionContext::allClear();
+    auto& arrangement = *session.project.getArrangement (session.arrangementUid);
+    const auto clipsPerTrack = (int) state.range (1);
+
+    for (int t = 0; t < (int) state.range (0); ++t)
+    {
+        const auto track =
+            arrangement.getTrack (arrangement.createTrack ({t == 0, "Track " + std::to_string (t)}, quiet));
+
+        for (int c = 0; c < clipsPerTrack; ++c)
+        {
+            const auto clipUid = arrangement.createNoteSequenceClip ("Clip", t == 0, quiet);
+
+            if (t == 0)
+                arrangement.getClip (clipUid)->getNoteSequence()->setChord (
+                    std::vector<std::uint8_t> {(std::uint8_t) (60 + c % 12), (std::uint8_t) (64 + c % 12),
+                                               (std::uint8_t) (67 + c % 12)},
+                    quiet);
+
+            track->attachClip (clipUid, c * 3840.0, 3840.0, quiet);
+        }
+    }
+
+    {
+        const ScopedTransaction transaction (session.undoManager, "Move All");
+
+        for (const auto& track : arrangement.getTracks())
+            for (const auto uid : track->getClipUids())
+                track->setClipStart (uid, track->getClipStart (uid) + 960.0, ActionContext {});
+    }
+
+    bool undone = false;
+    const auto reapplicationsBefore = reapplicationsOf (arrangement);
+
+    for (auto _ : state)
+    {
+        undone = !undone;
+
+        if (undone)
+            session.undoManager.undo();
+        else
+            session.undoManager.redo();
+    }
+
+    state.counters["clips"] = (double) arrangement.getClips().size();
+    state.counters["reapplications"] = benchmark::Counter (
+        (double) (reapplicationsOf (arrangement) - reapplicationsBefore), benchmark::Counter::kAvgIterations);
+}
+
 BENCHMARK (BM_Arpeggio_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Strum_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Voicing_apply)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Project_restoreWithTransforms)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Track_renderTransformed)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Arrangement_undoMoveAll)
+    ->Args ({4, 64})
+    ->Args ({16, 64})
+    ->Args ({64, 64})
+    ->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace Quorel::Core::Sequencer

@@ -15,24 +15,34 @@ MasterTransform::TrackObserver::TrackObserver (MasterTransform& transform, Track
 
 bool MasterTransform::TrackObserver::isOwnClip (unsigned int clipUid) const
 {
-    return clipUid == owner.getUidProperty (clipUidKey);
+    return clipUid == owner.getBinding().clipUid;
 }
 
-void MasterTransform::TrackObserver::notifyWhenBoundOrFollowing (unsigned int clipUid)
+bool MasterTransform::TrackObserver::concerns (Track& track, unsigned int clipUid) const
 {
-    if (isOwnClip (clipUid) || (observesMasterTrack && !owner.followsMasterTrack))
-        owner.notifyNeedsReapply();
-}
-
-void MasterTransform::TrackObserver::onClipResized (Track&, unsigned int clipUid)
-{
-    if (isOwnClip (clipUid) || observesMasterTrack)
-        owner.notifyNeedsReapply();
-}
-
-void MasterTransform::TrackObserver::onClipChanged (Track&, unsigned int)
-{
+    // A clip off the chord track never lies on it, so only the reading decides; a chord clip also
+    // lays out the chord clips that overlap it, so it hears of them as well.
     if (observesMasterTrack && !owner.followsMasterTrack)
+        return owner.reads (track, clipUid);
+
+    return isOwnClip (clipUid) || (observesMasterTrack && owner.reads (track, clipUid));
+}
+
+void MasterTransform::TrackObserver::notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid)
+{
+    if (concerns (track, clipUid))
+        owner.notifyNeedsReapply();
+}
+
+void MasterTransform::TrackObserver::onClipResized (Track& track, unsigned int clipUid)
+{
+    if (concerns (track, clipUid))
+        owner.notifyNeedsReapply();
+}
+
+void MasterTransform::TrackObserver::onClipChanged (Track& track, unsigned int clipUid)
+{
+    if (observesMasterTrack && !owner.followsMasterTrack && owner.reads (track, clipUid))
         owner.notifyNeedsReapply();
 }
 
@@ -51,9 +61,39 @@ MasterTransform::~MasterTransform()
     masterTrackObserver.reset();
 }
 
-unsigned int MasterTransform::getUidProperty (const char* key) const
+const MasterTransform::Binding& MasterTransform::getBinding() const
 {
-    return getProperties().get<unsigned int> (key, 0u);
+    // Asked by every notification of the watched tracks, so read again only after a change.
+    if (const auto revision = getProperties().getRevision(); revision != bindingRevision)
+    {
+        const auto& read = getProperties();
+        binding = {read.get<unsigned int> (arrangementUidKey, 0u), read.get<unsigned int> (trackUidKey, 0u),
+                   read.get<unsigned int> (clipUidKey, 0u)};
+        bindingRevision = revision;
+    }
+
+    return binding;
+}
+
+bool MasterTransform::reads (const Track& masterTrack, unsigned int masterClipUid) const
+{
+    if (reading.everything)
+        return true;
+
+    const auto& read = reading.masterClipUids;
+
+    if (std::find (read.begin(), read.end(), masterClipUid) != read.end())
+        return true;
+
+    const auto meta = masterTrack.getClipMeta (masterClipUid);
+
+    if (!meta.has_value())
+        return false;
+
+    const auto masterStart = meta->timeInterval.start;
+    const auto masterEnd = std::max (masterStart + meta->timeInterval.length, masterStart);
+    const auto from = std::max (reading.start, masterStart);
+    return std::max (std::min (reading.end, masterEnd), from) - from > 0.0;
 }
 
 void MasterTransform::bind (unsigned int arrangementUid, unsigned int trackUid, unsigned int clipUid)
@@ -66,12 +106,13 @@ void MasterTransform::bind (unsigned int arrangementUid, unsigned int trackUid, 
 
 void MasterTransform::observe()
 {
-    const auto arrangement = getProject().getArrangement (getUidProperty (arrangementUidKey));
+    const auto bound = getBinding();
+    const auto arrangement = getProject().getArrangement (bound.arrangementUid);
 
     if (arrangement == nullptr)
         return;
 
-    const auto track = arrangement->getTrack (getUidProperty (trackUidKey));
+    const auto track = arrangement->getTrack (bound.trackUid);
     const auto master = arrangement->getMasterTrack();
 
     if (track == nullptr || master == nullptr)
@@ -81,7 +122,7 @@ void MasterTransform::observe()
 
     if (followsMasterTrack)
     {
-        const auto clip = arrangement->getClip (getUidProperty (clipUidKey));
+        const auto clip = arrangement->getClip (bound.clipUid);
 
         if (auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr)
             sequenceObserver = std::make_unique<ScopedObserver<MasterTransform, NoteSequence>> (this, sequence);
@@ -103,16 +144,24 @@ void MasterTransform::unbind()
     ownTrackObserver.reset();
     masterTrackObserver.reset();
     followsMasterTrack = false;
+    reading = {};
 }
 
 bool MasterTransform::apply (std::vector<TransformedNote>& notes)
 {
-    if (!notes.empty() && !followsMasterTrack)
-        return false;
+    reading = {};
 
-    const auto arrangement = getProject().getArrangement (getUidProperty (arrangementUidKey));
-    const auto clipUid = getUidProperty (clipUidKey);
-    const auto trackUid = getUidProperty (trackUidKey);
+    // A clip with notes of its own keeps them, whatever the chord track holds.
+    if (!notes.empty() && !followsMasterTrack)
+    {
+        reading.everything = false;
+        return false;
+    }
+
+    const auto bound = getBinding();
+    const auto arrangement = getProject().getArrangement (bound.arrangementUid);
+    const auto clipUid = bound.clipUid;
+    const auto trackUid = bound.trackUid;
     const auto master = arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
 
     if (arrangement == nullptr || clipUid == 0 || trackUid == 0 || master == nullptr)
@@ -126,6 +175,9 @@ bool MasterTransform::apply (std::vector<TransformedNote>& notes)
     const auto start = track->getClipStart (clipUid);
     const auto end = std::max (start + track->getClipLength (clipUid), start);
     bool cleared = false;
+    reading.everything = false;
+    reading.start = start;
+    reading.end = end;
 
     for (auto masterClipUid : master->getClipUids())
     {
@@ -136,6 +188,8 @@ bool MasterTransform::apply (std::vector<TransformedNote>& notes)
 
         if (!(overlap > 0.0))
             continue;
+
+        reading.masterClipUids.push_back (masterClipUid);
 
         if (followsMasterTrack && !cleared)
         {

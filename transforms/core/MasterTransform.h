@@ -4,7 +4,9 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/notes/Transform.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Quorel::Core::Sequencer
 {
@@ -45,14 +47,22 @@ private:
     public:
         TrackObserver (MasterTransform& owner, Track& track, bool observesMasterTrack);
 
-        void onClipAttached (Track&, unsigned int clipUid) override { notifyWhenBoundOrFollowing (clipUid); }
-        void onClipDetached (Track&, unsigned int clipUid) override { notifyWhenBoundOrFollowing (clipUid); }
-        void onClipMoved (Track&, unsigned int clipUid) override { notifyWhenBoundOrFollowing (clipUid); }
+        void onClipAttached (Track& track, unsigned int clipUid) override
+        {
+            notifyWhenBoundOrFollowing (track, clipUid);
+        }
+        void onClipDetached (Track& track, unsigned int clipUid) override
+        {
+            notifyWhenBoundOrFollowing (track, clipUid);
+        }
+        void onClipMoved (Track& track, unsigned int clipUid) override { notifyWhenBoundOrFollowing (track, clipUid); }
         void onClipResized (Track&, unsigned int clipUid) override;
         void onClipChanged (Track&, unsigned int clipUid) override;
 
     private:
-        void notifyWhenBoundOrFollowing (unsigned int clipUid);
+        /** Whether a placement change of the clip can change the result. */
+        bool concerns (Track& track, unsigned int clipUid) const;
+        void notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid);
         bool isOwnClip (unsigned int clipUid) const;
 
         MasterTransform& owner;
@@ -60,12 +70,34 @@ private:
         ScopedObserver<TrackObserver, Track> registration;
     };
 
-    unsigned int getUidProperty (const char* key) const;
+    /** The uids the transform is bound by, read from its properties once per change of them. */
+    struct Binding
+    {
+        unsigned int arrangementUid = 0, trackUid = 0, clipUid = 0;
+    };
+
+    /** What the last run read: the span of its clip and the chord clips over it. Until a run has
+        read them, every change of the chord track is taken to matter.
+    */
+    struct Reading
+    {
+        bool everything = true;
+        double start = 0.0, end = 0.0;
+        std::vector<unsigned int> masterClipUids;
+    };
+
+    const Binding& getBinding() const;
+
+    /** Whether the last run read the chord clip, or the clip now lies over the span it read. */
+    bool reads (const Track& masterTrack, unsigned int masterClipUid) const;
 
     std::unique_ptr<TrackObserver> masterTrackObserver;
     std::unique_ptr<TrackObserver> ownTrackObserver;
     std::unique_ptr<ScopedObserver<MasterTransform, NoteSequence>> sequenceObserver;
     bool followsMasterTrack = false;
+    mutable Binding binding;
+    mutable std::uint64_t bindingRevision = 0;
+    Reading reading;
 };
 
 } // namespace Quorel::Core::Sequencer

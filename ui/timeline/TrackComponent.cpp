@@ -122,6 +122,8 @@ TrackComponent::TrackComponent (Plugin::PluginAudioProcessor& processorToUse, co
 
 TrackComponent::~TrackComponent()
 {
+    processor.getUndoManager().cancelDeferred (this);
+
     if (browseListening)
         processor.getBrowse().removeListener (this);
 
@@ -267,17 +269,20 @@ void TrackComponent::resized()
         return;
 
     for (const auto& box : clipComponents)
-    {
-        const auto clip = box->getClip();
+        layOutClip (*shown, *box);
+}
 
-        if (clip == nullptr || !shown->hasClip (clip->getUid()))
-            continue;
+void TrackComponent::layOutClip (const Track& shown, Components::ClipComponent& box)
+{
+    const auto clip = box.getClip();
 
-        const auto start = shown->getClipStart (clip->getUid());
-        const auto length = shown->getClipLength (clip->getUid());
-        box->setFloatBounds ({timeline->ticksToX (start) + 1.0f, 1.0f,
-                              std::max (timeline->ticksToX (length) - 2.0f, 0.0f), laneBoxHeight});
-    }
+    if (clip == nullptr || !shown.hasClip (clip->getUid()))
+        return;
+
+    const auto start = shown.getClipStart (clip->getUid());
+    const auto length = shown.getClipLength (clip->getUid());
+    box.setFloatBounds (
+        {timeline->ticksToX (start) + 1.0f, 1.0f, std::max (timeline->ticksToX (length) - 2.0f, 0.0f), laneBoxHeight});
 }
 
 bool TrackComponent::fitsLaneLimit (double start, double& length)
@@ -486,6 +491,9 @@ void TrackComponent::resizeSelectedClips (float x)
     const auto minimum = std::max (0.01, timeline->getGridTicks());
     const ActionContext ctx;
 
+    // The clips' notes and the track's MIDI are made again once for the step, not once per clip.
+    const Core::Sequencer::UndoManager::ScopedBatch batch (processor.getUndoManager());
+
     for (const auto& clip : selection)
     {
         const auto holder = trackHolding (*clip);
@@ -680,12 +688,31 @@ void TrackComponent::onClipChanged (Track&, unsigned int)
         rebuildClips (true);
 }
 
-void TrackComponent::onClipMoved (Track&, unsigned int)
+void TrackComponent::onClipMoved (Track& changed, unsigned int clipUid)
 {
-    if (timeline != nullptr)
-        timeline->refreshLayout();
+    if (timeline == nullptr)
+        return;
 
-    timelineChanged (false);
+    // Within a batch of edits the lane is laid out once, at its end.
+    if (auto& undo = processor.getUndoManager(); undo.isBatching())
+    {
+        undo.deferToBatchEnd (this, Core::Sequencer::UndoManager::BatchStage::rendering,
+                              [this]
+                              {
+                                  if (timeline != nullptr)
+                                      timeline->refreshLayout();
+
+                                  resized();
+                              });
+        return;
+    }
+
+    // The refresh lays out every box when the lane's size changes; otherwise only this box moves.
+    timeline->refreshLayout();
+
+    for (const auto& box : clipComponents)
+        if (const auto clip = box->getClip(); clip != nullptr && clip->getUid() == clipUid)
+            layOutClip (changed, *box);
 }
 
 void TrackComponent::onClipResized (Track& changed, unsigned int uid) { onClipMoved (changed, uid); }

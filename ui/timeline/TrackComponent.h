@@ -152,6 +152,7 @@ private:
     };
 
     bool isMainMasterLane() const;
+    void layOutClip (const Core::Sequencer::Track& shown, Components::ClipComponent& box);
     void updateAddClipArea (float x);
     void addClipUnderMasterChord();
     void resizeSelectedClips (float x);

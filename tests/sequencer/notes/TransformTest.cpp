@@ -108,6 +108,60 @@ TEST_F (TransformTest, OnADetachedClipOnlyTheListedKindsStayActive)
     }
 }
 
+// The bypass is read for every run of a chain; it follows the properties whichever way they change,
+// told or not.
+TEST_F (TransformTest, BypassFollowsEveryChangeOfTheProperties)
+{
+    auto arpeggio = makeTransform ({"arpeggioTransform"});
+    auto& properties = arpeggio->getProperties();
+    EXPECT_FALSE (arpeggio->isBypassed());
+
+    properties.set<bool> (Transform::bypassKey, true, ActionContext::allClear());
+    EXPECT_TRUE (arpeggio->isBypassed());
+
+    properties.set<bool> (Transform::bypassKey, false, ActionContext {});
+    EXPECT_FALSE (arpeggio->isBypassed());
+    undoManager.undo();
+    EXPECT_TRUE (arpeggio->isBypassed());
+    undoManager.redo();
+    EXPECT_FALSE (arpeggio->isBypassed());
+
+    properties.set<bool> (Transform::detachedClipKey, true, ActionContext {});
+    EXPECT_TRUE (arpeggio->isBypassed()) << "an arpeggio stops on a detached clip";
+    undoManager.undo();
+    EXPECT_FALSE (arpeggio->isBypassed()) << "the undone first setting takes the key out";
+
+    SerializedData document;
+    document.set (Transform::bypassKey, true);
+    properties.deserialize (document);
+    EXPECT_TRUE (arpeggio->isBypassed()) << "read from a document before its link step";
+}
+
+// A sequence runs the transforms of its chain without looking them up each time; a transform that
+// leaves the project stops playing at the next run, and one that comes back plays again.
+TEST_F (TransformTest, TheChainFollowsTheProjectsTransforms)
+{
+    const auto sequence = makeSequence();
+    addNote (*sequence, 60, 0, 480);
+    const auto shift = makeTransform ({"semitonesModifierTransform", 5});
+    const auto octave = makeTransform ({"octaveModifierTransform", 12});
+    sequence->attachTransform (shift->getUid(), unrecorded);
+    sequence->attachTransform (octave->getUid(), unrecorded);
+    EXPECT_EQ (sequence->getTransformedNotes().front().key, 77);
+
+    project.removeTransform (ActionContext::allClear(), shift);
+    sequence->reapplyTransforms();
+    EXPECT_EQ (sequence->getTransformedNotes().front().key, 72);
+    EXPECT_EQ (sequence->getAttachedTransforms().size(), 1u);
+
+    project.addTransform (ActionContext::allClear(), shift);
+    sequence->reapplyTransforms();
+    EXPECT_EQ (sequence->getTransformedNotes().front().key, 77);
+
+    sequence->detachTransform (octave->getUid(), unrecorded);
+    EXPECT_EQ (sequence->getTransformedNotes().front().key, 65);
+}
+
 TEST_F (TransformTest, TransformedLengthRoundsTheLatestEndUpToWholeSteps)
 {
     auto stepped = makeTransform ({"arpeggioTransform", 0, false, false, false, 480.0});

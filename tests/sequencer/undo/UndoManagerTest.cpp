@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -132,6 +133,58 @@ TEST_F (UndoManagerTest, WithoutAManagerEditsAreAppliedAtOnce)
 
     ScopedTransaction scope (nullptr, "Nothing");
     EXPECT_EQ (scope.getId(), 0);
+}
+
+// Work asked for during an undo or redo waits for its end and runs once per owner: stage by stage,
+// what a stage asks for again running in its own stage after it, and never for an owner that
+// cancelled, even when another owner takes its place.
+TEST_F (UndoManagerTest, WorkDeferredInABatchRunsOncePerOwnerByStageAtItsEnd)
+{
+    using Stage = UndoManager::BatchStage;
+    std::vector<std::string> ran;
+    int a = 0, b = 0, c = 0, gone = 0;
+    const auto defer = [&] (const void* owner, Stage stage, std::string name)
+    { manager.deferToBatchEnd (owner, stage, [&ran, name] { ran.push_back (name); }); };
+
+    defer (&a, Stage::sequences, "now");
+    EXPECT_EQ (ran, (std::vector<std::string> {"now"})) << "without a batch the work runs at once";
+    ran.clear();
+
+    {
+        const UndoManager::ScopedBatch batch (manager);
+        {
+            const UndoManager::ScopedBatch nested (manager);
+            defer (&a, Stage::rendering, "render a");
+            defer (&b, Stage::sequences, "b");
+            defer (&a, Stage::rendering, "render a again");
+            defer (&gone, Stage::sequences, "gone");
+            manager.cancelDeferred (&gone);
+            manager.deferToBatchEnd (&c, Stage::chordSequences,
+                                     [&]
+                                     {
+                                         ran.push_back ("chord c");
+                                         defer (&b, Stage::sequences, "b after c");
+                                         defer (&c, Stage::sequences, "c again");
+                                     });
+        }
+        EXPECT_TRUE (ran.empty()) << "a nested batch holds the work for the outer one";
+    }
+
+    EXPECT_EQ (ran, (std::vector<std::string> {"chord c", "b", "c again", "render a"}));
+    EXPECT_FALSE (manager.isBatching());
+
+    // An undo is one batch, and an owner gone before its end is skipped.
+    log.append (1, {});
+    ran.clear();
+    {
+        const UndoManager::ScopedBatch batch (manager);
+        defer (&gone, Stage::sequences, "gone");
+        manager.cancelDeferred (&gone);
+        defer (&gone, Stage::sequences, "taken over");
+        manager.undo();
+        EXPECT_TRUE (ran.empty());
+    }
+    EXPECT_EQ (ran, (std::vector<std::string> {"taken over"}));
 }
 
 } // namespace

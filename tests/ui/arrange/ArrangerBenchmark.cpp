@@ -1,10 +1,15 @@
 #include "ui/arrange/ArrangerTrackViewComponent.h"
 
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Clip.h"
+#include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/ScopedTransaction.h"
 
 #include "tests/ui/arrange/ArrangerGallery.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
 
 namespace
 {
@@ -29,8 +34,21 @@ void BM_ArrangerView_paint (benchmark::State& state)
 
 BENCHMARK (BM_ArrangerView_paint)->Args ({16, 64})->Args ({64, 64})->Unit (benchmark::kMillisecond);
 
+/** How often the transforms of every clip of the arrangement have run. */
+std::uint64_t reapplicationsOf (const Quorel::Core::Sequencer::Arrangement& arrangement)
+{
+    std::uint64_t total = 0;
+
+    for (const auto& [uid, clip] : arrangement.getClips())
+        if (const auto* sequence = clip->getNoteSequence())
+            total += sequence->getReapplicationCount();
+
+    return total;
+}
+
 // An undo (or redo) of an edit that moved the clips of every track, with the views rebuilding
-// their lanes from the track notifications.
+// their lanes from the track notifications: 4, 16 and 64 tracks of 64 clips (256, 1,024 and 4,096
+// clips; 64 x 64 the stress size). The time per clip should stay flat as the session grows.
 void BM_ArrangerView_rebuild (benchmark::State& state)
 {
     Quorel::UI::Testing::ArrangerGallery gallery;
@@ -46,6 +64,7 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
     }
 
     bool undone = false;
+    const auto reapplicationsBefore = reapplicationsOf (main);
 
     for (auto _ : state)
     {
@@ -61,8 +80,12 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
         gallery.getView().getSlaveContentList().handleUpdateNowIfNeeded();
         benchmark::DoNotOptimize (gallery.getView().getContentWidth());
     }
+
+    state.counters["clips"] = (double) main.getClips().size();
+    state.counters["reapplications"] = benchmark::Counter ((double) (reapplicationsOf (main) - reapplicationsBefore),
+                                                           benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK (BM_ArrangerView_rebuild)->Args ({16, 64})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ArrangerView_rebuild)->Args ({4, 64})->Args ({16, 64})->Args ({64, 64})->Unit (benchmark::kMillisecond);
 
 } // namespace
