@@ -200,7 +200,8 @@ NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Opti
 
 NoteSequence::~NoteSequence()
 {
-    undoManager.cancelDeferred (this);
+    if (reapplyWaiting)
+        undoManager.cancelDeferred (this);
     transformObservers.clear();
     projectObserver.reset();
     propertiesObserver.reset();
@@ -1321,9 +1322,12 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
     // have computed the new notes in between without telling anybody.
     const auto stage = isChord() ? UndoManager::BatchStage::chordSequences : UndoManager::BatchStage::sequences;
 
+    reapplyWaiting = true;
     undoManager.deferToBatchEnd (this, stage,
                                  [this, notesBefore = copyOf (transformedNotes), chordBefore = chord]
                                  {
+                                     reapplyWaiting = false;
+
                                      if (reapplySuspended)
                                          return;
 

@@ -388,6 +388,9 @@ private:
     std::optional<MusicTheory::ScaleId> defaultScaleId;
     bool announcingLoadedProperties = false;
     bool reapplySuspended = false;
+    // Set while a batch holds a reapply this sequence asked for: only then does its destructor
+    // reach the undo manager, which may itself be going (its history owns sequences).
+    bool reapplyWaiting = false;
     std::uint64_t reapplications = 0;
     std::uint64_t chainRevision = 1;
     mutable std::uint64_t resolvedChainRevision = 0, resolvedTransformsRevision = 0;

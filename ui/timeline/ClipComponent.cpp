@@ -432,9 +432,10 @@ void ClipComponent::deleteButtonPressed()
     if (subject != nullptr)
         subject->clearSelection (true);
 
+    // Deleting the shown clip can delete this component: nothing below reads its members.
+    auto& owner = processor;
     auto& arrangement = shown->getArrangement();
-    const Core::Sequencer::ScopedTransaction transaction (processor.getUndoManager(),
-                                                          "ClipComponent::deleteButtonPressed");
+    const Core::Sequencer::ScopedTransaction transaction (owner.getUndoManager(), "ClipComponent::deleteButtonPressed");
     const ActionContext ctx;
     const auto track = trackOf (*shown);
     arrangement.deleteClip (shown->getUid(), ctx);
@@ -445,7 +446,7 @@ void ClipComponent::deleteButtonPressed()
         if (other != nullptr && other != shown && &other->getArrangement() == &arrangement)
             arrangement.deleteClip (other->getUid(), ctx);
 
-    const auto analyse = processor.getAnalyseArrangement().lock();
+    const auto analyse = owner.getAnalyseArrangement().lock();
 
     if (analyse != nullptr && analyse.get() == &arrangement && track != nullptr)
     {

@@ -26,7 +26,7 @@ TEST (FileDialog, OpensInTheDialogsLookWithItsButtonsReadingAsEnabledAndCloses)
 
     FileDialog dialog;
     int calls = 0;
-    juce::URL chosen ("file:///not-chosen");
+    bool choseNothing = false;
     FileDialog::Options options;
     options.title = "Select a file";
     options.initialLocation = folder.getFile();
@@ -36,7 +36,7 @@ TEST (FileDialog, OpensInTheDialogsLookWithItsButtonsReadingAsEnabledAndCloses)
                  [&] (const juce::URL& url)
                  {
                      ++calls;
-                     chosen = url;
+                     choseNothing = url.isEmpty();
                  });
 
     auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
@@ -62,7 +62,7 @@ TEST (FileDialog, OpensInTheDialogsLookWithItsButtonsReadingAsEnabledAndCloses)
     for (int turn = 0; turn < 100 && calls == 0; ++turn)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (calls, 1);
-    EXPECT_TRUE (chosen.isEmpty()) << "a cancel chooses nothing";
+    EXPECT_TRUE (choseNothing) << "a cancel chooses nothing";
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << "the dialog is gone";
     dialog.release();
 }
