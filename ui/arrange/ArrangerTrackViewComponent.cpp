@@ -85,162 +85,13 @@ ArrangerTrackViewComponent::ArrangerTrackViewComponent (Plugin::PluginAudioProce
     slaveContentViewport (true, true, "Slave Track Content Viewport", this), playhead (processorToUse),
     plusImage (makePlusImage())
 {
-    auto* main = processor.getMainArrangement();
-    const auto master = main != nullptr ? main->getMasterTrack() : nullptr;
-
-    if (master != nullptr)
-    {
-        masterContentList.setTracks ({master});
-        masterHeader = std::make_unique<TrackHeader> (processor, master, selectedTrack, &hoveredTrack, selectedClips);
-    }
-
-    if (main != nullptr)
-    {
-        const auto others = main->getNonMasterTracks();
-        slaveHeaderList.setTracks (others);
-        slaveContentList.setTracks (others);
-    }
-
-    hoveredTrackObserver.emplace (this, &hoveredTrack);
-
-    if (selectedClips != nullptr)
-        clipSelectionObserver.emplace (this, selectedClips);
-
-    if (main != nullptr)
-        arrangementObserver.emplace (this, main);
-
-    const std::pair<TrackViewViewport*, juce::Component*> views[] = {{&timelineViewport, &ruler},
-                                                                     {&sceneHeaderViewport, &sceneHeaderList},
-                                                                     {&masterContentViewport, &masterContentList},
-                                                                     {&slaveHeaderViewport, &slaveHeaderList},
-                                                                     {&slaveContentViewport, &slaveContentList}};
-
-    addAndMakeVisible (headerBackground);
-
-    for (const auto& [viewport, content] : views)
-    {
-        viewport->setViewedComponent (content, false);
-        viewport->setShowScrollbarsOnHover (false);
-        addAndMakeVisible (*viewport);
-        viewport->addMouseListener (this, true);
-    }
-
-    // Only the lanes' viewport shows scrollbars; the others follow it.
-    for (auto* follower : {&timelineViewport, &sceneHeaderViewport, &masterContentViewport, &slaveHeaderViewport})
-    {
-        follower->getHorizontalBar().setVisible (false);
-        follower->getVerticalBar().setVisible (false);
-    }
-
-    slaveContentViewport.setScrollbarsAutoHide (false);
-    slaveContentViewport.setWideScrollbars (true);
-
-    if (masterHeader != nullptr)
-    {
-        addAndMakeVisible (*masterHeader);
-        masterHeader->addMouseListener (this, true);
-    }
-
-    timelineViewport.setForwardWheelToOwner (true);
-    sceneHeaderViewport.setForwardWheelToOwner (true);
-
-    timelineViewport.onVisibleAreaChanged = [this] (int x, int)
-    {
-        slaveContentViewport.setViewPosition (x, slaveContentViewport.getViewPositionY());
-        sceneHeaderViewport.setViewPosition (x, 0);
-        playheadPosition = -1.0;
-        storeScrollX (x);
-    };
-    masterContentViewport.onVisibleAreaChanged = [this] (int x, int)
-    {
-        slaveContentViewport.setViewPosition (x, slaveContentViewport.getViewPositionY());
-        sceneHeaderViewport.setViewPosition (x, 0);
-        storeScrollX (x);
-    };
-    slaveHeaderViewport.onVisibleAreaChanged = [this] (int, int y)
-    { slaveContentViewport.setViewPosition (slaveContentViewport.getViewPositionX(), y); };
-    slaveContentViewport.onVisibleAreaChanged = [this] (int x, int y)
-    {
-        timelineViewport.setViewPosition (x, 0);
-        masterContentViewport.setViewPosition (x, 0);
-        sceneHeaderViewport.setViewPosition (x, 0);
-        slaveHeaderViewport.setViewPosition (0, y);
-        storeScrollX (x);
-    };
-
-    slaveContentViewport.onScrollbarHandleDrag = [this] (float proportion, bool isStartHandle, bool isHorizontal)
-    {
-        if (!isHorizontal)
-            return;
-
-        const auto total = getTotalTicks();
-        const auto minimum = total > 0.0 ? (float) (getTicksPerStep() / total) : 1.0f;
-        const auto p = proportion > 1.0f ? 1.0f : std::max (proportion, minimum);
-        const auto area = slaveContentViewport.getViewArea();
-        const auto listWidth = (double) std::max (1, slaveContentList.getWidth());
-        const auto listHeight = (double) std::max (1, slaveContentList.getHeight());
-        const auto left = area.getX() / listWidth, right = area.getRight() / listWidth, top = area.getY() / listHeight;
-
-        zooming = true;
-        zoomToFit ((float) slaveContentViewport.getWidth() / p);
-        timelineChanged (false);
-        const auto newWidth = (double) slaveContentList.getWidth();
-        const auto x = isStartHandle ? juce::roundToInt (newWidth * right - slaveContentViewport.getWidth())
-                                     : juce::roundToInt (newWidth * left);
-        slaveContentViewport.setViewPosition (x, juce::roundToInt (slaveContentList.getHeight() * top));
-        zooming = false;
-    };
-    slaveContentViewport.onScrollbarHandleDragEnd = [this]
-    {
-        zooming = true;
-        storeZoom();
-        zooming = false;
-        storeScrollX (slaveContentViewport.getViewPositionX());
-    };
-    slaveContentViewport.onScrollbarDoubleClick = [this] (bool vertical)
-    {
-        if (!vertical)
-        {
-            setZoom (1.0f);
-            setParameter (Plugin::ParameterIds::arrangeMainZoom, 1.0f);
-        }
-
-        timelineChanged (false);
-    };
-
-    playhead.onDrag = [this] (float x)
-    {
-        if (contentWidth <= 0)
-            return;
-
-        const auto c = juce::jlimit (0.0f, (float) contentWidth,
-                                     x - (float) timelineViewport.getX() + (float) timelineViewport.getViewPositionX());
-        processor.getTransport().setTransportPosition (xToSnappedTime (c, 960.0));
-    };
-
-    if (main != nullptr)
-    {
-        for (const auto& [uid, scene] : main->getScenes())
-            sceneHeaderList.addOrUpdateSceneHeader (uid, main->getScenes(), false);
-
-        sceneHeaderList.removeStaleHeaders (main->getScenes());
-        sceneHeaderList.resized();
-    }
-
-    sceneHeaderList.onDragChanged = [this] { repaint(); };
-
-    ruler.setStyle (1);
-    headerBackground.setInterceptsMouseClicks (true, false);
-    headerBackground.setBackgroundImages (makeHeaderBackground (true), makeHeaderBackground (false), 853, 30);
-
-    addAndMakeVisible (playhead);
-    playhead.setAlwaysOnTop (true);
-
-    lasso.setColour (juce::LassoComponent<Components::ClipComponent*>::lassoFillColourId,
-                     juce::Colours::white.withAlpha (0.0f));
-    lasso.setColour (juce::LassoComponent<Components::ClipComponent*>::lassoOutlineColourId, juce::Colours::white);
-    addChildComponent (lasso);
-    lassoSelection.addChangeListener (this);
+    showArrangement();
+    addViewports();
+    linkViewportScrolling();
+    connectScrollbarZoom();
+    connectPlayheadDrag();
+    addSceneHeaders();
+    styleDecorations();
 
     showMenu = [this] (juce::PopupMenu menu, std::function<void (int)> done)
     {
@@ -281,6 +132,185 @@ ArrangerTrackViewComponent::~ArrangerTrackViewComponent()
 
     if (masterHeader != nullptr)
         masterHeader->removeMouseListener (this);
+}
+
+//==============================================================================
+void ArrangerTrackViewComponent::showArrangement()
+{
+    auto* main = processor.getMainArrangement();
+    const auto master = main != nullptr ? main->getMasterTrack() : nullptr;
+
+    if (master != nullptr)
+    {
+        masterContentList.setTracks ({master});
+        masterHeader = std::make_unique<TrackHeader> (processor, master, selectedTrack, &hoveredTrack, selectedClips);
+    }
+
+    if (main != nullptr)
+    {
+        const auto others = main->getNonMasterTracks();
+        slaveHeaderList.setTracks (others);
+        slaveContentList.setTracks (others);
+    }
+
+    hoveredTrackObserver.emplace (this, &hoveredTrack);
+
+    if (selectedClips != nullptr)
+        clipSelectionObserver.emplace (this, selectedClips);
+
+    if (main != nullptr)
+        arrangementObserver.emplace (this, main);
+}
+
+void ArrangerTrackViewComponent::addViewports()
+{
+    const std::pair<TrackViewViewport*, juce::Component*> views[] = {{&timelineViewport, &ruler},
+                                                                     {&sceneHeaderViewport, &sceneHeaderList},
+                                                                     {&masterContentViewport, &masterContentList},
+                                                                     {&slaveHeaderViewport, &slaveHeaderList},
+                                                                     {&slaveContentViewport, &slaveContentList}};
+
+    addAndMakeVisible (headerBackground);
+
+    for (const auto& [viewport, content] : views)
+    {
+        viewport->setViewedComponent (content, false);
+        viewport->setShowScrollbarsOnHover (false);
+        addAndMakeVisible (*viewport);
+        viewport->addMouseListener (this, true);
+    }
+
+    // Only the lanes' viewport shows scrollbars; the others follow it.
+    for (auto* follower : {&timelineViewport, &sceneHeaderViewport, &masterContentViewport, &slaveHeaderViewport})
+    {
+        follower->getHorizontalBar().setVisible (false);
+        follower->getVerticalBar().setVisible (false);
+    }
+
+    slaveContentViewport.setScrollbarsAutoHide (false);
+    slaveContentViewport.setWideScrollbars (true);
+
+    if (masterHeader != nullptr)
+    {
+        addAndMakeVisible (*masterHeader);
+        masterHeader->addMouseListener (this, true);
+    }
+}
+
+void ArrangerTrackViewComponent::linkViewportScrolling()
+{
+    timelineViewport.setForwardWheelToOwner (true);
+    sceneHeaderViewport.setForwardWheelToOwner (true);
+
+    timelineViewport.onVisibleAreaChanged = [this] (int x, int)
+    {
+        slaveContentViewport.setViewPosition (x, slaveContentViewport.getViewPositionY());
+        sceneHeaderViewport.setViewPosition (x, 0);
+        playheadPosition = -1.0;
+        storeScrollX (x);
+    };
+    masterContentViewport.onVisibleAreaChanged = [this] (int x, int)
+    {
+        slaveContentViewport.setViewPosition (x, slaveContentViewport.getViewPositionY());
+        sceneHeaderViewport.setViewPosition (x, 0);
+        storeScrollX (x);
+    };
+    slaveHeaderViewport.onVisibleAreaChanged = [this] (int, int y)
+    { slaveContentViewport.setViewPosition (slaveContentViewport.getViewPositionX(), y); };
+    slaveContentViewport.onVisibleAreaChanged = [this] (int x, int y)
+    {
+        timelineViewport.setViewPosition (x, 0);
+        masterContentViewport.setViewPosition (x, 0);
+        sceneHeaderViewport.setViewPosition (x, 0);
+        slaveHeaderViewport.setViewPosition (0, y);
+        storeScrollX (x);
+    };
+}
+
+void ArrangerTrackViewComponent::connectScrollbarZoom()
+{
+    slaveContentViewport.onScrollbarHandleDrag = [this] (float proportion, bool isStartHandle, bool isHorizontal)
+    {
+        if (!isHorizontal)
+            return;
+
+        const auto total = getTotalTicks();
+        const auto minimum = total > 0.0 ? (float) (getTicksPerStep() / total) : 1.0f;
+        const auto p = proportion > 1.0f ? 1.0f : std::max (proportion, minimum);
+        const auto area = slaveContentViewport.getViewArea();
+        const auto listWidth = (double) std::max (1, slaveContentList.getWidth());
+        const auto listHeight = (double) std::max (1, slaveContentList.getHeight());
+        const auto left = area.getX() / listWidth, right = area.getRight() / listWidth, top = area.getY() / listHeight;
+
+        zooming = true;
+        zoomToFit ((float) slaveContentViewport.getWidth() / p);
+        timelineChanged (false);
+        const auto newWidth = (double) slaveContentList.getWidth();
+        const auto x = isStartHandle ? juce::roundToInt (newWidth * right - slaveContentViewport.getWidth())
+                                     : juce::roundToInt (newWidth * left);
+        slaveContentViewport.setViewPosition (x, juce::roundToInt (slaveContentList.getHeight() * top));
+        zooming = false;
+    };
+    slaveContentViewport.onScrollbarHandleDragEnd = [this]
+    {
+        zooming = true;
+        storeZoom();
+        zooming = false;
+        storeScrollX (slaveContentViewport.getViewPositionX());
+    };
+    slaveContentViewport.onScrollbarDoubleClick = [this] (bool vertical)
+    {
+        if (!vertical)
+        {
+            setZoom (1.0f);
+            setParameter (Plugin::ParameterIds::arrangeMainZoom, 1.0f);
+        }
+
+        timelineChanged (false);
+    };
+}
+
+void ArrangerTrackViewComponent::connectPlayheadDrag()
+{
+    playhead.onDrag = [this] (float x)
+    {
+        if (contentWidth <= 0)
+            return;
+
+        const auto c = juce::jlimit (0.0f, (float) contentWidth,
+                                     x - (float) timelineViewport.getX() + (float) timelineViewport.getViewPositionX());
+        processor.getTransport().setTransportPosition (xToSnappedTime (c, 960.0));
+    };
+}
+
+void ArrangerTrackViewComponent::addSceneHeaders()
+{
+    if (auto* main = processor.getMainArrangement())
+    {
+        for (const auto& [uid, scene] : main->getScenes())
+            sceneHeaderList.addOrUpdateSceneHeader (uid, main->getScenes(), false);
+
+        sceneHeaderList.removeStaleHeaders (main->getScenes());
+        sceneHeaderList.resized();
+    }
+
+    sceneHeaderList.onDragChanged = [this] { repaint(); };
+}
+
+void ArrangerTrackViewComponent::styleDecorations()
+{
+    ruler.setStyle (1);
+    headerBackground.setInterceptsMouseClicks (true, false);
+    headerBackground.setBackgroundImages (makeHeaderBackground (true), makeHeaderBackground (false), 853, 30);
+
+    addAndMakeVisible (playhead);
+    playhead.setAlwaysOnTop (true);
+
+    lasso.setColour (juce::LassoComponent<Components::ClipComponent*>::lassoFillColourId,
+                     juce::Colours::white.withAlpha (0.0f));
+    lasso.setColour (juce::LassoComponent<Components::ClipComponent*>::lassoOutlineColourId, juce::Colours::white);
+    addChildComponent (lasso);
+    lassoSelection.addChangeListener (this);
 }
 
 //==============================================================================
@@ -445,18 +475,6 @@ void ArrangerTrackViewComponent::parameterChanged (const juce::String& id, float
 {
     if (id != Plugin::ParameterIds::arrangeMainZoom && id != Plugin::ParameterIds::arrangeMainScrollX)
         return;
-
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::Component::SafePointer<juce::Component> safe (this);
-        juce::MessageManager::callAsync (
-            [safe, id, value]
-            {
-                if (auto* view = dynamic_cast<ArrangerTrackViewComponent*> (safe.getComponent()))
-                    view->parameterChanged (id, value);
-            });
-        return;
-    }
 
     if (zooming || storingParameter || applyingParameter)
         return;
@@ -770,20 +788,7 @@ void ArrangerTrackViewComponent::mouseWheelMove (const juce::MouseEvent& event, 
     if (!event.mods.isCtrlDown() && !event.mods.isAltDown())
         return;
 
-    wheelAccumulator += wheel.deltaY;
-    float delta = 0.0f;
-
-    while (wheelAccumulator > 0.01f)
-    {
-        wheelAccumulator -= 0.01f;
-        delta += 0.001f;
-    }
-
-    while (wheelAccumulator < -0.01f)
-    {
-        wheelAccumulator += 0.01f;
-        delta -= 0.001f;
-    }
+    const auto delta = wheelAccumulator.take (wheel.deltaY, 0.001f);
 
     if (event.mods.isAltDown())
         return;

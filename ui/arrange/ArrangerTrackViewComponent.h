@@ -15,6 +15,7 @@
 #include "ui/timeline/ITimeline.h"
 #include "ui/timeline/PlayheadComponent.h"
 #include "ui/timeline/TrackViewTimeline.h"
+#include "ui/timeline/WheelAccumulator.h"
 #include "ui/widgets/ExtensibleHeader.h"
 
 #include <functional>
@@ -30,8 +31,7 @@ namespace Quorel::UI::Layout
     zooms by Ctrl + wheel, pinch and the scrollbar's thumb handles, keeps its zoom and horizontal
     scroll in "arrange_main_zoom" and "arrange_main_scroll_x", follows the playhead while playing,
     selects clips with a lasso and creates a scene over the selected master chords from a
-    placeholder in the scene row. Message thread; parameter changes from other threads are posted
-    to it. */
+    placeholder in the scene row. Message thread. */
 class ArrangerTrackViewComponent : public Utility::ITimeline,
                                    public Core::Parameters::ParameterManager::Listener,
                                    public Utility::HoveredItem<std::shared_ptr<Core::Sequencer::Track>>::Observer,
@@ -144,6 +144,13 @@ public:
     void resized() override;
 
 private:
+    void showArrangement();
+    void addViewports();
+    void linkViewportScrolling();
+    void connectScrollbarZoom();
+    void connectPlayheadDrag();
+    void addSceneHeaders();
+    void styleDecorations();
     bool isChildControlEvent (const juce::MouseEvent&) const;
     bool isLoopAreaPress (const juce::MouseEvent&) const;
     bool isInSceneCandidate (juce::Point<int> position) const;
@@ -182,7 +189,8 @@ private:
     int contentWidth = 0;
     double playheadPosition = -1.0;
     bool wasPlaying = false;
-    float wheelAccumulator = 0.0f, magnifyAccumulator = 0.0f;
+    Utility::WheelAccumulator wheelAccumulator;
+    float magnifyAccumulator = 0.0f;
     int editTool = 0;
     juce::LassoComponent<Components::ClipComponent*> lasso;
     juce::SelectedItemSet<Components::ClipComponent*> lassoSelection;

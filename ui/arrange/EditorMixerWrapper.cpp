@@ -171,24 +171,17 @@ EditorMixerWrapper::EditorMixerComponent::EditorMixerComponent (Plugin::PluginAu
     sidebar.onRebuilt = [this] { resized(); };
 
     mixers.refreshChannels();
-    handleAsyncUpdate();
+    showMode();
 }
 
 EditorMixerWrapper::EditorMixerComponent::~EditorMixerComponent()
 {
     processor.getParameterManager().removeListener (Ids::arrangeEditMode, this);
-    cancelPendingUpdate();
 }
 
-void EditorMixerWrapper::EditorMixerComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
-}
+void EditorMixerWrapper::EditorMixerComponent::parameterChanged (const juce::String&, float) { showMode(); }
 
-void EditorMixerWrapper::EditorMixerComponent::handleAsyncUpdate()
+void EditorMixerWrapper::EditorMixerComponent::showMode()
 {
     mode = (int) processor.getParameterManager().getValue (Ids::arrangeEditMode);
     midiEditor->setVisible (mode == 0);
@@ -307,82 +300,12 @@ EditorMixerWrapper::EditorMixerWrapper (Plugin::PluginAudioProcessor& processorT
 
     chordNotesAttachment = std::make_unique<ButtonAttachment> (parameters, Ids::displayChordNotes, chordNotesToggle);
 
-    addAndMakeVisible (content);
-    content.onDeleteTrack = [this]
-    {
-        if (onDeleteTrack)
-            onDeleteTrack();
-    };
-    content.getSidebar().onRebuilt = [this]
-    {
-        content.resized();
-        updateTitle();
-    };
-    content.getSidebar().onClipNotesChanged = [this] { updateTitle(); };
-
-    addAndMakeVisible (header);
-    setUpLabel (titleLabel, "No Track", 15.0f, 0.9f);
-    addAndMakeVisible (titleLabel);
-    setUpLabel (keyboardViewLabel, "Keyboard View:", 12.0f, 0.45f);
-    addAndMakeVisible (keyboardViewLabel);
-
-    keyboardViewCombo = std::make_unique<Components::PopUpComboBox> (processor, parameters, Ids::foldKeys);
-    keyboardViewCombo->setTooltip ("Select whether chord or scale notes are highlighted on piano roll");
-    addAndMakeVisible (*keyboardViewCombo);
-
-    setUpLabel (velocityLabel, "Velocity", 12.0f, 0.45f);
-    addAndMakeVisible (velocityLabel);
-
-    notePreviewToggle.setToggleState (parameters.getValue (Ids::midiNotePreview) > 0.5f, juce::dontSendNotification);
-    notePreviewToggle.setTooltip ("Enable/disable MIDI note audio preview");
-    notePreviewToggle.onClick = [this]
-    {
-        processor.getParameterManager().setValue (
-            Ids::midiNotePreview, Core::Parameters::AttachmentValue (notePreviewToggle.getToggleState() ? 1.0f : 0.0f),
-            true);
-    };
-    addAndMakeVisible (notePreviewToggle);
-
-    const char* glyphs[] = {"S", "E", "P", "X", "G"};
-    const char* tooltips[] = {"Enable select tool for selecting MIDI notes",
-                              "Enable the Erase tool to remove MIDI notes", "Enable the Pencil tool to add MIDI notes",
-                              "Enable the Scissors tool to split MIDI notes",
-                              "Enable the Glue tool to join adjacent MIDI notes"};
-
-    for (int tool = 0; tool < 5; ++tool)
-    {
-        auto& toggle = toolToggles[(size_t) tool];
-        toggle = std::make_unique<Components::IconToggle> (makeIcon (32, 32, glyphs[tool]));
-        toggle->setRadioGroupId (toolRadioGroup);
-        toggle->setClickingTogglesState (true);
-        toggle->setTooltip (tooltips[tool]);
-        toggle->onClick = [this, tool]
-        {
-            if (toolToggles[(size_t) tool]->getToggleState())
-                content.getMidiEditor().setEditTool (tool);
-        };
-        addAndMakeVisible (*toggle);
-    }
-
-    toolToggles[0]->setToggleState (true, juce::dontSendNotification);
-
-    addChildComponent (chordNotesToggle);
-    chordNotesToggle.setTooltip ("Display Main Track chord notes behind notes");
-
-    for (auto [label, text] : {std::pair {&humanizeLabel, "Humanize"}, std::pair {&resolutionLabel, "Resolution"},
-                               std::pair {&depthLabel, "Depth"}})
-    {
-        setUpLabel (*label, text, 12.0f, 0.45f);
-        addChildComponent (*label);
-    }
-
-    editorModeControls = {keyboardViewCombo.get(), &keyboardViewLabel};
-
-    for (auto& toggle : toolToggles)
-        editorModeControls.push_back (toggle.get());
-
-    // The humanize labels are shown with their group (updateHumanizeVisibility), never by the mode alone.
-    editorModeControls.push_back (&velocityLabel);
+    connectContent();
+    addTitleAndKeyboardView();
+    addNotePreviewToggle();
+    addToolToggles();
+    addClipControlLabels();
+    listEditorModeControls();
 
     addAndMakeVisible (edgeResizer);
     edgeResizer.addMouseListener (this, false);
@@ -410,13 +333,104 @@ EditorMixerWrapper::~EditorMixerWrapper()
     dragTransaction.reset();
 }
 
-void EditorMixerWrapper::parameterChanged (const juce::String&, float)
+void EditorMixerWrapper::connectContent()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        handleAsyncUpdate();
-    else
-        triggerAsyncUpdate();
+    addAndMakeVisible (content);
+    content.onDeleteTrack = [this]
+    {
+        if (onDeleteTrack)
+            onDeleteTrack();
+    };
+    content.getSidebar().onRebuilt = [this]
+    {
+        content.resized();
+        updateTitle();
+    };
+    content.getSidebar().onClipNotesChanged = [this] { updateTitle(); };
 }
+
+void EditorMixerWrapper::addTitleAndKeyboardView()
+{
+    addAndMakeVisible (header);
+    setUpLabel (titleLabel, "No Track", 15.0f, 0.9f);
+    addAndMakeVisible (titleLabel);
+    setUpLabel (keyboardViewLabel, "Keyboard View:", 12.0f, 0.45f);
+    addAndMakeVisible (keyboardViewLabel);
+
+    keyboardViewCombo =
+        std::make_unique<Components::PopUpComboBox> (processor, processor.getParameterManager(), Ids::foldKeys);
+    keyboardViewCombo->setTooltip ("Select whether chord or scale notes are highlighted on piano roll");
+    addAndMakeVisible (*keyboardViewCombo);
+
+    setUpLabel (velocityLabel, "Velocity", 12.0f, 0.45f);
+    addAndMakeVisible (velocityLabel);
+}
+
+void EditorMixerWrapper::addNotePreviewToggle()
+{
+    notePreviewToggle.setToggleState (processor.getParameterManager().getValue (Ids::midiNotePreview) > 0.5f,
+                                      juce::dontSendNotification);
+    notePreviewToggle.setTooltip ("Enable/disable MIDI note audio preview");
+    notePreviewToggle.onClick = [this]
+    {
+        processor.getParameterManager().setValue (
+            Ids::midiNotePreview, Core::Parameters::AttachmentValue (notePreviewToggle.getToggleState() ? 1.0f : 0.0f),
+            true);
+    };
+    addAndMakeVisible (notePreviewToggle);
+}
+
+void EditorMixerWrapper::addToolToggles()
+{
+    const char* glyphs[] = {"S", "E", "P", "X", "G"};
+    const char* tooltips[] = {"Enable select tool for selecting MIDI notes",
+                              "Enable the Erase tool to remove MIDI notes", "Enable the Pencil tool to add MIDI notes",
+                              "Enable the Scissors tool to split MIDI notes",
+                              "Enable the Glue tool to join adjacent MIDI notes"};
+
+    for (int tool = 0; tool < 5; ++tool)
+    {
+        auto& toggle = toolToggles[(size_t) tool];
+        toggle = std::make_unique<Components::IconToggle> (makeIcon (32, 32, glyphs[tool]));
+        toggle->setRadioGroupId (toolRadioGroup);
+        toggle->setClickingTogglesState (true);
+        toggle->setTooltip (tooltips[tool]);
+        toggle->onClick = [this, tool]
+        {
+            if (toolToggles[(size_t) tool]->getToggleState())
+                content.getMidiEditor().setEditTool (tool);
+        };
+        addAndMakeVisible (*toggle);
+    }
+
+    toolToggles[0]->setToggleState (true, juce::dontSendNotification);
+}
+
+void EditorMixerWrapper::addClipControlLabels()
+{
+    addChildComponent (chordNotesToggle);
+    chordNotesToggle.setTooltip ("Display Main Track chord notes behind notes");
+
+    for (auto [label, text] : {std::pair {&humanizeLabel, "Humanize"}, std::pair {&resolutionLabel, "Resolution"},
+                               std::pair {&depthLabel, "Depth"}})
+    {
+        setUpLabel (*label, text, 12.0f, 0.45f);
+        addChildComponent (*label);
+    }
+}
+
+void EditorMixerWrapper::listEditorModeControls()
+{
+    editorModeControls = {keyboardViewCombo.get(), &keyboardViewLabel};
+
+    for (auto& toggle : toolToggles)
+        editorModeControls.push_back (toggle.get());
+
+    // The humanize labels are shown with their group (updateHumanizeVisibility), never by the mode alone.
+    editorModeControls.push_back (&velocityLabel);
+}
+
+void EditorMixerWrapper::parameterChanged (const juce::String&, float) { handleAsyncUpdate(); }
 
 void EditorMixerWrapper::handleAsyncUpdate()
 {

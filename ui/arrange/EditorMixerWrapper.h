@@ -81,7 +81,6 @@ public:
     /** The content: the sidebar column, the tabs and the editor or the mixer. */
     class EditorMixerComponent : public juce::Component,
                                  public Core::Parameters::ParameterManager::Listener,
-                                 public juce::AsyncUpdater,
                                  public Core::Sequencer::Arrangement::Observer,
                                  public TrackSelection::Observer,
                                  public ClipSelection::Observer
@@ -107,7 +106,6 @@ public:
         void paint (juce::Graphics&) override;
         void mouseUp (const juce::MouseEvent&) override;
         void parameterChanged (const juce::String& id, float value) override;
-        void handleAsyncUpdate() override;
 
         void onTrackAdded (Core::Sequencer::Arrangement&, unsigned int) override;
         void onTrackReordered (Core::Sequencer::Arrangement&, unsigned int) override;
@@ -119,6 +117,8 @@ public:
         void onSelectionGestureFinished() override;
 
     private:
+        /** Shows the editor or the mixer, as "arrange_edit_mode" says. */
+        void showMode();
         void refreshMixer();
 
         std::optional<
@@ -213,6 +213,13 @@ private:
     using AttachmentRegistration =
         Core::Sequencer::ScopedObserver<Core::Parameters::IAttachment::Observer, Core::Parameters::IAttachment>;
 
+    void connectContent();
+    void addTitleAndKeyboardView();
+    void addNotePreviewToggle();
+    void addToolToggles();
+    void addClipControlLabels();
+    /** The controls shown in the editor mode only. */
+    void listEditorModeControls();
     juce::String getClipLabel (const Core::Sequencer::Clip& clip) const;
 
     /** A control of the given kind bound to the attachment with that parameter id, the panel

@@ -279,18 +279,6 @@ void MainTrackComponent::parameterChanged (const juce::String& id, float value)
     if (id != Plugin::ParameterIds::arrangeMainZoom && id != Plugin::ParameterIds::arrangeMainScrollX)
         return;
 
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-    {
-        juce::Component::SafePointer<juce::Component> safe (this);
-        juce::MessageManager::callAsync (
-            [safe, id, value]
-            {
-                if (auto* panel = dynamic_cast<MainTrackComponent*> (safe.getComponent()))
-                    panel->parameterChanged (id, value);
-            });
-        return;
-    }
-
     if (updatingView || storingParameter || applyingParameter || sceneContainer.getViewport()->isScrollbarInteracting())
         return;
 

@@ -26,8 +26,7 @@ namespace Quorel::UI::Layout
 /** The "Main Track" panel above every page: the main master track's lane with its scenes under a
     ruler and a playhead, the instrument chooser, play and link toggles, a drag button and the
     track menu, a clip lasso, and the live-sync role. The lane's zoom and horizontal scroll live in
-    "arrange_main_zoom" and "arrange_main_scroll_x", shared with the arranger. Message thread;
-    parameter changes from other threads are posted to it. */
+    "arrange_main_zoom" and "arrange_main_scroll_x", shared with the arranger. Message thread. */
 class MainTrackComponent : public Components::HeaderComponent,
                            public Core::Parameters::ParameterManager::Listener,
                            public Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>::Observer,

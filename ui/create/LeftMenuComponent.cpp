@@ -73,15 +73,7 @@ void LeftMenuComponent::mouseUp (const juce::MouseEvent& event)
         }
 }
 
-void LeftMenuComponent::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        updateSelection();
-    else
-        triggerAsyncUpdate();
-}
-
-void LeftMenuComponent::handleAsyncUpdate() { updateSelection(); }
+void LeftMenuComponent::parameterChanged (const juce::String&, float) { updateSelection(); }
 
 void LeftMenuComponent::updateSelection()
 {

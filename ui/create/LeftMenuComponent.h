@@ -13,9 +13,7 @@ namespace Quorel::UI::Components
 /** The column of five section pictures down the left edge of the Create page. A release on an
     item writes its index into a choice parameter; the item whose index the parameter holds shows
     its on picture. With an empty id the menu listens to nothing and ignores clicks. */
-class LeftMenuComponent : public juce::Component,
-                          public Core::Parameters::ParameterManager::Listener,
-                          public juce::AsyncUpdater
+class LeftMenuComponent : public juce::Component, public Core::Parameters::ParameterManager::Listener
 {
 public:
     static constexpr int numItems = Style::CreateArtwork::numMenuItems;
@@ -38,7 +36,6 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
     void updateSelection();
 
 private:

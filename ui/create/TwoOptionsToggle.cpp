@@ -85,15 +85,7 @@ void TwoOptionsToggle::mouseMove (const juce::MouseEvent& event)
         setTooltip ("Display/edit note velocity of selected Main Track chord on keyboard");
 }
 
-void TwoOptionsToggle::parameterChanged (const juce::String&, float)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        update();
-    else
-        triggerAsyncUpdate();
-}
-
-void TwoOptionsToggle::handleAsyncUpdate() { update(); }
+void TwoOptionsToggle::parameterChanged (const juce::String&, float) { update(); }
 
 void TwoOptionsToggle::update()
 {

@@ -16,7 +16,6 @@ namespace Quorel::UI::Components
     parameter: any value other than 0 is the right option. A press writes the parameter. */
 class TwoOptionsToggle : public juce::Component,
                          public Core::Parameters::ParameterManager::Listener,
-                         public juce::AsyncUpdater,
                          public juce::SettableTooltipClient
 {
 public:
@@ -37,7 +36,6 @@ public:
     void resized() override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void handleAsyncUpdate() override;
 
 private:
     void update();

@@ -181,15 +181,15 @@ TEST_F (ArrangerTrackViewComponentTest, AZoomBeyondThePanelsRangeSurvivesAMetreC
     Testing::drainMessages();
 }
 
-TEST_F (ArrangerTrackViewComponentTest, AChangeFromAnotherThreadIsPostedAndDroppedOnceTheViewIsGone)
+TEST_F (ArrangerTrackViewComponentTest, AChangeFromAnotherThreadArrivesOnTheMessageThreadAndNotOnceTheViewIsGone)
 {
     auto view = makeArranger();
-    std::thread ([&view] { view->parameterChanged (Plugin::ParameterIds::arrangeMainScrollX, 480.0f); }).join();
+    std::thread ([this] { setParameter (Plugin::ParameterIds::arrangeMainScrollX, 480.0f); }).join();
     EXPECT_EQ (view->getSlaveContentViewport().getViewPositionX(), 0) << "nothing is applied off the message thread";
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (view->getSlaveContentViewport().getViewPositionX(), 480);
 
-    std::thread ([&view] { view->parameterChanged (Plugin::ParameterIds::arrangeMainZoom, 2.0f); }).join();
+    std::thread ([this] { setParameter (Plugin::ParameterIds::arrangeMainZoom, 2.0f); }).join();
     view.reset();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }

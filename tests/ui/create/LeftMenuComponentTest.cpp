@@ -106,22 +106,20 @@ TEST_F (LeftMenuComponentTest, WithoutAnIdTheFirstItemIsOnAndClicksAreIgnored)
     EXPECT_EQ (shownItem (unbound), 0);
 }
 
-TEST_F (LeftMenuComponentTest, AChangeOffTheMessageThreadWaitsForTheAsyncUpdate)
+TEST_F (LeftMenuComponentTest, AChangeOffTheMessageThreadWaitsForTheMessageThread)
 {
     EXPECT_EQ (shownItem (menu), 0);
 
-    // As the manager calls a listener for a change made on another thread.
     std::thread (
         [this]
         {
             processor().getParameterManager().setValue (Testing::Ids::createMode,
                                                         Core::Parameters::AttachmentValue (2.0f), false);
-            menu.parameterChanged (Testing::Ids::createMode, 2.0f);
         })
         .join();
     EXPECT_EQ (menu.getShownIndex(), 0) << "not at once";
 
-    menu.handleUpdateNowIfNeeded();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_EQ (shownItem (menu), 2);
 }
 

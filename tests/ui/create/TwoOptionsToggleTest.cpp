@@ -84,11 +84,10 @@ TEST_F (TwoOptionsToggleTest, FollowsTheParameter)
         {
             processor().getParameterManager().setValue (Testing::Ids::noteEditMode,
                                                         Core::Parameters::AttachmentValue (0.0f), false);
-            toggle.parameterChanged (Testing::Ids::noteEditMode, 0.0f);
         })
         .join();
-    EXPECT_TRUE (toggle.getState()) << "off the message thread only after the async update";
-    toggle.handleUpdateNowIfNeeded();
+    EXPECT_TRUE (toggle.getState()) << "off the message thread only once the message thread has it";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     EXPECT_FALSE (toggle.getState());
 
     Testing::setParameter (processor(), Testing::Ids::noteEditMode, 1.0f);

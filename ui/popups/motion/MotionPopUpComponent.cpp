@@ -838,71 +838,24 @@ unsigned int MotionPopUpComponent::createPreviewClip (const PreviewListEntry& li
     chord->setOctave (2);
 
     // Bass folders play an octave lower.
-    const auto& path = entry->path;
-    juce::String folder;
-    if (path.menu == Motions::expressions && path.level1 >= 0)
-        folder = Data::getCategoryNames (getLevelTree (path.menu))[path.level1];
-    else if ((path.menu == Motions::moods || path.menu == Motions::genres) && path.level2 >= 0)
-        folder = Data::getSubcategoryNames (getLevelTree (path.menu), path.level1)[path.level2];
-    if (folder == "Bass")
+    if (isBassFolder (entry->path))
         chord->setOctave (1);
 
-    auto& project = *processor.getProject();
     const auto quiet = Seq::ActionContext::notifyOnly();
-    const bool serialize = arrangement->shouldSerialize();
     unsigned int transformUid = 0;
 
-    if (path.menu == Motions::articulations)
+    if (entry->path.menu == Motions::articulations)
     {
-        switch (path.level1)
-        {
-            case Motions::arpeggio:
-                transformUid = project.createTransform<Seq::Arpeggio::Transform> (
-                    serialize, quiet, (Seq::Arpeggio::PatternType) entry->id);
-                break;
-            case Motions::passages:
-            {
-                const auto& passages = library().getPassages();
-                if (!juce::isPositiveAndBelow (entry->id, (int) passages.size()))
-                    return 0;
-                transformUid = project.createTransform<Seq::Passages::Transform> (serialize, quiet,
-                                                                                  passages[(size_t) entry->id]->uuid);
-                break;
-            }
-            case Motions::strumming:
-                transformUid = project.createTransform<Seq::Strumming::Transform> (
-                    serialize, quiet, (Seq::Strumming::ProfileType) entry->id);
-                break;
-            case Motions::bassFollow:
-                transformUid = project.createTransform<Seq::BassFollow> (serialize, quiet);
-                break;
-            case Motions::divisi:
-                transformUid = project.createTransform<Seq::Divisi> (serialize, quiet);
-                break;
-            default:
-                break;
-        }
+        const auto made = createPreviewArticulation (*entry, arrangement->shouldSerialize());
+
+        if (!made.has_value())
+            return 0;
+
+        transformUid = *made;
     }
-    else if (const auto set = library().getExpressionSet (entry->patternUuid))
+    else
     {
-        switch (Seq::Expression::ExpressionTransform::getExpressionTypeIndex (set))
-        {
-            case 0:
-                transformUid =
-                    project.createTransform<Seq::Expression::Performances::Transform> (serialize, quiet, set->uuid);
-                break;
-            case 2:
-                transformUid =
-                    project.createTransform<Seq::Expression::Rhythms::Transform> (serialize, quiet, set->uuid);
-                break;
-            case 6:
-                transformUid = project.createTransform<Seq::Expression::StrummedSequences::Transform> (serialize, quiet,
-                                                                                                       set->uuid);
-                break;
-            default:
-                transformUid = project.createTransform<Seq::Expression::MelodicTransform> (serialize, quiet, set->uuid);
-                break;
-        }
+        transformUid = createPreviewExpression (*entry, arrangement->shouldSerialize());
     }
 
     const auto clipUid = arrangement->createNoteSequenceClip ("Chord", true, quiet);
@@ -926,6 +879,69 @@ unsigned int MotionPopUpComponent::createPreviewClip (const PreviewListEntry& li
     }
 
     return clipUid;
+}
+
+bool MotionPopUpComponent::isBassFolder (const SelectionPath& path) const
+{
+    juce::String folder;
+    if (path.menu == Motions::expressions && path.level1 >= 0)
+        folder = Data::getCategoryNames (getLevelTree (path.menu))[path.level1];
+    else if ((path.menu == Motions::moods || path.menu == Motions::genres) && path.level2 >= 0)
+        folder = Data::getSubcategoryNames (getLevelTree (path.menu), path.level1)[path.level2];
+    return folder == "Bass";
+}
+
+std::optional<unsigned int> MotionPopUpComponent::createPreviewArticulation (const PreviewEntry& entry, bool serialize)
+{
+    auto& project = *processor.getProject();
+    const auto quiet = Seq::ActionContext::notifyOnly();
+
+    switch (entry.path.level1)
+    {
+        case Motions::arpeggio:
+            return project.createTransform<Seq::Arpeggio::Transform> (serialize, quiet,
+                                                                      (Seq::Arpeggio::PatternType) entry.id);
+        case Motions::passages:
+        {
+            const auto& passages = library().getPassages();
+            if (!juce::isPositiveAndBelow (entry.id, (int) passages.size()))
+                return std::nullopt;
+            return project.createTransform<Seq::Passages::Transform> (serialize, quiet,
+                                                                      passages[(size_t) entry.id]->uuid);
+        }
+        case Motions::strumming:
+            return project.createTransform<Seq::Strumming::Transform> (serialize, quiet,
+                                                                       (Seq::Strumming::ProfileType) entry.id);
+        case Motions::bassFollow:
+            return project.createTransform<Seq::BassFollow> (serialize, quiet);
+        case Motions::divisi:
+            return project.createTransform<Seq::Divisi> (serialize, quiet);
+        default:
+            return 0;
+    }
+}
+
+unsigned int MotionPopUpComponent::createPreviewExpression (const PreviewEntry& entry, bool serialize)
+{
+    const auto set = library().getExpressionSet (entry.patternUuid);
+
+    if (!set)
+        return 0;
+
+    auto& project = *processor.getProject();
+    const auto quiet = Seq::ActionContext::notifyOnly();
+
+    switch (Seq::Expression::ExpressionTransform::getExpressionTypeIndex (set))
+    {
+        case 0:
+            return project.createTransform<Seq::Expression::Performances::Transform> (serialize, quiet, set->uuid);
+        case 2:
+            return project.createTransform<Seq::Expression::Rhythms::Transform> (serialize, quiet, set->uuid);
+        case 6:
+            return project.createTransform<Seq::Expression::StrummedSequences::Transform> (serialize, quiet, set->uuid);
+        default:
+            return project.createTransform<Seq::Expression::MelodicTransform> (serialize, quiet, set->uuid);
+    }
 }
 
 bool MotionPopUpComponent::deletePreviewClip (unsigned int clipUid)

@@ -116,6 +116,14 @@ private:
     void stepMotion (bool master, bool newTrack, bool hasClips, int direction);
     void deselectPreviewList();
 
+    /** Whether the path ends in a folder of bass motions, whose previews play an octave lower. */
+    bool isBassFolder (const SelectionPath& path) const;
+    /** The transform of the entry's articulation for a preview clip; 0 for none, nothing when the
+        entry names a passage the library does not hold. */
+    std::optional<unsigned int> createPreviewArticulation (const PreviewEntry& entry, bool serialize);
+    /** The transform of the entry's expression set for a preview clip; 0 when the library has no such set. */
+    unsigned int createPreviewExpression (const PreviewEntry& entry, bool serialize);
+
     /** The transforms of the target's current motion: articulation first, then expression. */
     std::shared_ptr<Core::Sequencer::Transform> findCurrentTransform (bool master, bool articulation) const;
 
