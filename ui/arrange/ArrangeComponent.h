@@ -89,7 +89,6 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void applyKeyboardReserve();
 
     void onClipRemoved (Core::Sequencer::Arrangement&, std::shared_ptr<Core::Sequencer::Clip>) override;
     void onTrackAdded (Core::Sequencer::Arrangement&, unsigned int) override;
@@ -102,6 +101,7 @@ public:
     void onSelectionChanged (const ScenePtr&, bool selected) override;
 
 private:
+    void applyKeyboardReserve();
     void refreshTracks();
     void scissorClicked();
     void muteClicked();

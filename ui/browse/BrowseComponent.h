@@ -68,7 +68,6 @@ public:
     void resized() override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void applyPageParameters();
     void onSelectionChanged (const Components::ClipComponent::ClipPtr&, bool) override;
 
     void findLassoItemsInArea (juce::Array<Components::ClipComponent*>& results,
@@ -80,6 +79,7 @@ public:
     void analyseResultsChanged (State::Browse::AnalyseResultsPtr results) override;
 
 private:
+    void applyPageParameters();
     bool isLassoStartAllowed (const juce::MouseEvent&) const;
     Base::TrackViewComponent* visibleTrackView() const;
 

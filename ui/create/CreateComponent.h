@@ -69,7 +69,6 @@ public:
     juce::LassoComponent<Components::ClipComponent*>& getLasso() noexcept { return lasso; }
 
     void parameterChanged (const juce::String& id, float value) override;
-    void applyPageParameters();
     void resized() override;
 
     void onSelectionChanged (const ClipPtr& clip, bool selected) override;
@@ -88,6 +87,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
 private:
+    void applyPageParameters();
     CreateSection::PopUpHandler forwardPopUp();
     CreateSection::MotionStepper forwardMotionStep();
     void addParameterListeners();

@@ -87,7 +87,6 @@ public:
     void selectedScaleChanged (State::Browse::ScalePtr scale) override;
 
     void parameterChanged (const juce::String& id, float value) override;
-    void readEditMode();
     void timerCallback() override;
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
@@ -109,6 +108,7 @@ public:
     bool isLeftHanded() const noexcept { return leftHanded; }
 
 private:
+    void readEditMode();
     FretboardNote& positionAt (const Position& p) { return strings[(size_t) p.string]->getPosition (p.fret); }
     bool isHeldByAnySource (int note) const;
     bool isUnderAnySource (int note) const;

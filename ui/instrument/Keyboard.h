@@ -76,10 +76,10 @@ public:
     void resized() override;
     void timerCallback() override;
 
+private:
     /** Reads the edit mode from the page parameters and marks the keys again. */
     void readEditMode();
 
-private:
     std::uint32_t keyWord (int note) const noexcept;
     float span (int first, int last) const;
 

@@ -58,8 +58,6 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void parameterChanged (const juce::String& id, float value) override;
-    /** Applies "key_fret_mode" to the children. */
-    void applyKeyFretMode();
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
 
     Keyboard& getKeyboard() noexcept { return keyboard; }
@@ -72,6 +70,9 @@ public:
     { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
 
 private:
+    /** Applies "key_fret_mode" to the children. */
+    void applyKeyFretMode();
+
     Plugin::PluginAudioProcessor& processor;
     Keyboard keyboard;
     Fretboard fretboard;

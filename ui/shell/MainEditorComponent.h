@@ -71,7 +71,6 @@ public:
     void newSession();
 
     void parameterChanged (const juce::String& id, float value) override;
-    void applyPageParameters();
 
     void onRunningStateChanged (bool playing) override;
     void onTimeSignatureChanged (int numerator, int denominator) override;
@@ -125,6 +124,7 @@ public:
     void pollPlayback() { timerCallback(); }
 
 private:
+    void applyPageParameters();
     void timerCallback() override;
     void setUpControls();
     void copyTransportToParameters();

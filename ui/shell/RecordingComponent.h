@@ -69,9 +69,9 @@ public:
 
     /** Polls the capture: enables and pulses the icons. */
     void timerCallback() override;
-    void showForRecordingMode();
 
 private:
+    void showForRecordingMode();
     void parameterChanged (const juce::String& id, float value) override;
     void startInternalMidiDragging();
     void startExternalMidiDragging();

@@ -74,9 +74,9 @@ public:
                                 int kind) override;
     void onRunningStateChanged (bool running) override;
     void parameterChanged (const juce::String& id, float value) override;
-    void applyBassInversionOption();
 
 private:
+    void applyBassInversionOption();
     bool isOnDetectionArrangement() const;
     void updateChordDisplay (Core::Sequencer::NoteSequence& sequence);
     void setChordNameText (const juce::String& text);

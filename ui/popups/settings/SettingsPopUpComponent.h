@@ -70,9 +70,6 @@ public:
     /** Writes the editor's size properties into the shared preferences. */
     void saveEditorSize();
 
-    /** Shows the page of "selected_settings_tab" when it names one. */
-    void showSelectedPage();
-
     Components::PopUpMenuComponent& getTabList() noexcept { return tabList; }
     MenuComponent& getPage (int index) noexcept { return *pages[(size_t) index]; }
     juce::Button& getDefaultsButton() noexcept { return defaultsButton; }
@@ -81,6 +78,9 @@ public:
     void resized() override;
 
 private:
+    /** Shows the page of "selected_settings_tab" when it names one. */
+    void showSelectedPage();
+
     void fillPage (MenuComponent& page, const std::vector<Core::Parameters::ParamData>& records, bool playback);
     void parameterChanged (const juce::String& id, float value) override;
 
