@@ -55,7 +55,6 @@ PresetManager::~PresetManager()
 {
     valueTreeState.state.removeListener (this);
     thread.removeTimeSliceClient (this);
-    saveDialog.reset();
 }
 
 //==============================================================================
@@ -437,7 +436,7 @@ bool PresetManager::savePreset (const juce::File& file)
 {
     if (file == juce::File())
     {
-        openSaveDialog();
+        requestSaveLocation();
         return false;
     }
 
@@ -461,29 +460,23 @@ bool PresetManager::savePreset (const juce::File& file)
     return written;
 }
 
-void PresetManager::openSaveDialog()
+void PresetManager::requestSaveLocation()
 {
+    if (!openSaveDialog)
+        return;
+
     juce::File start;
     if (currentPreset.getCategory() == userCategory && currentPreset.getFile().existsAsFile())
         start = currentPreset.getFile();
     else if (root != juce::File())
         start = root.getChildFile (userCategory).getNonexistentChildFile (newPresetName, getFirstExtension(), true);
 
-    saveDialog = std::make_unique<juce::FileChooser> (saveDialogTitle, start, "*" + getFirstExtension(), true);
-    saveDialog->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                             [weak = weakThis] (const juce::FileChooser& chooser)
-                             {
-                                 const auto chosen = chooser.getResult();
-                                 if (chosen == juce::File())
-                                     return;
-
-                                 juce::MessageManager::callAsync (
-                                     [weak, chosen]
-                                     {
-                                         if (auto* manager = weak.get())
-                                             manager->savePreset (chosen);
-                                     });
-                             });
+    openSaveDialog ({saveDialogTitle, start, "*" + getFirstExtension()},
+                    [weak = weakThis] (const juce::File& chosen)
+                    {
+                        if (auto* manager = weak.get(); manager != nullptr && chosen != juce::File())
+                            manager->savePreset (chosen);
+                    });
 }
 
 bool PresetManager::importPreset (juce::InputStream& source, const juce::String& sourceName, int mode,

@@ -70,6 +70,19 @@ public:
     /** Receives the load operation instead of running it; it decides whether and when to run it. */
     std::function<void (std::function<void()> load)> loadHook;
 
+    /** What a save dialog asks for: its title, the file it starts at and the pattern of the files. */
+    struct SaveDialogRequest
+    {
+        juce::String title;
+        juce::File startFile;
+        juce::String patterns;
+    };
+
+    /** Opens a save-file dialog and later hands the chosen file (none for a cancel) to done. The
+        plug-in's entry supplies it; without it, as in tests and tools, no dialog opens. */
+    std::function<void (const SaveDialogRequest& request, std::function<void (const juce::File& chosen)> done)>
+        openSaveDialog;
+
     const Preset& getCurrentPreset() const noexcept { return currentPreset; }
 
     /** The category names in catalogue order ("User" is always one). */
@@ -132,7 +145,7 @@ private:
     void setCurrentPreset (const juce::File& file, const juce::String& category);
     bool performLoad (const Preset& preset);
     juce::MemoryBlock withPresetRecord (const juce::MemoryBlock& blob, const Preset& preset) const;
-    void openSaveDialog();
+    void requestSaveLocation();
     juce::String getWildcard() const;
     juce::String getFirstExtension() const;
     void notifyListeners (const std::function<void (PresetManagerListener&)>& call);
@@ -148,7 +161,6 @@ private:
     bool takeAsGiven = false;
     const juce::File root;
     const juce::String extension;
-    std::unique_ptr<juce::FileChooser> saveDialog;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     const juce::WeakReference<PresetManager> weakThis {this};

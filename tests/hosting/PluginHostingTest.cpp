@@ -84,6 +84,65 @@ protected:
         return instance;
     }
 
+    std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+    {
+        auto plugin = load();
+        if (plugin != nullptr)
+            plugin->prepareToPlay (sampleRate, blockSize);
+        return plugin;
+    }
+
+    /** Processes silent blocks with the MIDI given (consumed by the first), letting posted calls run. */
+    static void runBlocks (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi, int count)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int i = 0; i < count; ++i)
+        {
+            buffer.clear();
+            plugin.processBlock (buffer, midi);
+            midi.clear();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    }
+
+    /** Plays each chord for twelve blocks and rests as long after it. */
+    static void playChords (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi,
+                            const std::vector<std::vector<int>>& chords)
+    {
+        for (const auto& chord : chords)
+        {
+            for (const auto key : chord)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+            runBlocks (plugin, midi, 12);
+            for (const auto key : chord)
+                midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
+            runBlocks (plugin, midi, 12);
+        }
+    }
+
+    /** The processor's state as the plug-in saves it, out of the format's container. */
+    static juce::ValueTree processorState (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        return Quorel::Testing::HostedState::tree (
+            Quorel::Testing::HostedState::extract (GetParam().isVst3, hostState));
+    }
+
+    /** Changes the processor's state and restores the plug-in from it, as a host restores a session. */
+    static void editState (juce::AudioPluginInstance& plugin, const std::function<void (juce::ValueTree&)>& change)
+    {
+        using Quorel::Testing::HostedState;
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        auto state = HostedState::tree (HostedState::extract (GetParam().isVst3, hostState));
+        ASSERT_TRUE (state.isValid());
+        change (state);
+        const auto changed = HostedState::replace (GetParam().isVst3, hostState, HostedState::blob (state));
+        plugin.setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
     static void fill (juce::AudioBuffer<float>& buffer, float value)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -227,57 +286,89 @@ void setHiddenParameter (juce::ValueTree& state, const char* id, float value)
 
 TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
 {
-    const auto& c = GetParam();
-    auto plugin = load();
+    auto plugin = loadPrepared();
     ASSERT_NE (plugin, nullptr);
-    plugin->prepareToPlay (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
-
-    const auto runBlocks = [&] (int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            midi.clear();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-    };
-    runBlocks (2);
+    runBlocks (*plugin, midi, 2);
 
     // Detection recording is switched on the way the editor's record button leaves it in the state.
-    juce::MemoryBlock hostState;
-    plugin->getStateInformation (hostState);
-    auto state = Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState));
-    ASSERT_TRUE (state.isValid());
-    setHiddenParameter (state, "detect_rec", 1.0f);
-    const auto changed =
-        Quorel::Testing::HostedState::replace (c.isVst3, hostState, Quorel::Testing::HostedState::blob (state));
-    plugin->setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    runBlocks (2);
+    ASSERT_NO_FATAL_FAILURE (
+        editState (*plugin, [] (juce::ValueTree& state) { setHiddenParameter (state, "detect_rec", 1.0f); }));
+    runBlocks (*plugin, midi, 2);
     // The analyser starts recording on its next timer tick, which a loaded machine may delay.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    const int chords[][3] = {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}};
-    for (const auto& chord : chords)
-    {
-        for (const auto key : chord)
-            midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
-        runBlocks (12);
-        for (const auto key : chord)
-            midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
-        runBlocks (12);
-    }
+    playChords (*plugin, midi, {{57, 60, 64}, {53, 57, 60}, {48, 52, 55}, {55, 59, 62}});
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
-    plugin->getStateInformation (hostState);
-    const auto report = readDetection (
-        Quorel::Testing::HostedState::tree (Quorel::Testing::HostedState::extract (c.isVst3, hostState)));
+    const auto report = readDetection (processorState (*plugin));
     EXPECT_EQ (report.chordNames, (std::vector<std::string> {"A min", "F maj", "C maj", "G maj"}));
     EXPECT_TRUE (report.scaleName.startsWith ("C Major") || report.scaleName.startsWith ("A Minor"))
         << report.scaleName;
+}
+
+/** Detection on, a hidden value and the Create page's settings changed, as the editor leaves them. */
+void recordWithCreateSettings (juce::ValueTree& state)
+{
+    setHiddenParameter (state, "detect_rec", 1.0f);
+    setHiddenParameter (state, "chord_set_semis", 5.0f);
+    auto create = state.getChildWithName ("AdditionalCreateParameters");
+    create.setProperty ("SketchLabels", "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda", nullptr);
+    create.setProperty ("ExploreScaleLock", !static_cast<bool> (create["ExploreScaleLock"]), nullptr);
+    create.setProperty ("ColorsOctaves1", 5, nullptr);
+}
+
+/** Detection off again, and a clip with two transforms on a track of its own. */
+void stopRecordingAndAddTransformedClip (juce::ValueTree& state)
+{
+    using Timing = Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
+    setHiddenParameter (state, "detect_rec", 0.0f);
+    ReadProject read (state);
+    constexpr Quorel::Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
+    const auto main = read.project.findArrangementByIdentifier ("arrange");
+    ASSERT_NE (main, nullptr);
+    const auto keys = main->getTrack (main->createTrack ({false, "Keys"}, quiet));
+    const auto riff = main->getClip (main->createNoteSequenceClip ("Riff", false, quiet));
+    for (int n = 0; n < 4; ++n)
+        riff->getNoteSequence()->createNote ({(std::uint8_t) (60 + n), 100, n * 960.0, 960.0}, quiet);
+    for (const int density : {-1, 1})
+    {
+        const auto uid = read.project.createTransform<Timing> (true, quiet);
+        read.project.getTransform (uid).lock()->getProperties().set<int> (Timing::densityKey, density, quiet);
+        riff->getNoteSequence()->attachTransform (uid, quiet);
+    }
+    keys->attachClip (riff->getUid(), 0.0, 3840.0, quiet);
+    state.getChildWithName ("Sequencer").setProperty ("Project", read.toText(), nullptr);
+}
+
+/** The detected chords, the transformed clip and the Create page's settings are in the restored state. */
+void expectRestoredContent (const ReadProject& restoredProject, const juce::ValueTree& restored)
+{
+    const auto analyse = restoredProject.project.findArrangementByIdentifier ("analyse");
+    ASSERT_NE (analyse, nullptr);
+    std::vector<std::string> chords;
+    for (const auto uid : analyse->getMasterTrack()->getClipUids())
+        chords.push_back (analyse->getClip (uid)->getNoteSequence()->getChordName (false));
+    EXPECT_EQ (chords, (std::vector<std::string> {"A min", "F maj"}));
+    size_t transforms = 0;
+    for (const auto& [uid, clip] : restoredProject.project.findArrangementByIdentifier ("arrange")->getClips())
+        if (clip->getName() == "Riff")
+            transforms = clip->getNoteSequence()->getAttachedTransformUids().size();
+    EXPECT_GE (transforms, 2u);
+    EXPECT_EQ (restored.getChildWithName ("AdditionalCreateParameters")["SketchLabels"].toString(),
+               "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda");
+    EXPECT_EQ (static_cast<float> (restored.getChildWithProperty ("param_name", "chord_set_semis")["param_val"]), 5.0f);
+}
+
+/** Saved again, everything but the project is equal as it stands, and the project model by model. */
+void expectSameSaves (const juce::ValueTree& saved, const juce::ValueTree& restored, const ReadProject& savedProject,
+                      const ReadProject& restoredProject)
+{
+    auto savedRest = saved.createCopy(), restoredRest = restored.createCopy();
+    for (auto* tree : {&savedRest, &restoredRest})
+        tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
+    EXPECT_EQ (firstDifference (savedRest, restoredRest), "");
+    expectSameProjects (savedProject, restoredProject);
 }
 
 // A session of detected chords, a clip with a chain of transforms, Create-page settings and changed host and
@@ -285,97 +376,19 @@ TEST_P (PluginHostingTest, DetectsChordsPlayedIntoThePluginAndTheirKey)
 TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
 {
     using Quorel::Testing::HostedState;
-    using Timing = Quorel::Core::Sequencer::Transforms::Modifiers::Timing;
     const auto& c = GetParam();
 
-    const auto prepared = [this]
-    {
-        auto plugin = load();
-        if (plugin != nullptr)
-            plugin->prepareToPlay (sampleRate, blockSize);
-        return plugin;
-    };
-    const auto runBlocks = [] (juce::AudioPluginInstance& plugin, juce::MidiBuffer& midi, int count)
-    {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int i = 0; i < count; ++i)
-        {
-            buffer.clear();
-            plugin.processBlock (buffer, midi);
-            midi.clear();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-    };
-    const auto edit = [&c] (juce::AudioPluginInstance& plugin, const std::function<void (juce::ValueTree&)>& change)
-    {
-        juce::MemoryBlock hostState;
-        plugin.getStateInformation (hostState);
-        auto state = HostedState::tree (HostedState::extract (c.isVst3, hostState));
-        ASSERT_TRUE (state.isValid());
-        change (state);
-        const auto changed = HostedState::replace (c.isVst3, hostState, HostedState::blob (state));
-        plugin.setStateInformation (changed.getData(), static_cast<int> (changed.getSize()));
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    };
-    const auto processorState = [&c] (juce::AudioPluginInstance& plugin)
-    {
-        juce::MemoryBlock hostState;
-        plugin.getStateInformation (hostState);
-        return HostedState::tree (HostedState::extract (c.isVst3, hostState));
-    };
-
-    auto first = prepared();
+    auto first = loadPrepared();
     ASSERT_NE (first, nullptr);
     juce::MidiBuffer midi;
     runBlocks (*first, midi, 2);
 
-    // Detection on, a hidden value and the Create page's settings changed, as the editor leaves them.
-    edit (*first,
-          [] (juce::ValueTree& state)
-          {
-              setHiddenParameter (state, "detect_rec", 1.0f);
-              setHiddenParameter (state, "chord_set_semis", 5.0f);
-              auto create = state.getChildWithName ("AdditionalCreateParameters");
-              create.setProperty ("SketchLabels", "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda", nullptr);
-              create.setProperty ("ExploreScaleLock", !static_cast<bool> (create["ExploreScaleLock"]), nullptr);
-              create.setProperty ("ColorsOctaves1", 5, nullptr);
-          });
+    editState (*first, recordWithCreateSettings);
     runBlocks (*first, midi, 2);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-    for (const auto& chord : {std::vector<int> {57, 60, 64}, std::vector<int> {53, 57, 60}})
-    {
-        for (const auto key : chord)
-            midi.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
-        runBlocks (*first, midi, 12);
-        for (const auto key : chord)
-            midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
-        runBlocks (*first, midi, 12);
-    }
+    playChords (*first, midi, {{57, 60, 64}, {53, 57, 60}});
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-
-    // Detection off again, and a clip with two transforms on a track of its own.
-    edit (*first,
-          [] (juce::ValueTree& state)
-          {
-              setHiddenParameter (state, "detect_rec", 0.0f);
-              ReadProject read (state);
-              constexpr Quorel::Core::Sequencer::ActionContext quiet {.undoable = false, .newTransaction = false};
-              const auto main = read.project.findArrangementByIdentifier ("arrange");
-              ASSERT_NE (main, nullptr);
-              const auto keys = main->getTrack (main->createTrack ({false, "Keys"}, quiet));
-              const auto riff = main->getClip (main->createNoteSequenceClip ("Riff", false, quiet));
-              for (int n = 0; n < 4; ++n)
-                  riff->getNoteSequence()->createNote ({(std::uint8_t) (60 + n), 100, n * 960.0, 960.0}, quiet);
-              for (const int density : {-1, 1})
-              {
-                  const auto uid = read.project.createTransform<Timing> (true, quiet);
-                  read.project.getTransform (uid).lock()->getProperties().set<int> (Timing::densityKey, density, quiet);
-                  riff->getNoteSequence()->attachTransform (uid, quiet);
-              }
-              keys->attachClip (riff->getUid(), 0.0, 3840.0, quiet);
-              state.getChildWithName ("Sequencer").setProperty ("Project", read.toText(), nullptr);
-          });
+    editState (*first, stopRecordingAndAddTransformedClip);
 
     juce::AudioProcessorParameter* automatable = nullptr;
     for (auto* parameter : first->getParameters())
@@ -392,41 +405,21 @@ TEST_P (PluginHostingTest, ASessionComesBackInAFreshInstance)
     const auto saved = HostedState::tree (HostedState::extract (c.isVst3, session));
     ASSERT_TRUE (saved.isValid());
 
-    auto second = prepared();
+    auto second = loadPrepared();
     ASSERT_NE (second, nullptr);
     second->setStateInformation (session.getData(), static_cast<int> (session.getSize()));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     runBlocks (*second, midi, 4);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 
-    // What the session holds came back.
     const auto restored = processorState (*second);
     ASSERT_TRUE (restored.isValid());
     const ReadProject savedProject (saved), restoredProject (restored);
-    const auto analyse = restoredProject.project.findArrangementByIdentifier ("analyse");
-    ASSERT_NE (analyse, nullptr);
-    std::vector<std::string> chords;
-    for (const auto uid : analyse->getMasterTrack()->getClipUids())
-        chords.push_back (analyse->getClip (uid)->getNoteSequence()->getChordName (false));
-    EXPECT_EQ (chords, (std::vector<std::string> {"A min", "F maj"}));
-    size_t transforms = 0;
-    for (const auto& [uid, clip] : restoredProject.project.findArrangementByIdentifier ("arrange")->getClips())
-        if (clip->getName() == "Riff")
-            transforms = clip->getNoteSequence()->getAttachedTransformUids().size();
-    EXPECT_GE (transforms, 2u);
-    EXPECT_EQ (restored.getChildWithName ("AdditionalCreateParameters")["SketchLabels"].toString(),
-               "Intro,Verse,Chorus,Bridge,Outro,Tag,Coda");
-    EXPECT_EQ (static_cast<float> (restored.getChildWithProperty ("param_name", "chord_set_semis")["param_val"]), 5.0f);
+    ASSERT_NO_FATAL_FAILURE (expectRestoredContent (restoredProject, restored));
     EXPECT_EQ (second->getParameters()[automatable->getParameterIndex()]->getValue(), automatable->getValue());
-
-    // Saved again, everything but the project is equal as it stands, and the project model by model.
     for (int index = 0; index < first->getParameters().size(); ++index)
         EXPECT_FLOAT_EQ (second->getParameters()[index]->getValue(), first->getParameters()[index]->getValue());
-    auto savedRest = saved.createCopy(), restoredRest = restored.createCopy();
-    for (auto* tree : {&savedRest, &restoredRest})
-        tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
-    EXPECT_EQ (firstDifference (savedRest, restoredRest), "");
-    expectSameProjects (savedProject, restoredProject);
+    expectSameSaves (saved, restored, savedProject, restoredProject);
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -355,96 +355,115 @@ juce::MemoryBlock join (const juce::MemoryBlock& first, const juce::MemoryBlock&
     return joined;
 }
 
-TEST_F (AnalysisEngineFileTest, HeadersThatLieAboutTheirSoundEndPromptly)
+constexpr std::uint32_t sevenMillion = 7102818;
+constexpr std::uint32_t hugeClaim = 0xfffffff0u;
+constexpr auto refused = FileResult::unreadable;
+constexpr auto analysed = FileResult::finished;
+
+/** A few hundred bytes of sound. */
+juce::MemoryBlock headerTestSound() { return zeros (256); }
+
+/** An AIFF file of a common chunk and a sound chunk at offset 0 claiming soundClaim bytes. */
+ChunkFile aiffFile (const juce::MemoryBlock& common, std::uint32_t soundClaim = hugeClaim)
 {
-    // A few hundred bytes each. Sizes no reader decodes are refused before any analysis, as is a file
-    // no reader takes; the rest is read only as far as its bytes go.
-    constexpr auto refused = FileResult::unreadable;
-    constexpr auto read = FileResult::finished;
-    constexpr std::uint32_t sevenMillion = 7102818;
-    const auto sound = zeros (256);
-    const auto offsetAndSound = join (zeros (8), sound);
+    return ChunkFile (false)
+        .chunk ("COMM", (std::uint32_t) common.getSize(), common)
+        .chunk ("SSND", soundClaim, join (zeros (8), headerTestSound()));
+}
 
-    auto aiff = [&] (const juce::MemoryBlock& common, std::uint32_t soundClaim = 0xfffffff0u)
-    {
-        return ChunkFile (false)
-            .chunk ("COMM", (std::uint32_t) common.getSize(), common)
-            .chunk ("SSND", soundClaim, offsetAndSound);
-    };
-    auto wav = [&] (const juce::MemoryBlock& format, std::uint32_t soundClaim = 0xfffffff0u) {
-        return ChunkFile (true)
-            .chunk ("fmt ", (std::uint32_t) format.getSize(), format)
-            .chunk ("data", soundClaim, sound);
-    };
+/** A WAV file of a format chunk and a sound chunk claiming soundClaim bytes. */
+ChunkFile wavFile (const juce::MemoryBlock& format, std::uint32_t soundClaim = hugeClaim)
+{
+    return ChunkFile (true)
+        .chunk ("fmt ", (std::uint32_t) format.getSize(), format)
+        .chunk ("data", soundClaim, headerTestSound());
+}
 
-    // A chunk counting items before the sound chunk; a count of -1 leaves the count out.
-    auto withCounted = [&] (const char* id, int count, int itemBytes)
-    {
-        juce::MemoryOutputStream items;
-        if (count >= 0)
-            items.writeShortBigEndian ((short) count);
-        items << zeros ((size_t) itemBytes);
-        return ChunkFile (false)
-            .chunk ("COMM", 18, aiffCommon (1, 128, 16))
-            .chunk (id, (std::uint32_t) items.getDataSize(), items.getMemoryBlock())
-            .chunk ("SSND", 0xfffffff0u, offsetAndSound);
-    };
+/** An AIFF file with a chunk counting items before the sound chunk; a count of -1 leaves the count out. */
+ChunkFile aiffWithCounted (const char* id, int count, int itemBytes)
+{
+    juce::MemoryOutputStream items;
+    if (count >= 0)
+        items.writeShortBigEndian ((short) count);
+    items << zeros ((size_t) itemBytes);
+    return ChunkFile (false)
+        .chunk ("COMM", 18, aiffCommon (1, 128, 16))
+        .chunk (id, (std::uint32_t) items.getDataSize(), items.getMemoryBlock())
+        .chunk ("SSND", hugeClaim, join (zeros (8), headerTestSound()));
+}
 
+struct HeaderRow
+{
+    const char* name;
+    ChunkFile file;
+    FileResult expected;
+};
+
+std::vector<HeaderRow> aiffHeaderRows()
+{
     juce::MemoryOutputStream farOffset;
     farOffset.writeIntBigEndian (0x7ffffff0);
     farOffset.writeIntBigEndian (0);
 
-    struct Row
-    {
-        const char* name;
-        ChunkFile file;
-        FileResult expected;
-    };
-
-    const Row rows[] = {
+    return {
         // The framework's reader moves on by whole frames of its 5,760-byte buffer: none fits.
-        {"aiff, 2 channels of 27,672 bits claiming 7,102,818 frames", aiff (aiffCommon (2, sevenMillion, 27672)),
+        {"aiff, 2 channels of 27,672 bits claiming 7,102,818 frames", aiffFile (aiffCommon (2, sevenMillion, 27672)),
          refused},
         {"aiff, 2 channels of 27,672 bits with no sound chunk",
          ChunkFile (false).chunk ("COMM", 18, aiffCommon (2, sevenMillion, 27672)), refused},
-        {"aiff, 1 channel of 46,096 bits", aiff (aiffCommon (1, sevenMillion, 46096)), refused},
+        {"aiff, 1 channel of 46,096 bits", aiffFile (aiffCommon (1, sevenMillion, 46096)), refused},
         // Sizes it does not decode give whatever the buffer held.
-        {"aiff, 12-bit samples", aiff (aiffCommon (2, sevenMillion, 12)), refused},
-        {"aiff, 64-bit samples", aiff (aiffCommon (1, sevenMillion, 64)), refused},
-        {"aiff, 16-bit floats", aiff (aiffCommon (1, sevenMillion, 16, "fl32")), refused},
-        {"aiff, 16-bit stereo claiming 7,102,818 frames", aiff (aiffCommon (2, sevenMillion, 16)), read},
-        {"aiff, a sound chunk claiming less than it holds", aiff (aiffCommon (2, sevenMillion, 16), 40), read},
+        {"aiff, 12-bit samples", aiffFile (aiffCommon (2, sevenMillion, 12)), refused},
+        {"aiff, 64-bit samples", aiffFile (aiffCommon (1, sevenMillion, 64)), refused},
+        {"aiff, 16-bit floats", aiffFile (aiffCommon (1, sevenMillion, 16, "fl32")), refused},
+        {"aiff, 16-bit stereo claiming 7,102,818 frames", aiffFile (aiffCommon (2, sevenMillion, 16)), analysed},
+        {"aiff, a sound chunk claiming less than it holds", aiffFile (aiffCommon (2, sevenMillion, 16), 40), analysed},
         {"aiff, sound starting past the end",
          ChunkFile (false)
              .chunk ("COMM", 18, aiffCommon (2, sevenMillion, 16))
-             .chunk ("SSND", 0xfffffff0u, join (farOffset.getMemoryBlock(), sound)),
-         read},
+             .chunk ("SSND", hugeClaim, join (farOffset.getMemoryBlock(), headerTestSound())),
+         analysed},
         // The reader reads as many markers and comments as counted: 65,535 take seconds.
-        {"aiff, 65,535 markers in 6 bytes", withCounted ("MARK", 65535, 6), refused},
-        {"aiff, 65,535 comments in 6 bytes", withCounted ("COMT", 65535, 6), refused},
-        {"aiff, a marker chunk with no count", withCounted ("MARK", -1, 0), refused},
-        {"aiff, one marker", withCounted ("MARK", 1, 8), read},
-        {"aiff, 8-bit", aiff (aiffCommon (1, 256, 8), 264), read},
-        {"aiff, 24-bit little-endian", aiff (aiffCommon (2, 40, 24, "sowt"), 248), read},
-        {"aiff, 32-bit floats", aiff (aiffCommon (2, 32, 32, "fl32"), 264), read},
-
-        // The WAV reader takes a size above 64 bits from the byte rate.
-        {"wav, 27,672 bits a sample and a byte rate to match", wav (wavFormat (1, 2, 44100 * 6918, 6918, 27672)),
-         refused},
-        {"wav, 27,672 bits a sample and 4 bytes a frame by the byte rate", wav (wavFormat (1, 2, 44100 * 4, 4, 27672)),
-         read},
-        {"wav, 12-bit samples", wav (wavFormat (1, 2, 44100 * 3, 3, 12)), refused},
-        {"wav, 40-bit samples", wav (wavFormat (1, 1, 44100 * 5, 5, 40)), refused},
-        {"wav, 16-bit floats", wav (wavFormat (3, 1, 44100 * 2, 2, 16)), refused},
-        {"wav, 64-bit floats", wav (wavFormat (3, 1, 44100 * 8, 8, 64)), refused},
-        {"wav, an extensible format chunk cut short", wav (wavFormat (0xfffe, 2, 44100 * 4, 4, 16)), refused},
-        {"wav, 16-bit stereo claiming 74 hours", wav (wavFormat (1, 2, 44100 * 4, 4, 16)), read},
-        {"wav, a sound chunk claiming less than it holds", wav (wavFormat (1, 2, 44100 * 4, 4, 16), 40), read},
-        {"wav, a format chunk claiming less than it holds",
-         ChunkFile (true).chunk ("fmt ", 8, wavFormat (1, 2, 44100 * 4, 4, 16)).chunk ("data", 256, sound), refused},
-        {"wav, 8-bit", wav (wavFormat (1, 1, 44100, 1, 8), 256), read},
-        {"wav, 32-bit floats", wav (wavFormat (3, 2, 44100 * 8, 8, 32), 256), read},
+        {"aiff, 65,535 markers in 6 bytes", aiffWithCounted ("MARK", 65535, 6), refused},
+        {"aiff, 65,535 comments in 6 bytes", aiffWithCounted ("COMT", 65535, 6), refused},
+        {"aiff, a marker chunk with no count", aiffWithCounted ("MARK", -1, 0), refused},
+        {"aiff, one marker", aiffWithCounted ("MARK", 1, 8), analysed},
+        {"aiff, 8-bit", aiffFile (aiffCommon (1, 256, 8), 264), analysed},
+        {"aiff, 24-bit little-endian", aiffFile (aiffCommon (2, 40, 24, "sowt"), 248), analysed},
+        {"aiff, 32-bit floats", aiffFile (aiffCommon (2, 32, 32, "fl32"), 264), analysed},
     };
+}
+
+std::vector<HeaderRow> wavHeaderRows()
+{
+    return {
+        // The WAV reader takes a size above 64 bits from the byte rate.
+        {"wav, 27,672 bits a sample and a byte rate to match", wavFile (wavFormat (1, 2, 44100 * 6918, 6918, 27672)),
+         refused},
+        {"wav, 27,672 bits a sample and 4 bytes a frame by the byte rate",
+         wavFile (wavFormat (1, 2, 44100 * 4, 4, 27672)), analysed},
+        {"wav, 12-bit samples", wavFile (wavFormat (1, 2, 44100 * 3, 3, 12)), refused},
+        {"wav, 40-bit samples", wavFile (wavFormat (1, 1, 44100 * 5, 5, 40)), refused},
+        {"wav, 16-bit floats", wavFile (wavFormat (3, 1, 44100 * 2, 2, 16)), refused},
+        {"wav, 64-bit floats", wavFile (wavFormat (3, 1, 44100 * 8, 8, 64)), refused},
+        {"wav, an extensible format chunk cut short", wavFile (wavFormat (0xfffe, 2, 44100 * 4, 4, 16)), refused},
+        {"wav, 16-bit stereo claiming 74 hours", wavFile (wavFormat (1, 2, 44100 * 4, 4, 16)), analysed},
+        {"wav, a sound chunk claiming less than it holds", wavFile (wavFormat (1, 2, 44100 * 4, 4, 16), 40), analysed},
+        {"wav, a format chunk claiming less than it holds",
+         ChunkFile (true).chunk ("fmt ", 8, wavFormat (1, 2, 44100 * 4, 4, 16)).chunk ("data", 256, headerTestSound()),
+         refused},
+        {"wav, 8-bit", wavFile (wavFormat (1, 1, 44100, 1, 8), 256), analysed},
+        {"wav, 32-bit floats", wavFile (wavFormat (3, 2, 44100 * 8, 8, 32), 256), analysed},
+    };
+}
+
+TEST_F (AnalysisEngineFileTest, HeadersThatLieAboutTheirSoundEndPromptly)
+{
+    // A few hundred bytes each. Sizes no reader decodes are refused before any analysis, as is a file
+    // no reader takes; the rest is read only as far as its bytes go.
+    auto rows = aiffHeaderRows();
+    for (auto& row : wavHeaderRows())
+        rows.push_back (std::move (row));
 
     for (const auto& row : rows)
     {

@@ -293,6 +293,49 @@ TEST_F (PresetManagerTest, ALoadHookDecidesWhetherTheLoadRuns)
     EXPECT_EQ (presets().getCurrentPreset().getName(), "A");
 }
 
+TEST_F (PresetManagerTest, SavingWithoutAFileAsksTheSaveDialogHookForOne)
+{
+    // Without a hook, as in tests and tools, nothing opens.
+    EXPECT_FALSE (presets().savePreset ({}));
+    deliverPostedCalls();
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+
+    std::vector<PresetManager::SaveDialogRequest> requests;
+    std::function<void (const juce::File&)> pendingDone;
+    presets().openSaveDialog = [&] (const PresetManager::SaveDialogRequest& request, auto done)
+    {
+        requests.push_back (request);
+        pendingDone = std::move (done);
+    };
+
+    const auto user = root().getChildFile ("User");
+    EXPECT_FALSE (presets().savePreset ({}));
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].title, "Choose output file location...");
+    EXPECT_EQ (requests[0].startFile, user.getChildFile ("New Preset.q3p"));
+    EXPECT_EQ (requests[0].patterns, "*.q3p");
+    EXPECT_FALSE (requests[0].startFile.exists());
+
+    // A cancel writes nothing; a chosen file is saved and becomes the current preset.
+    pendingDone (juce::File());
+    EXPECT_EQ (user.findChildFiles (juce::File::findFiles, false, "*").size(), 0);
+    const auto chosen = user.getChildFile ("Chosen.q3p");
+    pendingDone (chosen);
+    EXPECT_TRUE (chosen.existsAsFile());
+    EXPECT_EQ (presets().getCurrentPreset(), PresetManager::Preset (chosen, "User"));
+
+    // The next dialog starts at the current user preset.
+    EXPECT_FALSE (presets().savePreset ({}));
+    ASSERT_EQ (requests.size(), 2u);
+    EXPECT_EQ (requests[1].startFile, chosen);
+
+    // A choice arriving after the manager is gone is dropped.
+    auto done = std::move (pendingDone);
+    processor.reset();
+    done (user.getChildFile ("Late.q3p"));
+    EXPECT_FALSE (user.getChildFile ("Late.q3p").exists());
+}
+
 TEST_F (PresetManagerTest, ASavedPresetLoadsBackThroughThePostedRestore)
 {
     setBpm (97);

@@ -123,94 +123,86 @@ juce::MemoryBlock treeWithText (const char* type, const char* property, const st
     return out.getMemoryBlock();
 }
 
+// The preferences file of the fault: a link whose last byte is a lone lead byte.
+const std::string broken = "https://quorel.example/tutorials\xe2";
+const std::string mended = "https://quorel.example/tutorials?";
+
+std::optional<juce::String> readValueTree()
+{
+    const auto bytes = treeWithText ("t", "p", broken);
+    return UntrustedValueTree::read (bytes.getData(), bytes.getSize(), "test")["p"].toString();
+}
+
+std::optional<juce::String> readPreferencesLink()
+{
+    const auto file = juce::File::createTempFile (".pref");
+    const auto bytes = treeWithText (Preferences::treeType, "about_link_video_tutorials", broken);
+    EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    Preferences preferences (file, nullptr);
+    const auto link = preferences.getValue ("about_link_video_tutorials", {}).toString();
+    EXPECT_TRUE (UI::Utility::ExternalOpener::isOpenableWebAddress (link));
+    file.deleteFile();
+    return link;
+}
+
+std::optional<juce::String> readDragDescription()
+{
+    return UI::Utility::DragDescriptionTree::read (juce::var (treeWithText ("t", "p", broken)))["p"].toString();
+}
+
+std::optional<juce::String> readBinaryDocument()
+{
+    Sequencer::SerializedData document;
+    document.set ("name", broken);
+    const auto read = Sequencer::SerializedData::fromBinary (document.toBinary());
+    return juce::String (read.get<std::string> ("name"));
+}
+
+/** A JSON document whose name's last letter is replaced by the raw text given. */
+std::optional<juce::String> readJsonWithLastLetter (const std::string& replacement)
+{
+    Sequencer::SerializedData document;
+    document.set ("name", std::string ("https://quorel.example/tutorialsQ"));
+    auto text = document.toJSON();
+    const auto at = text.find ("tutorialsQ") + 9;
+    text = text.substr (0, at) + replacement + text.substr (at + 1);
+    const auto read = Sequencer::SerializedData::fromJSON (text);
+    if (!read.has_value())
+        return std::nullopt;
+    return juce::String (read->get<std::string> ("name"));
+}
+
+std::optional<juce::String> readJsonDocument() { return readJsonWithLastLetter ("\xe2"); }
+std::optional<juce::String> readJsonWithLoneSurrogate() { return readJsonWithLastLetter ("\\udc00"); }
+
+std::optional<juce::String> readXmlAttribute()
+{
+    const auto xml = "<a link=\"" + broken + "\"/>";
+    const auto read = SafeXmlReader::readMemory (xml.data(), xml.size());
+    if (read.root == nullptr)
+        return std::nullopt;
+    return read.root->getStringAttribute ("link");
+}
+
 TEST (Utf8Text, EveryReaderOfOutsideTextHandsOnOnlyWellFormedText)
 {
-    // The preferences file of the fault: a link whose last byte is a lone lead byte.
-    const std::string broken = "https://quorel.example/tutorials\xe2";
-    const std::string mended = "https://quorel.example/tutorials?";
-
     struct Reader
     {
         const char* label;
         /** The text the reader hands on, or nothing when it refuses the input. */
-        std::function<std::optional<juce::String>()> read;
+        std::optional<juce::String> (*read)();
         /** Nothing when the reader refuses the input. */
         std::optional<std::string> expected;
     };
 
     const Reader readers[] = {
-        {"saved states and presets (value trees)",
-         [&]() -> std::optional<juce::String>
-         {
-             const auto bytes = treeWithText ("t", "p", broken);
-             return UntrustedValueTree::read (bytes.getData(), bytes.getSize(), "test")["p"].toString();
-         },
-         mended},
-        {"the preferences file, read by the about pop-up's links",
-         [&]() -> std::optional<juce::String>
-         {
-             const auto file = juce::File::createTempFile (".pref");
-             const auto bytes = treeWithText (Preferences::treeType, "about_link_video_tutorials", broken);
-             EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
-             Preferences preferences (file, nullptr);
-             const auto link = preferences.getValue ("about_link_video_tutorials", {}).toString();
-             EXPECT_TRUE (UI::Utility::ExternalOpener::isOpenableWebAddress (link));
-             file.deleteFile();
-             return link;
-         },
-         mended},
-        {"drag descriptions",
-         [&]() -> std::optional<juce::String> {
-             return UI::Utility::DragDescriptionTree::read (juce::var (treeWithText ("t", "p", broken)))["p"]
-                 .toString();
-         },
-         mended},
-        {"documents in binary form (sessions)",
-         [&]() -> std::optional<juce::String>
-         {
-             Sequencer::SerializedData document;
-             document.set ("name", broken);
-             const auto read = Sequencer::SerializedData::fromBinary (document.toBinary());
-             return juce::String (read.get<std::string> ("name"));
-         },
-         mended},
-        {"documents as JSON (sessions, live-sync messages)",
-         [&]() -> std::optional<juce::String>
-         {
-             Sequencer::SerializedData document;
-             document.set ("name", std::string ("https://quorel.example/tutorialsQ"));
-             auto text = document.toJSON();
-             text[text.find ("tutorialsQ") + 9] = '\xe2';
-             const auto read = Sequencer::SerializedData::fromJSON (text);
-             if (!read.has_value())
-                 return std::nullopt;
-             return juce::String (read->get<std::string> ("name"));
-         },
-         mended},
-        {"an escaped lone surrogate in JSON",
-         [&]() -> std::optional<juce::String>
-         {
-             Sequencer::SerializedData document;
-             document.set ("name", std::string ("https://quorel.example/tutorialsQ"));
-             auto text = document.toJSON();
-             const auto at = text.find ("tutorialsQ") + 9;
-             text = text.substr (0, at) + "\\udc00" + text.substr (at + 1);
-             const auto read = Sequencer::SerializedData::fromJSON (text);
-             if (!read.has_value())
-                 return std::nullopt;
-             return juce::String (read->get<std::string> ("name"));
-         },
-         "https://quorel.example/tutorials???"},
-        {"chord sets, plug-in lists and settings (XML)",
-         [&]() -> std::optional<juce::String>
-         {
-             const auto xml = "<a link=\"" + broken + "\"/>";
-             const auto read = SafeXmlReader::readMemory (xml.data(), xml.size());
-             if (read.root == nullptr)
-                 return std::nullopt;
-             return read.root->getStringAttribute ("link");
-         },
-         std::nullopt},
+        {"saved states and presets (value trees)", readValueTree, mended},
+        {"the preferences file, read by the about pop-up's links", readPreferencesLink, mended},
+        {"drag descriptions", readDragDescription, mended},
+        {"documents in binary form (sessions)", readBinaryDocument, mended},
+        {"documents as JSON (sessions, live-sync messages)", readJsonDocument, mended},
+        {"an escaped lone surrogate in JSON", readJsonWithLoneSurrogate, "https://quorel.example/tutorials???"},
+        {"chord sets, plug-in lists and settings (XML)", readXmlAttribute, std::nullopt},
     };
 
     for (const auto& reader : readers)

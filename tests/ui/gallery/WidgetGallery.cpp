@@ -84,19 +84,39 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
 {
     setLookAndFeel (&lookAndFeel);
     setSize (width, height);
+
+    addTextButtons();
+    addTogglesAndComboBoxes();
+    addIconButtons();
+    addHeartsAndCircleToggles();
+    addScrollingAndText();
+    addMenuAndTooltips();
+    addAlertWindow();
+    addParameterControls();
+    addListsAndPopUps();
+    addHeaders();
+
+    // Adding a button to a parent resets its state from the real mouse; set the shown ones last.
+    for (auto [button, state] : buttonStates)
+        button->setState (state);
+}
+
+/** Text buttons of the look-and-feel. */
+void WidgetGallery::addTextButtons()
+{
     const auto down = juce::Button::buttonDown;
     const auto over = juce::Button::buttonOver;
-    const auto normal = juce::Button::buttonNormal;
-
-    // Text buttons of the look-and-feel.
     caption ("Text buttons: plain, hovered, sidebar, sidebar down, suggest pattern", 10, 8);
     add (textButton ({}, "Apply"), {10, 24, 120, 30});
     add (textButton ({}, "Apply"), {140, 24, 120, 30}, over);
     add (textButton (Style::StyleIds::sidebarTextButton, "Arpeggio"), {270, 22, 159, 32});
     add (textButton (Style::StyleIds::sidebarTextButton, "Arpeggio"), {440, 22, 159, 32}, down);
     add (textButton (Style::StyleIds::suggestPatternButton, "Pattern"), {610, 22, 120, 32});
+}
 
-    // Radio toggles and combo boxes.
+/** Radio toggles and combo boxes. */
+void WidgetGallery::addTogglesAndComboBoxes()
+{
     caption ("Radio toggles off, on, single; settings and plain combo boxes", 10, 66);
     for (auto [text, on, x] :
          {std::tuple ("Major/Minor", false, 10), std::tuple ("Major/Minor", true, 170), std::tuple ("Loop", true, 330)})
@@ -114,8 +134,14 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
         box->setSelectedId (1, juce::dontSendNotification);
         add (std::move (box), {x, 82, 128, 24});
     }
+}
 
-    // Buttons and toggles.
+/** Icon, close, help and pill buttons. */
+void WidgetGallery::addIconButtons()
+{
+    const auto down = juce::Button::buttonDown;
+    const auto over = juce::Button::buttonOver;
+    const auto normal = juce::Button::buttonNormal;
     caption ("Icon button, pressed; icon toggle off, on; close, pressed; help normal, hovered, pressed; pill, pressed",
              10, 118);
     add (std::make_unique<IconButton> (radioIcons()), {10, 134, 32, 32});
@@ -129,7 +155,13 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
     add (std::make_unique<HelpButton> ("Export Audio"), {565, 134, 150, 32}, down);
     add (std::make_unique<TextPillButton> ("Rename"), {725, 138, 80, 24});
     add (std::make_unique<TextPillButton> ("Rename"), {810, 138, 80, 24}, down);
+}
 
+/** Favourite hearts and circle toggles. */
+void WidgetGallery::addHeartsAndCircleToggles()
+{
+    const auto over = juce::Button::buttonOver;
+    const auto normal = juce::Button::buttonNormal;
     caption ("Hearts off, on, hovered off, hovered on; circle toggles on, off, disabled on", 10, 178);
     add (std::make_unique<FavouritesToggle>(), {10, 194, 28, 28});
     add (std::make_unique<FavouritesToggle>(), {45, 194, 28, 28}, normal, true);
@@ -143,8 +175,11 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
         toggle.setEnabled (enabled);
         toggle.setBoundsWithPadding ({x, 198, 20, 20}, 4);
     }
+}
 
-    // Scrolling and text.
+/** A viewport with its handles, a scrolled label and text fields. */
+void WidgetGallery::addScrollingAndText()
+{
     caption ("Viewport with handles; scrolled label; text fields empty and filled", 10, 238);
     viewedContent.setSize (600, 500);
     auto viewport = std::make_unique<ViewportWithScrollbar> (true, true);
@@ -160,8 +195,11 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
     add (std::make_unique<Components::TextEditor> ("empty", "Search presets"), {270, 284, 200, 24});
     auto& filled = add (std::make_unique<Components::TextEditor> ("filled", "Search presets"), {270, 318, 200, 24});
     filled.setText ("Warm Pad", false);
+}
 
-    // Menu items and tooltips, drawn through their looks.
+/** Menu items and tooltips, drawn through their looks. */
+void WidgetGallery::addMenuAndTooltips()
+{
     caption ("Menu: plain, highlighted, ticked with sub-menu, inactive; tooltips", 490, 238);
     add (std::make_unique<Painted> (
              [this] (juce::Graphics& g, juce::Rectangle<int> area)
@@ -187,8 +225,11 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
                                         { tooltipLook.drawTooltip (g, tip, area.getWidth(), area.getHeight()); }),
              box.withPosition (754, y));
     }
+}
 
-    // An alert window with a text field inside its holder.
+/** An alert window with a text field inside its holder. */
+void WidgetGallery::addAlertWindow()
+{
     caption ("Alert window; cursors and warning icon", 10, 414);
     alertHolder.setBounds (10, 430, 440, 260);
     addAndMakeVisible (alertHolder);
@@ -199,14 +240,6 @@ WidgetGallery::WidgetGallery() : processor (std::make_unique<Plugin::PluginAudio
     alert->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     alertHolder.addAndMakeVisible (*alert);
     alert->setTopLeftPosition (5, 0);
-
-    addParameterControls();
-    addListsAndPopUps();
-    addHeaders();
-
-    // Adding a button to a parent resets its state from the real mouse; set the shown ones last.
-    for (auto [button, state] : buttonStates)
-        button->setState (state);
 }
 
 std::shared_ptr<Core::Parameters::IAttachment> WidgetGallery::attachmentOf (const juce::String& id, float value)

@@ -49,6 +49,13 @@ private:
     ComponentType& add (std::unique_ptr<ComponentType> component, juce::Rectangle<int> bounds,
                         juce::Button::ButtonState state = juce::Button::buttonNormal, bool on = false);
     void caption (const juce::String& text, int x, int y);
+    void addTextButtons();
+    void addTogglesAndComboBoxes();
+    void addIconButtons();
+    void addHeartsAndCircleToggles();
+    void addScrollingAndText();
+    void addMenuAndTooltips();
+    void addAlertWindow();
     void addParameterControls();
     void addListsAndPopUps();
     void addHeaders();
