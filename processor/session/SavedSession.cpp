@@ -6,6 +6,7 @@
 #include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
 #include "processor/StateRestoreHooks.h"
+#include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ProcessorParameters.h"
 #include "processor/presets/PresetManager.h"
 #include "sequencer/model/Arrangement.h"
@@ -145,6 +146,7 @@ void SavedSession::saveOnMessageThread (juce::MemoryBlock& destination)
         }
     }
 
+    applyPendingChanges();
     const auto changes = processor.parameterManager.getChangeCount();
     juce::MemoryBlock written;
     write (written);
@@ -157,6 +159,16 @@ void SavedSession::saveOnMessageThread (juce::MemoryBlock& destination)
         }
     }
     destination.append (written.getData(), written.getSize());
+}
+
+void SavedSession::applyPendingChanges()
+{
+    // A host's change made on another thread reaches the models a message later; a save writes
+    // the parameters together with what they set.
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    processor.parameterManager.deliverPendingChanges();
+    processor.globalTransformEdits->applyPending();
 }
 
 juce::MemoryBlock SavedSession::keptSession()

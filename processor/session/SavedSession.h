@@ -76,6 +76,9 @@ private:
     /** Writes the blob and keeps it as the session to fall back on, or gives the restored session
         while a restore is queued; message thread. */
     void saveOnMessageThread (juce::MemoryBlock& destination);
+    /** Delivers the parameter changes and global edits still waiting for a message; message thread
+        only, elsewhere nothing. */
+    void applyPendingChanges();
     /** A copy of the kept session. */
     juce::MemoryBlock keptSession();
     /** A posted or running restore has ended. */

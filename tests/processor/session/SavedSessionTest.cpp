@@ -11,6 +11,7 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ScopedStandaloneFactory.h"
+#include "transforms/voicing/VoicingTransform.h"
 
 #include <gtest/gtest.h>
 
@@ -389,6 +390,52 @@ TEST (SavedSession, AHostThreadThatHoldsUpTheMessageThreadGetsTheKeptSessionThen
     juce::MemoryBlock again;
     processor.getStateInformation (again);
     EXPECT_EQ (savedValue (again, "grid_size"), -4.0f);
+}
+
+// A host that changes the global voicing from its own thread and saves at once saves the voicing as
+// the change sets it: the change used to reach the voicing a message after the save, so the session
+// held the new switch with the old voicing, and an instance reopening it with the switch already
+// standing there kept the old voicing.
+TEST (SavedSession, ASaveRightAfterAHostThreadChangeHoldsWhatTheChangeSets)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    std::vector<juce::AudioProcessorParameter*> changed;
+    for (auto* parameter : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (ranged->paramID == "global_voice_grouping_power" || ranged->paramID == "global_voice_grouping_type")
+                changed.push_back (parameter);
+    ASSERT_EQ (changed.size(), 2u);
+
+    std::thread host (
+        [&changed]
+        {
+            for (auto* parameter : changed)
+                parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+        });
+    host.join();
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    juce::MemoryBlock later;
+    processor.getStateInformation (later);
+    EXPECT_TRUE (saved == later) << "the change reached the models after the save";
+
+    // An instance whose switches already stand where the session has them hears no change of them.
+    PluginAudioProcessor reopened (Edition::midi());
+    for (auto* parameter : reopened.getParameters())
+        for (auto* source : changed)
+            if (parameter->getParameterIndex() == source->getParameterIndex())
+                parameter->setValueNotifyingHost (source->getValue());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    reopened.setStateInformation (saved.getData(), (int) saved.getSize());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto voicing = reopened.getProject()->getGlobalTransform<Core::Sequencer::Voicing::Transform>().lock();
+    ASSERT_NE (voicing, nullptr);
+    EXPECT_EQ (voicing->getProperties().get<bool> (Core::Sequencer::Transform::bypassKey, true),
+               reopened.getParameterManager().getValue ("global_voice_grouping_power") < 0.5f);
 }
 
 } // namespace
