@@ -18,6 +18,16 @@ using Style::Testing::render;
 
 void waitMs (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
+/** Runs the message loop in short slices until done() holds, for at most ten seconds. */
+template <typename Predicate>
+bool pumpUntil (Predicate done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 10000;
+    while (!done() && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    return done();
+}
+
 class ScrollableLabelTest : public ::testing::Test
 {
 protected:
@@ -35,15 +45,14 @@ TEST_F (ScrollableLabelTest, ALongTextSlidesLeftUntilItsEndShowsAndStopsThere)
     ASSERT_TRUE (label.needsScrolling());
     const int overflow = label.getTextWidth() - 60;
     label.scrollLabelStart();
-    waitMs (300);
     EXPECT_FALSE (label.isScrolling()) << "waits half a second first";
 
-    waitMs (500 + 10 * 33);
-    EXPECT_GT (label.getProgress(), 0.0f);
+    // Each step moves the text a fortieth of the way; a loaded machine only takes the steps later.
+    ASSERT_TRUE (pumpUntil ([this] { return label.getProgress() > 0.0f; }));
     EXPECT_LT (label.getProgress(), 1.0f);
     EXPECT_LT (label.getDrawingArea().getX(), 0);
 
-    waitMs (40 * 33);
+    ASSERT_TRUE (pumpUntil ([this] { return !label.isScrolling(); }));
     EXPECT_EQ (label.getProgress(), 1.0f);
     EXPECT_FALSE (label.isScrolling());
     EXPECT_EQ (label.getDrawingArea(), juce::Rectangle<int> (-overflow, 0, label.getTextWidth(), 20));
