@@ -206,13 +206,28 @@ public:
     void postStateRestore (const void* data, int sizeInBytes);
 
     //==============================================================================
+    // What the audio callback keeps; any thread.
+
+    /** Asks the next block to send all-notes-off on the 16 channels. */
+    void requestAllNotesOff() noexcept { audioCallback.requestAllNotesOff(); }
+
+    /** The sample rate and the largest block of the last prepare; 0 before the first. */
+    double getCurrentSampleRate() const noexcept { return audioCallback.getSampleRate(); }
+    int getCurrentBlockSize() const noexcept { return audioCallback.getBlockSize(); }
+
+    /** The peak of the last block's input mix; both channels carry the same value. */
+    float getInputLevel (int channel) const noexcept { return audioCallback.getLevels().getInputLevel (channel); }
+    /** The peaks of the last block's output channels 0 and 1. */
+    void getOutputLevels (float& left, float& right) const noexcept
+    {
+        audioCallback.getLevels().getOutputLevels (left, right);
+    }
+
+    //==============================================================================
     /** Makes sure the project has a global voicing transform, switched and set as the global
         voicing parameters say; message thread.
     */
     void ensureGlobalVoicingTransform();
-
-    /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
-    void requestAllNotesOff() noexcept { audioCallback.requestAllNotesOff(); }
 
     Core::Parameters::ParameterManager& getParameterManager() noexcept { return parameterManager; }
     Core::Sequencer::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -333,14 +348,6 @@ public:
     ::Quorel::Playback::MidiTrackRecorder& getTrackRecorder() noexcept { return trackRecorder; }
     ::Quorel::Playback::Metronome& getMetronome() noexcept { return metronome; }
 
-    /** The peak of the last block's input mix; both channels carry the same value. */
-    float getInputLevel (int channel) const noexcept { return audioCallback.getLevels().getInputLevel (channel); }
-    /** The peaks of the last block's output channels 0 and 1. */
-    void getOutputLevels (float& left, float& right) const noexcept
-    {
-        audioCallback.getLevels().getOutputLevels (left, right);
-    }
-
     int getChordSetListViewMode() const noexcept { return chordSetListViewMode; }
     void setChordSetListViewMode (int mode) noexcept { chordSetListViewMode = mode; }
 
@@ -377,9 +384,6 @@ public:
 
     /** Held by a state restore for its whole duration; the audio callback only try-enters it. */
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
-
-    double getCurrentSampleRate() const noexcept { return audioCallback.getSampleRate(); }
-    int getCurrentBlockSize() const noexcept { return audioCallback.getBlockSize(); }
 
     //==============================================================================
     // The page states and the models that follow them; message thread.
