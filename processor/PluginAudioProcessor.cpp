@@ -9,7 +9,6 @@
 #include "playback/sync/SyncManager.h"
 #include "processor/export/MidiFileExport.h"
 #include "processor/hosts/CreateViewZones.h"
-#include "processor/hosts/ParameterCallbacks.h"
 #include "processor/parameters/GlobalParamSet.h"
 #include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ProcessorParameters.h"
@@ -91,7 +90,8 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
     create (Core::MusicTheory::ScalesData::loadBuiltIn(), browse), bindModel (*project, browse, bindHost),
     keyboardStateManager (bindModel, browse, [this] { return isCreateTabFirstMode(); }),
     // The application factory is set only by the standalone application's entry point.
-    standalone (juce::JUCEApplicationBase::createInstance != nullptr)
+    standalone (juce::JUCEApplicationBase::createInstance != nullptr),
+    audioAnalyser (std::make_unique<Core::Analyser::Impl::AudioAnalyser>())
 {
     showAlert = [this] (const juce::String& title, const juce::String& message)
     { session.showFailedToLoadAlert (title, message); };
@@ -107,7 +107,6 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 
     // Before any arrangement exists: placing a clip gives it a master transform.
     project->setTransformMaker (Core::Sequencer::makeTransform);
-    audioAnalyser = std::make_unique<Core::Analyser::Impl::AudioAnalyser>();
     browse.addListener (&browseFollower);
 
     registerParameters();
@@ -180,7 +179,7 @@ void PluginAudioProcessor::registerParameters()
     processorParameters = std::make_unique<ProcessorParameters> (preferences);
     auto& own = *processorParameters;
     globalParamSet = std::make_unique<Parameters::GlobalParamSet>();
-    ParameterCallbacks (*this).install (own);
+    parameterCallbacks.install (own, *globalParamSet);
     preferenceBackedRecords = own.getPreferenceBackedRecords();
 
     createAllScalesFilters();
@@ -203,7 +202,7 @@ void PluginAudioProcessor::registerParameters()
     allScalesFilters->attachToParameters();
 }
 
-void PluginAudioProcessor::ensureGlobalVoicingTransform() { ParameterCallbacks (*this).ensureGlobalVoicingTransform(); }
+void PluginAudioProcessor::ensureGlobalVoicingTransform() { parameterCallbacks.ensureGlobalVoicingTransform(); }
 
 const juce::String PluginAudioProcessor::getProgramName (int)
 {
@@ -381,15 +380,6 @@ void PluginAudioProcessor::startTransport()
     transport.startWithCountIn();
 }
 
-int PluginAudioProcessor::timeSignatureDenominatorFor (float choiceValue) const noexcept
-{
-    const auto& choices = processorParameters->timeSigDen.choices;
-    if (choices.isEmpty())
-        return 4;
-    const int index = juce::jlimit (0, choices.size() - 1, Core::Parameters::ParameterManager::toInt (choiceValue));
-    return choices[index].getIntValue();
-}
-
 void PluginAudioProcessor::setExtractedVoicing (const Core::Sequencer::Voicing::Data& voicing)
 {
     if (project != nullptr)
@@ -405,27 +395,8 @@ void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     if (!prepare.isLocked())
         return;
 
-    const int channels = juce::jmax (getMainBusNumInputChannels(), getMainBusNumOutputChannels());
-    currentSampleRate.store (sampleRate);
-    currentBlockSize.store (maximumExpectedSamplesPerBlock);
-
-    levels.prepare (channels, maximumExpectedSamplesPerBlock);
-    audioCallback.prepare (channels, maximumExpectedSamplesPerBlock);
-    audioAnalyser->prepare (sampleRate, maximumExpectedSamplesPerBlock);
-    transport.setSampleRate (sampleRate);
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
-    midiCapture.setSampleRate (sampleRate);
-    trackRecorder.getRecorder().setSampleRate (sampleRate);
-    metronome.setSampleRate (sampleRate);
-    liveEngine.prepareToPlay (sampleRate);
-    metronome.setMode (::Quorel::Playback::Metronome::countInOnly);
-
-    {
-        const std::lock_guard<std::mutex> engines (engineManagerMutex);
-        if (engineManager != nullptr)
-            engineManager->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock, getMainBusNumOutputChannels());
-        preparedBlockSize = maximumExpectedSamplesPerBlock;
-    }
+    audioCallback.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
 bool PluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -529,10 +500,9 @@ void PluginAudioProcessor::rebuildEngineManager()
                                                                               !engineSequencesDeferred);
     {
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
-        if (preparedBlockSize > 0)
-            fresh->prepareToPlay (currentSampleRate.load(), preparedBlockSize, getMainBusNumOutputChannels());
+        audioCallback.prepareEngines (*fresh);
         fresh->setArmedTrackUid (liveInputTargetUid (liveInput.getTarget()));
-        fresh->setMasterTrackSequenceSuppressed (keysLockChordMute.load());
+        fresh->setMasterTrackSequenceSuppressed (parameterCallbacks.isKeysLockChordMuteOn());
         engineManager = std::move (fresh);
     }
 }
@@ -569,21 +539,6 @@ void PluginAudioProcessor::stopLiveSync()
 {
     browse.removeListener (&liveSyncHost);
     syncManager.reset();
-}
-
-//==============================================================================
-// Keys-lock chord mute: while a chord-based keys-lock type is on, the master track's chords are
-// held back so that only the played keys sound.
-void PluginAudioProcessor::updateKeysLockChordMute()
-{
-    const auto& ids = chordMuteParameterIds;
-    const int type = Core::Parameters::ParameterManager::toInt (parameterManager.getValue (ids.type));
-    const bool mute = parameterManager.getValue (ids.mute) != 0.0f && parameterManager.getValue (ids.power) != 0.0f
-                      && type >= 3 && type <= 5;
-
-    // The callbacks run on the audio thread; the manager is told on the message thread.
-    if (keysLockChordMute.exchange (mute) != mute)
-        chordMuteUpdate.triggerAsyncUpdate();
 }
 
 //==============================================================================

@@ -10,7 +10,6 @@
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/audio/AudioCallback.h"
-#include "processor/audio/AudioLevels.h"
 #include "processor/export/ExportSettings.h"
 #include "processor/export/ExportThread.h"
 #include "processor/hosts/AudioRecordingUpdate.h"
@@ -27,6 +26,7 @@
 #include "processor/hosts/LiveHost.h"
 #include "processor/hosts/LivePlaybackFollower.h"
 #include "processor/hosts/LiveSyncHost.h"
+#include "processor/hosts/ParameterCallbacks.h"
 #include "processor/hosts/TransportFollower.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/parameters/PlaybackParamSet.h"
@@ -206,13 +206,28 @@ public:
     void postStateRestore (const void* data, int sizeInBytes);
 
     //==============================================================================
+    // What the audio callback keeps; any thread.
+
+    /** Asks the next block to send all-notes-off on the 16 channels. */
+    void requestAllNotesOff() noexcept { audioCallback.requestAllNotesOff(); }
+
+    /** The sample rate and the largest block of the last prepare; 0 before the first. */
+    double getCurrentSampleRate() const noexcept { return audioCallback.getSampleRate(); }
+    int getCurrentBlockSize() const noexcept { return audioCallback.getBlockSize(); }
+
+    /** The peak of the last block's input mix; both channels carry the same value. */
+    float getInputLevel (int channel) const noexcept { return audioCallback.getLevels().getInputLevel (channel); }
+    /** The peaks of the last block's output channels 0 and 1. */
+    void getOutputLevels (float& left, float& right) const noexcept
+    {
+        audioCallback.getLevels().getOutputLevels (left, right);
+    }
+
+    //==============================================================================
     /** Makes sure the project has a global voicing transform, switched and set as the global
         voicing parameters say; message thread.
     */
     void ensureGlobalVoicingTransform();
-
-    /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
-    void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
 
     Core::Parameters::ParameterManager& getParameterManager() noexcept { return parameterManager; }
     Core::Sequencer::UndoManager& getUndoManager() noexcept { return undoManager; }
@@ -300,6 +315,9 @@ public:
     /** "globalPlayback_syncToDaw" is on; audio thread too. */
     bool isSyncToDawEnabled() const;
 
+    /** Whether the master track's chords are held back for the keys lock; any thread. */
+    bool isKeysLockChordMuteOn() const noexcept { return parameterCallbacks.isKeysLockChordMuteOn(); }
+
     /** Whether the parameter's value belongs to the shared preferences. */
     bool isPreferenceParameter (const juce::String& id) const;
 
@@ -329,11 +347,6 @@ public:
     /** Records live MIDI input into a track of the main arrangement. */
     ::Quorel::Playback::MidiTrackRecorder& getTrackRecorder() noexcept { return trackRecorder; }
     ::Quorel::Playback::Metronome& getMetronome() noexcept { return metronome; }
-
-    /** The peak of the last block's input mix; both channels carry the same value. */
-    float getInputLevel (int channel) const noexcept { return levels.getInputLevel (channel); }
-    /** The peaks of the last block's output channels 0 and 1. */
-    void getOutputLevels (float& left, float& right) const noexcept { levels.getOutputLevels (left, right); }
 
     int getChordSetListViewMode() const noexcept { return chordSetListViewMode; }
     void setChordSetListViewMode (int mode) noexcept { chordSetListViewMode = mode; }
@@ -371,9 +384,6 @@ public:
 
     /** Held by a state restore for its whole duration; the audio callback only try-enters it. */
     juce::CriticalSection& getStateLock() noexcept { return stateLock; }
-
-    double getCurrentSampleRate() const noexcept { return currentSampleRate.load(); }
-    int getCurrentBlockSize() const noexcept { return currentBlockSize.load(); }
 
     //==============================================================================
     // The page states and the models that follow them; message thread.
@@ -493,16 +503,11 @@ private:
 
     static BusesProperties makeBusesProperties (const Edition&);
 
-    // The adapters that wire the parts together, and the saved session, reach the parts they serve.
-    friend class AudioCallback;
-    friend class LiveInputRouting;
-    friend class ParameterCallbacks;
+    // The saved session reaches the parts it serves.
     friend class SavedSession;
 
     void registerParameters();
 
-    /** The choice text of "time_sig_den" at the value's index, as a number. */
-    int timeSignatureDenominatorFor (float choiceValue) const noexcept;
     void handleAsyncUpdate() override;
 
     /** Holds the message thread while a host builds the processor on a thread of its own (the VST3
@@ -525,10 +530,6 @@ private:
     juce::Array<Core::Parameters::ParamData> preferenceBackedRecords;
     MusicTheoryTables musicTheoryTables;
     int chordSetListViewMode = 0;
-    AudioLevels levels;
-    std::atomic<double> currentSampleRate {0.0};
-    std::atomic<int> currentBlockSize {0};
-    std::atomic<bool> allNotesOffRequested {false};
     Core::Sequencer::UndoManager undoManager {30000, 30};
     std::unique_ptr<Core::Data::DataLibrary> dataLibrary;
     Core::Data::ExpressionSets patternLibrary;
@@ -559,9 +560,7 @@ private:
     BindPageListener bindPageListener {*this};
     ChordLengthUpdate chordLengthUpdate {*this, browseTracks};
     BrowseTrackManagers browseTracks {*this};
-    int preparedBlockSize = 0;
     const bool standalone;
-    juce::AudioPlayHead::PositionInfo internalPosition;
     ::Quorel::Playback::Transport transport {standalone};
     Core::Analysis::MidiAnalyser midiAnalyser {&undoManager};
     DetectionSwitches detectionSwitches {parameterManager};
@@ -577,7 +576,7 @@ private:
     std::unique_ptr<Suggest::Model> suggestModel;
     void buildSuggestModel();
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> lastAnalyseResults;
-    std::atomic<bool> powerOn {true}, hostBypassed {false};
+    // The detection source the parameter callbacks last saw; a restore sets the restored one.
     std::atomic<int> lastRecordingMode {-1};
 
     //==============================================================================
@@ -636,22 +635,31 @@ private:
     std::unique_ptr<Sync::SyncManager> syncManager;
 
     //==============================================================================
-    // Keys-lock chord mute, wired by the functions below.
-public:
-    /** Whether the master track's chords are held back for the keys lock. */
-    bool isKeysLockChordMuteOn() const noexcept { return keysLockChordMute.load(); }
-
-private:
-    /** Recomputes the chord mute from its three parameters; any thread. */
-    void updateKeysLockChordMute();
-
-    // Made once, so that reading the parameters on the audio thread allocates nothing.
-    const struct
-    {
-        juce::String mute {"keys_lock_chord_mute"}, power {"global_keys_lock_power"}, type {"global_keys_lock_type"};
-    } chordMuteParameterIds;
-    std::atomic<bool> keysLockChordMute {false};
+    // The parameter callbacks, and what they hand to the message thread.
     ChordMuteUpdate chordMuteUpdate {*this};
+    ParameterCallbacks parameterCallbacks {{
+        .processor = *this,
+        .parameters = parameterManager,
+        .lastRecordingMode = lastRecordingMode,
+        .standalone = standalone,
+        .detectionSwitches = detectionSwitches,
+        .midiAnalyser = midiAnalyser,
+        .audioAnalyser = *audioAnalyser,
+        .audioRecordingUpdate = audioRecordingUpdate,
+        .transport = transport,
+        .metronome = metronome,
+        .midiCapture = midiCapture,
+        .globalTransformEdits = globalTransformEdits,
+        .project = *project,
+        .playbackParams = playbackParamSet,
+        .suggestParams = suggestParamSet,
+        .bindModel = bindModel,
+        .chordLengthUpdate = chordLengthUpdate,
+        .liveEngine = liveEngine,
+        .keysLock = keysLock,
+        .chordMuteUpdate = chordMuteUpdate,
+        .audioCallback = audioCallback,
+    }};
 
     //==============================================================================
     // Recording, the live-input target and the exports, wired by the functions below.
@@ -660,12 +668,32 @@ private:
     /** Message thread: the audio export's last steps, after its thread has left the audio lock. */
     void finishExport (const ExportThread::Outcome& outcome);
 
-    LiveInputRouting liveInput {*this};
+    LiveInputRouting liveInput {*this, engineManagerMutex, engineManager};
     std::unique_ptr<ExportThread> exportThread;
     bool exportRunning = false;
 
-    // The audio callback's steps; they reach every part above.
-    AudioCallback audioCallback {*this};
+    // The audio callback and what only it keeps.
+    AudioCallback audioCallback {{
+        .processor = *this,
+        .edition = edition,
+        .standalone = standalone,
+        .stateLock = stateLock,
+        .prepareLock = prepareLock,
+        .exporting = isExporting,
+        .parameters = parameterManager,
+        .transport = transport,
+        .project = *project,
+        .keyboardState = keyboardState,
+        .midiAnalyser = midiAnalyser,
+        .audioAnalyser = *audioAnalyser,
+        .liveEngine = liveEngine,
+        .midiCapture = midiCapture,
+        .trackRecorder = trackRecorder,
+        .metronome = metronome,
+        .engineMutex = engineManagerMutex,
+        .engines = engineManager,
+        .liveInput = liveInput,
+    }};
 
     // The user presets: destroyed first, so the file watcher thread no longer calls them.
     std::unique_ptr<PresetManager> presetManager;

@@ -1,8 +1,16 @@
 #include "processor/audio/AudioCallback.h"
 
 #include "detection/audio/AudioAnalyserImpl.h"
+#include "detection/midi/MidiAnalyser.h"
 #include "playback/engine/PlaybackEngineManager.h"
+#include "playback/live/LivePlaybackEngine.h"
+#include "playback/live/MidiSequenceRecorder.h"
+#include "playback/live/MidiTrackRecorder.h"
+#include "playback/metronome/Metronome.h"
+#include "processor/Edition.h"
 #include "processor/PluginAudioProcessor.h"
+#include "processor/parameters/ParameterManager.h"
+#include "processor/recording/LiveInputRouting.h"
 #include "sequencer/model/Project.h"
 
 #include <algorithm>
@@ -11,21 +19,47 @@
 namespace Quorel::Plugin
 {
 
-AudioCallback::AudioCallback (PluginAudioProcessor& owner) : p (owner)
+AudioCallback::AudioCallback (Parts partsToUse) : parts (partsToUse)
 {
     for (int channel = 1; channel <= 16; ++channel)
         releaseEveryKey.addEvent (juce::MidiMessage::allNotesOff (channel), 0);
 }
 
-void AudioCallback::prepare (int numChannels, int maximumBlockSize)
+void AudioCallback::prepare (double newSampleRate, int maximumBlockSize)
 {
-    bypassScratch.setSize (numChannels, maximumBlockSize);
+    auto& processor = parts.processor;
+    const int channels = juce::jmax (processor.getMainBusNumInputChannels(), processor.getMainBusNumOutputChannels());
+    sampleRate.store (newSampleRate);
+    blockSize.store (maximumBlockSize);
+
+    levels.prepare (channels, maximumBlockSize);
+    bypassScratch.setSize (channels, maximumBlockSize);
+    parts.audioAnalyser.prepare (newSampleRate, maximumBlockSize);
+    parts.transport.setSampleRate (newSampleRate);
+    parts.midiCapture.setSampleRate (newSampleRate);
+    parts.trackRecorder.getRecorder().setSampleRate (newSampleRate);
+    parts.metronome.setSampleRate (newSampleRate);
+    parts.liveEngine.prepareToPlay (newSampleRate);
+    parts.metronome.setMode (::Quorel::Playback::Metronome::countInOnly);
+
+    {
+        const std::lock_guard<std::mutex> lock (parts.engineMutex);
+        if (parts.engines != nullptr)
+            parts.engines->prepareToPlay (newSampleRate, maximumBlockSize, processor.getMainBusNumOutputChannels());
+        preparedBlockSize = maximumBlockSize;
+    }
+}
+
+void AudioCallback::prepareEngines (::Quorel::Playback::PlaybackEngineManager& fresh) const
+{
+    if (preparedBlockSize > 0)
+        fresh.prepareToPlay (sampleRate.load(), preparedBlockSize, parts.processor.getMainBusNumOutputChannels());
 }
 
 ::Quorel::Playback::Transport::BlockPosition AudioCallback::runTransport (int numSamples) noexcept
 {
-    const bool followHost = p.isSyncToDawEnabled();
-    auto* hostPlayHead = p.standalone ? nullptr : p.getPlayHead();
+    const bool followHost = parts.processor.isSyncToDawEnabled();
+    auto* hostPlayHead = parts.standalone ? nullptr : parts.processor.getPlayHead();
 
     std::optional<juce::AudioPlayHead::PositionInfo> hostPosition;
     if (hostPlayHead != nullptr)
@@ -38,37 +72,37 @@ void AudioCallback::prepare (int numChannels, int maximumBlockSize)
         const auto bpm = hostPosition.has_value() ? hostPosition->getBpm() : juce::Optional<double>();
         const auto signature = hostPosition.has_value() ? hostPosition->getTimeSignature()
                                                         : juce::Optional<juce::AudioPlayHead::TimeSignature>();
-        p.internalPosition.setBpm (bpm);
-        p.internalPosition.setTimeSignature (signature);
+        internalPosition.setBpm (bpm);
+        internalPosition.setTimeSignature (signature);
     }
 
     std::optional<juce::AudioPlayHead::PositionInfo> blockPosition;
     if (hostPlayHead != nullptr && followHost)
     {
         blockPosition = hostPosition;
-        if (blockPosition.has_value() && p.isExporting)
+        if (blockPosition.has_value() && parts.exporting)
             blockPosition->setIsPlaying (false);
     }
     else
     {
-        blockPosition = p.internalPosition;
+        blockPosition = internalPosition;
     }
 
     ::Quorel::Playback::Transport::BlockPosition block;
-    if (p.isExporting)
+    if (parts.exporting)
     {
-        block = p.transport.processBlock (blockPosition, numSamples, true);
-        p.transport.processPendingCommands();
+        block = parts.transport.processBlock (blockPosition, numSamples, true);
+        parts.transport.processPendingCommands();
     }
     else
     {
-        p.transport.processPendingCommands();
-        block = p.transport.processBlock (blockPosition, numSamples, true);
+        parts.transport.processPendingCommands();
+        block = parts.transport.processBlock (blockPosition, numSamples, true);
     }
 
-    const auto signature = p.transport.getTimeSignature();
-    p.project->setTransportState (p.transport.getBpm(), (unsigned int) std::max (signature.numerator, 0),
-                                  (unsigned int) std::max (signature.denominator, 0));
+    const auto signature = parts.transport.getTimeSignature();
+    parts.project.setTransportState (parts.transport.getBpm(), (unsigned int) std::max (signature.numerator, 0),
+                                     (unsigned int) std::max (signature.denominator, 0));
     return block;
 }
 
@@ -92,12 +126,12 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
         engineNotesOffPending = true;
         // The keys held now are let go where the input is followed: their note-offs arrive while
         // bypassed and are never heard, so detection would join them to the chord after the bypass.
-        p.keyboardState.processNextMidiBuffer (releaseEveryKey, 0, buffer.getNumSamples(), false);
-        p.midiAnalyser.processBlock (releaseEveryKey);
+        parts.keyboardState.processNextMidiBuffer (releaseEveryKey, 0, buffer.getNumSamples(), false);
+        parts.midiAnalyser.processBlock (releaseEveryKey);
         // The engines render one block more, in which their notes end; only its MIDI leaves the
         // plug-in. The audio edition renders it aside, so that its input passes unchanged.
         const int numSamples = buffer.getNumSamples();
-        if (!p.edition.passesAudioThrough())
+        if (!parts.edition.passesAudioThrough())
         {
             buffer.clear();
             renderEngines (buffer, midi, runTransport (numSamples));
@@ -112,20 +146,20 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     // The audio edition passes its input through unchanged; the instrument is silent.
-    if (!p.edition.passesAudioThrough())
+    if (!parts.edition.passesAudioThrough())
         buffer.clear();
-    p.levels.storeOutput (buffer);
+    levels.storeOutput (buffer);
 }
 
 void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
-    const juce::ScopedTryLock state (p.stateLock);
+    const juce::ScopedTryLock state (parts.stateLock);
     if (!state.isLocked())
     {
         silenceRefusedBlock (buffer, midi);
         return;
     }
-    const juce::ScopedTryLock prepare (p.prepareLock);
+    const juce::ScopedTryLock prepare (parts.prepareLock);
     if (!prepare.isLocked())
     {
         silenceRefusedBlock (buffer, midi);
@@ -134,7 +168,7 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     const int numSamples = buffer.getNumSamples();
 
-    if (p.allNotesOffRequested.exchange (false))
+    if (allNotesOffRequested.exchange (false))
     {
         midi.clear();
         for (int channel = 1; channel <= 16; ++channel)
@@ -145,26 +179,26 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     const juce::ScopedNoDenormals noDenormals;
 
-    p.parameterManager.processPendingChanges();
+    parts.parameters.processPendingChanges();
 
-    if (p.hostBypassed.load())
+    if (hostBypassed.load())
     {
         processBypassedBlock (buffer, midi);
         return;
     }
     bypassReleased = false;
 
-    if (buffer.getNumChannels() > 0 && !p.isNonRealtime())
-        if (const auto* mix = p.levels.mixInput (buffer))
-            p.audioAnalyser->processBlock (*mix);
+    if (buffer.getNumChannels() > 0 && !parts.processor.isNonRealtime())
+        if (const auto* mix = levels.mixInput (buffer))
+            parts.audioAnalyser.processBlock (*mix);
 
-    if (!p.edition.passesAudioThrough())
+    if (!parts.edition.passesAudioThrough())
         buffer.clear();
 
     const auto transportBlock = runTransport (numSamples);
 
-    p.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
-    p.midiAnalyser.processBlock (midi);
+    parts.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+    parts.midiAnalyser.processBlock (midi);
 
     // The take and the metronome follow what the live engine plays: keys-lock remaps and bound
     // chords in, zone keys out.
@@ -174,23 +208,23 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     // Only the playback engines produce MIDI output.
     renderEngines (buffer, midi, transportBlock);
 
-    p.levels.storeOutput (buffer);
+    levels.storeOutput (buffer);
 
-    p.midiCapture.capture (midi, numSamples);
+    parts.midiCapture.capture (midi, numSamples);
 }
 
 void AudioCallback::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                    const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
 {
-    const std::unique_lock<std::mutex> lock (p.engineManagerMutex, std::try_to_lock);
+    const std::unique_lock<std::mutex> lock (parts.engineMutex, std::try_to_lock);
 
-    if (!lock.owns_lock() || p.engineManager == nullptr)
+    if (!lock.owns_lock() || parts.engines == nullptr)
     {
         midi.clear();
         return;
     }
 
-    auto& engines = *p.engineManager;
+    auto& engines = *parts.engines;
 
     if (engineNotesOffPending)
     {
@@ -198,13 +232,13 @@ void AudioCallback::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiB
         engineNotesOffPending = false;
     }
 
-    if (const auto armed = p.liveInput.trackForBlock(); armed != 0 && !midi.isEmpty())
+    if (const auto armed = parts.liveInput.trackForBlock(); armed != 0 && !midi.isEmpty())
     {
         engines.forwardLiveMidiToTrack (armed, midi);
         midi.clear();
     }
 
-    engines.setPlaybackPosition (p.transport.getPositionInfo(), block);
+    engines.setPlaybackPosition (parts.transport.getPositionInfo(), block);
     engines.processBlock (buffer, midi);
     midi.clear();
     midi.addEvents (engines.getMidiOutputBuffer(), 0, -1, 0);
@@ -213,20 +247,20 @@ void AudioCallback::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiB
 void AudioCallback::playLive (juce::MidiBuffer& midi, int numSamples,
                               const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
 {
-    const std::unique_lock<std::mutex> lock (p.engineManagerMutex, std::try_to_lock);
-    p.liveEngine.setPlaybackPosition (p.transport.getPositionInfo());
-    p.liveEngine.processBlock (numSamples, midi, block, lock.owns_lock() ? p.engineManager.get() : nullptr);
+    const std::unique_lock<std::mutex> lock (parts.engineMutex, std::try_to_lock);
+    parts.liveEngine.setPlaybackPosition (parts.transport.getPositionInfo());
+    parts.liveEngine.processBlock (numSamples, midi, block, lock.owns_lock() ? parts.engines.get() : nullptr);
 }
 
 void AudioCallback::recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,
                                     const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
 {
-    const double bpm = p.transport.getBpm();
-    p.midiCapture.setBpm (bpm);
-    p.trackRecorder.getRecorder().setBpm (bpm);
+    const double bpm = parts.transport.getBpm();
+    parts.midiCapture.setBpm (bpm);
+    parts.trackRecorder.getRecorder().setBpm (bpm);
 
-    p.trackRecorder.processBlock (midi, numSamples, block);
-    p.metronome.process (buffer, numSamples, block);
+    parts.trackRecorder.processBlock (midi, numSamples, block);
+    parts.metronome.process (buffer, numSamples, block);
 }
 
 } // namespace Quorel::Plugin

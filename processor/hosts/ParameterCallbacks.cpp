@@ -1,9 +1,15 @@
 #include "processor/hosts/ParameterCallbacks.h"
 
 #include "detection/audio/AudioAnalyserImpl.h"
+#include "detection/midi/MidiAnalyser.h"
 #include "playback/engine/PlaybackEngineManager.h"
+#include "playback/live/LivePlaybackEngine.h"
+#include "playback/live/MidiSequenceRecorder.h"
+#include "playback/metronome/Metronome.h"
 #include "playback/sync/SyncManager.h"
 #include "processor/PluginAudioProcessor.h"
+#include "processor/audio/AudioCallback.h"
+#include "processor/hosts/DetectionSwitches.h"
 #include "processor/parameters/GlobalParamSet.h"
 #include "processor/parameters/GlobalTransformEdits.h"
 #include "processor/parameters/ProcessorParameters.h"
@@ -56,9 +62,9 @@ template <typename T>
 Core::Parameters::ParamData::ChangeCallback
 ParameterCallbacks::globalTransformCallback (std::function<void (std::shared_ptr<T>, float)> setter)
 {
-    juce::WeakReference<PluginAudioProcessor> owner (&processor);
+    juce::WeakReference<PluginAudioProcessor> owner (&parts.processor);
 
-    const int slot = processor.globalTransformEdits->addSlot (
+    const int slot = parts.globalTransformEdits->addSlot (
         [owner, setter = std::move (setter)] (float value)
         {
             auto* alive = owner.get();
@@ -70,11 +76,15 @@ ParameterCallbacks::globalTransformCallback (std::function<void (std::shared_ptr
                 setter (transform, value);
         });
 
-    return [edits = processor.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
+    return [edits = parts.globalTransformEdits, slot] (float value) { edits->post (slot, value); };
 }
 
-void ParameterCallbacks::install (ProcessorParameters& own)
+ParameterCallbacks::ParameterCallbacks (Parts partsToUse) : parts (partsToUse) {}
+
+void ParameterCallbacks::install (ProcessorParameters& own, Parameters::GlobalParamSet& global)
 {
+    globalParams = &global;
+    timeSigDen = &own.timeSigDen;
     installOwn (own);
     installRecording (own);
     installGlobalTransforms();
@@ -89,7 +99,7 @@ void ParameterCallbacks::ensureGlobalVoicingTransform()
     namespace Voicing = Core::Sequencer::Voicing;
     constexpr Core::Sequencer::ActionContext edit {};
 
-    auto& project = *processor.project;
+    auto& project = parts.project;
     auto voicing = project.getGlobalTransform<Voicing::Transform>().lock();
 
     if (voicing == nullptr)
@@ -99,11 +109,9 @@ void ParameterCallbacks::ensureGlobalVoicingTransform()
     if (voicing == nullptr)
         return;
 
-    const auto& set = *processor.globalParamSet;
-    const auto power =
-        processor.parameterManager.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingPower).id);
-    const auto mode =
-        processor.parameterManager.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingType).id);
+    const auto& set = *globalParams;
+    const auto power = parts.parameters.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingPower).id);
+    const auto mode = parts.parameters.getValue (set.getParam (Parameters::GlobalParamSet::voiceGroupingType).id);
 
     voicing->getProperties().set<bool> (Core::Sequencer::Transform::bypassKey, power < 0.5f, edit);
     voicing->setMode ((Voicing::Mode) ParameterManager::toInt (mode), true, edit);
@@ -111,63 +119,82 @@ void ParameterCallbacks::ensureGlobalVoicingTransform()
 
 void ParameterCallbacks::installOwn (ProcessorParameters& own)
 {
-    auto& p = processor;
-
-    own.power.onChange = [&p] (float value) { p.powerOn.store (value > 0.5f); };
-    own.hostBypass.onChange = [&p] (float value) { p.hostBypassed.store (value > 0.5f); };
+    // The power switch is kept as set; nothing reads it.
+    own.power.onChange = [this] (float value) { powerOn.store (value > 0.5f); };
+    own.hostBypass.onChange = [this] (float value) { parts.audioCallback.setHostBypassed (value > 0.5f); };
     // Changing the detection source stops a running detection recording. Every parameter's callback
     // also runs once after construction and after a restore; those calls change no source.
-    own.recModes.onChange = [&p] (float value)
+    own.recModes.onChange = [this] (float value)
     {
         const int mode = ParameterManager::toInt (value);
-        const int previous = p.lastRecordingMode.exchange (mode);
+        const int previous = parts.lastRecordingMode.exchange (mode);
         if (previous >= 0 && previous != mode)
-            p.parameterManager.setValue (p.detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0), true);
+            parts.parameters.setValue (parts.detectionSwitches.detectRecId, Core::Parameters::AttachmentValue (0),
+                                       true);
     };
-    own.detectRec.onChange = [&p] (float)
+    own.detectRec.onChange = [this] (float)
     {
-        p.midiAnalyser.updateRecording (p.detectionSwitches);
-        p.audioRecordingUpdate.triggerAsyncUpdate();
+        parts.midiAnalyser.updateRecording (parts.detectionSwitches);
+        parts.audioRecordingUpdate.triggerAsyncUpdate();
     };
     // Tempo and meter are the user's only in the standalone application; a host sets its own.
-    own.bpm.onChange = [&p] (float value)
+    own.bpm.onChange = [this] (float value)
     {
-        if (p.standalone)
-            p.transport.setBpm (value);
+        if (parts.standalone)
+            parts.transport.setBpm (value);
     };
-    own.timeSigNum.onChange = [&p] (float value)
+    own.timeSigNum.onChange = [this] (float value)
     {
-        if (p.standalone)
-            p.transport.setTimeSignature (ParameterManager::toInt (value),
-                                          p.timeSignatureDenominatorFor (p.parameterManager.getValue (Ids::timeSigDen)),
-                                          true);
+        if (parts.standalone)
+            parts.transport.setTimeSignature (ParameterManager::toInt (value),
+                                              timeSignatureDenominatorFor (parts.parameters.getValue (Ids::timeSigDen)),
+                                              true);
     };
-    own.timeSigDen.onChange = [&p] (float value)
+    own.timeSigDen.onChange = [this] (float value)
     {
-        if (p.standalone)
-            p.transport.setTimeSignature (ParameterManager::toInt (p.parameterManager.getValue (Ids::timeSigNum)),
-                                          p.timeSignatureDenominatorFor (value), true);
+        if (parts.standalone)
+            parts.transport.setTimeSignature (ParameterManager::toInt (parts.parameters.getValue (Ids::timeSigNum)),
+                                              timeSignatureDenominatorFor (value), true);
     };
-    own.autoSync.onChange = [&p] (float value)
+    own.autoSync.onChange = [this] (float value)
     {
-        if (p.syncManager != nullptr)
-            p.syncManager->setFollowEnabled (value > 0.5f);
+        if (auto* sync = parts.processor.getSyncManager())
+            sync->setFollowEnabled (value > 0.5f);
     };
-    own.detectSensitivity.onChange = [&p] (float value)
-    { p.audioAnalyser->setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
+    own.detectSensitivity.onChange = [this] (float value)
+    { parts.audioAnalyser.setThresholdIndex (Core::AudioAnalyser::thresholdIndexForSensitivity (value)); };
+}
+
+int ParameterCallbacks::timeSignatureDenominatorFor (float choiceValue) const noexcept
+{
+    const auto& choices = timeSigDen->choices;
+    if (choices.isEmpty())
+        return 4;
+    const int index = juce::jlimit (0, choices.size() - 1, ParameterManager::toInt (choiceValue));
+    return choices[index].getIntValue();
+}
+
+void ParameterCallbacks::updateKeysLockChordMute()
+{
+    const auto& ids = chordMuteParameterIds;
+    const int type = ParameterManager::toInt (parts.parameters.getValue (ids.type));
+    const bool mute = parts.parameters.getValue (ids.mute) != 0.0f && parts.parameters.getValue (ids.power) != 0.0f
+                      && type >= 3 && type <= 5;
+
+    // The callbacks run on the audio thread; the manager is told on the message thread.
+    if (keysLockChordMute.exchange (mute) != mute)
+        parts.chordMuteUpdate.triggerAsyncUpdate();
 }
 
 void ParameterCallbacks::installRecording (ProcessorParameters& own)
 {
-    auto& p = processor;
-
     // Both arrive on the audio thread and only set switches.
-    own.metronomeEnabled.onChange = [&p] (float value)
+    own.metronomeEnabled.onChange = [this] (float value)
     {
-        p.metronome.setMode (value > 0.5f ? ::Quorel::Playback::Metronome::everyBeat
-                                          : ::Quorel::Playback::Metronome::countInOnly);
+        parts.metronome.setMode (value > 0.5f ? ::Quorel::Playback::Metronome::everyBeat
+                                              : ::Quorel::Playback::Metronome::countInOnly);
     };
-    own.captureMidi.onChange = [&p] (float value) { p.midiCapture.setRecording (value > 0.5f); };
+    own.captureMidi.onChange = [this] (float value) { parts.midiCapture.setRecording (value > 0.5f); };
 }
 
 void ParameterCallbacks::installGlobalTransforms()
@@ -180,7 +207,7 @@ void ParameterCallbacks::installGlobalTransforms()
     using ExpressionTransform = Core::Sequencer::Expression::ExpressionTransform;
     using PassagesTransform = Core::Sequencer::Passages::Transform;
     using Set = Parameters::GlobalParamSet;
-    auto& p = processor;
+    auto& project = parts.project;
 
     // Every edit is a recorded, announced model edit.
     static constexpr Core::Sequencer::ActionContext edit {};
@@ -192,10 +219,10 @@ void ParameterCallbacks::installGlobalTransforms()
     { arpeggio->getProperties().set<int> (ArpeggioTransform::stepSizeKey, ParameterManager::toInt (value), edit); };
 
     // The global voicing and the chord-set clips' own voicings exclude each other.
-    const auto voicingPower = [&p] (std::shared_ptr<VoicingTransform> voicing, float value)
+    const auto voicingPower = [&project] (std::shared_ptr<VoicingTransform> voicing, float value)
     {
         voicing->getProperties().set<bool> (Transform::bypassKey, value < 0.5f, edit);
-        bypassChordSetVoicings (*p.project, value >= 0.5f);
+        bypassChordSetVoicings (project, value >= 0.5f);
     };
 
     const auto voicingMode = [] (std::shared_ptr<VoicingTransform> voicing, float value)
@@ -217,19 +244,19 @@ void ParameterCallbacks::installGlobalTransforms()
     };
 
     // Any global transform lets it through; the first global expression, else passages, takes it.
-    const auto expressionResolution = [&p] (std::shared_ptr<Transform>, float value)
+    const auto expressionResolution = [&project] (std::shared_ptr<Transform>, float value)
     {
-        std::shared_ptr<Transform> target = p.project->getGlobalTransform<ExpressionTransform>().lock();
+        std::shared_ptr<Transform> target = project.getGlobalTransform<ExpressionTransform>().lock();
 
         if (target == nullptr)
-            target = p.project->getGlobalTransform<PassagesTransform>().lock();
+            target = project.getGlobalTransform<PassagesTransform>().lock();
 
         if (target != nullptr)
             target->getProperties().set<int> (ExpressionTransform::resolutionKey, ParameterManager::toInt (value),
                                               edit);
     };
 
-    auto& set = *p.globalParamSet;
+    auto& set = *globalParams;
     set.setCallback (Set::motionPower, globalTransformCallback<MotionTransform> (motionPower));
     set.setCallback (Set::motionExpressionTiming, globalTransformCallback<Transform> (expressionResolution));
     set.setCallback (Set::motionArpTiming, globalTransformCallback<ArpeggioTransform> (arpeggioStep));
@@ -246,93 +273,95 @@ void ParameterCallbacks::installGlobalTransforms()
 void ParameterCallbacks::installStateModels()
 {
     using Playback::ParamSet;
-    auto& p = processor;
+    auto& playback = parts.playbackParams;
+    auto& bind = parts.bindModel;
+    auto& suggest = parts.suggestParams;
+    auto& processor = parts.processor;
 
     // These run on the message thread, where the models take the values and do the work.
-    p.playbackParamSet.setCallback (ParamSet::bindZone,
-                                    [&p] (float value) { p.bindModel.setBoundZone (ParameterManager::toInt (value)); });
-    p.playbackParamSet.setCallback (ParamSet::bindMode,
-                                    [&p] (float value) { p.bindModel.setBindMode (ParameterManager::toInt (value)); });
-    p.playbackParamSet.setCallback (ParamSet::bindOctave,
-                                    [&p] (float value) { p.bindModel.setOctave (ParameterManager::toInt (value)); });
-    p.playbackParamSet.setCallback (ParamSet::bindSemiTranspose, [&p] (float value)
-                                    { p.bindModel.setSemitoneTranspose (ParameterManager::toInt (value)); });
+    playback.setCallback (ParamSet::bindZone,
+                          [&bind] (float value) { bind.setBoundZone (ParameterManager::toInt (value)); });
+    playback.setCallback (ParamSet::bindMode,
+                          [&bind] (float value) { bind.setBindMode (ParameterManager::toInt (value)); });
+    playback.setCallback (ParamSet::bindOctave,
+                          [&bind] (float value) { bind.setOctave (ParameterManager::toInt (value)); });
+    playback.setCallback (ParamSet::bindSemiTranspose,
+                          [&bind] (float value) { bind.setSemitoneTranspose (ParameterManager::toInt (value)); });
     // The live engine's quantise grid follows the same parameter.
-    p.playbackParamSet.setCallback (
+    playback.setCallback (
         ParamSet::chordDuration,
-        [&p] (float value)
+        [this] (float value)
         {
-            p.chordLengthUpdate.triggerAsyncUpdate();
-            p.liveEngine.setChordDurationBeats (
+            parts.chordLengthUpdate.triggerAsyncUpdate();
+            parts.liveEngine.setChordDurationBeats (
                 ::Quorel::Playback::LivePlaybackEngine::chordDurationForChoice (ParameterManager::toInt (value)));
         });
-    p.globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockPower,
-                                   [&p] (float value)
-                                   {
-                                       p.keysLock.setDisabled (value < 0.5f);
-                                       p.bindModel.setKeysLockOn (value > 0.5f);
-                                       p.updateKeysLockChordMute();
-                                   });
-    p.globalParamSet->setCallback (Parameters::GlobalParamSet::keysLockType,
-                                   [&p] (float value)
-                                   {
-                                       p.keysLock.setType (ParameterManager::toInt (value));
-                                       p.bindModel.setKeysLockType (ParameterManager::toInt (value));
-                                       p.updateKeysLockChordMute();
-                                   });
+    globalParams->setCallback (Parameters::GlobalParamSet::keysLockPower,
+                               [this] (float value)
+                               {
+                                   parts.keysLock.setDisabled (value < 0.5f);
+                                   parts.bindModel.setKeysLockOn (value > 0.5f);
+                                   updateKeysLockChordMute();
+                               });
+    globalParams->setCallback (Parameters::GlobalParamSet::keysLockType,
+                               [this] (float value)
+                               {
+                                   parts.keysLock.setType (ParameterManager::toInt (value));
+                                   parts.bindModel.setKeysLockType (ParameterManager::toInt (value));
+                                   updateKeysLockChordMute();
+                               });
 
-    p.suggestParamSet.setCallback (Suggest::ParamSet::mode,
-                                   [&p] (float value)
-                                   {
-                                       if (p.suggestModel != nullptr)
-                                           p.suggestModel->setMode (ParameterManager::toInt (value));
-                                   });
-    p.suggestParamSet.setCallback (Suggest::ParamSet::live,
-                                   [&p] (float value)
-                                   {
-                                       if (p.suggestModel != nullptr)
-                                           p.suggestModel->setLive (value != 0.0f);
-                                   });
-    p.suggestParamSet.setCallback (Suggest::ParamSet::minimizeMovement,
-                                   [&p] (float value)
-                                   {
-                                       if (p.suggestModel != nullptr)
-                                           p.suggestModel->setMinimizeMovement (value != 0.0f);
-                                   });
-    p.suggestParamSet.setCallback (Suggest::ParamSet::autoDetect,
-                                   [&p] (float value)
-                                   {
-                                       if (p.arrangementAutoDetect != nullptr)
-                                           p.arrangementAutoDetect->setEnabled (value != 0.0f);
-                                   });
+    // The suggest model and the auto-detection are replaced by every restore.
+    suggest.setCallback (Suggest::ParamSet::mode,
+                         [&processor] (float value)
+                         {
+                             if (auto* model = processor.getSuggestModel())
+                                 model->setMode (ParameterManager::toInt (value));
+                         });
+    suggest.setCallback (Suggest::ParamSet::live,
+                         [&processor] (float value)
+                         {
+                             if (auto* model = processor.getSuggestModel())
+                                 model->setLive (value != 0.0f);
+                         });
+    suggest.setCallback (Suggest::ParamSet::minimizeMovement,
+                         [&processor] (float value)
+                         {
+                             if (auto* model = processor.getSuggestModel())
+                                 model->setMinimizeMovement (value != 0.0f);
+                         });
+    suggest.setCallback (Suggest::ParamSet::autoDetect,
+                         [&processor] (float value)
+                         {
+                             if (auto* detect = processor.getArrangementAutoDetect())
+                                 detect->setEnabled (value != 0.0f);
+                         });
 }
 
 void ParameterCallbacks::installPlayback()
 {
     using Playback::ParamSet;
-    auto& p = processor;
+    auto& playback = parts.playbackParams;
 
     // Message thread: the velocity is atomic, the sequences are rebuilt at once.
-    p.playbackParamSet.setCallback (ParamSet::defaultVelocity,
-                                    [&p] (float value)
-                                    {
-                                        p.project->setDefaultVelocity (juce::jlimit (0.0f, 1.0f, value / 127.0f));
-                                        if (auto engines = p.getPlaybackEngineManager())
-                                            engines->updateAllSequences();
-                                    });
+    playback.setCallback (ParamSet::defaultVelocity,
+                          [this] (float value)
+                          {
+                              parts.project.setDefaultVelocity (juce::jlimit (0.0f, 1.0f, value / 127.0f));
+                              if (auto engines = parts.processor.getPlaybackEngineManager())
+                                  engines->updateAllSequences();
+                          });
 
     // Any thread: the live engine keeps its settings in atomics.
-    auto& live = p.liveEngine;
-    p.playbackParamSet.setCallback (ParamSet::playQuantize,
-                                    [&live] (float value) { live.setPlayQuantize (value >= 0.5f); });
-    p.playbackParamSet.setCallback (ParamSet::playQuantizeTo, [&live] (float value)
-                                    { live.setQuantizeToChordDuration (ParameterManager::toInt (value) == 1); });
-    p.playbackParamSet.setCallback (ParamSet::retrigger, [&live] (float value)
-                                    { live.setRetrigger (ParameterManager::toInt (value) == 1); });
-    p.playbackParamSet.setCallback (ParamSet::latch, [&live] (float value) { live.setLatch (value >= 0.5f); });
-    p.playbackParamSet.setCallback (ParamSet::chordsOnly,
-                                    [&live] (float value) { live.setChordsOnly (value != 0.0f); });
-    p.playbackParamSet.setCallback (ParamSet::keysLockChordMute, [&p] (float) { p.updateKeysLockChordMute(); });
+    auto& live = parts.liveEngine;
+    playback.setCallback (ParamSet::playQuantize, [&live] (float value) { live.setPlayQuantize (value >= 0.5f); });
+    playback.setCallback (ParamSet::playQuantizeTo, [&live] (float value)
+                          { live.setQuantizeToChordDuration (ParameterManager::toInt (value) == 1); });
+    playback.setCallback (ParamSet::retrigger,
+                          [&live] (float value) { live.setRetrigger (ParameterManager::toInt (value) == 1); });
+    playback.setCallback (ParamSet::latch, [&live] (float value) { live.setLatch (value >= 0.5f); });
+    playback.setCallback (ParamSet::chordsOnly, [&live] (float value) { live.setChordsOnly (value != 0.0f); });
+    playback.setCallback (ParamSet::keysLockChordMute, [this] (float) { updateKeysLockChordMute(); });
 }
 
 } // namespace Quorel::Plugin

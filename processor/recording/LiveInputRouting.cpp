@@ -32,22 +32,22 @@ MidiSequenceRecorder::SegmentsCallback LiveInputRouting::createRecordingCallback
 {
     juce::WeakReference<PluginAudioProcessor> owner (&processor);
 
-    return [owner] (std::vector<MidiSequenceRecorder::RecordingSegment> segments)
+    // The routing lives as long as its processor.
+    return [owner, this] (std::vector<MidiSequenceRecorder::RecordingSegment> segments)
     {
         juce::MessageManager::callAsync (
-            [owner, segments = std::move (segments)]() mutable
+            [owner, this, segments = std::move (segments)]() mutable
             {
-                auto* alive = owner.get();
-                if (alive == nullptr)
+                if (owner.get() == nullptr)
                     return;
 
-                auto& recorder = alive->getTrackRecorder();
+                auto& recorder = processor.getTrackRecorder();
                 const auto uid = recorder.getRecordingTrackUid();
                 if (uid == 0)
                     return;
 
-                alive->liveInput.writeTake (uid, std::move (segments));
-                alive->liveInput.update();
+                writeTake (uid, std::move (segments));
+                update();
                 recorder.reset();
             });
     };
@@ -92,11 +92,11 @@ void LiveInputRouting::update()
         kind = uid != 0 ? PluginAudioProcessor::chosenTrackInput : PluginAudioProcessor::noLiveInput;
     }
 
-    const std::lock_guard<std::mutex> lock (processor.engineManagerMutex);
-    if (processor.engineManager == nullptr)
+    const std::lock_guard<std::mutex> lock (engineMutex);
+    if (engines == nullptr)
         return;
 
-    processor.engineManager->setArmedTrackUid (uid);
+    engines->setArmedTrackUid (uid);
     liveInputTarget.store (((std::uint64_t) uid << 32) | kind);
 }
 

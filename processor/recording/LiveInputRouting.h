@@ -4,7 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+namespace Quorel::Playback
+{
+class PlaybackEngineManager;
+}
 
 namespace Quorel::Plugin
 {
@@ -17,7 +24,14 @@ class PluginAudioProcessor;
 class LiveInputRouting
 {
 public:
-    explicit LiveInputRouting (PluginAudioProcessor& owner) : processor (owner) {}
+    /** The processor gives the main arrangement, the track recorder and the grid; the engine
+        manager, replaced under its mutex, is told which track takes the input. */
+    LiveInputRouting (PluginAudioProcessor& owner, std::mutex& engineManagerMutex,
+                      const std::shared_ptr<::Quorel::Playback::PlaybackEngineManager>& engineManager) :
+        processor (owner),
+        engineMutex (engineManagerMutex), engines (engineManager)
+    {
+    }
 
     /** The track that takes live MIDI input; the main master track is stored as 0. */
     void setMidiInputTrack (unsigned int trackUid);
@@ -47,6 +61,8 @@ private:
     void writeTake (unsigned int trackUid, std::vector<MidiSequenceRecorder::RecordingSegment> segments);
 
     PluginAudioProcessor& processor;
+    std::mutex& engineMutex;
+    const std::shared_ptr<::Quorel::Playback::PlaybackEngineManager>& engines;
     std::atomic<unsigned int> liveMidiInputTrack {0};
     std::atomic<std::uint64_t> liveInputTarget {0};
 };
