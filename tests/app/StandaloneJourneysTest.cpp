@@ -240,8 +240,16 @@ protected:
         ASSERT_TRUE (app.start (command, 0));
         ASSERT_TRUE (findWindow()) << "the application's window did not appear";
         ASSERT_TRUE (findEditor()) << "the editor was not found in the window";
-        // The first picture of the editor need not be the last one of the start: the window is
-        // read, and clicked, once it has stopped changing.
+        // The first picture of the editor need not be the last one of the start: the notification
+        // bar comes a moment later (later still on a loaded machine) and moves the editor down. The
+        // window is read, and clicked, once the bar shows and the window has stopped changing.
+        screenshotWhen (
+            [] (const Screenshot& shot)
+            {
+                const auto found = editorIn (shot);
+                return found.has_value() && shot.brightestIn (shellButtonsAbove (*found).back().second) > 170;
+            },
+            10000);
         settledScreenshot();
         ASSERT_TRUE (findEditor()) << "the editor was not found in the settled window";
     }
@@ -298,27 +306,32 @@ protected:
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             if (const auto shot = screenshot())
-            {
-                const auto band = headerBand;
-                // The band shows from the editor's rows 2 to 48, above the page.
-                for (int y = 1; y + 46 < shot->height; ++y)
-                    if (shot->countDifferent ({600, y, 1, 46}, band, 2) == 0
-                        && shot->countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
-                    {
-                        // The window's frame holds pixels of the band's colour too: the band is the
-                        // first long run of it.
-                        for (int x = 1; x < 600; ++x)
-                            if (shot->countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
-                                && shot->countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
-                            {
-                                editor = {x - 2, y - 2};
-                                return true;
-                            }
-                    }
-            }
+                if (const auto found = editorIn (*shot))
+                {
+                    editor = *found;
+                    return true;
+                }
             juce::Thread::sleep (100);
         }
         return false;
+    }
+
+    static std::optional<Point> editorIn (const Screenshot& shot)
+    {
+        const auto band = headerBand;
+        // The band shows from the editor's rows 2 to 48, above the page.
+        for (int y = 1; y + 46 < shot.height; ++y)
+            if (shot.countDifferent ({600, y, 1, 46}, band, 2) == 0
+                && shot.countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
+            {
+                // The window's frame holds pixels of the band's colour too: the band is the
+                // first long run of it.
+                for (int x = 1; x < 600; ++x)
+                    if (shot.countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
+                        && shot.countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
+                        return Point {x - 2, y - 2};
+            }
+        return std::nullopt;
     }
 
     std::optional<Screenshot> screenshot() const { return Screenshot::ofWindow (window); }
@@ -441,10 +454,12 @@ protected:
 
     /** The window's own controls: the "Options" button in the title bar, then the notification
         bar's "Settings..." and "Close" buttons above the editor's right end. */
-    std::vector<std::pair<const char*, Area>> shellButtons() const
+    std::vector<std::pair<const char*, Area>> shellButtons() const { return shellButtonsAbove (editor); }
+
+    static std::vector<std::pair<const char*, Area>> shellButtonsAbove (Point editorAt)
     {
-        const int barTop = editor.y - 30;
-        const int closeX = editor.x + 1292 - 5 - 70;
+        const int barTop = editorAt.y - 30;
+        const int closeX = editorAt.x + 1292 - 5 - 70;
         return {{"Options", {8, 6, 60, 16}},
                 {"Settings...", {closeX - 10 - 70, barTop + 5, 70, 20}},
                 {"Close", {closeX, barTop + 5, 70, 20}}};
@@ -883,8 +898,11 @@ public:
     {
         if (pid <= 0)
             return;
+        // A server killed before it has taken itself out of JACK's registry stays there for good,
+        // and a full registry starts no more servers: it is given time to finish, even on a loaded
+        // machine.
         ::kill (pid, SIGTERM);
-        for (int attempt = 0; attempt < 50; ++attempt)
+        for (int attempt = 0; attempt < 300; ++attempt)
         {
             if (waitpid (pid, nullptr, WNOHANG) == pid)
                 return;
