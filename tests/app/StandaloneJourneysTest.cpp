@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -239,6 +240,18 @@ protected:
         ASSERT_TRUE (app.start (command, 0));
         ASSERT_TRUE (findWindow()) << "the application's window did not appear";
         ASSERT_TRUE (findEditor()) << "the editor was not found in the window";
+        // The first picture of the editor need not be the last one of the start: the notification
+        // bar comes a moment later (later still on a loaded machine) and moves the editor down. The
+        // window is read, and clicked, once the bar shows and the window has stopped changing.
+        screenshotWhen (
+            [] (const Screenshot& shot)
+            {
+                const auto found = editorIn (shot);
+                return found.has_value() && shot.brightestIn (shellButtonsAbove (*found).back().second) > 170;
+            },
+            10000);
+        settledScreenshot();
+        ASSERT_TRUE (findEditor()) << "the editor was not found in the settled window";
     }
 
     void TearDown() override
@@ -293,45 +306,84 @@ protected:
         for (int attempt = 0; attempt < 100; ++attempt)
         {
             if (const auto shot = screenshot())
-            {
-                const auto band = headerBand;
-                // The band shows from the editor's rows 2 to 48, above the page.
-                for (int y = 1; y + 46 < shot->height; ++y)
-                    if (shot->countDifferent ({600, y, 1, 46}, band, 2) == 0
-                        && shot->countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
-                    {
-                        // The window's frame holds pixels of the band's colour too: the band is the
-                        // first long run of it.
-                        for (int x = 1; x < 600; ++x)
-                            if (shot->countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
-                                && shot->countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
-                            {
-                                editor = {x - 2, y - 2};
-                                return true;
-                            }
-                    }
-            }
+                if (const auto found = editorIn (*shot))
+                {
+                    editor = *found;
+                    return true;
+                }
             juce::Thread::sleep (100);
         }
         return false;
     }
 
+    static std::optional<Point> editorIn (const Screenshot& shot)
+    {
+        const auto band = headerBand;
+        // The band shows from the editor's rows 2 to 48, above the page.
+        for (int y = 1; y + 46 < shot.height; ++y)
+            if (shot.countDifferent ({600, y, 1, 46}, band, 2) == 0
+                && shot.countDifferent ({600, y - 1, 1, 1}, band, 2) == 1)
+            {
+                // The window's frame holds pixels of the band's colour too: the band is the
+                // first long run of it.
+                for (int x = 1; x < 600; ++x)
+                    if (shot.countDifferent ({x, y + 40, 40, 1}, band, 2) == 0
+                        && shot.countDifferent ({x - 1, y + 40, 1, 1}, band, 2) == 1)
+                        return Point {x - 2, y - 2};
+            }
+        return std::nullopt;
+    }
+
     std::optional<Screenshot> screenshot() const { return Screenshot::ofWindow (window); }
 
-    /** Dumps the window until the area differs from the earlier dump in more than the given number
-        of pixels, for up to 10 s (a loaded machine draws late); the last dump either way. */
-    std::optional<Screenshot> screenshotOnceChanged (const Screenshot& earlier, Area area, int pixels) const
+    /** Dumps the window until a dump satisfies the condition, for up to the given time (a loaded
+        machine draws late); the last dump either way. */
+    std::optional<Screenshot> screenshotWhen (const std::function<bool (const Screenshot&)>& condition,
+                                              int timeoutMs = 15000) const
     {
-        auto shot = screenshot();
+        return dumpWhen ([this] { return screenshot(); }, condition, timeoutMs);
+    }
 
-        for (int attempt = 0; attempt < 50 && shot.has_value() && shot->countChanged (earlier, area) <= pixels;
-             ++attempt)
+    static std::optional<Screenshot> dumpWhen (const std::function<std::optional<Screenshot>()>& dump,
+                                               const std::function<bool (const Screenshot&)>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        auto shot = dump();
+        while (!(shot.has_value() && condition (*shot)) && juce::Time::getMillisecondCounter() < end)
         {
-            juce::Thread::sleep (200);
-            shot = screenshot();
+            juce::Thread::sleep (150);
+            shot = dump();
         }
         return shot;
     }
+
+    /** Dumps the window until the area differs from the earlier dump in more than the given number
+        of pixels, for up to 15 s; the last dump either way. */
+    std::optional<Screenshot> screenshotOnceChanged (const Screenshot& earlier, Area area, int pixels) const
+    {
+        return screenshotWhen ([&] (const Screenshot& shot) { return shot.countChanged (earlier, area) > pixels; });
+    }
+
+    /** Dumps a window until three dumps in a row are the same, for up to 10 s: it has drawn what it
+        had to draw and takes input where it shows its controls. The last dump either way. */
+    static std::optional<Screenshot> settled (const juce::String& windowId, int timeoutMs = 10000)
+    {
+        std::optional<Screenshot> previous;
+        int same = 0;
+        return dumpWhen ([&windowId] { return Screenshot::ofWindow (windowId); },
+                         [&] (const Screenshot& shot)
+                         {
+                             const bool unchanged = previous.has_value() && previous->width == shot.width
+                                                    && previous->height == shot.height
+                                                    && previous->pixels == shot.pixels;
+                             same = unchanged ? same + 1 : 0;
+                             previous = shot;
+                             return same >= 2;
+                         },
+                         timeoutMs);
+    }
+
+    std::optional<Screenshot> settledScreenshot() const { return settled (window); }
 
     /** Where a window's top-left lies on the screen. */
     static Point positionOf (const juce::String& windowId)
@@ -374,24 +426,40 @@ protected:
         return found;
     }
 
-    /** Waits for a window of ours named by the pattern to appear. */
+    /** Waits, for up to 20 s, for a window of ours named by the pattern to appear. */
     juce::String waitForWindowNamed (const juce::String& pattern) const
     {
-        for (int attempt = 0; attempt < 100; ++attempt)
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        do
         {
             if (const auto found = otherWindowsNamed (pattern); !found.isEmpty())
                 return found[0];
             juce::Thread::sleep (100);
-        }
+        } while (juce::Time::getMillisecondCounter() < end);
         return {};
+    }
+
+    /** Waits, for up to 20 s, until no window of ours is named by the pattern. */
+    bool waitForNoWindowNamed (const juce::String& pattern) const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 20000;
+        while (!otherWindowsNamed (pattern).isEmpty())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            juce::Thread::sleep (100);
+        }
+        return true;
     }
 
     /** The window's own controls: the "Options" button in the title bar, then the notification
         bar's "Settings..." and "Close" buttons above the editor's right end. */
-    std::vector<std::pair<const char*, Area>> shellButtons() const
+    std::vector<std::pair<const char*, Area>> shellButtons() const { return shellButtonsAbove (editor); }
+
+    static std::vector<std::pair<const char*, Area>> shellButtonsAbove (Point editorAt)
     {
-        const int barTop = editor.y - 30;
-        const int closeX = editor.x + 1292 - 5 - 70;
+        const int barTop = editorAt.y - 30;
+        const int closeX = editorAt.x + 1292 - 5 - 70;
         return {{"Options", {8, 6, 60, 16}},
                 {"Settings...", {closeX - 10 - 70, barTop + 5, 70, 20}},
                 {"Close", {closeX, barTop + 5, 70, 20}}};
@@ -408,6 +476,22 @@ protected:
     }
 
     void click (Point inEditor) { clickOnScreen (onScreen (inEditor)); }
+
+    /** Opens the editor's main menu and waits until it shows, drawn in full, so that it takes the
+        keys. It opens inside the editor, below its button at the right end of the header. */
+    bool openMainMenu()
+    {
+        const auto closed = settledScreenshot();
+        if (!closed.has_value())
+            return false;
+        const Area items {editor.x + 1100, editor.y + 60, 180, 140};
+        click ({1254 + 14, 11 + 14});
+        const auto open = screenshotOnceChanged (*closed, items, 5000);
+        if (!open.has_value() || open->countChanged (*closed, items) <= 5000)
+            return false;
+        settledScreenshot();
+        return true;
+    }
 
     /** Moves the pointer into the screen's corner, so that no key or control shows it over itself. */
     void parkPointer()
@@ -491,12 +575,13 @@ TEST_F (StandaloneJourney, TheSettingsMenuOpensTheSettingsWhereTheBindOctaveIsRa
     const auto before = screenshot();
     ASSERT_TRUE (before.has_value());
 
-    click ({1254 + 14, 11 + 14});
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (openMainMenu()) << "the main menu did not open";
     // The main menu: New Session, Reset to Default Size, Help Menu, Settings Menu, ...
     keys ({"key", "Down", "Down", "Down", "Down", "Return"});
     const Area page {editor.x + 400, editor.y + 200, 400, 200};
-    const auto open = screenshotOnceChanged (*before, page, 20000);
+    ASSERT_TRUE (screenshotOnceChanged (*before, page, 20000).has_value());
+    // The pop-up takes the click on its arrow once it is laid out and drawn in full.
+    const auto open = settledScreenshot();
     ASSERT_TRUE (open.has_value());
     EXPECT_GT (open->countChanged (*before, page), 20000) << "the settings pop-up covers the page";
 
@@ -520,7 +605,7 @@ TEST_F (StandaloneJourney, ChoosingAScaleInTheListMakesItTheCurrentScale)
 
     // The second row of the scale list.
     click ({200, 300});
-    const auto after = screenshot();
+    const auto after = screenshotOnceChanged (*before, field, 50);
     ASSERT_TRUE (after.has_value());
 
     EXPECT_GT (after->countChanged (*before, field), 50) << "the current-scale field shows another name";
@@ -541,13 +626,13 @@ TEST_F (StandaloneJourney, NewSessionTakesTheOldScalesMarksOffTheKeyboard)
     // A scale first: the second row of the list.
     click ({200, 300});
     parkPointer();
-    const auto chosen = screenshot();
+    screenshotWhen ([&] (const Screenshot& shot) { return marks (shot) > 500; });
+    const auto chosen = settledScreenshot();
     ASSERT_TRUE (chosen.has_value());
     ASSERT_GT (marks (*chosen), 500) << "the chosen scale's keys are marked";
 
     // The main menu's first item.
-    click ({1254 + 14, 11 + 14});
-    juce::Thread::sleep (300);
+    ASSERT_TRUE (openMainMenu()) << "the main menu did not open";
     keys ({"key", "Down", "Return"});
     parkPointer();
     auto fresh = screenshotOnceChanged (*chosen, bars, 500);
@@ -559,14 +644,17 @@ TEST_F (StandaloneJourney, NewSessionTakesTheOldScalesMarksOffTheKeyboard)
 
 TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
 {
-    // A scale first: the second row of the list.
+    // A scale first: the second row of the list; the switch is compared once the choice shows.
+    const auto unchosen = screenshot();
+    ASSERT_TRUE (unchosen.has_value());
     click ({200, 300});
-    const auto before = screenshot();
+    screenshotOnceChanged (*unchosen, {editor.x + 190, editor.y + 150, 140, 26}, 50);
+    const auto before = settledScreenshot();
     ASSERT_TRUE (before.has_value());
 
     const Area switchArea {editor.x + 1058, editor.y + 141, 120, 18};
     click ({1066, 149});
-    const auto after = screenshot();
+    const auto after = screenshotOnceChanged (*before, switchArea, 10);
     ASSERT_TRUE (after.has_value());
     EXPECT_GT (after->countChanged (*before, switchArea), 10) << "the switch and its caption light up";
 
@@ -578,7 +666,7 @@ TEST_F (StandaloneJourney, TheScaleWhiteKeysSwitchTurnsTheKeysLockOn)
 TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
 {
     parkPointer();
-    const auto shot = screenshot();
+    const auto shot = settledScreenshot();
     ASSERT_TRUE (shot.has_value());
 
     // Light text on a filled button; the editor's dim outline look left them near the background.
@@ -593,13 +681,14 @@ TEST_F (StandaloneJourney, TheWindowsOwnButtonsReadAsEnabled)
 TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehindTheFileDialog)
 {
     parkPointer();
-    const auto before = screenshot();
+    const auto before = settledScreenshot();
     ASSERT_TRUE (before.has_value());
 
     clickOnScreen (windowOnScreen ({38, 14}));
     const auto menu = waitForWindowNamed ("^menu$");
     ASSERT_TRUE (menu.isNotEmpty()) << "the Options menu did not open";
-    const auto menuShot = Screenshot::ofWindow (menu);
+    // Read once drawn in full, which is also when it takes the keys.
+    const auto menuShot = settled (menu);
     ASSERT_TRUE (menuShot.has_value());
     const Rgb white {255, 255, 255};
     for (const auto& corner : {Point {0, 0}, Point {menuShot->width - 1, 0}, Point {0, menuShot->height - 1},
@@ -618,9 +707,8 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
     keys ({"key", "Down", "Down", "Return"});
     const auto dialog = waitForWindowNamed ("^(Save current state|Load a saved state)$");
     ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
-    juce::Thread::sleep (1500);
-    const auto after = screenshot();
-    ASSERT_TRUE (after.has_value());
+    const auto dialogShot = settled (dialog);
+    ASSERT_TRUE (dialogShot.has_value());
 
     // Below the title bar, where the Options button's hover look cannot reach, the window shows
     // what it showed before the menu opened (the dialog opens further right, over the editor).
@@ -630,6 +718,10 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
     below.height = covered.y + covered.height - below.y;
     below.width = std::min (below.width, dialogOrigin.x - windowOrigin.x - below.x);
     ASSERT_GT (below.width * below.height, 1000) << "the menu and the dialog leave too little to compare";
+    const auto after =
+        screenshotWhen ([&] (const Screenshot& shot)
+                        { return shot.countDiffering (*before, below, 24) < below.width * below.height / 50; });
+    ASSERT_TRUE (after.has_value());
     const auto remnant = after->countDiffering (*before, below, 24);
     EXPECT_LT (remnant, below.width * below.height / 50) << "the closed menu is still painted behind the dialog";
     if (remnant >= below.width * below.height / 50)
@@ -637,8 +729,6 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
 
     // The dialog's buttons read as enabled: "Cancel" lies in the bottom row, left of "Save" and of the
     // light resize corner.
-    const auto dialogShot = Screenshot::ofWindow (dialog);
-    ASSERT_TRUE (dialogShot.has_value());
     EXPECT_GT (
         dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
         << "the Cancel button's caption stands out";
@@ -723,8 +813,8 @@ TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFi
     click ({322, 87});
     const auto dialog = waitForWindowNamed ("^Select a file$");
     ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
-    juce::Thread::sleep (800);
-    const auto dialogShot = Screenshot::ofWindow (dialog);
+    // Read, and typed into, once drawn in full.
+    const auto dialogShot = settled (dialog);
     ASSERT_TRUE (dialogShot.has_value());
     EXPECT_GT (
         dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
@@ -739,20 +829,30 @@ TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFi
     run ({"xdotool", "mousemove", juce::String (dialogOrigin.x + dialogShot->width - 56),
           juce::String (dialogOrigin.y + dialogShot->height - 25), "sleep", "0.2", "click", "1"});
 
-    // Within half a second the editor shows again where the dialog was.
-    juce::Thread::sleep (500);
-    const auto after = screenshot();
-    ASSERT_TRUE (after.has_value());
+    // Once the dialog has closed, the editor shows again where it was.
+    waitForNoWindowNamed ("^Select a file$");
     int same = 0, compared = 0;
-    for (int y = 0; y < dialogShot->height; y += 2)
-        for (int x = 0; x < dialogShot->width; x += 2)
+    const auto countSame = [&] (const Screenshot& shot)
+    {
+        same = compared = 0;
+        for (int y = 0; y < dialogShot->height; y += 2)
+            for (int x = 0; x < dialogShot->width; x += 2)
+            {
+                const int wx = dialogOrigin.x - windowOrigin.x + x, wy = dialogOrigin.y - windowOrigin.y + y;
+                if (wx < 0 || wy < 0 || wx >= shot.width || wy >= shot.height)
+                    continue;
+                ++compared;
+                same += shot.at (wx, wy) == dialogShot->at (x, y) ? 1 : 0;
+            }
+    };
+    const auto after = screenshotWhen (
+        [&] (const Screenshot& shot)
         {
-            const int wx = dialogOrigin.x - windowOrigin.x + x, wy = dialogOrigin.y - windowOrigin.y + y;
-            if (wx < 0 || wy < 0 || wx >= after->width || wy >= after->height)
-                continue;
-            ++compared;
-            same += after->at (wx, wy) == dialogShot->at (x, y) ? 1 : 0;
-        }
+            countSame (shot);
+            return compared > 1000 && same < compared / 3;
+        });
+    ASSERT_TRUE (after.has_value());
+    countSame (*after);
     ASSERT_GT (compared, 1000) << "the dialog opened outside the window";
     EXPECT_TRUE (otherWindowsNamed ("^Select a file$").isEmpty()) << "the dialog did not close";
     EXPECT_LT (same, compared / 3) << "the closed dialog is still painted over the editor";
@@ -761,17 +861,14 @@ TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFi
 
     // The scale list ranks the scales on all four chords: C major and A minor hold all seven notes
     // and all four chords.
-    std::optional<Screenshot> ranked;
-    for (int attempt = 0; attempt < 30; ++attempt)
-    {
-        ranked = screenshot();
-        if (ranked.has_value()
-            && std::min (rowMismatch (*ranked, 0, "C Major scale", "7/7", "4/4", true),
-                         rowMismatch (*ranked, 0, "A Minor scale", "7/7", "4/4", true))
-                   < 40)
-            break;
-        juce::Thread::sleep (200);
-    }
+    const auto ranked = screenshotWhen (
+        [&] (const Screenshot& shot)
+        {
+            return std::min (rowMismatch (shot, 0, "C Major scale", "7/7", "4/4", true),
+                             rowMismatch (shot, 0, "A Minor scale", "7/7", "4/4", true))
+                   < 40;
+        },
+        20000);
     ASSERT_TRUE (ranked.has_value());
     const bool cFirst = rowMismatch (*ranked, 0, "C Major scale", "7/7", "4/4", true)
                         < rowMismatch (*ranked, 0, "A Minor scale", "7/7", "4/4", true);
@@ -801,8 +898,11 @@ public:
     {
         if (pid <= 0)
             return;
+        // A server killed before it has taken itself out of JACK's registry stays there for good,
+        // and a full registry starts no more servers: it is given time to finish, even on a loaded
+        // machine.
         ::kill (pid, SIGTERM);
-        for (int attempt = 0; attempt < 50; ++attempt)
+        for (int attempt = 0; attempt < 300; ++attempt)
         {
             if (waitpid (pid, nullptr, WNOHANG) == pid)
                 return;
@@ -936,19 +1036,11 @@ TEST_F (StandaloneJourneyOnJack, AChordHeldOnTheOnScreenKeyboardIsNamedInTheHead
 {
     // A click gives the keyboard the keys; its computer-keyboard row starts at C: "a" C, "d" E, "g" G.
     click ({24, 530});
-    juce::Thread::sleep (500);
-    const auto idle = screenshot();
+    const auto idle = settledScreenshot();
     ASSERT_TRUE (idle.has_value());
 
     run ({"xdotool", "keydown", "a", "keydown", "d", "keydown", "g"});
-    std::optional<Screenshot> held;
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        juce::Thread::sleep (200);
-        held = screenshot();
-        if (held.has_value() && mismatchWith (*held, "C maj") < 20)
-            break;
-    }
+    const auto held = screenshotWhen ([&] (const Screenshot& shot) { return mismatchWith (shot, "C maj") < 20; });
     run ({"xdotool", "keyup", "a", "keyup", "d", "keyup", "g"});
     ASSERT_TRUE (held.has_value());
 
@@ -967,8 +1059,8 @@ TEST_F (StandaloneJourneyOnJack, AChordHeldOnTheOnScreenKeyboardIsNamedInTheHead
     EXPECT_GT (mismatchWith (*held, "C min"), named + 20) << "the label is not told apart from another name";
     EXPECT_GT (mismatchWith (*idle, "C maj"), named + 20) << "the name showed before the chord was played";
 
-    juce::Thread::sleep (800);
-    const auto released = screenshot();
+    const auto released =
+        screenshotWhen ([&] (const Screenshot& shot) { return mismatchWith (shot, "C maj") > named + 20; });
     ASSERT_TRUE (released.has_value());
     EXPECT_GT (mismatchWith (*released, "C maj"), named + 20) << "the name stays after the keys are released";
 }
@@ -988,7 +1080,7 @@ TEST_F (StandaloneJourneyAsRun, TheWindowShowsTheEditorOfTheReferencePicture)
     ASSERT_TRUE (reference.isValid());
     ASSERT_EQ (reference.getWidth(), 1292);
     parkPointer();
-    const auto shot = screenshot();
+    const auto shot = settledScreenshot();
     ASSERT_TRUE (shot.has_value());
 
     // The reference holds a session with detected chords and a chosen scale; these parts of the

@@ -17,10 +17,12 @@ void StandaloneApplication::initialise (const juce::String&)
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get());
     mainWindow->setVisible (true);
+    waker = std::make_unique<QueuedEventWaker> (*mainWindow);
 }
 
 void StandaloneApplication::shutdown()
 {
+    waker = nullptr;
     mainWindow = nullptr;
 
     if (settings != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wrappers/standalone/QueuedEventWaker.h"
 #include "wrappers/standalone/StandaloneWindow.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ private:
     /** The user's settings file; none when it could not be made safe to read. */
     std::unique_ptr<juce::PropertiesFile> settings;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<QueuedEventWaker> waker;
 };
 
 } // namespace Quorel::Standalone
