@@ -537,7 +537,7 @@ private:
     UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>> clipSelection;
     FixedArrangements fixedArrangements;
     Core::Parameters::ParameterManager parameterManager;
-    juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
+    juce::TimeSliceThread fileWatcherThread {"File Watcher"};
     Preferences preferences;
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
