@@ -158,7 +158,7 @@ PluginAudioProcessor::~PluginAudioProcessor()
 {
     session.stopKeeping();
     // A running export gives up its waits and stops here, before posted calls lose the processor.
-    exportThread.reset();
+    audioExport.stop();
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
     stopLiveSync();
@@ -650,35 +650,7 @@ void PluginAudioProcessor::updateLiveInputTarget() { liveInput.update(); }
 bool PluginAudioProcessor::startExport (const ExportSettings& settings, ExportThread::ProgressCallback progress,
                                         ExportThread::FinishedCallback finished)
 {
-    if (exportRunning || (exportThread != nullptr && exportThread->isThreadRunning()))
-        return false;
-
-    const bool supportedFormat =
-        settings.bitsPerSample == 16 || settings.bitsPerSample == 24 || settings.bitsPerSample == 32;
-    if (!supportedFormat || !(settings.sampleRate > 0.0) || !(transport.getBpm() > 0.0))
-        return false;
-
-    exportThread = std::make_unique<ExportThread> (*this, settings, std::move (progress), std::move (finished));
-    exportRunning = exportThread->startThread (juce::Thread::Priority::high);
-    return exportRunning;
-}
-
-void PluginAudioProcessor::finishExport (const ExportThread::Outcome& outcome)
-{
-    if (outcome.progress != nullptr)
-        outcome.progress (1.0f);
-
-    transport.stop (::Quorel::Playback::Transport::StopSource::User);
-    transport.setIsLooping (outcome.looping);
-    setNonRealtime (false);
-
-    if (outcome.sampleRate > 0.0 && outcome.blockSize > 0)
-        prepareToPlay (outcome.sampleRate, outcome.blockSize);
-
-    exportRunning = false;
-
-    if (outcome.finished != nullptr)
-        outcome.finished (outcome.result);
+    return audioExport.start (settings, std::move (progress), std::move (finished));
 }
 
 bool PluginAudioProcessor::exportMidiFile (const MidiExportSettings& settings)

@@ -11,6 +11,7 @@
 #include "processor/FixedArrangements.h"
 #include "processor/audio/AudioCallback.h"
 #include "processor/audio/AudioLevels.h"
+#include "processor/export/AudioExport.h"
 #include "processor/export/ExportSettings.h"
 #include "processor/export/ExportThread.h"
 #include "processor/hosts/AudioRecordingUpdate.h"
@@ -478,7 +479,7 @@ public:
                       ExportThread::FinishedCallback finished = {});
 
     /** An audio export has started and its end steps have not yet run. */
-    bool isExportRunning() const noexcept { return exportRunning; }
+    bool isExportRunning() const noexcept { return audioExport.isRunning(); }
 
     /** Writes the notes of the main arrangement as a type-1 MIDI file; false when there is nothing
         to export or the file cannot be written. */
@@ -618,7 +619,6 @@ private:
         liveBoundKeysFollower, bindModel};
 
     juce::CriticalSection stateLock;
-    bool isExporting = false;
     juce::CriticalSection prepareLock;
     juce::MemoryBlock defaultSnapshot;
     SavedSession session {*this};
@@ -655,14 +655,8 @@ private:
 
     //==============================================================================
     // Recording, the live-input target and the exports, wired by the functions below.
-    friend class ExportThread;
-
-    /** Message thread: the audio export's last steps, after its thread has left the audio lock. */
-    void finishExport (const ExportThread::Outcome& outcome);
-
     LiveInputRouting liveInput {*this};
-    std::unique_ptr<ExportThread> exportThread;
-    bool exportRunning = false;
+    AudioExport audioExport {*this, transport, prepareLock};
 
     // The audio callback's steps; they reach every part above.
     AudioCallback audioCallback {*this};

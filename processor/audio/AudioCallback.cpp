@@ -46,7 +46,7 @@ void AudioCallback::prepare (int numChannels, int maximumBlockSize)
     if (hostPlayHead != nullptr && followHost)
     {
         blockPosition = hostPosition;
-        if (blockPosition.has_value() && p.isExporting)
+        if (blockPosition.has_value() && p.audioExport.isRendering())
             blockPosition->setIsPlaying (false);
     }
     else
@@ -55,7 +55,7 @@ void AudioCallback::prepare (int numChannels, int maximumBlockSize)
     }
 
     ::Quorel::Playback::Transport::BlockPosition block;
-    if (p.isExporting)
+    if (p.audioExport.isRendering())
     {
         block = p.transport.processBlock (blockPosition, numSamples, true);
         p.transport.processPendingCommands();
