@@ -122,8 +122,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
         parameterManager.addListener (id, &bindPageListener);
     parameterManager.addListener (Ids::chordSetLock, &browseTracks);
 
-    session.write (defaultSnapshot);
-    session.startKeeping (defaultSnapshot);
+    session.takeDefaultSnapshot();
 
     arrangementAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
@@ -163,7 +162,6 @@ PluginAudioProcessor::~PluginAudioProcessor()
     masterReference.clear();
     stopLiveSync();
     globalTransformEdits->close();
-    cancelPendingUpdate();
     chordLengthUpdate.cancelPendingUpdate();
     browseTracks.cancelPendingUpdate();
     for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
@@ -458,15 +456,6 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void PluginAudioProcessor::postStateRestore (const void* data, int sizeInBytes) { session.post (data, sizeInBytes); }
 
-void PluginAudioProcessor::handleAsyncUpdate()
-{
-    // The restored values' callbacks and the global edits they post run first, so that the
-    // history is cleared of what they record.
-    parameterManager.deliverPendingChanges();
-    globalTransformEdits->applyPending();
-    undoManager.clearUndoHistory();
-}
-
 //==============================================================================
 void PluginAudioProcessor::buildSuggestModel()
 {
@@ -526,7 +515,7 @@ void PluginAudioProcessor::rebuildEngineManager()
         return;
 
     auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main,
-                                                                              !engineSequencesDeferred);
+                                                                              !session.defersEngineSequences());
     {
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
         if (preparedBlockSize > 0)

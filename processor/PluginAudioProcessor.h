@@ -131,8 +131,7 @@ namespace Quorel::Plugin
 */
 class PluginAudioProcessor : public juce::AudioProcessor,
                              public Core::Sequencer::ISubject,
-                             public Suggest::AutoDetectMode::ResultsReceiver,
-                             private juce::AsyncUpdater
+                             public Suggest::AutoDetectMode::ResultsReceiver
 {
 public:
     /** Makes the editor; each deliverable passes one in, so this layer does not depend on the UI. */
@@ -283,7 +282,7 @@ public:
     FavoritesManager* getFavoritesChordSets() const noexcept { return favoritesChordSets.get(); }
 
     /** The "New Session" state taken at the end of construction. */
-    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return defaultSnapshot; }
+    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return session.getDefaultSnapshot(); }
 
     //==============================================================================
     /** The chord preview length in beats from "globalPlayback_chordDuration". */
@@ -498,13 +497,11 @@ private:
     friend class AudioCallback;
     friend class LiveInputRouting;
     friend class ParameterCallbacks;
-    friend class SavedSession;
 
     void registerParameters();
 
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
-    void handleAsyncUpdate() override;
 
     /** Holds the message thread while a host builds the processor on a thread of its own (the VST3
         wrapper on Linux runs the framework's message thread apart from the host's): the timers and
@@ -584,9 +581,6 @@ private:
     //==============================================================================
     // The playback engines, wired by the functions below.
     void rebuildEngineManager();
-    /** Set from a project's restore to its playback restore: the engines made meanwhile build no
-        sequence, as the stored engines replace them (or, with none stored, they are built then). */
-    bool engineSequencesDeferred = false;
     void releaseEngineManager();
 
     EngineHost engineHost {*this};
@@ -620,8 +614,36 @@ private:
 
     juce::CriticalSection stateLock;
     juce::CriticalSection prepareLock;
-    juce::MemoryBlock defaultSnapshot;
-    SavedSession session {*this};
+    SavedSession session {{.processor = *this,
+                           .stateLock = stateLock,
+                           .parameters = parameterManager,
+                           .processorParameters = processorParameters,
+                           .preferenceBackedRecords = preferenceBackedRecords,
+                           .playbackParamSet = playbackParamSet,
+                           .suggestParamSet = suggestParamSet,
+                           .preferences = preferences,
+                           .undoManager = undoManager,
+                           .project = *project,
+                           .dataLibrary = *dataLibrary,
+                           .soundBankLibrary = *soundBankLibrary,
+                           .fixedArrangements = fixedArrangements,
+                           .clipSelection = clipSelection,
+                           .transport = transport,
+                           .liveEngine = liveEngine,
+                           .browse = browse,
+                           .create = create,
+                           .fretboardModel = fretboardModel,
+                           .bindModel = bindModel,
+                           .createSections = createSections,
+                           .browseTracks = browseTracks,
+                           .bindStateModels = [this] { bindStateModels(); },
+                           .suggestModel = suggestModel,
+                           .arrangementAutoDetect = arrangementAutoDetect,
+                           .analysisAutoDetect = analysisAutoDetect,
+                           .lastRecordingMode = lastRecordingMode,
+                           .syncManager = syncManager,
+                           .presetManager = presetManager,
+                           .globalTransformEdits = globalTransformEdits}};
 
     //==============================================================================
     // Live sync, the all-scales filters and the fretboard.
