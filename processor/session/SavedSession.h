@@ -98,8 +98,8 @@ struct ProcessorParameters;
 class SavedSession : private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    /** What a save reads and a restore rebuilds, owned by the processor. The slots of the objects a
-        restore replaces are given, not the objects. */
+    /** What a save reads and a restore rebuilds, owned by the processor. An object the processor
+        makes after the session, or one a restore replaces, is given by its slot. */
     struct Parts
     {
         /** Its editor, its observers, its alerts and the fixed arrangements it binds. */
@@ -149,9 +149,6 @@ public:
     /** Appends the blob; any thread, done within hostWaitMs. */
     void save (juce::MemoryBlock& destination);
 
-    /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
-    void write (juce::MemoryBlock& destination);
-
     /** Checks the blob's header and posts its restore to the message thread; any thread. The
         product's own restores (a preset, New Session) go this way, so that whatever started them
         is not rebuilt under its own callback. */
@@ -173,9 +170,6 @@ public:
         sequence, as the stored engines replace them (or, with none stored, they are built then). */
     bool defersEngineSequences() const noexcept { return engineSequencesDeferred; }
 
-    /** Rebuilds the processor from the tree part of a blob; message thread. */
-    void restore (const juce::MemoryBlock& state, bool wasResetting);
-
     /** Restores the default snapshot, keeping the default velocity, the bind octave and every value
         the shared preferences hold. */
     void resetToDefaultSettings();
@@ -195,6 +189,12 @@ public:
     void showFailedToLoadAlert (const juce::String& title, const juce::String& message);
 
 private:
+    /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
+    void write (juce::MemoryBlock& destination);
+
+    /** Rebuilds the processor from the tree part of a blob; message thread. */
+    void restore (const juce::MemoryBlock& state, bool wasResetting);
+
     /** Writes the blob and keeps it as the session to fall back on, or gives the restored session
         while a restore is queued; message thread. */
     void saveOnMessageThread (juce::MemoryBlock& destination);
