@@ -121,8 +121,7 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
         parameterManager.addListener (id, &bindPageListener);
     parameterManager.addListener (Ids::chordSetLock, &browseTracks);
 
-    session.write (defaultSnapshot);
-    session.startKeeping (defaultSnapshot);
+    session.takeDefaultSnapshot();
 
     arrangementAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (fixedArrangements[FixedArrangements::arrange], this, &undoManager);
@@ -157,12 +156,11 @@ PluginAudioProcessor::~PluginAudioProcessor()
 {
     session.stopKeeping();
     // A running export gives up its waits and stops here, before posted calls lose the processor.
-    exportThread.reset();
+    audioExport.stop();
     // Calls posted earlier find the processor gone from here on.
     masterReference.clear();
     stopLiveSync();
     globalTransformEdits->close();
-    cancelPendingUpdate();
     chordLengthUpdate.cancelPendingUpdate();
     browseTracks.cancelPendingUpdate();
     for (const auto* id : {Ids::mainTabs, Ids::createMode, Ids::sectionATrackType})
@@ -429,15 +427,6 @@ void PluginAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
 void PluginAudioProcessor::postStateRestore (const void* data, int sizeInBytes) { session.post (data, sizeInBytes); }
 
-void PluginAudioProcessor::handleAsyncUpdate()
-{
-    // The restored values' callbacks and the global edits they post run first, so that the
-    // history is cleared of what they record.
-    parameterManager.deliverPendingChanges();
-    globalTransformEdits->applyPending();
-    undoManager.clearUndoHistory();
-}
-
 //==============================================================================
 void PluginAudioProcessor::buildSuggestModel()
 {
@@ -497,7 +486,7 @@ void PluginAudioProcessor::rebuildEngineManager()
         return;
 
     auto fresh = std::make_shared<::Quorel::Playback::PlaybackEngineManager> (engineHost, &undoManager, main,
-                                                                              !engineSequencesDeferred);
+                                                                              !session.defersEngineSequences());
     {
         const std::lock_guard<std::mutex> lock (engineManagerMutex);
         audioCallback.prepareEngines (*fresh);
@@ -605,35 +594,7 @@ void PluginAudioProcessor::updateLiveInputTarget() { liveInput.update(); }
 bool PluginAudioProcessor::startExport (const ExportSettings& settings, ExportThread::ProgressCallback progress,
                                         ExportThread::FinishedCallback finished)
 {
-    if (exportRunning || (exportThread != nullptr && exportThread->isThreadRunning()))
-        return false;
-
-    const bool supportedFormat =
-        settings.bitsPerSample == 16 || settings.bitsPerSample == 24 || settings.bitsPerSample == 32;
-    if (!supportedFormat || !(settings.sampleRate > 0.0) || !(transport.getBpm() > 0.0))
-        return false;
-
-    exportThread = std::make_unique<ExportThread> (*this, settings, std::move (progress), std::move (finished));
-    exportRunning = exportThread->startThread (juce::Thread::Priority::high);
-    return exportRunning;
-}
-
-void PluginAudioProcessor::finishExport (const ExportThread::Outcome& outcome)
-{
-    if (outcome.progress != nullptr)
-        outcome.progress (1.0f);
-
-    transport.stop (::Quorel::Playback::Transport::StopSource::User);
-    transport.setIsLooping (outcome.looping);
-    setNonRealtime (false);
-
-    if (outcome.sampleRate > 0.0 && outcome.blockSize > 0)
-        prepareToPlay (outcome.sampleRate, outcome.blockSize);
-
-    exportRunning = false;
-
-    if (outcome.finished != nullptr)
-        outcome.finished (outcome.result);
+    return audioExport.start (settings, std::move (progress), std::move (finished));
 }
 
 bool PluginAudioProcessor::exportMidiFile (const MidiExportSettings& settings)

@@ -10,6 +10,7 @@
 #include "processor/Edition.h"
 #include "processor/FixedArrangements.h"
 #include "processor/audio/AudioCallback.h"
+#include "processor/export/AudioExport.h"
 #include "processor/export/ExportSettings.h"
 #include "processor/export/ExportThread.h"
 #include "processor/hosts/AudioRecordingUpdate.h"
@@ -130,8 +131,7 @@ namespace Quorel::Plugin
 */
 class PluginAudioProcessor : public juce::AudioProcessor,
                              public Core::Sequencer::ISubject,
-                             public Suggest::AutoDetectMode::ResultsReceiver,
-                             private juce::AsyncUpdater
+                             public Suggest::AutoDetectMode::ResultsReceiver
 {
 public:
     /** Makes the editor; each deliverable passes one in, so this layer does not depend on the UI. */
@@ -297,7 +297,7 @@ public:
     FavoritesManager* getFavoritesChordSets() const noexcept { return favoritesChordSets.get(); }
 
     /** The "New Session" state taken at the end of construction. */
-    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return defaultSnapshot; }
+    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return session.getDefaultSnapshot(); }
 
     //==============================================================================
     /** The chord preview length in beats from "globalPlayback_chordDuration". */
@@ -488,7 +488,7 @@ public:
                       ExportThread::FinishedCallback finished = {});
 
     /** An audio export has started and its end steps have not yet run. */
-    bool isExportRunning() const noexcept { return exportRunning; }
+    bool isExportRunning() const noexcept { return audioExport.isRunning(); }
 
     /** Writes the notes of the main arrangement as a type-1 MIDI file; false when there is nothing
         to export or the file cannot be written. */
@@ -503,12 +503,7 @@ private:
 
     static BusesProperties makeBusesProperties (const Edition&);
 
-    // The saved session reaches the parts it serves.
-    friend class SavedSession;
-
     void registerParameters();
-
-    void handleAsyncUpdate() override;
 
     /** Holds the message thread while a host builds the processor on a thread of its own (the VST3
         wrapper on Linux runs the framework's message thread apart from the host's): the timers and
@@ -538,7 +533,7 @@ private:
     UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>> clipSelection;
     FixedArrangements fixedArrangements;
     Core::Parameters::ParameterManager parameterManager;
-    juce::TimeSliceThread fileWatcherThread {"File Watcher Thread"};
+    juce::TimeSliceThread fileWatcherThread {"File Watcher"};
     Preferences preferences;
     std::unique_ptr<FavoritesManager> favoritesPresets, favoritesMotions, favoritesPlugins, favoritesChordSets;
     Playback::ParamSet playbackParamSet;
@@ -582,9 +577,6 @@ private:
     //==============================================================================
     // The playback engines, wired by the functions below.
     void rebuildEngineManager();
-    /** Set from a project's restore to its playback restore: the engines made meanwhile build no
-        sequence, as the stored engines replace them (or, with none stored, they are built then). */
-    bool engineSequencesDeferred = false;
     void releaseEngineManager();
 
     EngineHost engineHost {*this};
@@ -617,10 +609,37 @@ private:
         liveBoundKeysFollower, bindModel};
 
     juce::CriticalSection stateLock;
-    bool isExporting = false;
     juce::CriticalSection prepareLock;
-    juce::MemoryBlock defaultSnapshot;
-    SavedSession session {*this};
+    SavedSession session {{.processor = *this,
+                           .stateLock = stateLock,
+                           .parameters = parameterManager,
+                           .processorParameters = processorParameters,
+                           .preferenceBackedRecords = preferenceBackedRecords,
+                           .playbackParamSet = playbackParamSet,
+                           .suggestParamSet = suggestParamSet,
+                           .preferences = preferences,
+                           .undoManager = undoManager,
+                           .project = *project,
+                           .dataLibrary = *dataLibrary,
+                           .soundBankLibrary = *soundBankLibrary,
+                           .fixedArrangements = fixedArrangements,
+                           .clipSelection = clipSelection,
+                           .transport = transport,
+                           .liveEngine = liveEngine,
+                           .browse = browse,
+                           .create = create,
+                           .fretboardModel = fretboardModel,
+                           .bindModel = bindModel,
+                           .createSections = createSections,
+                           .browseTracks = browseTracks,
+                           .bindStateModels = [this] { bindStateModels(); },
+                           .suggestModel = suggestModel,
+                           .arrangementAutoDetect = arrangementAutoDetect,
+                           .analysisAutoDetect = analysisAutoDetect,
+                           .lastRecordingMode = lastRecordingMode,
+                           .syncManager = syncManager,
+                           .presetManager = presetManager,
+                           .globalTransformEdits = globalTransformEdits}};
 
     //==============================================================================
     // Live sync, the all-scales filters and the fretboard.
@@ -663,14 +682,8 @@ private:
 
     //==============================================================================
     // Recording, the live-input target and the exports, wired by the functions below.
-    friend class ExportThread;
-
-    /** Message thread: the audio export's last steps, after its thread has left the audio lock. */
-    void finishExport (const ExportThread::Outcome& outcome);
-
     LiveInputRouting liveInput {*this, engineManagerMutex, engineManager};
-    std::unique_ptr<ExportThread> exportThread;
-    bool exportRunning = false;
+    AudioExport audioExport {*this, transport, prepareLock};
 
     // The audio callback and what only it keeps.
     AudioCallback audioCallback {{
@@ -679,7 +692,7 @@ private:
         .standalone = standalone,
         .stateLock = stateLock,
         .prepareLock = prepareLock,
-        .exporting = isExporting,
+        .audioExport = audioExport,
         .parameters = parameterManager,
         .transport = transport,
         .project = *project,

@@ -9,6 +9,7 @@
 #include "playback/metronome/Metronome.h"
 #include "processor/Edition.h"
 #include "processor/PluginAudioProcessor.h"
+#include "processor/export/AudioExport.h"
 #include "processor/parameters/ParameterManager.h"
 #include "processor/recording/LiveInputRouting.h"
 #include "sequencer/model/Project.h"
@@ -80,7 +81,7 @@ void AudioCallback::prepareEngines (::Quorel::Playback::PlaybackEngineManager& f
     if (hostPlayHead != nullptr && followHost)
     {
         blockPosition = hostPosition;
-        if (blockPosition.has_value() && parts.exporting)
+        if (blockPosition.has_value() && parts.audioExport.isRendering())
             blockPosition->setIsPlaying (false);
     }
     else
@@ -89,7 +90,7 @@ void AudioCallback::prepareEngines (::Quorel::Playback::PlaybackEngineManager& f
     }
 
     ::Quorel::Playback::Transport::BlockPosition block;
-    if (parts.exporting)
+    if (parts.audioExport.isRendering())
     {
         block = parts.transport.processBlock (blockPosition, numSamples, true);
         parts.transport.processPendingCommands();

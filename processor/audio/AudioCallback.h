@@ -44,6 +44,7 @@ class PlaybackEngineManager;
 
 namespace Quorel::Plugin
 {
+class AudioExport;
 struct Edition;
 class LiveInputRouting;
 class PluginAudioProcessor;
@@ -67,7 +68,7 @@ public:
         juce::CriticalSection& stateLock;
         juce::CriticalSection& prepareLock;
         /** Written by the export under the prepare lock. */
-        const bool& exporting;
+        const AudioExport& audioExport;
         Core::Parameters::ParameterManager& parameters;
         ::Quorel::Playback::Transport& transport;
         Core::Sequencer::Project& project;

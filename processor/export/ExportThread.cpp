@@ -18,11 +18,11 @@ constexpr int fileBufferBytes = 16384;
 constexpr int fallbackBlockSize = 512;
 } // namespace
 
-ExportThread::ExportThread (PluginAudioProcessor& p, const ExportSettings& s, ProgressCallback progressCallback,
-                            FinishedCallback finishedCallback) :
+ExportThread::ExportThread (Parts p, const ExportSettings& s, ProgressCallback progressCallback,
+                            FinishedCallback finishedCallback, FinishStep step) :
     juce::Thread ("Export Thread"),
-    processor (p), owner (&p), settings (s), progress (std::move (progressCallback)),
-    finished (std::move (finishedCallback))
+    parts (p), owner (&p.processor), settings (s), progress (std::move (progressCallback)),
+    finished (std::move (finishedCallback)), finishStep (std::move (step))
 {
 }
 
@@ -74,9 +74,9 @@ void ExportThread::run()
 
     std::optional<Result> result;
     {
-        const juce::ScopedLock hold (processor.prepareLock);
+        const juce::ScopedLock hold (parts.prepareLock);
         result = render (outcome);
-        processor.isExporting = false;
+        parts.rendering = false;
     }
 
     // Asked to exit: the processor is being destroyed and nothing more happens.
@@ -85,17 +85,18 @@ void ExportThread::run()
 
     outcome.result = *result;
     juce::MessageManager::callAsync (
-        [processorOwner = owner, outcome]
+        [processorOwner = owner, step = finishStep, outcome]
         {
-            if (auto* alive = processorOwner.get())
-                alive->finishExport (outcome);
+            if (processorOwner.get() != nullptr && step != nullptr)
+                step (outcome);
         });
 }
 
 std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
 {
-    auto& transport = processor.transport;
-    processor.isExporting = true;
+    auto& processor = parts.processor;
+    auto& transport = parts.transport;
+    parts.rendering = true;
 
     outcome.sampleRate = processor.getCurrentSampleRate();
     outcome.blockSize = processor.getCurrentBlockSize();
@@ -172,7 +173,7 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
         triggerAsyncUpdate();
     }
 
-    processor.isExporting = false;
+    parts.rendering = false;
 
     if (settings.antiClip && peak > 1.0f)
         audio.applyGain (1.0f / peak);

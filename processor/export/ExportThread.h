@@ -9,6 +9,11 @@
 #include <functional>
 #include <optional>
 
+namespace Quorel::Playback
+{
+class Transport;
+}
+
 namespace Quorel::Plugin
 {
 
@@ -19,7 +24,8 @@ class PluginAudioProcessor;
     While it renders it holds the processor's prepare lock, so host blocks stay silent, and it
     drives processBlock itself as fast as it can. Every wait for the message thread gives up when
     the thread is asked to exit, which only the processor's destruction does; nothing is written
-    then. The file is written to a temporary file beside the target and moved over it.
+    then, and the end step is not called. The file is written to a temporary file beside the target
+    and moved over it.
 */
 class ExportThread : public juce::Thread, private juce::AsyncUpdater
 {
@@ -48,12 +54,26 @@ public:
         FinishedCallback finished;
     };
 
+    /** The end steps, posted to the message thread while the processor lives. */
+    using FinishStep = std::function<void (const Outcome&)>;
+
+    /** What the render drives and holds. */
+    struct Parts
+    {
+        PluginAudioProcessor& processor;
+        ::Quorel::Playback::Transport& transport;
+        /** Held for the whole render. */
+        juce::CriticalSection& prepareLock;
+        /** True while the render runs, written under prepareLock. */
+        bool& rendering;
+    };
+
     /** The render is held in memory: beyond this many samples over all channels (2 GiB) it is
         refused. */
     static constexpr int64_t maxRenderSamples = int64_t (1) << 29;
 
-    ExportThread (PluginAudioProcessor& processor, const ExportSettings& settings, ProgressCallback progress,
-                  FinishedCallback finished);
+    ExportThread (Parts parts, const ExportSettings& settings, ProgressCallback progress, FinishedCallback finished,
+                  FinishStep finishStep);
     ~ExportThread() override;
 
     void run() override;
@@ -72,12 +92,13 @@ private:
     std::optional<Result> render (Outcome& outcome);
     void handleAsyncUpdate() override;
 
-    PluginAudioProcessor& processor;
+    const Parts parts;
     // Made on the message thread, where the processor's weak-reference master lives.
     const juce::WeakReference<PluginAudioProcessor> owner;
     const ExportSettings settings;
     ProgressCallback progress;
     FinishedCallback finished;
+    const FinishStep finishStep;
     std::atomic<float> latestProgress {0.0f};
 
     JUCE_DECLARE_NON_COPYABLE (ExportThread)

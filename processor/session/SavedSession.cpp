@@ -88,7 +88,11 @@ bool holdsMessageThread (juce::MessageManager* messages)
 }
 } // namespace
 
-SavedSession::~SavedSession() { stopTimer(); }
+SavedSession::~SavedSession()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
 
 void SavedSession::save (juce::MemoryBlock& destination)
 {
@@ -114,13 +118,13 @@ void SavedSession::save (juce::MemoryBlock& destination)
     auto wait = std::make_shared<HostWait>();
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
     const bool posted = juce::MessageManager::callAsync (
-        [weakThis, wait]
+        [this, weakThis, wait]
         {
             if (!wait->begin())
                 return;
             juce::MemoryBlock written;
-            if (auto* alive = weakThis.get())
-                alive->session.saveOnMessageThread (written);
+            if (weakThis != nullptr)
+                saveOnMessageThread (written);
             wait->finish (std::move (written));
         });
 
@@ -147,7 +151,7 @@ void SavedSession::saveOnMessageThread (juce::MemoryBlock& destination)
     }
 
     applyPendingChanges();
-    const auto changes = processor.parameterManager.getChangeCount();
+    const auto changes = parts.parameters.getChangeCount();
     juce::MemoryBlock written;
     write (written);
     {
@@ -167,8 +171,8 @@ void SavedSession::applyPendingChanges()
     // the parameters together with what they set.
     if (!juce::MessageManager::existsAndIsCurrentThread())
         return;
-    processor.parameterManager.deliverPendingChanges();
-    processor.globalTransformEdits->applyPending();
+    parts.parameters.deliverPendingChanges();
+    parts.globalTransformEdits->applyPending();
 }
 
 juce::MemoryBlock SavedSession::keptSession()
@@ -177,17 +181,22 @@ juce::MemoryBlock SavedSession::keptSession()
     return keptBlob;
 }
 
-void SavedSession::startKeeping (const juce::MemoryBlock& written)
+void SavedSession::takeDefaultSnapshot()
 {
+    write (defaultSnapshot);
     {
         const std::lock_guard<std::mutex> hold (keptLock);
-        keptBlob = written;
-        keptParameterChanges = processor.parameterManager.getChangeCount();
+        keptBlob = defaultSnapshot;
+        keptParameterChanges = parts.parameters.getChangeCount();
     }
     startTimer (keepIntervalMs);
 }
 
-void SavedSession::stopKeeping() { stopTimer(); }
+void SavedSession::stopKeeping()
+{
+    stopTimer();
+    cancelPendingUpdate();
+}
 
 void SavedSession::timerCallback()
 {
@@ -198,7 +207,7 @@ void SavedSession::timerCallback()
         const std::lock_guard<std::mutex> hold (keptLock);
         if (queuedRestores > 0)
             return;
-        parametersChanged = keptParameterChanges != processor.parameterManager.getChangeCount();
+        parametersChanged = keptParameterChanges != parts.parameters.getChangeCount();
     }
     if (!parametersChanged && processor.getActiveEditor() == nullptr)
         return;
@@ -214,8 +223,8 @@ void SavedSession::timerCallback()
 
 void SavedSession::write (juce::MemoryBlock& destination)
 {
-    auto& parameters = processor.parameterManager;
-    const Core::Sequencer::UndoManager::ScopedSuspend suspension (processor.undoManager);
+    auto& parameters = parts.parameters;
+    const Core::Sequencer::UndoManager::ScopedSuspend suspension (parts.undoManager);
 
     if (parameters.getValueTreeState() == nullptr)
         return;
@@ -237,12 +246,11 @@ void SavedSession::write (juce::MemoryBlock& destination)
 void SavedSession::writeSequencerState (juce::ValueTree& state)
 {
     auto sequencer = state.getOrCreateChildWithName (sequencerChild, nullptr);
-    const auto binary = processor.project->serialize().toBinary();
+    const auto binary = parts.project.serialize().toBinary();
     sequencer.setProperty (projectProperty, Core::Sequencer::SerializedData::toBase64 (binary), nullptr);
     writePlaybackState (sequencer);
     sequencer.setProperty (transportProperty,
-                           Core::Sequencer::SerializedData::toBase64 (processor.transport.serialize().toBinary()),
-                           nullptr);
+                           Core::Sequencer::SerializedData::toBase64 (parts.transport.serialize().toBinary()), nullptr);
 }
 
 void SavedSession::writePlaybackState (juce::ValueTree& sequencer)
@@ -255,22 +263,22 @@ void SavedSession::writePlaybackState (juce::ValueTree& sequencer)
 void SavedSession::writeStateModels (juce::ValueTree& state)
 {
     // Hosts may save from other threads; a held scale is applied only where the model may be edited.
-    if (processor.createSections != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-        processor.createSections->reapplyChordSet();
+    if (parts.createSections != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+        parts.createSections->reapplyChordSet();
 
-    processor.browse.serialize (state);
-    processor.create.saveState (state);
-    processor.fretboardModel.saveState (state);
-    processor.bindModel.saveState (state);
+    parts.browse.serialize (state);
+    parts.create.saveState (state);
+    parts.fretboardModel.saveState (state);
+    parts.bindModel.saveState (state);
 }
 
 void SavedSession::writeLiveSyncRoles (juce::ValueTree& state) const
 {
-    if (processor.syncManager == nullptr)
+    if (parts.syncManager == nullptr)
         return;
 
-    state.setProperty (wasFollowerProperty, processor.syncManager->isFollowing(), nullptr);
-    state.setProperty (wasLeaderProperty, processor.syncManager->isLeader(), nullptr);
+    state.setProperty (wasFollowerProperty, parts.syncManager->isFollowing(), nullptr);
+    state.setProperty (wasLeaderProperty, parts.syncManager->isLeader(), nullptr);
 }
 
 //==============================================================================
@@ -285,7 +293,7 @@ void SavedSession::post (const void* data, int sizeInBytes, bool now)
 
     juce::MemoryBlock state (static_cast<const char*> (data) + headerSize,
                              static_cast<size_t> (sizeInBytes) - headerSize);
-    processor.chordSetListViewMode = -1;
+    processor.setChordSetListViewMode (-1);
 
     // A host reads the parameters or saves right after this returns, so the host's restore is done
     // by then where the message thread allows: at once on it, else within the host's bound. Until a
@@ -310,12 +318,12 @@ void SavedSession::post (const void* data, int sizeInBytes, bool now)
     auto wait = std::make_shared<HostWait>();
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
     const bool posted = juce::MessageManager::callAsync (
-        [weakThis, state, wasResetting = resetting, wait]
+        [this, weakThis, state, wasResetting = resetting, wait]
         {
-            if (auto* alive = weakThis.get())
+            if (weakThis != nullptr)
             {
-                alive->session.restore (state, wasResetting);
-                alive->session.restoreDone();
+                restore (state, wasResetting);
+                restoreDone();
             }
             wait->finish();
         });
@@ -326,43 +334,50 @@ void SavedSession::post (const void* data, int sizeInBytes, bool now)
         wait->wait();
 }
 
+void SavedSession::handleAsyncUpdate()
+{
+    parts.parameters.deliverPendingChanges();
+    parts.globalTransformEdits->applyPending();
+    parts.undoManager.clearUndoHistory();
+}
+
 void SavedSession::restoreDone()
 {
     const std::lock_guard<std::mutex> hold (keptLock);
     --queuedRestores;
     // Written again at the next tick: the restore may have changed what it was given (the host's
     // tempo, the preferences of a new session).
-    keptParameterChanges = processor.parameterManager.getChangeCount() - 1;
+    keptParameterChanges = parts.parameters.getChangeCount() - 1;
 }
 
 void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& parameters = processor.parameterManager;
+    auto& parameters = parts.parameters;
     bool failed = false;
     std::function<void()> linkStateModels;
     {
-        const juce::ScopedLock lock (processor.stateLock);
+        const juce::ScopedLock lock (parts.stateLock);
         leaveLiveSyncForRestore();
 
-        processor.undoManager.clearUndoHistory();
-        processor.project->getClipClipboard().clear();
-        const Core::Sequencer::UndoManager::ScopedSuspend suspension (processor.undoManager);
+        parts.undoManager.clearUndoHistory();
+        parts.project.getClipClipboard().clear();
+        const Core::Sequencer::UndoManager::ScopedSuspend suspension (parts.undoManager);
 
         auto* hooks = dynamic_cast<StateRestoreHooks*> (processor.getActiveEditor());
         if (hooks != nullptr)
             hooks->prepareForStateRestore();
 
-        processor.browseTracks.reset();
-        processor.createSections.reset();
+        parts.browseTracks.reset();
+        parts.createSections.reset();
 
         // A tree that cannot be read, or is of another kind, leaves the current state in place.
         if (parameters.loadState (state.getData(), static_cast<int> (state.getSize())))
         {
             // The restored detection source is no change of source: its recording stays as saved.
-            processor.lastRecordingMode.store (Core::Parameters::ParameterManager::toInt (
-                parameters.getValue (processor.processorParameters->recModes.id)));
+            parts.lastRecordingMode.store (Core::Parameters::ParameterManager::toInt (
+                parameters.getValue (parts.processorParameters->recModes.id)));
 
             const auto& tree = parameters.getState();
             if (tree.hasProperty (onboardingProperty))
@@ -372,7 +387,7 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
             if (sequencer.getProperty (projectProperty).isString())
             {
                 // The selected clips belong to the project about to be replaced.
-                processor.clipSelection.clearSelection (true);
+                parts.clipSelection.clearSelection (true);
                 failed = !restoreProject (sequencer);
             }
             if (!failed)
@@ -388,9 +403,9 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
         }
 
         // Nothing rebound the Create sections when no project was read.
-        if (processor.createSections == nullptr)
-            processor.bindStateModels();
-        processor.browseTracks.rebuild();
+        if (parts.createSections == nullptr)
+            parts.bindStateModels();
+        parts.browseTracks.rebuild();
 
         if (wasResetting)
             applyPreferencesToParameters();
@@ -398,8 +413,8 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
         if (hooks != nullptr && hooks == dynamic_cast<StateRestoreHooks*> (processor.getActiveEditor()))
             hooks->stateRestored();
 
-        if (processor.syncManager != nullptr)
-            processor.syncManager->observeMainTrack();
+        if (parts.syncManager != nullptr)
+            parts.syncManager->observeMainTrack();
         processor.notifyObservers<PluginAudioProcessor::Observer> ([] (PluginAudioProcessor::Observer* observer)
                                                                    { observer->stateRestored(); });
 
@@ -408,14 +423,14 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
 
         // Only a transport that has heard from the host knows its tempo and meter; before the first
         // block the blob's values stand.
-        if (!processor.standalone && processor.transport.getBpm() > 0.0)
+        if (!processor.isStandalone() && parts.transport.getBpm() > 0.0)
         {
             syncTimeSignatureParameters();
             parameters.setValue (
-                Ids::bpm, Core::Parameters::AttachmentValue (static_cast<float> (processor.transport.getBpm())), true);
+                Ids::bpm, Core::Parameters::AttachmentValue (static_cast<float> (parts.transport.getBpm())), true);
         }
 
-        processor.triggerAsyncUpdate();
+        triggerAsyncUpdate();
         rejoinLiveSyncAfterRestore();
 
         if (failed && processor.showAlert)
@@ -425,7 +440,7 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
 
 bool SavedSession::restoreProject (const juce::ValueTree& sequencer)
 {
-    auto& project = *processor.project;
+    auto& project = parts.project;
     const auto document =
         Core::Sequencer::SerializedData::fromString (sequencer.getProperty (projectProperty).toString());
     const bool loaded = !document.empty();
@@ -442,7 +457,7 @@ bool SavedSession::restoreProject (const juce::ValueTree& sequencer)
 
     // The project stays when its document could not be read: its six arrangements are bound again
     // rather than joined by new ones.
-    FixedArrangements found = processor.fixedArrangements;
+    FixedArrangements found = parts.fixedArrangements;
     if (loaded)
     {
         // The last arrangement with an identifier wins; the preview arrangements are never stored,
@@ -459,13 +474,13 @@ bool SavedSession::restoreProject (const juce::ValueTree& sequencer)
             found[FixedArrangements::analyse]->setShouldApplyGlobalMotionTransform (true);
     }
 
-    processor.engineSequencesDeferred = loaded;
+    engineSequencesDeferred = loaded;
     processor.ensureFixedArrangements (found);
 
     // A kept project keeps its suggestions too: new ones would add a second suggestion arrangement.
     if (loaded)
         rebuildSuggestionObjects (kept);
-    processor.liveEngine.observeProject (project);
+    parts.liveEngine.observeProject (project);
 
     return loaded;
 }
@@ -473,7 +488,7 @@ bool SavedSession::restoreProject (const juce::ValueTree& sequencer)
 bool SavedSession::restorePlaybackState (const juce::ValueTree& sequencer)
 {
     auto engines = processor.getPlaybackEngineManager();
-    const auto deferred = std::exchange (processor.engineSequencesDeferred, false);
+    const auto deferred = std::exchange (engineSequencesDeferred, false);
     const auto buildDeferredSequences = [&engines, deferred]
     {
         if (deferred && engines != nullptr)
@@ -511,53 +526,51 @@ bool SavedSession::restoreTransportState (const juce::ValueTree& sequencer)
     if (document.empty())
         return false;
 
-    if (auto apply = processor.transport.deserialize (document))
+    if (auto apply = parts.transport.deserialize (document))
         apply();
     return true;
 }
 
 std::function<void()> SavedSession::restoreStateModels (const juce::ValueTree& state)
 {
-    processor.create.deserialize (state);
-    processor.fretboardModel.deserialize (state);
-    processor.browse.deserialize (state);
-    const auto& zone = processor.playbackParamSet.getParam (Playback::ParamSet::bindZone);
-    auto& parameters = processor.parameterManager;
-    return processor.bindModel.deserialize (
+    parts.create.deserialize (state);
+    parts.fretboardModel.deserialize (state);
+    parts.browse.deserialize (state);
+    const auto& zone = parts.playbackParamSet.getParam (Playback::ParamSet::bindZone);
+    auto& parameters = parts.parameters;
+    return parts.bindModel.deserialize (
         state,
         [&parameters, id = zone.id] { return Core::Parameters::ParameterManager::toInt (parameters.getValue (id)); });
 }
 
 void SavedSession::leaveLiveSyncForRestore()
 {
-    if (processor.syncManager != nullptr && processor.syncManager->isFollowing())
-        processor.syncManager->leaveLiveSync();
+    if (parts.syncManager != nullptr && parts.syncManager->isFollowing())
+        parts.syncManager->leaveLiveSync();
 }
 
 void SavedSession::rejoinLiveSyncAfterRestore()
 {
-    if (processor.syncManager == nullptr)
+    if (parts.syncManager == nullptr)
         return;
 
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
     juce::MessageManager::callAsync (
-        [weakThis]
+        [this, weakThis]
         {
-            auto* alive = weakThis.get();
-
-            if (alive == nullptr || alive->syncManager == nullptr)
+            if (weakThis == nullptr || parts.syncManager == nullptr)
                 return;
 
-            const auto& tree = alive->parameterManager.getState();
-            alive->syncManager->restoreRole (static_cast<bool> (tree.getProperty (wasLeaderProperty, false)),
-                                             static_cast<bool> (tree.getProperty (wasFollowerProperty, false)));
+            const auto& tree = parts.parameters.getState();
+            parts.syncManager->restoreRole (static_cast<bool> (tree.getProperty (wasLeaderProperty, false)),
+                                            static_cast<bool> (tree.getProperty (wasFollowerProperty, false)));
         });
 }
 
 SavedSession::SuggestionSettings SavedSession::takeSuggestionObjects()
 {
     const auto valueOf = [this] (Suggest::ParamSet::Index index)
-    { return processor.parameterManager.getValue (processor.suggestParamSet.getParam (index).id); };
+    { return parts.parameters.getValue (parts.suggestParamSet.getParam (index).id); };
 
     // The parameters already hold the restored values; the objects still hold the previous ones.
     SuggestionSettings settings;
@@ -566,34 +579,34 @@ SavedSession::SuggestionSettings SavedSession::takeSuggestionObjects()
     settings.minimizeMovement = valueOf (Suggest::ParamSet::minimizeMovement) != 0.0f;
     settings.autoDetect = valueOf (Suggest::ParamSet::autoDetect) != 0.0f;
 
-    processor.suggestModel.reset();
-    processor.arrangementAutoDetect.reset();
-    processor.analysisAutoDetect.reset();
+    parts.suggestModel.reset();
+    parts.arrangementAutoDetect.reset();
+    parts.analysisAutoDetect.reset();
     return settings;
 }
 
 void SavedSession::rebuildSuggestionObjects (const SuggestionSettings& settings)
 {
-    auto& arrangements = processor.fixedArrangements;
-    auto* undoManager = &processor.undoManager;
+    auto& arrangements = parts.fixedArrangements;
+    auto* undoManager = &parts.undoManager;
 
-    processor.arrangementAutoDetect =
+    parts.arrangementAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (arrangements[FixedArrangements::arrange], &processor, undoManager);
-    processor.arrangementAutoDetect->setAttachOnly (true);
+    parts.arrangementAutoDetect->setAttachOnly (true);
 
-    auto& parameters = processor.parameterManager;
-    processor.suggestModel =
-        std::make_unique<Suggest::Model> (*processor.project, *processor.dataLibrary, processor.browse,
+    auto& parameters = parts.parameters;
+    parts.suggestModel =
+        std::make_unique<Suggest::Model> (parts.project, parts.dataLibrary, parts.browse,
                                           [&parameters] { return parameters.getValue (Ids::suggestOpen) != 0.0f; });
-    processor.suggestModel->setMode (settings.mode);
-    processor.suggestModel->setMinimizeMovement (settings.minimizeMovement);
-    processor.suggestModel->setLive (settings.live);
-    processor.arrangementAutoDetect->setEnabled (settings.autoDetect);
+    parts.suggestModel->setMode (settings.mode);
+    parts.suggestModel->setMinimizeMovement (settings.minimizeMovement);
+    parts.suggestModel->setLive (settings.live);
+    parts.arrangementAutoDetect->setEnabled (settings.autoDetect);
 
-    processor.analysisAutoDetect =
+    parts.analysisAutoDetect =
         std::make_unique<Suggest::AutoDetectMode> (arrangements[FixedArrangements::analyse], &processor, undoManager);
-    processor.analysisAutoDetect->setEnabled (true);
-    processor.analysisAutoDetect->setAttachOnly (true);
+    parts.analysisAutoDetect->setEnabled (true);
+    parts.analysisAutoDetect->setAttachOnly (true);
 }
 
 void SavedSession::showFailedToLoadAlert (const juce::String& title, const juce::String& message)
@@ -608,12 +621,12 @@ void SavedSession::showFailedToLoadAlert (const juce::String& title, const juce:
 //==============================================================================
 void SavedSession::syncTimeSignatureParameters()
 {
-    if (processor.standalone)
+    if (processor.isStandalone())
         return;
 
-    const auto signature = processor.transport.getTimeSignature();
-    const auto& choices = processor.processorParameters->timeSigDen.choices;
-    auto& parameters = processor.parameterManager;
+    const auto signature = parts.transport.getTimeSignature();
+    const auto& choices = parts.processorParameters->timeSigDen.choices;
+    auto& parameters = parts.parameters;
 
     for (int index = 0; index < choices.size(); ++index)
     {
@@ -635,8 +648,8 @@ void SavedSession::applyPreferencesToParameters()
     std::vector<std::pair<juce::String, float>> values;
     juce::var noSound;
     {
-        const juce::ScopedReadLock lock (processor.preferences.getLock());
-        const auto& tree = processor.preferences.getTree();
+        const juce::ScopedReadLock lock (parts.preferences.getLock());
+        const auto& tree = parts.preferences.getTree();
 
         const auto take = [&] (const Core::Parameters::ParamData& record)
         {
@@ -648,16 +661,16 @@ void SavedSession::applyPreferencesToParameters()
             values.emplace_back (record.id, Core::Parameters::ParameterManager::boundedValue (record, value));
         };
 
-        for (const auto& record : processor.playbackParamSet.getParams())
+        for (const auto& record : parts.playbackParamSet.getParams())
             take (record);
-        for (const auto& record : processor.preferenceBackedRecords)
+        for (const auto& record : parts.preferenceBackedRecords)
             take (record);
 
         noSound = tree.getProperty (Ids::defaultInstrumentNoSound);
     }
 
     for (const auto& [id, value] : values)
-        processor.parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true);
+        parts.parameters.setValue (id, Core::Parameters::AttachmentValue (value), true);
 
     const auto engines = processor.getPlaybackEngineManager();
     auto* main = processor.getMainArrangement();
@@ -674,7 +687,7 @@ void SavedSession::applyPreferencesToParameters()
         if (static_cast<bool> (noSound))
             engine->setInstrumentId ({});
         else if (engine->getInstrumentName().isEmpty()
-                 && processor.soundBankLibrary->getSoundName (defaultSound).isNotEmpty())
+                 && parts.soundBankLibrary.getSoundName (defaultSound).isNotEmpty())
             engine->setInstrumentId (Core::Sampler::makeInternalInstrumentId (defaultSound));
     }
 }
@@ -683,15 +696,15 @@ void SavedSession::applyStoredPreferences()
 {
     using Playback::ParamSet;
     const auto setInt = [this] (const juce::String& id, int value)
-    { processor.parameterManager.setValue (id, Core::Parameters::AttachmentValue (value), true); };
+    { parts.parameters.setValue (id, Core::Parameters::AttachmentValue (value), true); };
 
-    if (static_cast<bool> (processor.preferences.getValue (Ids::showTooltips, false)))
+    if (static_cast<bool> (parts.preferences.getValue (Ids::showTooltips, false)))
         setInt (Ids::showTooltips, 1);
 
     for (const auto index : {ParamSet::defaultVelocity, ParamSet::bindOctave})
     {
-        const auto& record = processor.playbackParamSet.getParam (index);
-        const auto stored = processor.preferences.getValue (juce::Identifier (record.id), record.defaultValue);
+        const auto& record = parts.playbackParamSet.getParam (index);
+        const auto stored = parts.preferences.getValue (juce::Identifier (record.id), record.defaultValue);
         // The preferences file is anyone's to edit: its number may be NaN, or beyond any int.
         setInt (record.id, Core::Parameters::ParameterManager::toInt (Core::Parameters::ParameterManager::boundedValue (
                                record, static_cast<double> (stored))));
@@ -702,31 +715,30 @@ void SavedSession::resetToDefaultSettings()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto& parameters = processor.parameterManager;
-    const auto& velocityRecord = processor.playbackParamSet.getParam (Playback::ParamSet::defaultVelocity);
-    const auto& octaveRecord = processor.playbackParamSet.getParam (Playback::ParamSet::bindOctave);
+    auto& parameters = parts.parameters;
+    const auto& velocityRecord = parts.playbackParamSet.getParam (Playback::ParamSet::defaultVelocity);
+    const auto& octaveRecord = parts.playbackParamSet.getParam (Playback::ParamSet::bindOctave);
     const auto velocity = parameters.getValue (velocityRecord.id);
     const auto octave = Core::Parameters::ParameterManager::toInt (parameters.getValue (octaveRecord.id));
 
-    processor.transport.rewindToStart();
-    processor.transport.stop (::Quorel::Playback::Transport::StopSource::User);
+    parts.transport.rewindToStart();
+    parts.transport.stop (::Quorel::Playback::Transport::StopSource::User);
 
     const auto wasResetting = std::exchange (resetting, true);
-    const auto& snapshot = processor.defaultSnapshot;
+    const auto& snapshot = defaultSnapshot;
     post (snapshot.getData(), static_cast<int> (snapshot.getSize()));
-    if (processor.presetManager != nullptr)
-        processor.presetManager->resetCurrentPreset();
+    if (parts.presetManager != nullptr)
+        parts.presetManager->resetCurrentPreset();
 
     // Posted after the restore, so it runs after it.
     juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
     juce::MessageManager::callAsync (
-        [weakThis, velocityId = velocityRecord.id, velocity, octaveId = octaveRecord.id, octave]
+        [this, weakThis, velocityId = velocityRecord.id, velocity, octaveId = octaveRecord.id, octave]
         {
-            if (auto* alive = weakThis.get())
+            if (weakThis != nullptr)
             {
-                auto& aliveParameters = alive->parameterManager;
-                aliveParameters.setValue (velocityId, Core::Parameters::AttachmentValue (velocity), true);
-                aliveParameters.setValue (octaveId, Core::Parameters::AttachmentValue (octave), true);
+                parts.parameters.setValue (velocityId, Core::Parameters::AttachmentValue (velocity), true);
+                parts.parameters.setValue (octaveId, Core::Parameters::AttachmentValue (octave), true);
             }
         });
 

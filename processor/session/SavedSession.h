@@ -1,14 +1,88 @@
 #pragma once
 
+#include "processor/FixedArrangements.h"
+#include "state/selection/MultiSelectedItem.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+
+namespace Quorel
+{
+class Preferences;
+}
+
+namespace Quorel::Bind
+{
+class Model;
+}
+
+namespace Quorel::Core::Data
+{
+class DataLibrary;
+}
+
+namespace Quorel::Core::Parameters
+{
+class ParameterManager;
+struct ParamData;
+} // namespace Quorel::Core::Parameters
+
+namespace Quorel::Core::Sampler
+{
+class SoundBankLibrary;
+}
+
+namespace Quorel::Core::Sequencer
+{
+class Clip;
+class Project;
+class UndoManager;
+} // namespace Quorel::Core::Sequencer
+
+namespace Quorel::Parameters
+{
+class GlobalTransformEdits;
+}
+
+namespace Quorel::Playback
+{
+class LivePlaybackEngine;
+class ParamSet;
+class Transport;
+} // namespace Quorel::Playback
+
+namespace Quorel::State
+{
+class Browse;
+class Create;
+class CreateArrangementManager;
+class FretboardModel;
+} // namespace Quorel::State
+
+namespace Quorel::Suggest
+{
+class AutoDetectMode;
+class Model;
+class ParamSet;
+} // namespace Quorel::Suggest
+
+namespace Quorel::Sync
+{
+class SyncManager;
+}
 
 namespace Quorel::Plugin
 {
+class BrowseTrackManagers;
 class PluginAudioProcessor;
+class PresetManager;
+struct ProcessorParameters;
 
 /** Saves the processor's session into the state blob and rebuilds the processor from one, and runs
     "New Session".
@@ -21,10 +95,50 @@ class PluginAudioProcessor;
     can change), and a restore not done by then stays queued, every save giving the restored session
     until it has run.
 */
-class SavedSession : private juce::Timer
+class SavedSession : private juce::Timer, private juce::AsyncUpdater
 {
 public:
-    explicit SavedSession (PluginAudioProcessor& owner) : processor (owner) {}
+    /** What a save reads and a restore rebuilds, owned by the processor. An object the processor
+        makes after the session, or one a restore replaces, is given by its slot. */
+    struct Parts
+    {
+        /** Its editor, its observers, its alerts and the fixed arrangements it binds. */
+        PluginAudioProcessor& processor;
+        /** Held for the whole restore. */
+        juce::CriticalSection& stateLock;
+        Core::Parameters::ParameterManager& parameters;
+        const std::unique_ptr<ProcessorParameters>& processorParameters;
+        const juce::Array<Core::Parameters::ParamData>& preferenceBackedRecords;
+        Playback::ParamSet& playbackParamSet;
+        Suggest::ParamSet& suggestParamSet;
+        Preferences& preferences;
+        Core::Sequencer::UndoManager& undoManager;
+        Core::Sequencer::Project& project;
+        Core::Data::DataLibrary& dataLibrary;
+        Core::Sampler::SoundBankLibrary& soundBankLibrary;
+        const FixedArrangements& fixedArrangements;
+        UI::Utility::MultiSelectedItem<std::shared_ptr<Core::Sequencer::Clip>>& clipSelection;
+        ::Quorel::Playback::Transport& transport;
+        ::Quorel::Playback::LivePlaybackEngine& liveEngine;
+        State::Browse& browse;
+        State::Create& create;
+        State::FretboardModel& fretboardModel;
+        Bind::Model& bindModel;
+        std::shared_ptr<State::CreateArrangementManager>& createSections;
+        BrowseTrackManagers& browseTracks;
+        /** Makes the Create sections anew and binds the models that follow the main master track. */
+        std::function<void()> bindStateModels;
+        std::unique_ptr<Suggest::Model>& suggestModel;
+        std::unique_ptr<Suggest::AutoDetectMode>& arrangementAutoDetect;
+        std::unique_ptr<Suggest::AutoDetectMode>& analysisAutoDetect;
+        /** The detection source last set; a restore sets it without a change of source. */
+        std::atomic<int>& lastRecordingMode;
+        const std::unique_ptr<Sync::SyncManager>& syncManager;
+        const std::unique_ptr<PresetManager>& presetManager;
+        const std::shared_ptr<Parameters::GlobalTransformEdits>& globalTransformEdits;
+    };
+
+    explicit SavedSession (Parts sessionParts) : parts (std::move (sessionParts)) {}
     ~SavedSession() override;
 
     /** How long a host thread waits for the message thread to save or restore. */
@@ -35,9 +149,6 @@ public:
     /** Appends the blob; any thread, done within hostWaitMs. */
     void save (juce::MemoryBlock& destination);
 
-    /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
-    void write (juce::MemoryBlock& destination);
-
     /** Checks the blob's header and posts its restore to the message thread; any thread. The
         product's own restores (a preset, New Session) go this way, so that whatever started them
         is not rebuilt under its own callback. */
@@ -46,13 +157,18 @@ public:
         busy for hostWaitMs; then it stays queued and every save gives the restored session. */
     void restoreNow (const void* data, int sizeInBytes);
 
-    /** Starts keeping the whole session that a host thread's save falls back on, from the blob
-        written at construction; stopKeeping ends it before the processor's parts go. Message thread. */
-    void startKeeping (const juce::MemoryBlock& written);
+    /** Writes the "New Session" state at the end of the processor's construction and starts keeping
+        the whole session that a host thread's save falls back on from it; stopKeeping ends that, and
+        a restore's follow-up still posted, before the processor's parts go. Message thread. */
+    void takeDefaultSnapshot();
     void stopKeeping();
 
-    /** Rebuilds the processor from the tree part of a blob; message thread. */
-    void restore (const juce::MemoryBlock& state, bool wasResetting);
+    /** The "New Session" state. */
+    const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return defaultSnapshot; }
+
+    /** Set by a project's restore until its playback restore: the engines made meanwhile build no
+        sequence, as the stored engines replace them (or, with none stored, they are built then). */
+    bool defersEngineSequences() const noexcept { return engineSequencesDeferred; }
 
     /** Restores the default snapshot, keeping the default velocity, the bind octave and every value
         the shared preferences hold. */
@@ -73,6 +189,12 @@ public:
     void showFailedToLoadAlert (const juce::String& title, const juce::String& message);
 
 private:
+    /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
+    void write (juce::MemoryBlock& destination);
+
+    /** Rebuilds the processor from the tree part of a blob; message thread. */
+    void restore (const juce::MemoryBlock& state, bool wasResetting);
+
     /** Writes the blob and keeps it as the session to fall back on, or gives the restored session
         while a restore is queued; message thread. */
     void saveOnMessageThread (juce::MemoryBlock& destination);
@@ -84,6 +206,9 @@ private:
     /** A posted or running restore has ended. */
     void restoreDone();
     void timerCallback() override;
+    /** After a restore: the restored values' callbacks and the global edits they post run, then the
+        history is cleared of what they record. */
+    void handleAsyncUpdate() override;
 
     void writeSequencerState (juce::ValueTree& state);
     void writePlaybackState (juce::ValueTree& sequencer);
@@ -109,7 +234,9 @@ private:
     SuggestionSettings takeSuggestionObjects();
     void rebuildSuggestionObjects (const SuggestionSettings& settings);
 
-    PluginAudioProcessor& processor;
+    const Parts parts;
+    PluginAudioProcessor& processor = parts.processor;
+    juce::MemoryBlock defaultSnapshot;
 
     // The kept session, and the restores posted but not yet done; never touched by the audio thread.
     std::mutex keptLock;
@@ -119,6 +246,7 @@ private:
 
     bool resetting = false;
     bool onboardingShown = false;
+    bool engineSequencesDeferred = false;
 };
 
 } // namespace Quorel::Plugin

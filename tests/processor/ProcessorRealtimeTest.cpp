@@ -329,30 +329,41 @@ TEST (ProcessorRealtimeTest, BlocksCompleteWhileTheMessageThreadHoldsTheLocksThe
 // holds the state, and may set parameters from yet another audio worker thread while one renders.
 // None of those threads allocates, posts or waits on a lock, the framework's own locks of the
 // keyboard state and of the parameters' listener lists aside, which only the framework takes.
-TEST (ProcessorRealtimeTest, NoAudioWorkerAllocatesPostsOrWaitsWhicheverThreadRendersOrSetsParameters)
+struct WorkerCounts
 {
-    RealtimeSession session;
-    auto& processor = *session.processor;
-    auto& parameters = processor.getParameterManager();
-    processor.startTransport();
-    processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(), session.previewClipUid,
-                                                false);
-    session.render (2);
-    session.dispatch();
+    long allocations = 0, posts = 0, waits = 0;
+    const void* firstWaiter = nullptr;
+};
 
-    struct Counts
+/** Two renderer threads taking turns block by block, a third thread automating every host parameter,
+    and the host's loop that hands out the turns. */
+struct AudioWorkers
+{
+    static constexpr int blockCount = 48;
+    static constexpr int refusedBlock = 20;
+
+    explicit AudioWorkers (RealtimeSession& s) : session (s), processor (*s.processor)
     {
-        long allocations = 0, posts = 0, waits = 0;
-        const void* firstWaiter = nullptr;
-    };
+        auto& parameters = processor.getParameterManager();
+        for (const auto& id : parameters.getParameterIds())
+            if (auto* parameter =
+                    parameters.getParamData (id).isHostParameter ? parameters.getHostParameter (id) : nullptr)
+                automated.push_back (parameter);
+    }
 
-    constexpr int blockCount = 48;
-    constexpr int refusedBlock = 20;
-    std::atomic<int> due {-1}, rendered {-1};
-    std::atomic<bool> setterReady {false}, rendering {true};
+    /** Starts the live playback of a clip and renders two blocks, so that the turns meet a running
+        session. */
+    void startPlaying()
+    {
+        processor.startTransport();
+        processor.getLivePlaybackEngine().playClip (processor.getMainArrangement()->getUid(), session.previewClipUid,
+                                                    false);
+        session.render (2);
+        session.dispatch();
+    }
 
-    // Blocks alternate between two threads; each waits for its turn without a blocking call.
-    const auto renderer = [&] (int parity, Counts& counts)
+    /** Renders every block of the parity, each when its turn is due, waiting without a blocking call. */
+    void renderTurns (int parity, WorkerCounts& counts)
     {
         juce::MidiBuffer empty;
         empty.ensureSize (16);
@@ -373,20 +384,15 @@ TEST (ProcessorRealtimeTest, NoAudioWorkerAllocatesPostsOrWaitsWhicheverThreadRe
             rendered.store (block);
         }
         counts = {allocations.getCount(), posts.getCount(), waits.getCount(), waits.getFirstCaller()};
-    };
+    }
 
-    // The host's automation: every host parameter to another value, again and again, from a thread
-    // that renders nothing. Each parameter's listener locks are shown to the counter first, with the
-    // processor's listener detached, so that only the framework's own locks are allowed.
-    std::vector<juce::RangedAudioParameter*> automated;
-    for (const auto& id : parameters.getParameterIds())
-        if (auto* parameter = parameters.getParamData (id).isHostParameter ? parameters.getHostParameter (id) : nullptr)
-            automated.push_back (parameter);
-    ASSERT_FALSE (automated.empty());
-    const auto* bypass = processor.getBypassParameter();
-
-    const auto setter = [&] (Counts& counts)
+    /** The host's automation: every host parameter to another value, again and again, from a thread
+        that renders nothing. Each parameter's listener locks are shown to the counter first, with the
+        processor's listener detached, so that only the framework's own locks are allowed. */
+    void automate (WorkerCounts& counts)
     {
+        auto& parameters = processor.getParameterManager();
+        const auto* bypass = processor.getBypassParameter();
         Testing::ScopedBlockingWaitCounter waits;
         auto* valueTreeState = parameters.getValueTreeState();
         for (auto* parameter : automated)
@@ -408,30 +414,55 @@ TEST (ProcessorRealtimeTest, NoAudioWorkerAllocatesPostsOrWaitsWhicheverThreadRe
             std::this_thread::yield();
         }
         counts = {allocations.getCount(), posts.getCount(), waits.getCount(), waits.getFirstCaller()};
-    };
-
-    Counts first, second, automation;
-    std::thread setterThread (setter, std::ref (automation));
-    while (!setterReady)
-        std::this_thread::yield();
-    std::thread firstThread (renderer, 0, std::ref (first));
-    std::thread secondThread (renderer, 1, std::ref (second));
-
-    for (int block = 0; block < blockCount; ++block)
-    {
-        // The refused block meets the state lock held here, as a restore holds it.
-        std::optional<juce::ScopedLock> restoring;
-        if (block == refusedBlock)
-            restoring.emplace (processor.getStateLock());
-        due.store (block);
-        while (rendered.load() != block)
-            std::this_thread::yield();
     }
-    rendering = false;
-    firstThread.join();
-    secondThread.join();
-    setterThread.join();
-    session.dispatch();
+
+    /** Hands out the turns one block at a time; the refused block meets the state lock held here, as
+        a restore holds it. */
+    void handOutTurns()
+    {
+        for (int block = 0; block < blockCount; ++block)
+        {
+            std::optional<juce::ScopedLock> restoring;
+            if (block == refusedBlock)
+                restoring.emplace (processor.getStateLock());
+            due.store (block);
+            while (rendered.load() != block)
+                std::this_thread::yield();
+        }
+        rendering = false;
+    }
+
+    /** Runs the automating thread and both renderers through every turn. */
+    void run (WorkerCounts& first, WorkerCounts& second, WorkerCounts& automation)
+    {
+        std::thread setterThread (&AudioWorkers::automate, this, std::ref (automation));
+        while (!setterReady)
+            std::this_thread::yield();
+        std::thread firstThread (&AudioWorkers::renderTurns, this, 0, std::ref (first));
+        std::thread secondThread (&AudioWorkers::renderTurns, this, 1, std::ref (second));
+        handOutTurns();
+        firstThread.join();
+        secondThread.join();
+        setterThread.join();
+        session.dispatch();
+    }
+
+    RealtimeSession& session;
+    PluginAudioProcessor& processor;
+    std::vector<juce::RangedAudioParameter*> automated;
+    std::atomic<int> due {-1}, rendered {-1};
+    std::atomic<bool> setterReady {false}, rendering {true};
+};
+
+TEST (ProcessorRealtimeTest, NoAudioWorkerAllocatesPostsOrWaitsWhicheverThreadRendersOrSetsParameters)
+{
+    RealtimeSession session;
+    AudioWorkers workers (session);
+    workers.startPlaying();
+    ASSERT_FALSE (workers.automated.empty());
+
+    WorkerCounts first, second, automation;
+    workers.run (first, second, automation);
 
     for (const auto& [name, counts] : {std::pair {"first renderer", first}, std::pair {"second renderer", second},
                                        std::pair {"automating thread", automation}})

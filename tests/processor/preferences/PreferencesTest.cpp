@@ -321,7 +321,7 @@ TEST_F (PreferencesTest, AnotherWritersFileDoesNotReplaceChangesHeldByABatch)
 
 TEST_F (PreferencesTest, PollsOnTheFileWatcherThreadWhileItExists)
 {
-    juce::TimeSliceThread thread ("File Watcher Thread");
+    juce::TimeSliceThread thread ("File Watcher");
     {
         Preferences preferences (file, &thread);
         ASSERT_EQ (thread.getNumClients(), 1);
