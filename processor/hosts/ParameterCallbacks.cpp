@@ -181,7 +181,7 @@ void ParameterCallbacks::updateKeysLockChordMute()
     const bool mute = parts.parameters.getValue (ids.mute) != 0.0f && parts.parameters.getValue (ids.power) != 0.0f
                       && type >= 3 && type <= 5;
 
-    // The callbacks run on the audio thread; the manager is told on the message thread.
+    // The engines hear of it in a later message, once for switches changed together.
     if (keysLockChordMute.exchange (mute) != mute)
         parts.chordMuteUpdate.triggerAsyncUpdate();
 }

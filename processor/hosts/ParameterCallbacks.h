@@ -66,9 +66,10 @@ class PluginAudioProcessor;
 struct ProcessorParameters;
 
 /** Connects the parameter records to the parts of the processor they switch, and keeps what only
-    the callbacks work out: the keys-lock chord mute and the last detection source. Most callbacks
-    run on the audio thread: they store values, or hand the work to the message thread. The
-    callbacks hold this object, which the processor keeps for as long as its records.
+    the callbacks work out: the keys-lock chord mute and the last detection source. The few
+    callbacks that only store values the audio thread reads run there; the others run on the
+    message thread. The callbacks hold this object, which the processor keeps for as long as its
+    records.
 */
 class ParameterCallbacks
 {
@@ -126,7 +127,7 @@ private:
     void installPlayback();
 
     /** The change callback of a global parameter that edits the project's first global transform
-        of kind T. It runs on the audio thread and only posts the value: on the message thread the
+        of kind T. It may run on any thread and only posts the value: on the message thread the
         setter gets that transform and the latest value, unless the processor is gone or the project
         has no such transform by then. Built on the message thread.
     */
@@ -137,7 +138,7 @@ private:
     /** The choice text of "time_sig_den" at the value's index, as a number. */
     int timeSignatureDenominatorFor (float choiceValue) const noexcept;
 
-    /** Recomputes the chord mute from its three parameters; any thread. */
+    /** Recomputes the chord mute from its three parameters; message thread, from their callbacks. */
     void updateKeysLockChordMute();
 
     const Parts parts;
@@ -147,8 +148,8 @@ private:
     std::atomic<bool> powerOn {true};
 
     // While a chord-based keys-lock type is on, the master track's chords are held back so that
-    // only the played keys sound. The ids are made once, so that reading the parameters on the
-    // audio thread allocates nothing.
+    // only the played keys sound. The ids are made once, so that reading the parameters allocates
+    // nothing.
     const struct
     {
         juce::String mute {"keys_lock_chord_mute"}, power {"global_keys_lock_power"}, type {"global_keys_lock_type"};

@@ -336,8 +336,7 @@ void SavedSession::post (const void* data, int sizeInBytes, bool now)
 
 void SavedSession::handleAsyncUpdate()
 {
-    parts.parameters.deliverPendingChanges();
-    parts.globalTransformEdits->applyPending();
+    applyPendingChanges();
     parts.undoManager.clearUndoHistory();
 }
 
