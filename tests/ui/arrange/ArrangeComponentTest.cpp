@@ -288,6 +288,36 @@ TEST (ArrangeComponentTest, DeleteKeyAndDeleteButtonRemoveTheSameClips)
     }
 }
 
+// Clip uids are counted per arrangement: a selected clip of another arrangement can carry the uid of a
+// main clip that is not selected. The Delete key goes by the clip, never by its uid alone.
+TEST (ArrangeComponentTest, DeleteKeyLeavesAMainClipThatSharesItsUidWithASelectedClipElsewhere)
+{
+    PageFixture fixture;
+    auto& chordSet = *fixture.processor().getChordSetArrangement();
+    std::shared_ptr<Core::Sequencer::Clip> kept, selected;
+
+    // Both arrangements count from their own next uid: add clips until a main clip and a chord-set
+    // clip carry the same one.
+    for (int i = 0; i < 64 && (kept == nullptr || selected == nullptr || kept->getUid() != selected->getUid()); ++i)
+    {
+        if (kept == nullptr || (selected != nullptr && kept->getUid() < selected->getUid()))
+            kept = fixture.addChord (fixture.main(), *fixture.master(), 3840.0 * i, 3840.0, {60, 64, 67});
+        else
+            selected = fixture.addChord (chordSet, *chordSet.getMasterTrack(), 3840.0 * i, 3840.0, {62, 65, 69});
+    }
+    ASSERT_NE (kept, nullptr);
+    ASSERT_NE (selected, nullptr);
+    ASSERT_EQ (kept->getUid(), selected->getUid());
+    Testing::drainMessages();
+
+    fixture.clips().addItem (selected, true);
+    EXPECT_TRUE (fixture.deleteKey());
+
+    EXPECT_EQ (fixture.main().getClip (kept->getUid()), kept) << "the unselected main clip stays";
+    EXPECT_EQ (chordSet.getClip (selected->getUid()), selected) << "another page's clip stays";
+    EXPECT_TRUE (fixture.clips().getSelection().empty());
+}
+
 // The panel's top edge and the selected track come back when the editor is opened again, and after
 // a saved session is restored; the clip selection of the old session is emptied by the restore.
 TEST (ArrangeComponentTest, PanelHeightAndSelectedTrackComeBack)

@@ -67,5 +67,49 @@ TEST (FileDialog, OpensInTheDialogsLookWithItsButtonsReadingAsEnabledAndCloses)
     dialog.release();
 }
 
+// The framework's completion posts the choice; an owner gone before that message runs (its page
+// closed in between) never hears it.
+TEST (FileDialog, AChoicePostedAfterTheDialogClosedIsDroppedOnceTheDialogIsGone)
+{
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+
+    auto dialog = std::make_unique<FileDialog>();
+    int calls = 0;
+    FileDialog::Options options;
+    options.title = "Select a file";
+    options.initialLocation = folder.getFile();
+    options.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    dialog->open (options, [&calls] (const juce::URL&) { ++calls; });
+
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+
+    // Closing the box queues the framework's completion; a message posted now runs after it, and
+    // so between the completion and the choice it posts.
+    box->exitModalState (0);
+    bool deleted = false;
+    bool drained = false;
+    juce::MessageManager::callAsync (
+        [&]
+        {
+            dialog.reset();
+            deleted = true;
+            // Posted after the choice, so it runs once the choice has had its turn.
+            juce::MessageManager::callAsync ([&drained] { drained = true; });
+        });
+
+    for (int turn = 0; turn < 100 && !deleted; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (deleted);
+    ASSERT_EQ (calls, 0) << "the choice had not run before the dialog went";
+
+    for (int turn = 0; turn < 100 && !drained; ++turn)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (drained);
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
+
 } // namespace
 } // namespace Quorel::UI::Utility
