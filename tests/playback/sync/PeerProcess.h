@@ -14,18 +14,21 @@ extern char** environ;
 namespace Quorel::Sync::Testing
 {
 
-/** The follower program (quorel_sync_peer) in a process of its own, which a test can stop and
-    resume as the system would; killed when destroyed.
+/** The follower program (quorel_sync_peer) in a process of its own, following or leading, which a
+    test can stop and resume as the system would; killed when destroyed.
 */
 class PeerProcess
 {
 public:
-    PeerProcess (const juce::File& program, const juce::File& registry, juce::File reportFile) :
+    PeerProcess (const juce::File& program, const juce::File& registry, juce::File reportFile, bool leads = false) :
         report (std::move (reportFile))
     {
         std::vector<std::string> arguments {program.getFullPathName().toStdString(),
                                             registry.getFullPathName().toStdString(),
                                             report.getFullPathName().toStdString()};
+
+        if (leads)
+            arguments.emplace_back ("lead");
         std::vector<char*> argv;
 
         for (auto& argument : arguments)

@@ -545,11 +545,11 @@ protected:
     /** Clips of four notes whose state is larger than what the socket of a stopped follower takes. */
     static constexpr int stalledStateClips = 600;
 
-    std::unique_ptr<PeerProcess> startPeer (const char* name)
+    std::unique_ptr<PeerProcess> startPeer (const char* name, bool leads = false)
     {
         const juce::File program (QUOREL_SYNC_PEER);
         EXPECT_TRUE (program.existsAsFile()) << program.getFullPathName();
-        auto peer = std::make_unique<PeerProcess> (program, registry, folder.getChildFile (name));
+        auto peer = std::make_unique<PeerProcess> (program, registry, folder.getChildFile (name), leads);
         EXPECT_TRUE (peer->isStarted());
         return peer;
     }
@@ -579,6 +579,24 @@ TEST_F (SyncAcrossProcessesTest, AFollowerInAnotherProcessFollowsTheLeader)
 
     leader.addClip (3840, 480, {62}, SyncTestInstance::userEdit);
     EXPECT_TRUE (waitForLine (*peer, following (leader)));
+}
+
+// A leader killed outright leaves the registry as it was, so nothing but the ended connection tells
+// its follower.
+TEST_F (SyncAcrossProcessesTest, AFollowerWhoseLeaderEndedShowsThatItDoesNotFollow)
+{
+    auto leader = startPeer ("leader.txt", true);
+    ASSERT_TRUE (waitForLine (*leader, "leading 0+960:60,64,67, 960+960:57,60,64, "));
+
+    auto& follower = addInstance();
+    ASSERT_TRUE (runUntil (
+        [&] { return follower.manager->isFollowing() && follower.master()->getClipUids().size() == 2; }, 20000));
+
+    leader.reset();
+    EXPECT_TRUE (runUntil ([&] { return !follower.manager->isFollowing(); }));
+    EXPECT_TRUE (follower.manager->hasLeader()) << "the registry still names the ended leader";
+    EXPECT_TRUE (follower.manager->isDisconnected());
+    EXPECT_EQ (follower.describeTrack(), "0+960:60,64,67, 960+960:57,60,64, ");
 }
 
 // The stopped follower's socket fills while the other takes the state: the broadcast hands both
