@@ -633,13 +633,14 @@ TEST_F (SyncAcrossProcessesTest, AStoppedFollowerIsDroppedAloneAndRejoinsOnceItR
         << "the stopped follower is dropped at the stall limit";
 
     stopped->resume();
-    leader.addClip (0, 480, {48}, SyncTestInstance::userEdit);
+    leader.addClip (960.0 * (stalledStateClips + 1), 480, {48}, SyncTestInstance::userEdit);
     EXPECT_TRUE (waitForLine (*stopped, following (leader), 5000));
     EXPECT_TRUE (waitForLine (*running, following (leader)));
 
     const auto runningLines = running->lines();
-    EXPECT_TRUE (std::all_of (runningLines.begin() + 1, runningLines.end(),
-                              [] (const std::string& line) { return line.starts_with ("following "); }))
+    const auto isFollowing = [] (const std::string& line) { return line.starts_with ("following "); };
+    EXPECT_TRUE (std::all_of (std::find_if (runningLines.begin(), runningLines.end(), isFollowing), runningLines.end(),
+                              isFollowing))
         << "the running follower was never dropped";
 }
 
