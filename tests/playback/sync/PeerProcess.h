@@ -39,12 +39,21 @@ public:
         // The child gets no copy of this process's sockets, or closing one here would not end its
         // connection.
         posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
         ::posix_spawn_file_actions_init (&actions);
+        ::posix_spawnattr_init (&attributes);
+#if defined(__APPLE__)
+        ::posix_spawn_file_actions_adddup2 (&actions, 1, 1);
+        ::posix_spawn_file_actions_adddup2 (&actions, 2, 2);
+        ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_CLOEXEC_DEFAULT);
+#else
         ::posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+#endif
 
-        if (::posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn (&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0)
             pid = -1;
 
+        ::posix_spawnattr_destroy (&attributes);
         ::posix_spawn_file_actions_destroy (&actions);
     }
 
