@@ -42,6 +42,15 @@ Proof makeProof (const SyncChannel::Secret& secret, const char* role, const std:
     return proof;
 }
 
+std::array<std::uint8_t, SyncChannel::headerSize> makeHeader (size_t payloadSize)
+{
+    std::array<std::uint8_t, SyncChannel::headerSize> header {};
+    const std::uint32_t fields[] = {juce::ByteOrder::swapIfBigEndian (SyncChannel::magic),
+                                    juce::ByteOrder::swapIfBigEndian (static_cast<std::uint32_t> (payloadSize))};
+    std::memcpy (header.data(), fields, header.size());
+    return header;
+}
+
 bool sameProof (const std::uint8_t* a, const Proof& b) { return CRYPTO_memcmp (a, b.data(), proofSize) == 0; }
 
 void randomBytes (std::uint8_t* destination, size_t size)
@@ -140,21 +149,107 @@ bool SyncChannel::sendFrame (const void* data, size_t size)
     if (closed.load() || size > maxPayloadSize)
         return false;
 
-    std::uint8_t header[headerSize];
-    const std::uint32_t fields[] = {juce::ByteOrder::swapIfBigEndian (magic),
-                                    juce::ByteOrder::swapIfBigEndian (static_cast<std::uint32_t> (size))};
-    std::memcpy (header, fields, headerSize);
+    const auto header = makeHeader (size);
 
     bool written = false;
     {
         const std::lock_guard<std::mutex> lock (writeLock);
-        written = writeAll (header, headerSize) && writeAll (data, size);
+        written = writeAll (header.data(), headerSize) && writeAll (data, size);
     }
 
     // A failed send ends the connection; closed outside the write lock, which close() takes.
     if (!written)
         close();
     return written;
+}
+
+bool SyncChannel::queueFrame (std::shared_ptr<const juce::MemoryBlock> payload)
+{
+    if (closed.load() || payload == nullptr || payload->getSize() > maxPayloadSize)
+        return false;
+
+    const std::lock_guard<std::mutex> lock (writeLock);
+
+    if (sending.has_value())
+        waiting = std::move (payload);
+    else
+        sending = QueuedFrame {makeHeader (payload->getSize()), std::move (payload)};
+
+    return true;
+}
+
+bool SyncChannel::flush()
+{
+    if (closed.load())
+        return false;
+
+    bool sent = false;
+    {
+        const std::lock_guard<std::mutex> lock (writeLock);
+        sent = sendQueued();
+    }
+
+    if (!sent)
+        close();
+    return sent;
+}
+
+bool SyncChannel::hasQueuedFrames()
+{
+    const std::lock_guard<std::mutex> lock (writeLock);
+    return sending.has_value();
+}
+
+bool SyncChannel::sendQueued()
+{
+    constexpr auto headerBytes = static_cast<size_t> (headerSize);
+
+    while (sending.has_value())
+    {
+        if (closed.load())
+            return false;
+
+        auto& frame = *sending;
+        const auto total = headerBytes + frame.payload->getSize();
+
+        if (frame.sent < total)
+        {
+            const auto* bytes = frame.sent < headerBytes
+                                    ? reinterpret_cast<const char*> (frame.header.data()) + frame.sent
+                                    : static_cast<const char*> (frame.payload->getData()) + (frame.sent - headerBytes);
+            const auto size = frame.sent < headerBytes ? headerBytes - frame.sent : total - frame.sent;
+            const auto sent = sendSome (bytes, size);
+
+            if (sent < 0)
+                return false;
+
+            if (sent == 0)
+            {
+                // The stall is timed across flushes, from the first that found the peer's buffer full.
+                const auto now = juce::Time::getMillisecondCounter();
+
+                if (!stalledSince.has_value())
+                    stalledSince = now;
+
+                return now - *stalledSince <= static_cast<juce::uint32> (maxStallMs);
+            }
+
+            stalledSince.reset();
+            frame.sent += static_cast<size_t> (sent);
+            continue;
+        }
+
+        sending.reset();
+
+        if (waiting != nullptr)
+        {
+            const auto size = waiting->getSize();
+            sending = QueuedFrame {makeHeader (size), std::move (waiting)};
+            waiting = nullptr;
+        }
+    }
+
+    return true;
 }
 
 bool SyncChannel::writeAll (const void* data, size_t size)
@@ -199,7 +294,8 @@ int SyncChannel::sendSome (const char* bytes, size_t size)
     const auto chunk = static_cast<int> (std::min<size_t> (size, 1 << 20));
 
     // The framework's write sends without the no-signal flag: a peer that resets the connection
-    // would raise SIGPIPE, which ends the whole process (the host, for a plug-in).
+    // would raise SIGPIPE, which ends the whole process (the host, for a plug-in). A connected
+    // client socket blocks, so each send says not to wait.
 #if JUCE_WINDOWS
     const auto sent = ::send (static_cast<SOCKET> (handle), bytes, chunk, 0);
 
@@ -207,9 +303,9 @@ int SyncChannel::sendSome (const char* bytes, size_t size)
         return ::WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
 #else
 #if JUCE_MAC || JUCE_IOS
-    constexpr int flags = 0;
+    constexpr int flags = MSG_DONTWAIT;
 #else
-    constexpr int flags = MSG_NOSIGNAL;
+    constexpr int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
 #endif
     ssize_t sent = 0;
 
@@ -346,6 +442,8 @@ void SyncChannel::close()
     // once that send is over, so it can never go to whatever reuses the number.
     const std::lock_guard<std::mutex> lock (writeLock);
     socket->close();
+    sending.reset();
+    waiting = nullptr;
 }
 
 bool SyncChannel::isOpen() const { return !closed.load() && socket->isConnected(); }

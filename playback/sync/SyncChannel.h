@@ -26,6 +26,10 @@ namespace Quorel::Sync
 
     One thread reads and any thread writes: writes are serialised here. No write raises SIGPIPE, so a
     peer that resets the connection only ends it.
+
+    sendFrame waits for a slow peer, up to the stall limit. queueFrame and flush never wait: flush
+    hands the socket what it takes now and keeps the rest for the next flush, so a caller that must
+    not block (the leader's message thread) flushes again later.
 */
 class SyncChannel
 {
@@ -57,6 +61,21 @@ public:
 
     bool sendFrame (const void* data, size_t size);
 
+    /** Queues the payload's frame for flush(). Each queued frame supersedes the ones before it: a frame
+        not yet begun is replaced, one partly sent is finished first. False when the channel is
+        closed or the payload is over the cap.
+    */
+    bool queueFrame (std::shared_ptr<const juce::MemoryBlock> payload);
+
+    /** Sends what the socket takes now of the queued frames, without waiting. False when the
+        connection failed, or when the peer took no byte for maxStallMs while a frame waited; the
+        channel is closed then.
+    */
+    bool flush();
+
+    /** A queued frame is not wholly sent yet. */
+    bool hasQueuedFrames();
+
     /** The next payload of at most maxSize bytes; nothing when the socket closes, the time runs out,
         or the header is not a frame within the cap (the channel is closed then). A timeout of -1
         waits until data arrives or close() is called.
@@ -81,12 +100,27 @@ private:
     bool readExactly (void* destination, int size, int timeoutMs);
     bool writeAll (const void* data, size_t size);
 
-    /** Bytes sent, 0 when the socket takes none now, -1 when the connection failed. */
+    /** Bytes sent, 0 when the socket takes none now, -1 when the connection failed. Never waits. */
     int sendSome (const char* bytes, size_t size);
+
+    /** The queued frames' bytes that the socket takes now; false when the connection failed or stalled. */
+    bool sendQueued();
+
+    struct QueuedFrame
+    {
+        std::array<std::uint8_t, headerSize> header {};
+        std::shared_ptr<const juce::MemoryBlock> payload;
+        size_t sent = 0;
+    };
 
     std::unique_ptr<juce::StreamingSocket> socket;
     std::mutex writeLock;
     std::atomic<bool> closed {false};
+
+    // Guarded by writeLock.
+    std::optional<QueuedFrame> sending;
+    std::shared_ptr<const juce::MemoryBlock> waiting;
+    std::optional<juce::uint32> stalledSince;
 };
 
 } // namespace Quorel::Sync

@@ -100,25 +100,34 @@ void SyncConnection::connectionLost()
     retargeter.reset();
 }
 
-void SyncConnection::sendState (Type type)
+void SyncConnection::requestState()
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    jassert (!serverSide);
 
     if (channel == nullptr || !channel->isOpen() || !connected.load())
         return;
 
-    sendPayload (createMessage (type));
+    const auto request = SyncMessage::encodeRequest();
+    channel->sendFrame (request.getData(), request.getSize());
 }
 
-void SyncConnection::sendPayload (const juce::MemoryBlock& payload)
+bool SyncConnection::queuePayload (std::shared_ptr<const juce::MemoryBlock> payload)
 {
-    if (channel != nullptr && channel->isOpen() && connected.load())
-        channel->sendFrame (payload.getData(), payload.getSize());
+    JUCE_ASSERT_MESSAGE_THREAD
+    jassert (serverSide);
+
+    if (channel == nullptr || !channel->isOpen() || !connected.load() || !channel->queueFrame (std::move (payload)))
+        return false;
+
+    return flush();
 }
 
-juce::MemoryBlock SyncConnection::createMessage (Type type)
+bool SyncConnection::flush()
 {
-    return type == Type::fullState ? SyncState::capture (host) : SyncMessage::encodeRequest();
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    return channel != nullptr && channel->flush() && channel->hasQueuedFrames();
 }
 
 void SyncConnection::messageReceived (const juce::MemoryBlock& block)
@@ -134,9 +143,22 @@ void SyncConnection::messageReceived (const juce::MemoryBlock& block)
     }
 
     if (message->type == Type::stateRequest && serverSide)
-        sendState (Type::fullState);
+    {
+        if (onStateRequested)
+            onStateRequested();
+    }
+    else if (message->type == Type::trackTooLarge && !serverSide)
+    {
+        leaderTrackTooLarge = true;
+
+        if (onStateReceived)
+            onStateReceived (false);
+    }
     else if (message->type == Type::fullState && !serverSide)
+    {
+        leaderTrackTooLarge = false;
         applyFullState (*message);
+    }
 }
 
 void SyncConnection::applyFullState (const SyncMessage& message)

@@ -18,9 +18,10 @@ namespace Quorel::Sync
 
     A client connection belongs to a follower: it connects to the leader's port, proves the secret,
     requests the state and applies each full state the leader sends. A server-side connection belongs
-    to the leader's server: it checks the follower's proof and answers state requests. Its reader
-    thread only reads frames; connectionMade, connectionLost and messageReceived run on the message
-    thread, where the connection is also created (client) and destroyed.
+    to the leader's server: it checks the follower's proof, passes state requests on, and sends what
+    the server queues without ever waiting for the follower. Its reader thread only reads frames;
+    connectionMade, connectionLost and messageReceived run on the message thread, where the
+    connection is also created (client) and destroyed.
 */
 class SyncConnection : private juce::Thread
 {
@@ -45,25 +46,37 @@ public:
     */
     void acceptFollower (std::unique_ptr<juce::StreamingSocket> socket, const SyncChannel::Secret& ownSecret);
 
-    /** Sends a message of the type when the connection is open; message thread. */
-    void sendState (Type type);
+    /** Client: asks the leader for its full state when the connection is open; message thread. */
+    void requestState();
 
-    /** Sends a payload built elsewhere when the connection is open; message thread. */
-    void sendPayload (const juce::MemoryBlock& payload);
+    /** Server side: queues a payload built elsewhere and hands the socket what it takes now, without
+        waiting; true while some of it is left for flush(). Message thread.
+    */
+    bool queuePayload (std::shared_ptr<const juce::MemoryBlock> payload);
+
+    /** Server side: hands the socket what it takes now of the queued payloads; true while some are
+        left. A follower that took nothing for the stall limit is dropped. Message thread.
+    */
+    bool flush();
 
     /** The reader thread has ended: the connection will never be open again. */
     bool hasEnded() const { return channel == nullptr || !isThreadRunning(); }
 
-    /** The payload of a message of the type; message thread. */
-    juce::MemoryBlock createMessage (Type type);
-
     bool isServerSide() const noexcept { return serverSide; }
-    bool isConnected() const noexcept { return connected.load(); }
+
+    /** The proof is done and neither end has closed the connection. */
+    bool isConnected() const noexcept { return connected.load() && channel != nullptr && channel->isOpen(); }
     bool isApplying() const noexcept { return applying; }
     bool isHandling() const noexcept { return handling; }
 
+    /** Client: the leader's last message said its main track is too large to share. */
+    bool isLeaderTrackTooLarge() const noexcept { return leaderTrackTooLarge; }
+
     /** Told on the message thread after each full state was applied (true) or refused (false). */
     std::function<void (bool applied)> onStateReceived;
+
+    /** Server side: told on the message thread when the follower asks for the full state. */
+    std::function<void()> onStateRequested;
 
 protected:
     virtual void connectionMade();
@@ -81,6 +94,7 @@ private:
     std::atomic<bool> connected {false};
     bool applying = false;
     bool handling = false;
+    bool leaderTrackTooLarge = false;
     std::unique_ptr<Retargeter> retargeter;
     std::unique_ptr<SyncChannel> channel;
     SyncChannel::Secret leaderSecret {};

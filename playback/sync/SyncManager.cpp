@@ -109,12 +109,42 @@ bool SyncManager::isLeader() const noexcept
     return server != nullptr && server->getOwnPort() != -1 && server->getOwnPort() == server->getLeaderPort();
 }
 
+bool SyncManager::isConnectedToLeader() const noexcept
+{
+    return followerConnection != nullptr && followerConnection->isConnected();
+}
+
+bool SyncManager::isFollowing() const noexcept
+{
+    return isConnectedToLeader() && !followerConnection->isLeaderTrackTooLarge();
+}
+
+bool SyncManager::isTrackTooLarge() const noexcept
+{
+    if (isLeader())
+        return server->isTrackTooLarge();
+
+    return isConnectedToLeader() && followerConnection->isLeaderTrackTooLarge();
+}
+
 void SyncManager::setBroadcastInterval (int milliseconds) { syncTimer->setInterval (milliseconds); }
 
 void SyncManager::timerCallback()
 {
-    if (server != nullptr)
-        server->poll();
+    if (server == nullptr)
+        return;
+
+    // The registry need not change for a leader to become reachable again: a stopped follower
+    // that was dropped, or one refused while the leader's places were full, tries again here.
+    if (followerConnection != nullptr && !followerConnection->isConnected())
+        followerConnection.reset();
+
+    const auto leaderPort = server->getLeaderPort();
+
+    if (followerConnection == nullptr && followEnabled.load() && leaderPort != -1 && leaderPort != server->getOwnPort())
+        connectTo (leaderPort);
+
+    server->poll();
 }
 
 void SyncManager::onLeaderChanged (int leaderPort, bool connectNow)
@@ -128,6 +158,11 @@ void SyncManager::onLeaderChanged (int leaderPort, bool connectNow)
         || (!followEnabled.load() && !connectNow))
         return;
 
+    connectTo (leaderPort);
+}
+
+void SyncManager::connectTo (int leaderPort)
+{
     const auto secret = server->getSecretOf (leaderPort);
 
     if (!secret.has_value())
@@ -138,7 +173,7 @@ void SyncManager::onLeaderChanged (int leaderPort, bool connectNow)
     if (!connection->connectToLeader (leaderPort, *secret, connectTimeoutMs))
         return;
 
-    connection->sendState (SyncConnection::Type::stateRequest);
+    connection->requestState();
     followerConnection = std::move (connection);
 }
 
@@ -155,8 +190,13 @@ void SyncManager::followLeader()
 
 void SyncManager::setLeader (bool on)
 {
-    if (server != nullptr)
-        server->setLeader (on);
+    if (server == nullptr)
+        return;
+
+    server->setLeader (on);
+
+    // Captures the state at once, so a new leader knows whether its main track fits in one frame.
+    triggerBroadcast();
 }
 
 void SyncManager::leaveLiveSync()
@@ -167,7 +207,7 @@ void SyncManager::leaveLiveSync()
         return;
     }
 
-    if (!isFollowing())
+    if (followerConnection == nullptr)
         return;
 
     // The parameter's own callback may arrive later; the switch goes off now, so the next registry
@@ -237,7 +277,7 @@ void SyncManager::onClipChanged (Core::Sequencer::Track&, unsigned int)
 
 void SyncManager::detachIfFollowing()
 {
-    if (isLeader() || followerConnection == nullptr || followerConnection->isApplying())
+    if (isLeader() || !isConnectedToLeader() || followerConnection->isApplying())
         return;
 
     leaveLiveSync();

@@ -21,8 +21,10 @@ namespace Quorel::Sync
     follower connection, pushes the main track to the followers shortly after each change while
     leading, and detaches a follower whose own main track is edited.
 
-    Roles: leader (the registry names this instance's port), follower (it holds a follower
-    connection), disconnected (neither). Message thread, except setFollowEnabled.
+    Roles: leader (the registry names this instance's port), follower (its connection to the leader
+    is open and the leader's main track fits in one frame), disconnected (neither). While following
+    is on and a leader is named, a follower whose connection ended or could not be made tries again
+    at each poll. Message thread, except setFollowEnabled.
 */
 class SyncManager : private juce::Timer, public Core::Sequencer::Track::Observer, public SyncServer::Observer
 {
@@ -55,10 +57,15 @@ public:
     /** The Browse page's colour changed: a change of the main track's content for live sync. */
     void colourSettingsChanged();
 
-    bool isFollowing() const noexcept { return followerConnection != nullptr; }
+    bool isFollowing() const noexcept;
     bool isLeader() const noexcept;
     bool isDisconnected() const noexcept { return !isFollowing() && !isLeader(); }
     bool hasLeader() const noexcept { return server != nullptr && server->getLeaderPort() != -1; }
+
+    /** The leader's main track is too large to share: this instance leads with it, or is connected
+        to a leader that said so (and so does not follow).
+    */
+    bool isTrackTooLarge() const noexcept;
 
     SyncServer* getServer() const noexcept { return server.get(); }
     SyncConnection* getFollowerConnection() const noexcept { return followerConnection.get(); }
@@ -66,7 +73,9 @@ public:
     /** The quiet time after the last change before a leader sends; for tests. */
     void setBroadcastInterval (int milliseconds);
 
-    /** Reads the registry now, as the timer does. */
+    /** Tries again to follow when the connection ended or could not be made, then reads the
+        registry; the timer calls it.
+    */
     void timerCallback() override;
 
     /** Sends the full state after the quiet interval; nothing unless leading. */
@@ -108,6 +117,12 @@ private:
 
     void changedAndDetach();
     void detachIfFollowing();
+
+    /** Connects to the leader at the port and asks for its state; not following when that fails. */
+    void connectTo (int leaderPort);
+
+    /** The follower connection is there and open. */
+    bool isConnectedToLeader() const noexcept;
 
     SyncHost& host;
     std::unique_ptr<Core::Sequencer::ScopedObserver<SyncManager, Core::Sequencer::Track>> masterTrackRegistration;

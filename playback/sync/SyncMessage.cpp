@@ -46,6 +46,13 @@ juce::MemoryBlock SyncMessage::encodeRequest()
     return block;
 }
 
+juce::MemoryBlock SyncMessage::encodeTrackTooLarge()
+{
+    juce::MemoryBlock block;
+    appendType (block, Type::trackTooLarge);
+    return block;
+}
+
 juce::MemoryBlock SyncMessage::encodeEmptyFullState()
 {
     juce::MemoryBlock block;
@@ -84,12 +91,15 @@ std::optional<SyncMessage> SyncMessage::decode (const void* data, size_t size)
 
     SyncMessage message;
 
-    if (rawType == static_cast<std::int32_t> (Type::stateRequest))
+    for (const auto typeAlone : {Type::stateRequest, Type::trackTooLarge})
     {
+        if (rawType != static_cast<std::int32_t> (typeAlone))
+            continue;
+
         if (size != typeSize)
             return std::nullopt;
 
-        message.type = Type::stateRequest;
+        message.type = typeAlone;
         return message;
     }
 

@@ -1,5 +1,8 @@
 #include "playback/sync/SyncServer.h"
 
+#include "playback/sync/SyncMessage.h"
+#include "playback/sync/SyncState.h"
+
 #include <algorithm>
 
 namespace Quorel::Sync
@@ -36,6 +39,8 @@ SyncServer::SyncServer (SyncHost& hostToUse, const juce::File& registryFile) :
 
 SyncServer::~SyncServer()
 {
+    stopTimer();
+
     if (started)
         registry.remove (ownPort);
 
@@ -81,6 +86,9 @@ void SyncServer::run()
             continue;
 
         auto connection = std::make_unique<SyncConnection> (host, true);
+
+        // Runs on the message thread, which alone destroys the connection (the server outlives it).
+        connection->onStateRequested = [this, follower = connection.get()] { send ({follower}, captureState()); };
         connection->acceptFollower (std::move (socket), secret);
         connections.push_back (std::move (connection));
     }
@@ -169,22 +177,54 @@ void SyncServer::broadcastState()
     JUCE_ASSERT_MESSAGE_THREAD
 
     pruneConnections();
-    std::vector<SyncConnection*> open;
-    {
-        const std::lock_guard<std::mutex> lock (connectionsLock);
+    send (getConnected(), captureState());
+}
 
-        for (auto& connection : connections)
-            if (connection->isConnected())
-                open.push_back (connection.get());
-    }
+std::shared_ptr<const juce::MemoryBlock> SyncServer::captureState()
+{
+    auto state = SyncState::capture (host);
 
-    if (open.empty())
-        return;
+    // One frame is the only form a full state takes, and every peer refuses a frame over the limit.
+    trackTooLarge = state.getSize() > SyncChannel::maxPayloadSize;
 
-    const auto message = open.front()->createMessage (SyncConnection::Type::fullState);
+    if (trackTooLarge)
+        state = SyncMessage::encodeTrackTooLarge();
 
-    for (auto* connection : open)
-        connection->sendPayload (message);
+    return std::make_shared<const juce::MemoryBlock> (std::move (state));
+}
+
+void SyncServer::send (const std::vector<SyncConnection*>& followers, std::shared_ptr<const juce::MemoryBlock> payload)
+{
+    bool left = false;
+
+    for (auto* follower : followers)
+        left = follower->queuePayload (payload) || left;
+
+    if (left && !isTimerRunning())
+        startTimer (flushIntervalMs);
+}
+
+void SyncServer::timerCallback()
+{
+    bool left = false;
+
+    for (auto* follower : getConnected())
+        left = follower->flush() || left;
+
+    if (!left)
+        stopTimer();
+}
+
+std::vector<SyncConnection*> SyncServer::getConnected()
+{
+    std::vector<SyncConnection*> connected;
+    const std::lock_guard<std::mutex> lock (connectionsLock);
+
+    for (auto& connection : connections)
+        if (connection->isConnected())
+            connected.push_back (connection.get());
+
+    return connected;
 }
 
 std::optional<SyncChannel::Secret> SyncServer::getSecretOf (int port) const
@@ -206,5 +246,7 @@ size_t SyncServer::getNumConnections()
     const std::lock_guard<std::mutex> lock (connectionsLock);
     return connections.size();
 }
+
+size_t SyncServer::getNumFollowers() { return getConnected().size(); }
 
 } // namespace Quorel::Sync

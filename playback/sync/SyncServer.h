@@ -19,8 +19,13 @@ namespace Quorel::Sync
     keeps the instance's entry in the registry, polls the registry for the leader, and sends the
     full state to its followers. Its thread only accepts connections; everything else runs on the
     message thread.
+
+    A send never waits for a follower: each follower's connection keeps what its socket does not
+    take at once, and a timer flushes it while any is left. A follower that takes nothing for the
+    stall limit is dropped; the others are not held up. A state over the frame limit is not sent:
+    the followers get the notice that the main track is too large to share instead.
 */
-class SyncServer : private juce::Thread
+class SyncServer : private juce::Thread, private juce::Timer
 {
 public:
     class Observer
@@ -45,6 +50,9 @@ public:
 
     static constexpr int probeTimeoutMs = 500;
 
+    /** How often bytes left for slow followers are handed to their sockets. */
+    static constexpr int flushIntervalMs = 10;
+
     /** Open connections beyond this many (followers, probes, peers still proving the secret) are
         refused, so that local peers cannot make the server start threads without end. A connection
         that has ended no longer counts, even before it is destroyed.
@@ -65,7 +73,9 @@ public:
     /** Makes this instance the registry's leader, or gives that up. */
     void setLeader (bool on);
 
-    /** Sends the full state to every connected follower and drops the closed connections. */
+    /** Sends the full state to every connected follower and drops the closed connections. Captures
+        the state even without followers, so that isTrackTooLarge is current while leading.
+    */
     void broadcastState();
 
     /** Tells every observer, as a registry change would. */
@@ -76,16 +86,34 @@ public:
     bool isLeading() const noexcept { return leading; }
     bool hasStarted() const noexcept { return started; }
 
+    /** The last state captured for the followers was over the frame limit. */
+    bool isTrackTooLarge() const noexcept { return trackTooLarge; }
+
     /** The secret of the registered instance at the port; nothing when it is unknown. */
     std::optional<SyncChannel::Secret> getSecretOf (int port) const;
 
     /** How many follower connections are held (open or not yet pruned). */
     size_t getNumConnections();
 
+    /** How many followers proved the secret and are still connected. */
+    size_t getNumFollowers();
+
     SyncRegistry& getRegistry() noexcept { return registry; }
 
 private:
     void run() override;
+
+    /** Flushes the followers' connections; stops once nothing is left to send. */
+    void timerCallback() override;
+
+    /** The full state, or the too-large notice in its place; records which. */
+    std::shared_ptr<const juce::MemoryBlock> captureState();
+
+    /** Queues the payload on the connections and flushes later while any has bytes left. */
+    void send (const std::vector<SyncConnection*>& followers, std::shared_ptr<const juce::MemoryBlock> payload);
+
+    /** The connections that are connected now; message thread. */
+    std::vector<SyncConnection*> getConnected();
 
     /** Destroys the connections whose reader has ended; message thread. */
     void pruneConnections();
@@ -98,6 +126,7 @@ private:
     int leaderPort = -1;
     bool started = false;
     bool leading = false;
+    bool trackTooLarge = false;
     std::string lastStamp;
     std::optional<SyncRegistry::Contents> contents;
     std::vector<Observer*> observers;

@@ -240,7 +240,14 @@ void MainTrackComponent::placePlayhead()
     playhead.setVisible (rulerViewport.getBounds().contains (p, rulerViewport.getY()));
 }
 
-void MainTrackComponent::timerCallback() { placePlayhead(); }
+void MainTrackComponent::timerCallback()
+{
+    placePlayhead();
+
+    // A follower's connection ends, or the leader's track outgrows a frame, without telling the view.
+    if (TrackHeader::describeLiveSync (processor.getSyncManager()) != shownLiveSync)
+        repaint();
+}
 
 void MainTrackComponent::onRunningStateChanged (bool running)
 {
@@ -250,13 +257,13 @@ void MainTrackComponent::onRunningStateChanged (bool running)
 void MainTrackComponent::paintOverChildren (juce::Graphics& g)
 {
     const auto* sync = processor.getSyncManager();
+    shownLiveSync = TrackHeader::describeLiveSync (sync);
 
-    if (sync == nullptr || sync->isDisconnected())
+    if (shownLiveSync.isEmpty())
         return;
 
-    const bool leads = sync->isLeader();
-    g.setColour (juce::Colour (leads ? 0xFFF4B45F : 0xFF5EADB2));
-    g.drawText (leads ? "Leader" : "Follower", juce::Rectangle<int> (getLocalBounds().getX() + 59, 38, 150, 22),
+    g.setColour (juce::Colour (sync->isLeader() ? 0xFFF4B45F : 0xFF5EADB2));
+    g.drawText (shownLiveSync, juce::Rectangle<int> (getLocalBounds().getX() + 59, 38, 250, 22),
                 juce::Justification::bottomLeft, true);
 }
 

@@ -126,6 +126,9 @@ private:
     int lassoStartScrollX = 0;
     double pastePosition = 0.0;
     bool pastePositionValid = false;
+
+    /** The live-sync state last painted. */
+    juce::String shownLiveSync;
     ClipSelection* selectedClips;
     std::optional<Core::Sequencer::ScopedObserver<ClipSelection::Observer, ClipSelection>> selectionObserver;
     bool updatingView = false;

@@ -284,12 +284,12 @@ void TrackHeader::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha (0.9f));
         g.drawText (name, juce::Rectangle<int> (20, 12, 150, 10), juce::Justification::bottomLeft, true);
 
-        if (const auto* sync = processor.getSyncManager(); sync != nullptr && !sync->isDisconnected())
+        const auto* sync = processor.getSyncManager();
+
+        if (const auto state = describeLiveSync (sync); state.isNotEmpty())
         {
-            const bool leads = sync->isLeader();
-            g.setColour (leads ? juce::Colour (0xFFF4B45F) : accent);
-            g.drawText (leads ? "Leader" : "Follower", juce::Rectangle<int> (getX() + 90, 12, 150, 10),
-                        juce::Justification::bottomLeft, true);
+            g.setColour (sync->isLeader() ? juce::Colour (0xFFF4B45F) : accent);
+            g.drawText (state, juce::Rectangle<int> (getX() + 90, 12, 250, 10), juce::Justification::bottomLeft, true);
         }
 
         return;
@@ -415,6 +415,20 @@ void TrackHeader::onRunningStateChanged (bool playing)
 {
     if (!playing && isUserTrack())
         armToggle.setToggleState (false, juce::sendNotificationSync);
+}
+
+juce::String TrackHeader::describeLiveSync (const Sync::SyncManager* sync)
+{
+    if (sync == nullptr)
+        return {};
+
+    if (sync->isTrackTooLarge())
+        return sync->isLeader() ? "Leader - main track too large to share" : "Main track too large to share";
+
+    if (sync->isDisconnected())
+        return {};
+
+    return sync->isLeader() ? "Leader" : "Follower";
 }
 
 void TrackHeader::timerCallback()

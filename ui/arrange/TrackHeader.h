@@ -24,6 +24,11 @@ namespace Quorel::Plugin
 class PluginAudioProcessor;
 }
 
+namespace Quorel::Sync
+{
+class SyncManager;
+}
+
 namespace Quorel::UI::Layout
 {
 
@@ -83,6 +88,11 @@ public:
     static bool applyRename (Plugin::PluginAudioProcessor& processor, const TrackPtr& track, const juce::String& text);
     /** Deletes every clip of the main master track in one "Clear Track" step. */
     static void clearMainTrack (Plugin::PluginAudioProcessor& processor);
+
+    /** The live-sync state the main track shows: "Leader", "Follower", that the main track is too
+        large to share, or nothing when disconnected.
+    */
+    static juce::String describeLiveSync (const Sync::SyncManager* sync);
 
     Components::IconToggle& getArmToggle() noexcept { return armToggle; }
     Components::IconToggle& getRecordButton() noexcept { return recordButton; }

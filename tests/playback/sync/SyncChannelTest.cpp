@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -90,6 +91,74 @@ TEST (SyncChannel, CarriesAPayloadLargerThanOneSend)
     const auto received = reader.get();
     ASSERT_TRUE (received.has_value());
     EXPECT_EQ (received->toString().toStdString(), payload);
+}
+
+/** A payload of 3 MB, more than a socket whose reader does not read takes at once. */
+std::shared_ptr<const juce::MemoryBlock> largePayload (char fill)
+{
+    const std::string text (3 * 1024 * 1024, fill);
+    return std::make_shared<const juce::MemoryBlock> (text.data(), text.size());
+}
+
+/** Flushes until nothing is queued or the flush fails; false when the time runs out first. */
+bool flushUntilSent (SyncChannel& channel, int timeoutMs = 20000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (channel.flush() && channel.hasQueuedFrames())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
+}
+
+// A flush hands over what the socket takes and returns; the rest goes out at later flushes, frame
+// after frame. A frame queued while another is under way waits, and a newer one replaces it.
+TEST (SyncChannel, QueuedFramesGoOutAcrossFlushesAndTheNewestReplacesOneWaiting)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    ASSERT_TRUE (pair.server->queueFrame (largePayload ('a')));
+    ASSERT_TRUE (pair.server->flush());
+    EXPECT_TRUE (pair.server->hasQueuedFrames()) << "a flush that returns has not waited for the reader";
+
+    ASSERT_TRUE (pair.server->queueFrame (largePayload ('b')));
+    ASSERT_TRUE (pair.server->queueFrame (largePayload ('c')));
+
+    auto reader = std::async (std::launch::async,
+                              [&]
+                              {
+                                  std::string firsts;
+                                  while (auto frame = pair.client->readFrame (SyncChannel::maxPayloadSize, 5000))
+                                  {
+                                      const auto text = frame->toString();
+                                      EXPECT_EQ (text.length(), 3 * 1024 * 1024);
+                                      firsts += text.substring (0, 1).toStdString();
+                                  }
+                                  return firsts;
+                              });
+
+    EXPECT_TRUE (flushUntilSent (*pair.server));
+    EXPECT_TRUE (pair.server->isOpen());
+    pair.server->close();
+    EXPECT_EQ (reader.get(), "ac");
+}
+
+TEST (SyncChannel, APeerThatTakesNothingIsDroppedAtTheStallLimit)
+{
+    SocketPair pair;
+    ASSERT_NE (pair.client, nullptr);
+
+    ASSERT_TRUE (pair.server->queueFrame (largePayload ('a')));
+    EXPECT_TRUE (flushUntilSent (*pair.server));
+    EXPECT_FALSE (pair.server->isOpen());
+    EXPECT_FALSE (pair.server->hasQueuedFrames());
+    EXPECT_FALSE (pair.server->queueFrame (largePayload ('b')));
 }
 
 TEST (SyncChannel, EitherEndRefusesAWrongSecret)

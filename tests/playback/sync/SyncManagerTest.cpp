@@ -1,10 +1,13 @@
 #include "playback/sync/SyncManager.h"
+#include "playback/sync/SyncState.h"
 #include "sequencer/notes/ScopedGlobalChange.h"
+#include "tests/playback/sync/PeerProcess.h"
 #include "tests/playback/sync/RawPeer.h"
 #include "tests/playback/sync/SyncTestInstance.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -466,6 +469,66 @@ TEST_F (SyncManagerTest, AFloodOfLocalConnectionsLocksNoFollowerOutOnceItEnds)
     }
 }
 
+// One frame is the only form of a full state and peers refuse frames over the limit, so the leader
+// sends the notice instead: both sides say so, the follower keeps its track and does not claim to
+// follow, and the state goes out again once it fits.
+TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFollowed)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.addClip (0, 960, {60});
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
+    const auto followed = follower.describeTrack();
+    EXPECT_FALSE (leader.manager->isTrackTooLarge());
+
+    // Enough chords to take the state over the frame limit, by the size of the first hundred.
+    std::vector<unsigned int> added;
+    const auto addChords = [&] (size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const auto root = 48 + (int) (added.size() % 12);
+            added.push_back (leader.addClip (960.0 * (double) (added.size() + 1), 960, {root, root + 4, root + 7}));
+        }
+    };
+
+    addChords (100);
+    const auto perHundred = SyncState::capture (leader).getSize() / 100 * 100;
+    addChords (SyncChannel::maxPayloadSize / perHundred * 100);
+    ASSERT_GT (SyncState::capture (leader).getSize(), SyncChannel::maxPayloadSize);
+
+    EXPECT_TRUE (
+        runUntil ([&] { return leader.manager->isTrackTooLarge() && follower.manager->isTrackTooLarge(); }, 20000));
+    EXPECT_TRUE (leader.manager->isLeader());
+    EXPECT_FALSE (follower.manager->isFollowing()) << "a follower without the leader's track claims to follow";
+    EXPECT_EQ (follower.describeTrack(), followed);
+
+    // A follower that joins now is told so in answer to its request.
+    auto& late = addInstance();
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            pollAll();
+            return late.manager->isTrackTooLarge();
+        },
+        20000));
+    EXPECT_FALSE (late.manager->isFollowing());
+
+    for (const auto uid : added)
+        leader.main->deleteClip (uid, SyncTestInstance::userEdit);
+
+    EXPECT_TRUE (runUntil (
+        [&]
+        {
+            return follower.manager->isFollowing() && late.manager->isFollowing()
+                   && follower.describeTrack() == leader.describeTrack()
+                   && late.describeTrack() == leader.describeTrack();
+        },
+        20000));
+    EXPECT_FALSE (leader.manager->isTrackTooLarge());
+    EXPECT_FALSE (follower.manager->isTrackTooLarge());
+}
+
 } // namespace
 } // namespace Quorel::Sync
 
@@ -473,31 +536,139 @@ namespace Quorel::Sync
 {
 namespace
 {
-TEST_F (SyncManagerTest, AFollowerInAnotherProcessFollowsTheLeader)
+using Testing::PeerProcess;
+
+/** A leader in this process and followers in processes of their own (the follower program). */
+class SyncAcrossProcessesTest : public SyncManagerTest
+{
+protected:
+    /** Clips of four notes whose state is larger than what the socket of a stopped follower takes. */
+    static constexpr int stalledStateClips = 600;
+
+    std::unique_ptr<PeerProcess> startPeer (const char* name, bool leads = false)
+    {
+        const juce::File program (QUOREL_SYNC_PEER);
+        EXPECT_TRUE (program.existsAsFile()) << program.getFullPathName();
+        auto peer = std::make_unique<PeerProcess> (program, registry, folder.getChildFile (name), leads);
+        EXPECT_TRUE (peer->isStarted());
+        return peer;
+    }
+
+    /** Runs this process's message loop, where the leader answers, until the peer reports the line. */
+    static ::testing::AssertionResult waitForLine (const PeerProcess& peer, const std::string& line,
+                                                   int timeoutMs = 20000)
+    {
+        if (runUntil ([&] { return peer.lastLine() == line; }, timeoutMs))
+            return ::testing::AssertionSuccess();
+
+        return ::testing::AssertionFailure() << "the follower last showed \"" << peer.lastLine() << "\"";
+    }
+
+    static std::string following (const SyncTestInstance& leader) { return "following " + leader.describeTrack(); }
+};
+
+TEST_F (SyncAcrossProcessesTest, AFollowerInAnotherProcessFollowsTheLeader)
 {
     auto& leader = addInstance();
     leader.addClip (0, 960, {60, 64, 67});
     leader.addClip (960, 960, {57, 60, 64});
     leader.manager->setLeader (true);
 
-    const auto report = folder.getChildFile ("report.txt");
-    const juce::File peer (QUOREL_SYNC_PEER);
-    ASSERT_TRUE (peer.existsAsFile()) << peer.getFullPathName();
+    const auto peer = startPeer ("report.txt");
+    ASSERT_TRUE (waitForLine (*peer, "following 0+960:60,64,67, 960+960:57,60,64, "));
 
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (
-        juce::StringArray {peer.getFullPathName(), registry.getFullPathName(), report.getFullPathName(), "2", "3"}, 0));
-
-    // The leader answers on this thread, so its message loop runs while the peer works.
-    ASSERT_TRUE (runUntil ([&] { return report.loadFileAsString().isNotEmpty(); }, 20000));
     leader.addClip (3840, 480, {62}, SyncTestInstance::userEdit);
-    ASSERT_TRUE (runUntil ([&] { return !process.isRunning(); }, 20000));
+    EXPECT_TRUE (waitForLine (*peer, following (leader)));
+}
 
-    EXPECT_EQ (process.getExitCode(), 0u);
-    const auto lines = juce::StringArray::fromLines (report.loadFileAsString().trim());
-    ASSERT_EQ (lines.size(), 2);
-    EXPECT_EQ (lines[0].trim(), juce::String ("0+960:60,64,67, 960+960:57,60,64,"));
-    EXPECT_EQ (lines[1], juce::String (leader.describeTrack()).trim());
+// A leader killed outright leaves the registry as it was, so nothing but the ended connection tells
+// its follower.
+TEST_F (SyncAcrossProcessesTest, AFollowerWhoseLeaderEndedShowsThatItDoesNotFollow)
+{
+    auto leader = startPeer ("leader.txt", true);
+    ASSERT_TRUE (waitForLine (*leader, "leading 0+960:60,64,67, 960+960:57,60,64, "));
+
+    auto& follower = addInstance();
+    ASSERT_TRUE (runUntil (
+        [&] { return follower.manager->isFollowing() && follower.master()->getClipUids().size() == 2; }, 20000));
+
+    leader.reset();
+    EXPECT_TRUE (runUntil ([&] { return !follower.manager->isFollowing(); }));
+    EXPECT_TRUE (follower.manager->hasLeader()) << "the registry still names the ended leader";
+    EXPECT_TRUE (follower.manager->isDisconnected());
+    EXPECT_EQ (follower.describeTrack(), "0+960:60,64,67, 960+960:57,60,64, ");
+}
+
+// The stopped follower's socket fills while the other takes the state: the broadcast hands both
+// their bytes and returns, the stopped one alone is dropped at the stall limit, and once resumed it
+// finds that its connection ended and joins again at a later poll.
+TEST_F (SyncAcrossProcessesTest, AStoppedFollowerIsDroppedAloneAndRejoinsOnceItRuns)
+{
+    auto& leader = addInstance();
+    auto* server = leader.manager->getServer();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+
+    const auto stopped = startPeer ("stopped.txt");
+    const auto running = startPeer ("running.txt");
+    ASSERT_TRUE (waitForLine (*stopped, following (leader)));
+    ASSERT_TRUE (waitForLine (*running, following (leader)));
+    ASSERT_EQ (server->getNumFollowers(), 2u);
+
+    stopped->stop();
+
+    // A state larger than the stopped follower's socket buffers take.
+    for (int i = 1; i <= stalledStateClips; ++i)
+        leader.addClip (960.0 * i, 960, {60 + i % 12, 64 + i % 12, 67 + i % 12, 70 + i % 12});
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    server->broadcastState();
+    const auto elapsedMs = juce::Time::getMillisecondCounterHiRes() - start;
+    RecordProperty ("broadcastMs", juce::String (elapsedMs, 1).toStdString());
+    EXPECT_EQ (server->getNumFollowers(), 2u)
+        << "the broadcast waited " << elapsedMs << " ms, until the stopped follower was dropped";
+
+    EXPECT_TRUE (waitForLine (*running, following (leader)));
+    EXPECT_TRUE (runUntil ([&] { return server->getNumFollowers() == 1; }, 20000))
+        << "the stopped follower is dropped at the stall limit";
+
+    stopped->resume();
+    leader.addClip (960.0 * (stalledStateClips + 1), 480, {48}, SyncTestInstance::userEdit);
+    EXPECT_TRUE (waitForLine (*stopped, following (leader), 5000));
+    EXPECT_TRUE (waitForLine (*running, following (leader)));
+
+    const auto runningLines = running->lines();
+    const auto isFollowing = [] (const std::string& line) { return line.starts_with ("following "); };
+    EXPECT_TRUE (std::all_of (std::find_if (runningLines.begin(), runningLines.end(), isFollowing), runningLines.end(),
+                              isFollowing))
+        << "the running follower was never dropped";
+}
+
+TEST_F (SyncAcrossProcessesTest, AFollowerRefusedWhileThePlacesAreFullJoinsOnceOneFrees)
+{
+    auto& leader = addInstance();
+    auto* server = leader.manager->getServer();
+    leader.addClip (0, 960, {60});
+    leader.manager->setLeader (true);
+
+    const auto port = server->getOwnPort();
+    const auto secret = *server->getSecretOf (port);
+    std::vector<Testing::RawPeer> flood;
+
+    for (size_t i = 0; i < SyncServer::maxConnections; ++i)
+    {
+        flood.emplace_back (port);
+        ASSERT_TRUE (flood.back().proveAsFollower (secret));
+    }
+
+    ASSERT_TRUE (runUntil ([&] { return server->getNumFollowers() == SyncServer::maxConnections; }));
+
+    const auto peer = startPeer ("report.txt");
+    ASSERT_TRUE (waitForLine (*peer, "waiting ")) << "the follower knows the leader and was refused";
+
+    flood.clear();
+    leader.addClip (960, 960, {62}, SyncTestInstance::userEdit);
+    EXPECT_TRUE (waitForLine (*peer, following (leader), 5000));
 }
 } // namespace
 } // namespace Quorel::Sync

@@ -31,6 +31,7 @@ const Core::MusicTheory::ScaleId someScale {juce::Uuid ("11111111-2222-3333-4444
 TEST (SyncMessage, WritesTheWireLayout)
 {
     EXPECT_EQ (bytesOf (SyncMessage::encodeRequest()), (Bytes {1, 0, 0, 0}));
+    EXPECT_EQ (bytesOf (SyncMessage::encodeTrackTooLarge()), (Bytes {2, 0, 0, 0}));
     EXPECT_EQ (bytesOf (SyncMessage::encodeEmptyFullState()), (Bytes {0, 0, 0, 0}));
     EXPECT_EQ (bytesOf (SyncMessage::encodeFullState ("a", "bc", "", std::nullopt)),
                typeThen (0, std::string ("a\0bc\0\0", 6)));
@@ -56,10 +57,14 @@ TEST (SyncMessage, ReadsBackWhatItWrites)
         EXPECT_EQ (message->scale, scale);
     }
 
-    const auto request = SyncMessage::encodeRequest();
-    const auto decoded = SyncMessage::decode (request.getData(), request.getSize());
-    ASSERT_TRUE (decoded.has_value());
-    EXPECT_EQ (decoded->type, SyncMessage::Type::stateRequest);
+    for (const auto type : {SyncMessage::Type::stateRequest, SyncMessage::Type::trackTooLarge})
+    {
+        const auto block =
+            type == SyncMessage::Type::stateRequest ? SyncMessage::encodeRequest() : SyncMessage::encodeTrackTooLarge();
+        const auto decoded = SyncMessage::decode (block.getData(), block.getSize());
+        ASSERT_TRUE (decoded.has_value());
+        EXPECT_EQ (decoded->type, type);
+    }
 }
 
 TEST (SyncMessage, RefusesMalformedPayloads)
@@ -73,9 +78,10 @@ TEST (SyncMessage, RefusesMalformedPayloads)
     const std::vector<Row> rows {
         {"empty", {}},
         {"shorter than the type", {0, 0, 0}},
-        {"unknown type", {2, 0, 0, 0}},
+        {"unknown type", {3, 0, 0, 0}},
         {"negative type", {0xff, 0xff, 0xff, 0xff}},
         {"request with trailing bytes", {1, 0, 0, 0, 0}},
+        {"too-large notice with trailing bytes", {2, 0, 0, 0, 0}},
         {"full state with the type alone", {0, 0, 0, 0}},
         {"one text", typeThen (0, std::string ("{}\0", 3))},
         {"two texts", typeThen (0, std::string ("{}\0{}\0", 6))},

@@ -1,7 +1,10 @@
-// A follower in a process of its own, for the live-sync test across processes. It follows the
-// leader named in the registry and writes its master track to the report file each time the
-// track holds the next expected number of clips, then exits 0; 1 when 20 s pass first.
-// Usage: quorel_sync_peer REGISTRY REPORT COUNT...
+// A follower in a process of its own, for the live-sync tests across processes. It follows the
+// leader named in the registry, polling at the live-sync rate like any instance, and appends a line
+// to the report file each time what it shows changes: its state ("following", "too-large" when the
+// leader's track is too large to share, "waiting" when it knows a leader and does not follow it,
+// "idle"), a space, then its master track. With "lead" it leads instead, with two chords ("leading").
+// It runs until it is killed, or for 120 s.
+// Usage: quorel_sync_peer REGISTRY REPORT [lead]
 
 #include "tests/playback/sync/SyncTestInstance.h"
 
@@ -9,41 +12,56 @@
 
 #include <iostream>
 
+namespace
+{
+std::string describeState (Quorel::Sync::Testing::SyncTestInstance& follower)
+{
+    const auto& manager = *follower.manager;
+    const char* state = manager.isLeader()          ? "leading"
+                        : manager.isFollowing()     ? "following"
+                        : manager.isTrackTooLarge() ? "too-large"
+                        : manager.hasLeader()       ? "waiting"
+                                                    : "idle";
+    return std::string (state) + " " + follower.describeTrack();
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
-    if (argc < 4)
+    const bool leads = argc == 4 && juce::String (argv[3]) == "lead";
+
+    if (argc != 3 && !leads)
     {
-        std::cerr << "usage: quorel_sync_peer REGISTRY REPORT COUNT...\n";
+        std::cerr << "usage: quorel_sync_peer REGISTRY REPORT [lead]\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI framework;
     const juce::File report (juce::String::fromUTF8 (argv[2]));
-    int result = 1;
     {
         Quorel::Sync::Testing::SyncTestInstance follower (juce::File (juce::String::fromUTF8 (argv[1])));
         follower.startSync();
+        std::string reported;
 
-        for (int i = 3; i < argc; ++i)
+        if (leads)
         {
-            const auto expected = static_cast<size_t> (std::atoi (argv[i]));
-            const auto reached = Quorel::Sync::Testing::runUntil (
-                [&]
-                {
-                    follower.manager->timerCallback();
-                    return follower.manager->isFollowing() && follower.master()->getClipUids().size() == expected;
-                },
-                20000);
-
-            if (!reached)
-                break;
-
-            report.appendText (juce::String (follower.describeTrack()) + "\n");
-
-            if (i == argc - 1)
-                result = 0;
+            follower.addClip (0, 960, {60, 64, 67});
+            follower.addClip (960, 960, {57, 60, 64});
+            follower.manager->setLeader (true);
         }
+
+        Quorel::Sync::Testing::runUntil (
+            [&]
+            {
+                if (auto line = describeState (follower); line != reported)
+                {
+                    reported = std::move (line);
+                    report.appendText (juce::String (reported) + "\n", false, false, nullptr);
+                }
+                return false;
+            },
+            120000);
     }
 
-    return result;
+    return 0;
 }
