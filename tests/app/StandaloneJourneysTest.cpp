@@ -2,6 +2,9 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "processor/PluginAudioProcessor.h"
+#include "tests/support/BenchmarkSession.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "ui/browse/ScaleListRow.h"
 #include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
@@ -734,6 +737,88 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
         << "the Cancel button's caption stands out";
 
     run ({"wmctrl", "-i", "-c", dialog});
+}
+
+/** The application started on the settings a run before it saved, holding a session of 64 tracks of
+    64 clips (some 25 MB of settings) and an audio set-up of its own. */
+class StandaloneJourneyWithALargeSession : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        {
+            const Quorel::Testing::ScopedDataRoot scratch;
+            Quorel::Plugin::PluginAudioProcessor processor (Quorel::Plugin::Edition::midi());
+            Quorel::Testing::fillBenchmarkSession (processor, 64, 64);
+            processor.getStateInformation (session);
+        }
+
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        juce::PropertiesFile settings (StandaloneSettings::makeOptions (settingsFolder()));
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", deviceName);
+        setup.setAttribute ("audioDeviceRate", 44100.0);
+        settings.setValue ("audioSetup", &setup);
+        settings.setValue (StandaloneSettings::filterStateKey, session.toBase64Encoding());
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::File settingsFolder() const
+    {
+        return home.getChildFile ("AppData").getChildFile (StandaloneSettings::applicationName);
+    }
+
+    static constexpr const char* deviceName = "Quorel journey output";
+    juce::MemoryBlock session;
+};
+
+TEST_F (StandaloneJourneyWithALargeSession, TheSessionAndTheDeviceSetUpComeBackAtTheNextStart)
+{
+    const auto file = StandaloneSettings::makeOptions (settingsFolder()).getDefaultFile();
+    ASSERT_GT (file.getSize(), 20 * 1024 * 1024) << "the session is as large as the one a user saved";
+
+    // Started on the file (in SetUp); closed, the application writes it again from what it holds.
+    run ({"wmctrl", "-i", "-c", window});
+    ASSERT_TRUE (app.waitForProcessToFinish (60000));
+
+    juce::String notice;
+    const auto settings = StandaloneSettings::open (settingsFolder(), &notice);
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (notice.isEmpty()) << notice;
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr) << "the device set-up is kept";
+    EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), deviceName);
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (saved.fromBase64Encoding (settings->getValue (StandaloneSettings::filterStateKey)));
+    EXPECT_GT (saved.getSize(), session.getSize() * 9 / 10) << "the session came back and was saved again";
+    EXPECT_TRUE (settingsFolder().findChildFiles (juce::File::findFiles, false, "*unreadable*").isEmpty());
+}
+
+/** The application started on a settings file it cannot read, as another program might leave it. */
+class StandaloneJourneyOnUnreadableSettings : public StandaloneJourneyWithALargeSession
+{
+protected:
+    void prepare() override
+    {
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (unreadable, false, false, nullptr));
+    }
+
+    juce::File settingsFile() const { return StandaloneSettings::makeOptions (settingsFolder()).getDefaultFile(); }
+
+    static constexpr const char* unreadable = "<PROPERTIES><VALUE name=\"filterState\" val=\"12.ABC";
+};
+
+TEST_F (StandaloneJourneyOnUnreadableSettings, TheFileIsKeptAsideAndTheNextCloseSavesAFreshOne)
+{
+    const auto aside = settingsFolder().getChildFile ("Quorel Dizadada (unreadable).settings");
+    EXPECT_EQ (aside.loadFileAsString(), unreadable) << "the file is kept as it was, under another name";
+
+    const auto saved = closeAndReadSavedState();
+    EXPECT_TRUE (saved.isValid()) << "the session is saved to a settings file of its own";
+    EXPECT_EQ (aside.loadFileAsString(), unreadable);
 }
 
 /** The application started in a folder that holds a MIDI file of C, Am, F and G, one chord a beat,
