@@ -250,6 +250,22 @@ TEST (StandaloneSettingsTest, AFileThatCannotBeReadIsKeptAsideUnchangedAndNamedI
                    5);
     }
 
+    // A file past the limit is moved aside unread (made sparse here: only its size counts).
+    {
+        const SettingsFolder settingsFolder;
+        ASSERT_TRUE (settingsFolder.folder.createDirectory());
+        {
+            juce::FileOutputStream out (settingsFolder.file());
+            ASSERT_TRUE (out.openedOk() && out.setPosition ((juce::int64) StandaloneSettings::maxFileBytes));
+            ASSERT_TRUE (out.writeByte ('x'));
+        }
+        juce::String notice;
+        ASSERT_NE (StandaloneSettings::open (settingsFolder.folder, &notice), nullptr);
+        EXPECT_TRUE (notice.startsWith (StandaloneSettings::keptAsideNotice)) << notice;
+        EXPECT_EQ (settingsFolder.folder.getChildFile ("Quorel Dizadada (unreadable).settings").getSize(),
+                   (juce::int64) StandaloneSettings::maxFileBytes + 1);
+    }
+
     // A second unreadable file does not replace the first one kept.
     const SettingsFolder settingsFolder;
     ASSERT_TRUE (settingsFolder.folder.createDirectory());

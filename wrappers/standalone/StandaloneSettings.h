@@ -27,10 +27,10 @@ public:
     static constexpr int absentPosition = -100;
 
     /** The largest settings file that is read. Nearly all of the file is the stored processor state,
-        a third larger in its text form than the state itself: a session of 64 tracks of 64 clips
-        takes some 25 MB, so this leaves room for sessions ten times that size, while a file a user
-        could not have made is refused before it is read into memory. */
-    static constexpr size_t maxFileBytes = 256 * 1024 * 1024;
+        a third larger as text than the state itself: a session of 64 tracks of 64 clips of eight notes
+        takes 25.6 MB (6.2 kB a clip). This is five times that, some 20,000 clips; reading holds about
+        five copies of the file at once, so a file at the limit costs some 650 MB while it is read. */
+    static constexpr size_t maxFileBytes = 128 * 1024 * 1024;
 
     /** The name a settings file that could not be read is kept under, beside the settings file. */
     static constexpr const char* keptAsideSuffix = " (unreadable)";
