@@ -242,6 +242,16 @@ TEST_F (ChordSetComponentTest, AFileChosenDuringAnotherAnalysisReplacesItAndTheP
     ASSERT_TRUE (Testing::runUntil ([&] { return !analyser.isAnalysingFile() && detected().size() >= 4; }));
     EXPECT_EQ (detected().joinIntoString (", "), "C maj, A min, F maj, G maj");
 
+    // An analysis that fails once it has started says so as a file that cannot be read does. The
+    // garbage stands for a file refused after the panel's check.
+    chooseAudio (longFile);
+    const auto garbage = temporary.folder.getChildFile ("garbage.wav");
+    ASSERT_TRUE (garbage.replaceWithText ("this is not a sound"));
+    analyser.analyseFile (garbage);
+    ASSERT_TRUE (Testing::runUntil ([&] { return !analyser.isAnalysingFile(); }));
+    panel.timerCallback();
+    EXPECT_EQ (panel.getStatusLabel().getText(), ChordSetComponent::unreadableAudioText);
+
     // A MIDI file chosen meanwhile stops the audio analysis, whose chords would be written over its own.
     chooseAudio (longFile);
     ASSERT_TRUE (analyser.isAnalysingFile());
