@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     file.replaceWithData (data, size);
 
     auto settings = StandaloneSettings::open (folder);
+
+    // An unreadable file is kept aside; the copies would pile up run after run.
+    for (const auto& kept : folder.findChildFiles (juce::File::findFiles, false))
+        if (kept != file)
+            kept.deleteFile();
+
     if (settings == nullptr)
         return 0;
 

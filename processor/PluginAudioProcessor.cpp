@@ -95,6 +95,13 @@ PluginAudioProcessor::PluginAudioProcessor (Edition editionToUse, EditorFactory 
 {
     showAlert = [this] (const juce::String& title, const juce::String& message)
     { session.showFailedToLoadAlert (title, message); };
+    preferences.onSaveFailed = [this] (const juce::File& file)
+    {
+        if (showAlert)
+            showAlert (preferencesWriteFailedTitle,
+                       "\"" + file.getFullPathName()
+                           + "\" could not be written. Changed preferences last only until the program closes.");
+    };
 
     // Start-up edits leave no undo record, and the preferences file is written once at the end.
     const Core::Sequencer::UndoManager::ScopedSuspend suspension (undoManager);

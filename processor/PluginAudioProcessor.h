@@ -448,6 +448,7 @@ public:
 
     static constexpr const char* presetExtension = ".q3p";
     static constexpr const char* chordSetWriteFailedTitle = "Failed to create Chord Set XML file";
+    static constexpr const char* preferencesWriteFailedTitle = "Failed to save the preferences";
 
     //==============================================================================
     // Recording into tracks, the live-input target and the exports; message thread.

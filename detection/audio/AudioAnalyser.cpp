@@ -101,23 +101,39 @@ void AudioAnalyser::setThresholdIndex (int index) noexcept { liveEngine->setThre
 
 void AudioAnalyser::analyseFile (const juce::File& file)
 {
-    {
-        const juce::ScopedLock guard (fileLock);
-
-        if (fileRequested.exchange (true))
-            return;
-
-        filePath = file;
-    }
-
-    // Chords of an earlier analysis still waiting for the timer would be taken for the first ones of
-    // this analysis; this one replaces them anyway.
-    fileEngine->takeResults();
-    replaceOnNextFileDelivery = true;
+    requestFile (file);
 
     // A stopped host, or a standalone application without an audio device, sends no blocks to wake it.
     startAnalysisThread();
     wakeAnalysisThread();
+}
+
+void AudioAnalyser::stopFileAnalysis()
+{
+    if (isAnalysingFile())
+        requestFile ({});
+}
+
+void AudioAnalyser::requestFile (const juce::File& file)
+{
+    {
+        const juce::ScopedLock guard (fileLock);
+        filePath = file;
+        ++requestedGeneration;
+        fileRequested.store (true);
+
+        // Chords of an earlier analysis still waiting for the timer would be taken for the first ones of
+        // this analysis; this one replaces them anyway.
+        fileEngine->takeResults();
+    }
+
+    replaceOnNextFileDelivery = true;
+}
+
+juce::File AudioAnalyser::getRequestedFile() const
+{
+    const juce::ScopedLock guard (fileLock);
+    return filePath;
 }
 
 //==============================================================================
@@ -148,27 +164,43 @@ void AudioAnalyser::run()
 void AudioAnalyser::analyseQueuedFile()
 {
     juce::File file;
+    std::uint32_t generation = 0;
 
     {
         const juce::ScopedLock guard (fileLock);
         file = filePath;
+        generation = requestedGeneration.load();
+        runningGeneration = generation;
+
+        // What a replaced analysis emitted before it stopped is not this file's.
+        fileEngine->takeResults();
     }
 
-    if (fileEngine->isActive())
+    auto result = Analysis::AnalysisEngine::FileResult::stopped;
+
+    if (fileEngine->isActive() && file != juce::File())
     {
         try
         {
-            fileEngine->analyseFile (file, [this] { return threadShouldExit(); });
+            result = fileEngine->analyseFile (
+                file, [this, generation] { return threadShouldExit() || requestedGeneration.load() != generation; });
         }
         catch (...)
         {
             // The analysis ends here; whatever was emitted before stays.
+            result = Analysis::AnalysisEngine::FileResult::unreadable;
         }
     }
 
     {
-        // Done first: whoever sees the request cleared sees the end raised too.
+        // A newer request is analysed next, unless the thread is leaving. Done first: whoever sees the
+        // request cleared sees the end raised too.
         const juce::ScopedLock guard (fileLock);
+
+        if (requestedGeneration.load() != generation && !threadShouldExit())
+            return;
+
+        lastFileResult.store (result);
         fileDone.store (true);
         fileRequested.store (false);
     }
@@ -183,7 +215,16 @@ void AudioAnalyser::timerCallback()
     // end is reported after the last of them.
     const auto fileEnded = fileDone.exchange (false);
 
-    const auto fileChords = fileEngine->takeResults();
+    std::vector<ChordPtr> fileChords;
+
+    {
+        const juce::ScopedLock guard (fileLock);
+        fileChords = fileEngine->takeResults();
+
+        // Chords of an analysis that a newer request replaces, before the thread has moved on to it.
+        if (runningGeneration != requestedGeneration.load())
+            fileChords.clear();
+    }
 
     if (!fileChords.empty())
     {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <semaphore>
 #include <vector>
@@ -78,12 +79,24 @@ public:
     /** The state the last setRecording asked for. */
     bool isRecording() const noexcept { return recordingRequested.load(); }
 
-    /** Message thread: queues the file for analysis and wakes the analysis thread. Ignored while another
-        file is queued or analysed. Its chords replace the analysis arrangement's clips. */
+    /** Message thread: queues the file for analysis and wakes the analysis thread. A file queued or
+        analysed before is replaced: its analysis stops at its next block, and none of its chords that
+        the timer has not handed on yet are. The new file's chords replace the analysis arrangement's
+        clips. */
     void analyseFile (const juce::File& file);
 
-    /** True from an accepted analyseFile until that analysis has ended. */
+    /** Message thread: stops the file analysis that runs, as analyseFile would for a new file, without
+        starting another. */
+    void stopFileAnalysis();
+
+    /** True from analyseFile until the last file asked for has ended. */
     bool isAnalysingFile() const noexcept { return fileRequested.load(); }
+
+    /** The file last asked for (none after stopFileAnalysis). */
+    juce::File getRequestedFile() const;
+
+    /** How the last file analysis ended; meaningful once isAnalysingFile is false. */
+    Analysis::AnalysisEngine::FileResult getLastFileResult() const noexcept { return lastFileResult.load(); }
 
     /** Selects the live silence threshold (see thresholdIndexForSensitivity); kept across resets. */
     void setThresholdIndex (int index) noexcept;
@@ -105,6 +118,7 @@ protected:
 private:
     void run() override;
     void analyseQueuedFile();
+    void requestFile (const juce::File& file);
     void startAnalysisThread();
     void wakeAnalysisThread() noexcept;
     void waitForWork();
@@ -119,6 +133,13 @@ private:
 
     std::atomic<bool> fileRequested {false};
     std::atomic<bool> fileDone {false};
+    std::atomic<Analysis::AnalysisEngine::FileResult> lastFileResult {Analysis::AnalysisEngine::FileResult::finished};
+
+    // Each request counts one up; an analysis stops once the count moves past its own. The file
+    // engine's results are taken under the file lock by the timer and, when an analysis starts, by the
+    // analysis thread, which drops what a replaced analysis left.
+    std::atomic<std::uint32_t> requestedGeneration {0};
+    std::uint32_t runningGeneration = 0;
     juce::File filePath;
     juce::CriticalSection fileLock;
 

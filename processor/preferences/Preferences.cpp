@@ -27,6 +27,7 @@ Preferences::~Preferences()
         thread->removeTimeSliceClient (this);
 
     tree.removeListener (this);
+    cancelPendingUpdate();
 }
 
 int64_t Preferences::readFileStamp (const juce::File& f)
@@ -74,7 +75,7 @@ void Preferences::load()
     }
 
     if (createFile())
-        save();
+        saveAndReport();
 }
 
 bool Preferences::save()
@@ -121,7 +122,21 @@ void Preferences::saveChange()
     if (openBatches.load() > 0)
         changedInBatch = true;
     else
-        save();
+        saveAndReport();
+}
+
+void Preferences::saveAndReport()
+{
+    if (save())
+        saveFailing = false;
+    else if (!saveFailing.exchange (true))
+        triggerAsyncUpdate();
+}
+
+void Preferences::handleAsyncUpdate()
+{
+    if (onSaveFailed)
+        onSaveFailed (file);
 }
 
 Preferences::ScopedSaveBatch::ScopedSaveBatch (Preferences& preferencesToBatch) : preferences (preferencesToBatch)
@@ -135,7 +150,7 @@ Preferences::ScopedSaveBatch::~ScopedSaveBatch()
     const juce::ScopedWriteLock writeLock (preferences.lock);
 
     if (--preferences.openBatches == 0 && preferences.changedInBatch.exchange (false))
-        preferences.save();
+        preferences.saveAndReport();
 }
 
 int Preferences::useTimeSlice()
@@ -163,7 +178,7 @@ int Preferences::useTimeSlice()
         }
         else if (createFile())
         {
-            save();
+            saveAndReport();
         }
     }
 

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 namespace Quorel
 {
@@ -17,7 +18,7 @@ namespace Quorel
     Collaborators may read and write the tree directly; every write holds the write lock. Bursts of
     changes, such as those of a start-up, can be written once at their end instead (ScopedSaveBatch).
 */
-class Preferences : public juce::ValueTree::Listener, public juce::TimeSliceClient
+class Preferences : public juce::ValueTree::Listener, public juce::TimeSliceClient, private juce::AsyncUpdater
 {
 public:
     static constexpr const char* treeType = "preferences";
@@ -41,6 +42,10 @@ public:
     /** Writes the tree to the file; false when there is no file or the write failed (the
         previous file is then left as it was). */
     bool save();
+
+    /** Message thread: told when a change could not be written, once until a write succeeds again,
+        with the file. */
+    std::function<void (const juce::File& file)> onSaveFailed;
 
     /** While one exists, changes to the tree are held back instead of written one by one; when the
         last one ends, the tree is written once if anything changed. Meanwhile the file is not re-read,
@@ -77,6 +82,10 @@ private:
     /** Saves now, or at the end of the open batch. */
     void saveChange();
 
+    /** Saves, and tells onSaveFailed (from the message thread) when a run of failures starts. */
+    void saveAndReport();
+    void handleAsyncUpdate() override;
+
     const juce::Identifier type {treeType};
     mutable juce::ReadWriteLock lock;
     const juce::File file;
@@ -85,6 +94,7 @@ private:
     juce::TimeSliceThread* const thread;
     std::atomic<int> openBatches {0};
     std::atomic<bool> changedInBatch {false};
+    std::atomic<bool> saveFailing {false};
 
     JUCE_DECLARE_NON_COPYABLE (Preferences)
 };

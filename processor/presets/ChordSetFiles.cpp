@@ -27,11 +27,17 @@ bool ChordSetFiles::canWriteTo (const juce::File& file)
     if (file == juce::File() || file.isDirectory())
         return false;
 
-    if (file.existsAsFile())
-        return file.hasWriteAccess();
+    if (file.existsAsFile() && !file.hasWriteAccess())
+        return false;
 
+    // The file is written as a temporary beside it and renamed over it: the folder must take both. The
+    // framework grants root every folder, so a file is tried there instead.
     const auto folder = file.getParentDirectory();
-    return folder.createDirectory() && folder.hasWriteAccess();
+    if (!folder.createDirectory())
+        return false;
+
+    const juce::TemporaryFile probe (file, juce::TemporaryFile::useHiddenFile);
+    return probe.getFile().create().wasOk();
 }
 
 bool ChordSetFiles::save (Data::DataLibrary& library, const juce::File& file,

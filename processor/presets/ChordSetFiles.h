@@ -28,8 +28,9 @@ public:
     /** The user chord-set folder; an empty path stands for none. */
     explicit ChordSetFiles (juce::File userChordSetFolder);
 
-    /** Whether a chord-set file can be written there: a non-empty path whose existing file is
-        writable, or whose folder exists (or can be created) and is writable. */
+    /** Whether a chord-set file can be written there: a non-empty path, not a folder, whose
+        existing file is writable and whose folder exists (or can be created) and takes a new file,
+        since the file is written beside itself first (a hidden file is created there and removed). */
     static bool canWriteTo (const juce::File& file);
 
     /** Writes the chords of the clips (all clips of the master track, by start, when the list is

@@ -441,6 +441,8 @@ bool PresetManager::savePreset (const juce::File& file)
     }
 
     const auto category = getCategoryOf (file);
+    const auto previousPreset = currentPreset;
+    const auto previousRecord = valueTreeState.state.getChildWithName (currentPresetType).createCopy();
 
     // The saved preset is current, and its record is in the state tree before the state is taken.
     takeAsGiven = true;
@@ -454,10 +456,23 @@ bool PresetManager::savePreset (const juce::File& file)
                          && ReplacingFileWriter::write (file, [&state] (juce::OutputStream& out)
                                                         { return out.write (state.getData(), state.getSize()); });
 
-    if (!written)
-        setCurrentPreset (file, category);
+    if (written)
+        return true;
 
-    return written;
+    // The session and the preset shown go on naming what was current before: this file was not written.
+    auto record = valueTreeState.state.getChildWithName (currentPresetType);
+    if (previousRecord.isValid())
+        record.copyPropertiesFrom (previousRecord, nullptr);
+    else
+        valueTreeState.state.removeChild (record, nullptr);
+    currentPreset = previousPreset;
+    notifyListeners ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
+
+    if (auto* own = dynamic_cast<PluginAudioProcessor*> (&processor); own != nullptr && own->showAlert)
+        own->showAlert (saveFailedTitle, "\"" + file.getFileName() + "\" could not be written in \""
+                                             + file.getParentDirectory().getFullPathName()
+                                             + "\". The preset was not saved.");
+    return false;
 }
 
 void PresetManager::requestSaveLocation()

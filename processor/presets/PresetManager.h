@@ -28,6 +28,7 @@ public:
     static constexpr const char* currentFileProperty = "Curr_File";
     static constexpr const char* currentCategoryProperty = "Curr_Cat";
     static constexpr int rescanIntervalMs = 1000;
+    static constexpr const char* saveFailedTitle = "Failed to save the preset";
 
     /** One preset file with its name (the file name without extension) and its category; the
         no-preset record has no file, and "No Preset" as name and category. */
@@ -111,8 +112,9 @@ public:
     void loadAdjacentPreset (bool next);
 
     /** Writes the processor's state to the file, which becomes the current preset; an existing
-        file is replaced only once the new one is completely written. An empty file asks for a
-        location with a save dialog and returns false. */
+        file is replaced only once the new one is completely written. A write that fails leaves the
+        current preset as it was and tells the user through the processor's alert. An empty file
+        asks for a location with a save dialog and returns false. */
     bool savePreset (const juce::File& file);
 
     /** Copies a preset into the user folder. mode 0 keeps both files on a name clash ("name 2",

@@ -84,5 +84,21 @@ TEST (DeviceNoticeTest, SaysWhatIsNotOpenAndFollowsTheDeviceManager)
     EXPECT_EQ (notice.getText(), DeviceNotice::noAudioNoMidiText);
 }
 
+TEST (DeviceNoticeTest, ASettingsProblemIsSaidBeforeTheDevices)
+{
+    if (anyMidiInputExists())
+        GTEST_SKIP() << "this machine has MIDI inputs; the notice's MIDI half is not predictable here";
+
+    juce::AudioDeviceManager devices;
+    devices.addAudioDeviceType (std::make_unique<SilentDeviceType>());
+    DeviceNotice notice (devices);
+    notice.setSettingsProblem ("Settings unreadable");
+    EXPECT_TRUE (notice.isVisible());
+    EXPECT_EQ (notice.getText(), juce::String ("Settings unreadable; ") + DeviceNotice::noAudioNoMidiText);
+
+    notice.setSettingsProblem ({});
+    EXPECT_EQ (notice.getText(), DeviceNotice::noAudioNoMidiText);
+}
+
 } // namespace
 } // namespace Quorel::Standalone

@@ -2,6 +2,9 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "processor/PluginAudioProcessor.h"
+#include "tests/support/BenchmarkSession.h"
+#include "tests/support/ScopedDataRoot.h"
 #include "ui/browse/ScaleListRow.h"
 #include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
@@ -736,6 +739,88 @@ TEST_F (StandaloneJourney, TheOptionsMenuShowsNoWhiteCornersAndLeavesNothingBehi
     run ({"wmctrl", "-i", "-c", dialog});
 }
 
+/** The application started on the settings a run before it saved, holding a session of 64 tracks of
+    64 clips (some 25 MB of settings) and an audio set-up of its own. */
+class StandaloneJourneyWithALargeSession : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        {
+            const Quorel::Testing::ScopedDataRoot scratch;
+            Quorel::Plugin::PluginAudioProcessor processor (Quorel::Plugin::Edition::midi());
+            Quorel::Testing::fillBenchmarkSession (processor, 64, 64);
+            processor.getStateInformation (session);
+        }
+
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        juce::PropertiesFile settings (StandaloneSettings::makeOptions (settingsFolder()));
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "ALSA");
+        setup.setAttribute ("audioOutputDeviceName", deviceName);
+        setup.setAttribute ("audioDeviceRate", 44100.0);
+        settings.setValue ("audioSetup", &setup);
+        settings.setValue (StandaloneSettings::filterStateKey, session.toBase64Encoding());
+        ASSERT_TRUE (settings.save());
+    }
+
+    juce::File settingsFolder() const
+    {
+        return home.getChildFile ("AppData").getChildFile (StandaloneSettings::applicationName);
+    }
+
+    static constexpr const char* deviceName = "Quorel journey output";
+    juce::MemoryBlock session;
+};
+
+TEST_F (StandaloneJourneyWithALargeSession, TheSessionAndTheDeviceSetUpComeBackAtTheNextStart)
+{
+    const auto file = StandaloneSettings::makeOptions (settingsFolder()).getDefaultFile();
+    ASSERT_GT (file.getSize(), 20 * 1024 * 1024) << "the session is as large as the one a user saved";
+
+    // Started on the file (in SetUp); closed, the application writes it again from what it holds.
+    run ({"wmctrl", "-i", "-c", window});
+    ASSERT_TRUE (app.waitForProcessToFinish (60000));
+
+    juce::String notice;
+    const auto settings = StandaloneSettings::open (settingsFolder(), &notice);
+    ASSERT_NE (settings, nullptr);
+    EXPECT_TRUE (notice.isEmpty()) << notice;
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr) << "the device set-up is kept";
+    EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), deviceName);
+
+    juce::MemoryBlock saved;
+    ASSERT_TRUE (saved.fromBase64Encoding (settings->getValue (StandaloneSettings::filterStateKey)));
+    EXPECT_GT (saved.getSize(), session.getSize() * 9 / 10) << "the session came back and was saved again";
+    EXPECT_TRUE (settingsFolder().findChildFiles (juce::File::findFiles, false, "*unreadable*").isEmpty());
+}
+
+/** The application started on a settings file it cannot read, as another program might leave it. */
+class StandaloneJourneyOnUnreadableSettings : public StandaloneJourneyWithALargeSession
+{
+protected:
+    void prepare() override
+    {
+        ASSERT_TRUE (settingsFolder().createDirectory());
+        ASSERT_TRUE (settingsFile().replaceWithText (unreadable, false, false, nullptr));
+    }
+
+    juce::File settingsFile() const { return StandaloneSettings::makeOptions (settingsFolder()).getDefaultFile(); }
+
+    static constexpr const char* unreadable = "<PROPERTIES><VALUE name=\"filterState\" val=\"12.ABC";
+};
+
+TEST_F (StandaloneJourneyOnUnreadableSettings, TheFileIsKeptAsideAndTheNextCloseSavesAFreshOne)
+{
+    const auto aside = settingsFolder().getChildFile ("Quorel Dizadada (unreadable).settings");
+    EXPECT_EQ (aside.loadFileAsString(), unreadable) << "the file is kept as it was, under another name";
+
+    const auto saved = closeAndReadSavedState();
+    EXPECT_TRUE (saved.isValid()) << "the session is saved to a settings file of its own";
+    EXPECT_EQ (aside.loadFileAsString(), unreadable);
+}
+
 /** The application started in a folder that holds a MIDI file of C, Am, F and G, one chord a beat,
     each chord's notes starting together: the Detect panel's file dialog opens in that folder. */
 class StandaloneJourneyWithAProgression : public StandaloneJourney
@@ -765,6 +850,37 @@ protected:
     }
 
     juce::File progression() const { return home.getChildFile ("progression.mid"); }
+
+    /** The dialog as it was drawn before the file was chosen, and where it was. */
+    struct ChosenInDialog
+    {
+        Screenshot shot;
+        Point origin;
+    };
+
+    /** Opens the file dialog with the Detect panel's folder button, types the name of a file of the
+        home into it and opens the file; nothing when the dialog did not open. */
+    std::optional<ChosenInDialog> chooseInDetectDialog (const juce::String& fileName)
+    {
+        click ({322, 87});
+        const auto dialog = waitForWindowNamed ("^Select a file$");
+        if (dialog.isEmpty())
+            return std::nullopt;
+        // Read, and typed into, once drawn in full.
+        const auto dialogShot = settled (dialog);
+        if (!dialogShot.has_value())
+            return std::nullopt;
+
+        // The file name field lies above the buttons' row; the file is chosen by its name, then opened.
+        const auto dialogOrigin = positionOf (dialog);
+        clickOnScreen ({dialogOrigin.x + 160, dialogOrigin.y + dialogShot->height - 61});
+        keys ({"type", "--delay", "20", fileName});
+        // "Open", right of "Cancel" in the bottom row.
+        run ({"xdotool", "mousemove", juce::String (dialogOrigin.x + dialogShot->width - 56),
+              juce::String (dialogOrigin.y + dialogShot->height - 25), "sleep", "0.2", "click", "1"});
+        waitForNoWindowNamed ("^Select a file$");
+        return ChosenInDialog {*dialogShot, dialogOrigin};
+    }
 
     /** How many pixels of a scale-list row differ from the row drawn with these texts, at the best of
         the positions a few pixels around the expected one. */
@@ -809,28 +925,16 @@ protected:
 TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFirstOnEveryChord)
 {
     parkPointer();
-    // The Detect panel's folder button opens the file dialog.
-    click ({322, 87});
-    const auto dialog = waitForWindowNamed ("^Select a file$");
-    ASSERT_TRUE (dialog.isNotEmpty()) << "the file dialog did not open";
-    // Read, and typed into, once drawn in full.
-    const auto dialogShot = settled (dialog);
-    ASSERT_TRUE (dialogShot.has_value());
+    const auto chosen = chooseInDetectDialog (progression().getFileName());
+    ASSERT_TRUE (chosen.has_value()) << "the file dialog did not open";
+    const auto* dialogShot = &chosen->shot;
+    const auto dialogOrigin = chosen->origin;
+    const auto windowOrigin = positionOf (window);
     EXPECT_GT (
         dialogShot->brightestIn ({dialogShot->width / 2, dialogShot->height - 40, dialogShot->width * 3 / 10, 32}), 170)
         << "the Cancel button's caption stands out";
 
-    // The file name field lies above the buttons' row; the file is chosen by its name, then opened.
-    const auto dialogOrigin = positionOf (dialog);
-    clickOnScreen ({dialogOrigin.x + 160, dialogOrigin.y + dialogShot->height - 61});
-    keys ({"type", "--delay", "20", progression().getFileName()});
-    const auto windowOrigin = positionOf (window);
-    // "Open", right of "Cancel" in the bottom row.
-    run ({"xdotool", "mousemove", juce::String (dialogOrigin.x + dialogShot->width - 56),
-          juce::String (dialogOrigin.y + dialogShot->height - 25), "sleep", "0.2", "click", "1"});
-
     // Once the dialog has closed, the editor shows again where it was.
-    waitForNoWindowNamed ("^Select a file$");
     int same = 0, compared = 0;
     const auto countSame = [&] (const Screenshot& shot)
     {
@@ -885,6 +989,35 @@ TEST_F (StandaloneJourneyWithAProgression, AFileOfCAmFAndGRanksCMajorAndAMinorFi
     const auto saved = closeAndReadSavedState();
     ASSERT_TRUE (saved.isValid());
     EXPECT_TRUE (propertyOf (saved, "SelectedScaleUuid").isNotEmpty()) << "the best scale became the current one";
+}
+
+TEST_F (StandaloneJourneyWithAProgression, ADamagedFileChosenAfterwardsKeepsTheChordsAndTheRankingAndSaysSo)
+{
+    const auto damaged = home.getChildFile ("damaged.mid");
+    ASSERT_TRUE (damaged.replaceWithText ("MThd this is not really a MIDI file"));
+    parkPointer();
+    ASSERT_TRUE (chooseInDetectDialog (progression().getFileName()).has_value());
+    const auto isRanked = [this] (const Screenshot& shot)
+    {
+        return std::min (rowMismatch (shot, 0, "C Major scale", "7/7", "4/4", true),
+                         rowMismatch (shot, 0, "A Minor scale", "7/7", "4/4", true))
+               < 40;
+    };
+    ASSERT_TRUE (screenshotWhen (isRanked, 20000).has_value());
+    parkPointer();
+    const auto before = settledScreenshot();
+    ASSERT_TRUE (before.has_value() && isRanked (*before)) << "the progression is detected and ranked";
+
+    ASSERT_TRUE (chooseInDetectDialog (damaged.getFileName()).has_value());
+    parkPointer();
+    // The status line, over the detected chords: some 11,000 of its pixels change when it shows.
+    const Area status {editor.x + 442, editor.y + 67, 300, 38};
+    const auto after = screenshotOnceChanged (*before, status, 2000);
+    ASSERT_TRUE (after.has_value());
+    EXPECT_GT (after->countChanged (*before, status), 2000) << "the panel says the file could not be read";
+    EXPECT_TRUE (isRanked (*after)) << "the ranking stays on the four chords";
+    if (after->countChanged (*before, status) <= 2000 || !isRanked (*after))
+        after->save ("damaged-file-chosen");
 }
 
 /** A JACK server of its own on the dummy driver (no sound card), so that the application's audio

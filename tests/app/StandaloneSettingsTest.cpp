@@ -182,5 +182,123 @@ TEST (StandaloneSettingsTest, AHostileFileOpensAtOnceWithoutItsBadValues)
     }
 }
 
+TEST (StandaloneSettingsTest, AFileThatCannotBeReadIsKeptAsideUnchangedAndNamedInTheNotice)
+{
+    // Far past the reader's limit for files from outside, and still only a few sessions' worth.
+    juce::String large;
+    {
+        juce::MemoryBlock state (3 * 1024 * 1024);
+        juce::Random random (3);
+        random.fillBitsRandomly (state.getData(), state.getSize());
+        juce::XmlElement root ("PROPERTIES");
+        auto* entry = root.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", StandaloneSettings::filterStateKey);
+        entry->setAttribute ("val", state.toBase64Encoding());
+        large = root.toString();
+    }
+
+    static const struct
+    {
+        const char* label;
+        juce::String text;
+        const char* kept;
+    } cases[] = {
+        {"compressed binary settings", "CPRP\x01\x02\x03\x04", ""},
+        {"another program's XML", "<KNOWNPLUGINS><VALUE name=\"windowX\" val=\"1\"/></KNOWNPLUGINS>", ""},
+        {"settings cut off in the middle", "<PROPERTIES><VALUE name=\"windowX\" val=\"1\"/><VAL", ""},
+        {"a session larger than a chord set may be", large, "filterState"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        const SettingsFolder settingsFolder;
+        ASSERT_TRUE (settingsFolder.folder.createDirectory());
+        ASSERT_TRUE (settingsFolder.file().replaceWithText (c.text, false, false, nullptr));
+        juce::MemoryBlock before;
+        ASSERT_TRUE (settingsFolder.file().loadFileAsData (before));
+
+        juce::String notice;
+        const auto settings = StandaloneSettings::open (settingsFolder.folder, &notice);
+        ASSERT_NE (settings, nullptr);
+        const auto files = settingsFolder.folder.findChildFiles (juce::File::findFiles, false);
+
+        if (juce::String (c.kept).isNotEmpty())
+        {
+            EXPECT_TRUE (notice.isEmpty()) << notice;
+            EXPECT_TRUE (settings->containsKey (c.kept));
+            juce::MemoryBlock after;
+            ASSERT_TRUE (settingsFolder.file().loadFileAsData (after));
+            EXPECT_EQ (after, before) << "a readable file is left as it is";
+            EXPECT_EQ (files.size(), 1);
+            continue;
+        }
+
+        EXPECT_EQ (SettingsFolder::describe (*settings), "");
+        const auto aside = settingsFolder.folder.getChildFile ("Quorel Dizadada (unreadable).settings");
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (aside.loadFileAsData (kept));
+        EXPECT_EQ (kept, before) << "the unreadable file is kept as it was";
+        EXPECT_EQ (notice, juce::String (StandaloneSettings::keptAsideNotice) + aside.getFileName());
+
+        // The settings saved next go to a file of their own; the kept one stays.
+        settings->setValue (StandaloneSettings::windowXKey, 5);
+        ASSERT_TRUE (settings->save());
+        EXPECT_EQ (aside.getSize(), (juce::int64) before.getSize());
+        EXPECT_EQ (juce::PropertiesFile (settingsFolder.file(), StandaloneSettings::makeOptions (settingsFolder.folder))
+                       .getIntValue (StandaloneSettings::windowXKey),
+                   5);
+    }
+
+    // A file past the limit is moved aside unread (made sparse here: only its size counts).
+    {
+        const SettingsFolder settingsFolder;
+        ASSERT_TRUE (settingsFolder.folder.createDirectory());
+        {
+            juce::FileOutputStream out (settingsFolder.file());
+            ASSERT_TRUE (out.openedOk() && out.setPosition ((juce::int64) StandaloneSettings::maxFileBytes));
+            ASSERT_TRUE (out.writeByte ('x'));
+        }
+        juce::String notice;
+        ASSERT_NE (StandaloneSettings::open (settingsFolder.folder, &notice), nullptr);
+        EXPECT_TRUE (notice.startsWith (StandaloneSettings::keptAsideNotice)) << notice;
+        EXPECT_EQ (settingsFolder.folder.getChildFile ("Quorel Dizadada (unreadable).settings").getSize(),
+                   (juce::int64) StandaloneSettings::maxFileBytes + 1);
+    }
+
+    // A second unreadable file does not replace the first one kept.
+    const SettingsFolder settingsFolder;
+    ASSERT_TRUE (settingsFolder.folder.createDirectory());
+    for (const auto* text : {"first", "second"})
+    {
+        ASSERT_TRUE (settingsFolder.file().replaceWithText (text, false, false, nullptr));
+        ASSERT_NE (StandaloneSettings::open (settingsFolder.folder), nullptr);
+    }
+    juce::StringArray kept;
+    for (const auto& file : settingsFolder.folder.findChildFiles (juce::File::findFiles, false, "*unreadable*"))
+        kept.add (file.loadFileAsString());
+    kept.sort (false);
+    EXPECT_EQ (kept.joinIntoString (","), "first,second");
+}
+
+TEST (StandaloneSettingsTest, AFileThatCanNeitherBeReadNorMovedIsNotOpened)
+{
+    // Root may write anywhere; an immutable folder stops it as well.
+    const SettingsFolder settingsFolder;
+    ASSERT_TRUE (settingsFolder.folder.createDirectory());
+    ASSERT_TRUE (settingsFolder.file().replaceWithText ("not settings", false, false, nullptr));
+    const auto folderPath = settingsFolder.folder.getFullPathName().quoted();
+    if (std::system (("chattr +i " + folderPath + " 2>/dev/null").toRawUTF8()) != 0)
+        GTEST_SKIP() << "chattr cannot make the folder immutable here";
+
+    juce::String notice;
+    const auto settings = StandaloneSettings::open (settingsFolder.folder, &notice);
+    std::system (("chattr -i " + folderPath).toRawUTF8());
+
+    EXPECT_EQ (settings, nullptr) << "nothing may save over the file";
+    EXPECT_EQ (notice, StandaloneSettings::notSavedNotice);
+    EXPECT_EQ (settingsFolder.file().loadFileAsString(), "not settings");
+}
+
 } // namespace
 } // namespace Quorel::Standalone

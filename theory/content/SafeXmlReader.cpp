@@ -4,6 +4,7 @@
 
 #include <expat.h>
 
+#include <limits>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -227,10 +228,11 @@ SafeXmlReader::Result SafeXmlReader::readFile (const juce::File& file)
     return readMemory (content.getData(), content.getSize());
 }
 
-SafeXmlReader::Result SafeXmlReader::readMemory (const void* data, size_t numBytes)
+SafeXmlReader::Result SafeXmlReader::readMemory (const void* data, size_t numBytes, size_t byteLimit)
 {
-    if (numBytes > maxBytes)
-        return refuse ("larger than " + juce::String (maxBytes / 1024) + " kB");
+    // Expat takes the length as an int.
+    if (numBytes > byteLimit || numBytes > (size_t) std::numeric_limits<int>::max())
+        return refuse ("larger than " + juce::String (byteLimit / 1024) + " kB");
 
     if (numBytes == 0)
         return refuse ("empty");

@@ -11,10 +11,10 @@ namespace Quorel::Core::Data
     into the framework's element trees, with expat doing the parsing.
 
     The input must be well-formed UTF-8 XML (the encoding a document declares is not honoured), at most
-    maxBytes long, nested at most maxDepth elements deep, with at most maxAttributes attributes and
-    maxNames distinct element and attribute names, and without a document type declaration, so no entity
-    can expand. Anything else gives no element and a one-line error. Text that is only white space is left
-    out, as the framework's own parser does; comments and processing instructions are skipped.
+    maxBytes long (or the limit the caller gives for a file of its own), nested at most maxDepth elements deep, with at
+   most maxAttributes attributes and maxNames distinct element and attribute names, and without a document type
+   declaration, so no entity can expand. Anything else gives no element and a one-line error. Text that is only white
+   space is left out, as the framework's own parser does; comments and processing instructions are skipped.
 */
 class SafeXmlReader
 {
@@ -36,7 +36,9 @@ public:
     };
 
     static Result readFile (const juce::File& file);
-    static Result readMemory (const void* data, size_t numBytes);
+    /** byteLimit is for files the program writes itself and knows to be larger than any chord set;
+        every other limit stays. */
+    static Result readMemory (const void* data, size_t numBytes, size_t byteLimit = maxBytes);
 
 private:
     class TreeBuilder;

@@ -99,6 +99,9 @@ void BrowseComponent::load()
         if (child != nullptr)
             child->addMouseListener (this, true);
 
+    // The detection panel's status line lies where the detected chords show: it is kept above them, so
+    // that what a file did is seen whether chords are shown or not.
+    addAndMakeVisible (detectionPanel->getStatusLabel());
     lasso.toFront (false);
     detectionPanel->setSemisChangedFunction ([this] (int value) { setSemitones (value, true); });
     // The pop-over stays above the panels built after it.

@@ -16,6 +16,8 @@ namespace Ids = Plugin::ParameterIds;
 
 // The header's link toggle binds the detected chords' zone.
 constexpr int chordSetBindZone = 2;
+// The header's colour behind the status line.
+constexpr juce::uint32 statusBackgroundArgb = 0xff2a2a2a;
 constexpr const char* listenedIds[] = {Ids::chordSetLock, Ids::sectionATrackType, Ids::detectRec, Ids::recModes,
                                        Ids::chordSetSemis};
 
@@ -179,6 +181,9 @@ juce::String ChordSetComponent::getStatusText() const
     if (fileProblem.isNotEmpty())
         return fileProblem;
 
+    if (const auto& analyser = processor.getAudioAnalyser(); analyser.isAnalysingFile())
+        return analysingFileText + analyser.getRequestedFile().getFileName();
+
     const auto analysis = processor.getAnalyseArrangement().lock();
     const auto track = masterTrackOf (analysis.get());
     if (track != nullptr && !track->getClipUids().empty())
@@ -201,9 +206,24 @@ juce::String ChordSetComponent::getStatusText() const
 
 void ChordSetComponent::refreshStatus()
 {
+    auto& analyser = processor.getAudioAnalyser();
+    if (awaitingAudioFile && !analyser.isAnalysingFile())
+    {
+        awaitingAudioFile = false;
+        if (analyser.getLastFileResult() == Core::Analysis::AnalysisEngine::FileResult::unreadable)
+            fileProblem = unreadableAudioText;
+    }
+
     const auto text = getStatusText();
     if (statusLabel.getText() != text)
         statusLabel.setText (text, juce::sendNotification);
+
+    // Over detected chords the line hides the ones behind it rather than being drawn across them.
+    const auto analysis = processor.getAnalyseArrangement().lock();
+    const auto track = masterTrackOf (analysis.get());
+    const bool overChords = text.isNotEmpty() && track != nullptr && !track->getClipUids().empty();
+    statusLabel.setColour (juce::Label::backgroundColourId,
+                           overChords ? juce::Colour (statusBackgroundArgb) : juce::Colours::transparentBlack);
 }
 
 void ChordSetComponent::timerCallback()
@@ -254,19 +274,23 @@ void ChordSetComponent::detectFromFile (const juce::File& file, bool audio)
         return;
     }
 
-    // The audio analyser ignores a file while it analyses another; deleting the chords first would
-    // lose those of the running analysis.
-    if (audio && processor.getAudioAnalyser().isAnalysingFile())
-        return;
-
     fileProblem.clear();
+    auto& analyser = processor.getAudioAnalyser();
+    // Whatever runs now would write its chords over this file's.
+    if (!audio)
+        analyser.stopFileAnalysis();
     if (auto* manager = processor.getDetectionChordSetManager())
         manager->resetDetection();
 
     if (audio)
-        processor.getAudioAnalyser().analyseFile (file);
+    {
+        analyser.analyseFile (file);
+        awaitingAudioFile = true;
+    }
     else if (!processor.getMidiAnalyser().analyseFile (file))
+    {
         fileProblem = unreadableMidiText;
+    }
     refreshStatus();
 }
 

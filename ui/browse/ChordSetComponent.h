@@ -32,6 +32,8 @@ public:
     static constexpr const char* detectingAudioText = "Detecting Audio";
     static constexpr const char* unreadableMidiText = "This file could not be read as MIDI: nothing was detected";
     static constexpr const char* unreadableAudioText = "This file could not be read as audio: nothing was detected";
+    /** Followed by the file's name while its audio is analysed. */
+    static constexpr const char* analysingFileText = "Detecting audio in ";
     static constexpr const char* audioPatterns = "*.wav;*.mp3;*.aiff;*.flac";
     static constexpr const char* midiPatterns = "*.mid;*.midi";
     static constexpr int refreshIntervalMs = 10;
@@ -50,9 +52,13 @@ public:
     int getPanelMode() const noexcept { return panelMode; }
 
     /** Stops live detection and asks for a MIDI or audio file, by the mode at this moment; the
-        chosen file's chords replace the detected ones. A file that cannot be read replaces nothing
-        and says so in the status line. */
+        chosen file goes to detectFromFile. */
     void openDetectFileChooser();
+
+    /** Detects the chords of a MIDI or audio file, chosen or dropped: its chords replace the detected
+        ones, and a file analysed before it stops. A file that cannot be read, or whose analysis
+        fails, replaces nothing and says so in the status line. */
+    void detectFromFile (const juce::File& file, bool audio);
 
     /** The status line's text for the current state. */
     juce::String getStatusText() const;
@@ -86,7 +92,6 @@ private:
 
     void refreshStatus();
     void deleteAll();
-    void detectFromFile (const juce::File& file, bool audio);
     int intValue (const char* id) const;
 
     Plugin::PluginAudioProcessor& processor;
@@ -104,6 +109,8 @@ private:
     SeparatorsOverlay separators;
     /** The status of the last file that could not be read, until detection is asked for again. */
     juce::String fileProblem;
+    /** An audio file was handed to the analyser and its end not seen yet. */
+    bool awaitingAudioFile = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordSetComponent)
 };

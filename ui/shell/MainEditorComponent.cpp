@@ -538,33 +538,19 @@ void MainEditorComponent::filesDropped (const juce::StringArray& files, int, int
         return;
 
     const juce::File file (files[0]);
-    int mode = -1;
-
-    if (file.hasFileExtension (".xml"))
-        return;
-
-    if (file.hasFileExtension (".mid"))
-    {
-        if (auto* detection = processor.getDetectionChordSetManager())
-            detection->resetDetection();
-        processor.getMidiAnalyser().analyseFile (file);
-        mode = 0;
-    }
-    else if (hasAudioExtension (file))
-    {
-        if (auto* detection = processor.getDetectionChordSetManager())
-            detection->resetDetection();
-        processor.getAudioAnalyser().analyseFile (file);
-        mode = 1;
-    }
-
-    if (mode < 0)
+    const bool audio = hasAudioExtension (file);
+    if (!audio && !file.hasFileExtension (".mid"))
         return;
 
     auto& parameters = processor.getParameterManager();
-    parameters.setValue ("rec_modes", mode, true);
+    parameters.setValue ("rec_modes", audio ? 1 : 0, true);
     parameters.setValue ("detect_rec", 0, true);
     parameters.setValue ("section_A_track_type_chordset_or_analyse", 1, true);
+
+    // The Detect panel's own path: a file it cannot read leaves the detected chords and says so.
+    if (browsePage != nullptr)
+        if (auto* panel = browsePage->getDetectionPanel())
+            panel->detectFromFile (file, audio);
 }
 
 void MainEditorComponent::dragOperationStarted (const juce::DragAndDropTarget::SourceDetails& details)

@@ -20,9 +20,18 @@ void DeviceNotice::update()
     const bool audioOpen = devices.getCurrentAudioDevice() != nullptr;
     const bool midiOpen = isAnyMidiInputOpen();
 
-    const char* text = audioOpen ? (midiOpen ? "" : noMidiText) : (midiOpen ? noAudioText : noAudioNoMidiText);
+    const juce::String devicesText =
+        audioOpen ? (midiOpen ? "" : noMidiText) : (midiOpen ? noAudioText : noAudioNoMidiText);
+    const auto text = settingsProblem.isEmpty() || devicesText.isEmpty() ? settingsProblem + devicesText
+                                                                         : settingsProblem + "; " + devicesText;
     setText (text, juce::dontSendNotification);
-    setVisible (!(audioOpen && midiOpen));
+    setVisible (text.isNotEmpty());
+}
+
+void DeviceNotice::setSettingsProblem (const juce::String& text)
+{
+    settingsProblem = text;
+    update();
 }
 
 bool DeviceNotice::isAnyMidiInputOpen() const

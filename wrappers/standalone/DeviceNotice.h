@@ -23,11 +23,16 @@ public:
     /** Reads the devices again; the device manager's changes call it. */
     void update();
 
+    /** A problem with the settings file, shown before the devices' line for as long as the window is
+        open; empty for none. */
+    void setSettingsProblem (const juce::String& text);
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { update(); }
     bool isAnyMidiInputOpen() const;
 
     juce::AudioDeviceManager& devices;
+    juce::String settingsProblem;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceNotice)
 };

@@ -11,11 +11,13 @@ const juce::String StandaloneApplication::getApplicationName() { return Standalo
 
 void StandaloneApplication::initialise (const juce::String&)
 {
-    settings = StandaloneSettings::open (StandaloneSettings::getDefaultFolder());
+    juce::String settingsProblem;
+    settings = StandaloneSettings::open (StandaloneSettings::getDefaultFolder(), &settingsProblem);
     mainWindow = std::make_unique<StandaloneWindow> (
         getApplicationName(),
         juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
         settings.get());
+    mainWindow->getDeviceNotice().setSettingsProblem (settingsProblem);
     mainWindow->setVisible (true);
     waker = std::make_unique<QueuedEventWaker> (*mainWindow);
 }

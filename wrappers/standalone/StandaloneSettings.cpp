@@ -3,6 +3,9 @@
 #include "processor/preferences/DataFolders.h"
 #include "theory/content/SafeXmlReader.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -42,53 +45,20 @@ std::optional<juce::String> checkedValue (const juce::String& name, const juce::
         return std::nullopt;
     return value;
 }
-} // namespace
 
-juce::PropertiesFile::Options StandaloneSettings::makeOptions (const juce::File& folder)
-{
-    juce::PropertiesFile::Options options;
-    options.applicationName = applicationName;
-    options.filenameSuffix = fileSuffix;
-    options.osxLibrarySubFolder = "Application Support";
-    // An absolute folder name is taken as it is on every platform.
-    options.folderName = folder.getFullPathName();
-    return options;
-}
+bool isSettingsTree (const juce::XmlElement* root) { return root != nullptr && root->hasTagName (rootTag); }
 
-std::unique_ptr<juce::PropertiesFile> StandaloneSettings::open (const juce::File& folder)
-{
-    const auto options = makeOptions (folder);
-    const auto file = options.getDefaultFile();
-
-    if (file.exists())
-    {
-        juce::MemoryBlock bytes;
-        const auto size = file.getSize();
-
-        if (size > 0 && size <= (juce::int64) SafeXmlReader::maxBytes && !file.loadFileAsData (bytes))
-            return nullptr;
-
-        // Rewritten only when something had to go; a file that cannot be rewritten is not opened.
-        const auto safe = makeSafe (bytes.getData(), bytes.getSize());
-
-        if (juce::MemoryBlock (safe.toRawUTF8(), safe.getNumBytesAsUTF8()) != bytes
-            && !file.replaceWithText (safe, false, false, nullptr))
-            return nullptr;
-    }
-
-    return std::make_unique<juce::PropertiesFile> (file, options);
-}
-
-juce::String StandaloneSettings::makeSafe (const void* data, size_t size)
+/** The settings of the tree as the framework writes them, keeping only the values that pass; an
+    empty file's text for anything that is not a settings tree. */
+juce::String safeTextOf (const juce::XmlElement* root)
 {
     juce::XmlElement safe (rootTag);
-    const auto read = size > 0 ? SafeXmlReader::readMemory (data, size) : SafeXmlReader::Result();
 
-    if (read.root != nullptr && read.root->hasTagName (rootTag))
+    if (isSettingsTree (root))
     {
         juce::StringPairArray values (false);
 
-        for (const auto* entry : read.root->getChildWithTagNameIterator (valueTag))
+        for (const auto* entry : root->getChildWithTagNameIterator (valueTag))
         {
             const auto name = entry->getStringAttribute (nameAttribute);
 
@@ -117,6 +87,77 @@ juce::String StandaloneSettings::makeSafe (const void* data, size_t size)
 
     return safe.toString();
 }
+} // namespace
+
+juce::PropertiesFile::Options StandaloneSettings::makeOptions (const juce::File& folder)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = fileSuffix;
+    options.osxLibrarySubFolder = "Application Support";
+    // An absolute folder name is taken as it is on every platform.
+    options.folderName = folder.getFullPathName();
+    return options;
+}
+
+std::unique_ptr<juce::PropertiesFile> StandaloneSettings::open (const juce::File& folder, juce::String* notice)
+{
+    const auto options = makeOptions (folder);
+    const auto file = options.getDefaultFile();
+
+    if (file.exists())
+    {
+        juce::MemoryBlock bytes;
+        const auto size = file.getSize();
+        const bool tooLarge = size > (juce::int64) maxFileBytes;
+
+        if (size > 0 && !tooLarge && !file.loadFileAsData (bytes))
+        {
+            if (notice != nullptr)
+                *notice = notSavedNotice;
+            return nullptr;
+        }
+
+        const auto read = tooLarge || bytes.isEmpty()
+                              ? SafeXmlReader::Result()
+                              : SafeXmlReader::readMemory (bytes.getData(), bytes.getSize(), maxFileBytes);
+
+        // Nothing of a file that cannot be read is lost: it is moved aside, unchanged. An empty file
+        // holds nothing to lose.
+        if (tooLarge || (!bytes.isEmpty() && !isSettingsTree (read.root.get())))
+        {
+            const auto aside =
+                file.getSiblingFile (file.getFileNameWithoutExtension() + keptAsideSuffix + file.getFileExtension())
+                    .getNonexistentSibling (false);
+
+            if (!file.moveFileTo (aside))
+            {
+                if (notice != nullptr)
+                    *notice = notSavedNotice;
+                return nullptr;
+            }
+
+            if (notice != nullptr)
+                *notice = keptAsideNotice + aside.getFileName();
+            return std::make_unique<juce::PropertiesFile> (file, options);
+        }
+
+        // Rewritten only when something had to go; a file that cannot be rewritten is not opened.
+        const auto safe = safeTextOf (read.root.get());
+
+        if (juce::MemoryBlock (safe.toRawUTF8(), safe.getNumBytesAsUTF8()) != bytes
+            && !file.replaceWithText (safe, false, false, nullptr))
+            return nullptr;
+    }
+
+    return std::make_unique<juce::PropertiesFile> (file, options);
+}
+
+juce::String StandaloneSettings::makeSafe (const void* data, size_t size)
+{
+    const auto read = size > 0 ? SafeXmlReader::readMemory (data, size, maxFileBytes) : SafeXmlReader::Result();
+    return safeTextOf (read.root.get());
+}
 
 juce::File StandaloneSettings::getDefaultFolder()
 {
@@ -144,8 +185,15 @@ bool StandaloneSettings::isWellFormedState (const juce::String& encoded)
     if (numBytes <= 0 || numBytes > std::numeric_limits<int>::max())
         return false;
 
-    const auto characters = encoded.substring (dot + 1);
-    return characters.length() == (numBytes * 8 + 5) / 6 && characters.containsOnly (alphabet);
+    // A stored session runs to millions of characters: each is looked up in a table.
+    std::array<bool, 256> inAlphabet {};
+    for (const auto* c = alphabet; *c != 0; ++c)
+        inAlphabet[(unsigned char) *c] = true;
+
+    const auto* text = encoded.toRawUTF8() + dot + 1;
+    const auto length = (juce::int64) std::strlen (text);
+    return length == (numBytes * 8 + 5) / 6
+           && std::all_of (text, text + length, [&] (char c) { return inAlphabet[(unsigned char) c]; });
 }
 
 void StandaloneSettings::discardMalformedState (juce::PropertySet& settings)

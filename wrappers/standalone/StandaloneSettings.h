@@ -26,14 +26,32 @@ public:
     /** The stored window position counts as absent while either coordinate holds this. */
     static constexpr int absentPosition = -100;
 
+    /** The largest settings file that is read. Nearly all of the file is the stored processor state,
+        a third larger as text than the state itself: a session of 64 tracks of 64 clips of eight notes
+        takes 25.6 MB (6.2 kB a clip). This is five times that, some 20,000 clips; reading holds about
+        five copies of the file at once, so a file at the limit costs some 650 MB while it is read. */
+    static constexpr size_t maxFileBytes = 128 * 1024 * 1024;
+
+    /** The name a settings file that could not be read is kept under, beside the settings file. */
+    static constexpr const char* keptAsideSuffix = " (unreadable)";
+
+    /** The notices of a settings file that could not be read: moved aside (followed by the name it
+        is kept under), or left where it is and not written. */
+    static constexpr const char* keptAsideNotice = "Settings unreadable, kept as ";
+    static constexpr const char* notSavedNotice = "Settings unreadable, not saved";
+
     /** The options of a settings file that lies in the given folder. */
     static juce::PropertiesFile::Options makeOptions (const juce::File& folder);
 
     /** Opens the settings file of the folder (its text made safe first, see makeSafe); nothing when
-        a damaged file cannot be written back in its safe form. The framework's common settings are
-        never opened: on Linux they would be the same file, read once more without these checks.
+        a damaged file cannot be written back in its safe form. A file that is not a settings file
+        this reader takes (too large, not XML, another root) is never written over: it is renamed
+        beside the settings file (keptAsideSuffix) and the settings start empty, or, when it cannot
+        be renamed, nothing is opened. notice, when given, gets a line for the user whenever the file
+        could not be read. The framework's common settings are never opened: on Linux they would be
+        the same file, read once more without these checks.
     */
-    static std::unique_ptr<juce::PropertiesFile> open (const juce::File& folder);
+    static std::unique_ptr<juce::PropertiesFile> open (const juce::File& folder, juce::String* notice = nullptr);
 
     /** The settings file's bytes as the framework's properties file can read them safely: read
         through the safe XML reader, and written again as the framework writes it, keeping only the

@@ -378,27 +378,50 @@ TEST_F (AudioAnalyserTest, AQueuedFileIsAnalysedWithoutAudioAndReplacesTheTrackO
     EXPECT_EQ (analysis->getClips().size(), expected.size());
 }
 
-TEST_F (AudioAnalyserTest, AFileAskedForDuringAnotherAnalysisIsIgnored)
+TEST_F (AudioAnalyserTest, AFileAskedForDuringAnotherAnalysisReplacesIt)
 {
-    const auto first = writeFile ("first.wav", {synthesise (progression, 2.0, rate)});
+    // Minutes of audio: its analysis still runs once its first chords have come.
+    const auto first = writeFile ("first.wav", {synthesise (repeated (progression, 40), 2.0, rate)});
     const auto second = writeFile ("second.wav", {synthesise (otherProgression, 2.0, rate)});
+    const auto tickUntil = [this] (auto condition)
+    {
+        return waitFor (
+            [&]
+            {
+                analyser.timerCallback();
+                return condition();
+            });
+    };
 
     analyser.analyseFile (first);
+    ASSERT_TRUE (tickUntil ([this] { return !analyser.deliveries.empty(); }));
+    ASSERT_TRUE (analyser.isAnalysingFile());
+
     analyser.analyseFile (second);
-    waitForFileAnalysis();
+    EXPECT_EQ (analyser.getRequestedFile(), second);
+    ASSERT_TRUE (tickUntil ([this] { return !analyser.isAnalysingFile(); }));
     analyser.timerCallback();
 
-    EXPECT_EQ (analyser.filesFinished, 1);
-    EXPECT_EQ (clipsOn (*analysis), progressionClips);
-
-    // Once the first has ended, the next one is taken and replaces it.
-    analyser.analyseFile (second);
-    waitForFileAnalysis();
-    analyser.timerCallback();
-
-    EXPECT_EQ (analyser.filesFinished, 2);
-    EXPECT_THAT (chordNamesOnTrack(), ElementsAre ("D min", "G maj"));
+    EXPECT_EQ (analyser.filesFinished, 1) << "the end of the replaced analysis is not reported";
+    EXPECT_EQ (analyser.getLastFileResult(), Core::Analysis::AnalysisEngine::FileResult::finished);
+    EXPECT_THAT (chordNamesOnTrack(), ElementsAre ("D min", "G maj")) << "nothing of the first file is left";
     EXPECT_EQ (analysisTrack()->getClipStart (analysisTrack()->getClipUids().front()), 0.0);
+
+    // Stopped without a file after it: what it delivered stays, and its end is reported.
+    analyser.analyseFile (first);
+    ASSERT_TRUE (tickUntil (
+        [this]
+        {
+            const auto names = chordNamesOnTrack();
+            return !names.empty() && names.front() == "C maj";
+        }));
+    analyser.stopFileAnalysis();
+    ASSERT_TRUE (tickUntil ([this] { return !analyser.isAnalysingFile(); }));
+    analyser.timerCallback();
+    EXPECT_EQ (analyser.filesFinished, 2);
+    EXPECT_EQ (analyser.getLastFileResult(), Core::Analysis::AnalysisEngine::FileResult::stopped);
+    EXPECT_EQ (analyser.getRequestedFile(), juce::File());
+    EXPECT_LT (analysisTrack()->getClipUids().size(), progression.size() * 40);
 }
 
 TEST_F (AudioAnalyserTest, FilesWithoutChordsEndAndLeaveTheTrackAlone)
@@ -422,6 +445,9 @@ TEST_F (AudioAnalyserTest, FilesWithoutChordsEndAndLeaveTheTrackAlone)
         analyser.timerCallback();
 
         EXPECT_EQ (analyser.filesFinished, ++finished);
+        EXPECT_EQ (analyser.getLastFileResult() == Core::Analysis::AnalysisEngine::FileResult::unreadable,
+                   file.getFileExtension() != ".wav" || file == garbage)
+            << "a file no reader takes is told apart from one that holds no chords";
         EXPECT_TRUE (analyser.deliveries.empty());
         EXPECT_EQ (analysisTrack()->getClipUids(), std::vector<unsigned int> {kept->getUid()});
     }

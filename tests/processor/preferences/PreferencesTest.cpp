@@ -1,10 +1,16 @@
 #include "processor/preferences/Preferences.h"
 
+#include "processor/PluginAudioProcessor.h"
+#include "tests/support/ScopedDataRoot.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <sys/resource.h>
+#include <vector>
 
 namespace Quorel
 {
@@ -246,6 +252,81 @@ TEST_F (PreferencesTest, AWriteThatFailsLeavesThePreviousFile)
 
     EXPECT_TRUE (preferences.save());
     EXPECT_TRUE (readFromDisk (file).hasProperty ("large"));
+}
+
+/** Makes a folder immutable for as long as this lives: nothing can be created or renamed in it, even
+    by root (the tests run as root, whom permissions do not stop). */
+class ScopedImmutableFolder
+{
+public:
+    explicit ScopedImmutableFolder (const juce::File& folderToLock) : folder (folderToLock)
+    {
+        locked = std::system (("chattr +i " + folder.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
+    }
+
+    ~ScopedImmutableFolder()
+    {
+        if (locked)
+            std::system (("chattr -i " + folder.getFullPathName().quoted()).toRawUTF8());
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    const juce::File folder;
+    bool locked = false;
+};
+
+bool runMessagesUntil (const std::function<bool()>& condition)
+{
+    for (int attempt = 0; attempt < 200 && !condition(); ++attempt)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    return condition();
+}
+
+TEST_F (PreferencesTest, WritesThatFailAreToldOnceUntilOneSucceedsAgain)
+{
+    Preferences preferences (file, nullptr);
+    std::vector<juce::File> told;
+    preferences.onSaveFailed = [&] (const juce::File& failed) { told.push_back (failed); };
+
+    {
+        const ScopedImmutableFolder locked (file.getParentDirectory());
+        if (!locked.isLocked())
+            GTEST_SKIP() << "chattr cannot make a folder immutable here";
+        for (const auto* value : {"one", "two", "three"})
+            setProperty (preferences, "favourite", value);
+        ASSERT_TRUE (runMessagesUntil ([&] { return !told.empty(); }));
+        EXPECT_FALSE (readFromDisk (file).hasProperty ("favourite")) << "nothing was renamed over the file";
+        EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    EXPECT_EQ (told, std::vector<juce::File> {file}) << "three failed writes, one notice";
+
+    setProperty (preferences, "favourite", "four");
+    EXPECT_EQ (readFromDisk (file)["favourite"], juce::var ("four"));
+
+    const ScopedImmutableFolder lockedAgain (file.getParentDirectory());
+    setProperty (preferences, "favourite", "five");
+    ASSERT_TRUE (runMessagesUntil ([&] { return told.size() == 2; })) << "a new run of failures is told again";
+}
+
+TEST_F (PreferencesTest, TheProcessorTellsTheUserWhenItsPreferencesCannotBeWritten)
+{
+    const Testing::ScopedDataRoot dataRoot;
+    Plugin::PluginAudioProcessor processor (Plugin::Edition::midi());
+    juce::StringArray alerts;
+    processor.showAlert = [&] (const juce::String& title, const juce::String& message)
+    { alerts.add (title + ": " + message); };
+    auto& preferences = processor.getPreferences();
+
+    const ScopedImmutableFolder locked (preferences.getFile().getParentDirectory());
+    if (!locked.isLocked())
+        GTEST_SKIP() << "chattr cannot make a folder immutable here";
+    setProperty (preferences, "favourite", "lost");
+    ASSERT_TRUE (runMessagesUntil ([&] { return !alerts.isEmpty(); }));
+    EXPECT_TRUE (alerts[0].startsWith (Plugin::PluginAudioProcessor::preferencesWriteFailedTitle)) << alerts[0];
+    EXPECT_TRUE (alerts[0].contains (preferences.getFile().getFullPathName())) << alerts[0];
 }
 
 TEST_F (PreferencesTest, ABatchWritesItsChangesOnceWhenTheLastBatchEnds)

@@ -176,6 +176,35 @@ TEST_F (ChordSetFilesTest, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
     EXPECT_FALSE (blocker.getChildFile ("Set.xml").exists());
 }
 
+TEST_F (ChordSetFilesTest, AFolderNothingMayBeAddedToTakesNoChordSetAndTheOldFileStays)
+{
+    addChordClip ({60, 64, 67}, 0.0);
+    const auto folder = dataRoot.getChildFile ("Locked");
+    const auto old =
+        writeText (folder.getChildFile ("Old.xml"), chordSetText ("8f0a5b5e-2f7a-4a3e-9d56-0c1e2d3f4a5b", 60));
+    const auto writable = writeText (dataRoot.getChildFile ("Free.xml"), "free");
+
+    // Immutable: nothing can be created or renamed in it, even by root, whom permissions do not stop.
+    const auto path = folder.getFullPathName().quoted();
+    if (std::system (("chattr +i " + path + " 2>/dev/null").toRawUTF8()) != 0)
+        GTEST_SKIP() << "chattr cannot make a folder immutable here";
+
+    EXPECT_TRUE (old.hasWriteAccess()) << "the file itself could be written in place";
+    EXPECT_FALSE (ChordSetFiles::canWriteTo (old)) << "the replacing write needs a file beside it";
+    EXPECT_FALSE (ChordSetFiles::canWriteTo (folder.getChildFile ("New.xml")));
+    EXPECT_TRUE (ChordSetFiles::canWriteTo (writable));
+
+    alerts.clear();
+    processor->saveChordSetFile (old, processor->getMainArrangement()->getUid(), {});
+    const auto kept = old.loadFileAsString();
+    const auto files = folder.findChildFiles (juce::File::findFiles, false).size();
+    std::system (("chattr -i " + path).toRawUTF8());
+
+    EXPECT_EQ (alerts, juce::StringArray ("Failed to create Chord Set XML file"));
+    EXPECT_EQ (kept, chordSetText ("8f0a5b5e-2f7a-4a3e-9d56-0c1e2d3f4a5b", 60));
+    EXPECT_EQ (files, 1) << "nothing is left beside it";
+}
+
 TEST_F (ChordSetFilesTest, ImportsValidFilesIntoTheUserFolderOrASubFolder)
 {
     const auto sources = dataRoot.getChildFile ("sources");

@@ -426,6 +426,89 @@ TEST_F (PresetManagerTest, AFailedSaveKeepsTheOldFile)
     EXPECT_FLOAT_EQ (bpm(), 140.0f);
 }
 
+/** Makes a folder immutable for as long as this lives: nothing can be created, renamed or removed in
+    it, even by root (the tests run as root, whom permissions do not stop). */
+class ScopedImmutableFolder
+{
+public:
+    explicit ScopedImmutableFolder (const juce::File& folderToLock) : folder (folderToLock)
+    {
+        locked = std::system (("chattr +i " + folder.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
+    }
+
+    ~ScopedImmutableFolder()
+    {
+        if (locked)
+            std::system (("chattr -i " + folder.getFullPathName().quoted()).toRawUTF8());
+    }
+
+    bool isLocked() const noexcept { return locked; }
+
+private:
+    const juce::File folder;
+    bool locked = false;
+};
+
+TEST_F (PresetManagerTest, AFailedSaveSaysSoAndTheSessionGoesOnNamingTheCurrentPreset)
+{
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    processor->showAlert = [&] (const juce::String& title, const juce::String& message)
+    { alerts.emplace_back (title, message); };
+
+    const auto current = root().getChildFile ("User/Current.q3p");
+    ASSERT_TRUE (presets().savePreset (current));
+    const auto record = [this]
+    {
+        const auto tree = processor->getParameterManager().getState().getChildWithName ("Curr_Preset");
+        return tree.getProperty ("Curr_File").toString() + " " + tree.getProperty ("Curr_Cat").toString();
+    };
+    const auto currentRecord = record();
+    ASSERT_EQ (currentRecord, current.getFullPathName() + " User");
+    EXPECT_TRUE (alerts.empty());
+
+    const auto expectRefused = [&] (const juce::File& target, const juce::String& before)
+    {
+        EXPECT_FALSE (presets().savePreset (target));
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0].first, PresetManager::saveFailedTitle);
+        EXPECT_TRUE (alerts[0].second.contains (target.getFileName())) << alerts[0].second;
+        alerts.clear();
+        EXPECT_EQ (presets().getCurrentPreset(), PresetManager::Preset (current, "User"));
+        EXPECT_EQ (record(), currentRecord) << "the session names only what was written";
+        EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(), before);
+    };
+
+    {
+        SCOPED_TRACE ("a folder that cannot be made: its parent is a file");
+        expectRefused (writeFile ("User/blocker").getChildFile ("Mine.q3p"), {});
+    }
+    {
+        SCOPED_TRACE ("a full disk");
+        const ScopedFileSizeLimit fullDisk (64);
+        expectRefused (root().getChildFile ("User/Mine.q3p"), {});
+    }
+    {
+        SCOPED_TRACE ("a folder nothing may be added to, over a preset in it");
+        const auto old = writeFile ("Locked/Old.q3p", "old preset");
+        const ScopedImmutableFolder locked (old.getParentDirectory());
+        if (!locked.isLocked())
+            GTEST_SKIP() << "chattr cannot make a folder immutable here";
+        expectRefused (old, "old preset");
+        EXPECT_EQ (old.getParentDirectory().findChildFiles (juce::File::findFiles, false).size(), 1)
+            << "nothing is left beside it";
+    }
+}
+
+TEST_F (PresetManagerTest, AFailedSaveWithoutACurrentPresetLeavesNone)
+{
+    processor->showAlert = [] (const juce::String&, const juce::String&) {};
+    ASSERT_EQ (presets().getCurrentPreset().getName(), "No Preset");
+    EXPECT_FALSE (presets().savePreset (writeFile ("User/blocker").getChildFile ("Mine.q3p")));
+    EXPECT_EQ (presets().getCurrentPreset().getName(), "No Preset");
+    const auto tree = processor->getParameterManager().getState().getChildWithName ("Curr_Preset");
+    EXPECT_EQ (tree.getProperty ("Curr_File").toString(), "");
+}
+
 TEST_F (PresetManagerTest, ImportsIntoTheUserFolderWithFreeOrReplacedNames)
 {
     struct Row

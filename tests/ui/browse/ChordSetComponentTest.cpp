@@ -203,33 +203,67 @@ TEST_F (ChordSetComponentTest, AWavFileIsAnalysedByTheModeAtLaunch)
     EXPECT_EQ (detected().joinIntoString (", "), "C maj, A min, F maj, G maj");
 }
 
-TEST_F (ChordSetComponentTest, AnAudioFileChosenDuringAnotherAnalysisDeletesNothing)
+TEST_F (ChordSetComponentTest, AFileChosenDuringAnotherAnalysisReplacesItAndThePanelSaysSo)
 {
     // Two minutes of audio: its analysis runs far longer than this test's next steps.
     std::vector<Core::Analysis::Testing::SynthChord> chords;
     for (int i = 0; i < 16; ++i)
         chords.insert (chords.end(), Testing::progression.begin(), Testing::progression.end());
-    const auto file = temporary.folder.getChildFile ("long.wav");
+    const auto longFile = temporary.folder.getChildFile ("long.wav");
     ASSERT_TRUE (Core::Analysis::Testing::writeAudioFile (
-        file, {Core::Analysis::Testing::synthesise (chords, 2.0, 44100.0)}, 44100.0));
-    set (Ids::recModes, 1);
-    panel.openDetectFileChooser();
-    choose (file);
+        longFile, {Core::Analysis::Testing::synthesise (chords, 2.0, 44100.0)}, 44100.0));
+    const auto chooseAudio = [this] (const juce::File& file)
+    {
+        set (Ids::recModes, 1);
+        panel.openDetectFileChooser();
+        choose (file);
+        panel.timerCallback();
+    };
     auto& analyser = host.processor->getAudioAnalyser();
+
+    chooseAudio (longFile);
     ASSERT_TRUE (analyser.isAnalysingFile());
+    EXPECT_EQ (panel.getStatusLabel().getText(), ChordSetComponent::analysingFileText + juce::String ("long.wav"));
 
-    // Chords reach the track only from the message loop, which does not run here; this one
-    // stands for those the running analysis has delivered.
-    const auto analysis = host.processor->getAnalyseArrangement().lock();
-    const auto uid =
-        analysis->createChordClip (Core::MusicTheory::ChordsData::getInstance()->getChordByName ("C", "maj"),
-                                   Core::Sequencer::ActionContext::notifyOnly());
-    analysis->getMasterTrack()->attachClip (uid, 0.0, 3840.0, Core::Sequencer::ActionContext::notifyOnly());
+    // A file that cannot be read leaves the running analysis alone.
+    const auto damaged = temporary.folder.getChildFile ("damaged.wav");
+    ASSERT_TRUE (damaged.replaceWithText ("RIFF"));
+    chooseAudio (damaged);
+    EXPECT_EQ (panel.getStatusLabel().getText(), ChordSetComponent::unreadableAudioText);
+    EXPECT_EQ (analyser.getRequestedFile(), longFile);
 
+    // Another file replaces it: only the new file's chords are detected.
+    const auto shortFile = temporary.folder.getChildFile ("progression.wav");
+    ASSERT_TRUE (Testing::writeWavProgression (shortFile));
+    chooseAudio (shortFile);
+    EXPECT_EQ (analyser.getRequestedFile(), shortFile);
+    EXPECT_EQ (panel.getStatusLabel().getText(),
+               ChordSetComponent::analysingFileText + juce::String ("progression.wav"));
+    ASSERT_TRUE (Testing::runUntil ([&] { return !analyser.isAnalysingFile() && detected().size() >= 4; }));
+    EXPECT_EQ (detected().joinIntoString (", "), "C maj, A min, F maj, G maj");
+
+    // An analysis that fails once it has started says so as a file that cannot be read does. The
+    // garbage stands for a file refused after the panel's check.
+    chooseAudio (longFile);
+    const auto garbage = temporary.folder.getChildFile ("garbage.wav");
+    ASSERT_TRUE (garbage.replaceWithText ("this is not a sound"));
+    analyser.analyseFile (garbage);
+    ASSERT_TRUE (Testing::runUntil ([&] { return !analyser.isAnalysingFile(); }));
+    panel.timerCallback();
+    EXPECT_EQ (panel.getStatusLabel().getText(), ChordSetComponent::unreadableAudioText);
+
+    // A MIDI file chosen meanwhile stops the audio analysis, whose chords would be written over its own.
+    chooseAudio (longFile);
+    ASSERT_TRUE (analyser.isAnalysingFile());
+    const auto midi = temporary.folder.getChildFile ("two.mid");
+    ASSERT_TRUE (Testing::writeMidiProgression (midi, {{2, {0, 3, 7}}, {7, {0, 4, 7}}}));
+    set (Ids::recModes, 0);
     panel.openDetectFileChooser();
-    choose (file);
-    ASSERT_TRUE (analyser.isAnalysingFile());
-    EXPECT_EQ (detected().size(), 1) << "the running analysis keeps what it delivered";
+    choose (midi);
+    ASSERT_TRUE (Testing::runUntil ([&] { return !analyser.isAnalysingFile(); }));
+    // Whatever the stopped analysis left for the timer is not delivered.
+    analyser.timerCallback();
+    EXPECT_EQ (detected().joinIntoString (", "), "D min, G maj");
 }
 
 TEST_F (ChordSetComponentTest, ADamagedOrForeignFileKeepsTheDetectedChordsAndSaysSo)

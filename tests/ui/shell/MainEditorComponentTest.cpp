@@ -12,6 +12,7 @@
 
 #include "tests/support/HeldKeys.h"
 #include "tests/support/ScopedDataRoot.h"
+#include "tests/ui/browse/BrowseFixtures.h"
 #include "tests/ui/controls/ControlTestSupport.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 
@@ -207,6 +208,135 @@ TEST_F (MainEditorComponentTest, ADroppedFileStartsTheDetectionItsKindAsks)
 
     for (int wait = 0; wait < 500 && processor.getAudioAnalyser().isAnalysingFile(); ++wait)
         juce::Thread::sleep (10);
+}
+
+/** Files no reader takes, as users have met them, and what the Detect panel says of each. */
+struct DamagedFile
+{
+    const char* name;
+    const char* fileName;
+    juce::MemoryBlock bytes;
+    bool audio;
+};
+
+std::vector<DamagedFile> damagedFiles()
+{
+    const auto bytesOf = [] (const std::function<void (juce::MemoryOutputStream&)>& write)
+    {
+        juce::MemoryOutputStream out;
+        write (out);
+        return out.getMemoryBlock();
+    };
+
+    return {
+        {"a WAV cut off inside its format chunk (29 bytes)", "cut.wav",
+         bytesOf (
+             [] (juce::MemoryOutputStream& out)
+             {
+                 out.write ("RIFF", 4);
+                 out.writeInt (21);
+                 out.write ("WAVEfmt ", 8);
+                 out.writeInt (16);
+                 out.writeShort (1);
+                 out.writeShort (1);
+                 out.writeInt (44100);
+                 out.writeByte (0);
+             }),
+         true},
+        {"a damaged MIDI file", "damaged.mid", juce::MemoryBlock ("MThd this is not really a MIDI file", 35), false},
+        {"a tiny AIFF with a sample size of 99 bits", "odd.aiff",
+         bytesOf (
+             [] (juce::MemoryOutputStream& out)
+             {
+                 out.write ("FORM", 4);
+                 out.writeIntBigEndian (4 + 26 + 18);
+                 out.write ("AIFFCOMM", 8);
+                 out.writeIntBigEndian (18);
+                 out.writeShortBigEndian (1);
+                 out.writeIntBigEndian (1);
+                 out.writeShortBigEndian (99);
+                 // 44100 as an 80-bit extended number.
+                 for (const int byte : {0x40, 0x0e, 0xac, 0x44, 0, 0, 0, 0, 0, 0})
+                     out.writeByte ((char) byte);
+                 out.write ("SSND", 4);
+                 out.writeIntBigEndian (10);
+                 out.writeIntBigEndian (0);
+                 out.writeIntBigEndian (0);
+                 out.writeShort (0);
+             }),
+         true},
+        {"an empty FLAC file", "empty.flac", {}, true},
+    };
+}
+
+int countChangedPixels (const juce::Image& a, const juce::Image& b)
+{
+    int changed = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            changed += a.getPixelAt (x, y) == b.getPixelAt (x, y) ? 0 : 1;
+    return changed;
+}
+
+TEST_F (MainEditorComponentTest, ADamagedFileDroppedOrChosenKeepsTheDetectedChordsAndSaysSoOverThem)
+{
+    const UI::Testing::ScopedTemporaryFolder temporary;
+    const auto progression = temporary.folder.getChildFile ("progression.mid");
+    ASSERT_TRUE (UI::Testing::writeMidiProgression (progression));
+    main.filesDropped ({progression.getFullPathName()}, 10, 10);
+    const auto detected = UI::Testing::detectedChordNames (processor);
+    ASSERT_EQ (detected.joinIntoString (", "), "C maj, A min, F maj, G maj");
+    const auto scale = processor.getBrowse().getSelectedScaleId();
+    const auto ranking = processor.getBrowse().getAnalyseResults();
+
+    auto* browse = main.getBrowsePage();
+    ASSERT_NE (browse, nullptr);
+    auto* panel = browse->getDetectionPanel();
+    ASSERT_NE (panel, nullptr);
+    Utility::FileDialog::Done pendingAnswer;
+    panel->getFileDialog().answer = [&] (const Utility::FileDialog::Options&, Utility::FileDialog::Done done)
+    { pendingAnswer = std::move (done); };
+
+    // Where the status line shows, with the chords there and nothing to say.
+    auto& status = panel->getStatusLabel();
+    panel->timerCallback();
+    ASSERT_EQ (status.getText(), "");
+    const auto area = browse->getLocalArea (status.getParentComponent(), status.getBounds());
+    const auto quiet = browse->createComponentSnapshot (area, false);
+
+    for (const auto& damaged : damagedFiles())
+        for (const bool dropped : {true, false})
+        {
+            SCOPED_TRACE (juce::String (damaged.name) + (dropped ? ", dropped" : ", chosen"));
+            const auto file = temporary.folder.getChildFile (damaged.fileName);
+            // replaceWithData deletes the file for no bytes.
+            ASSERT_TRUE (damaged.bytes.isEmpty()
+                             ? file.create().wasOk()
+                             : file.replaceWithData (damaged.bytes.getData(), damaged.bytes.getSize()));
+            ASSERT_EQ (file.getSize(), (juce::int64) damaged.bytes.getSize());
+
+            if (dropped)
+            {
+                main.filesDropped ({file.getFullPathName()}, 10, 10);
+            }
+            else
+            {
+                setParameter ("rec_modes", damaged.audio ? 1.0f : 0.0f);
+                panel->openDetectFileChooser();
+                ASSERT_TRUE (pendingAnswer != nullptr);
+                std::exchange (pendingAnswer, nullptr) (juce::URL (file));
+            }
+            panel->timerCallback();
+
+            EXPECT_EQ (UI::Testing::detectedChordNames (processor), detected);
+            EXPECT_EQ (processor.getBrowse().getSelectedScaleId(), scale);
+            EXPECT_EQ (processor.getBrowse().getAnalyseResults(), ranking) << "the ranking is not redone";
+            EXPECT_EQ (status.getText(),
+                       damaged.audio ? ChordSetComponent::unreadableAudioText : ChordSetComponent::unreadableMidiText);
+            const auto shown = browse->createComponentSnapshot (area, false);
+            EXPECT_GT (countChangedPixels (quiet, shown), area.getWidth() * area.getHeight() / 10)
+                << "the message shows over the detected chords";
+        }
 }
 
 TEST_F (MainEditorComponentTest, NewSessionAsksOnlyWhenThereIsHistoryToLose)
