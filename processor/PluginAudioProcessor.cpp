@@ -287,6 +287,12 @@ void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetec
     browse.setAnalyseResults (results, selectFirst);
 }
 
+void PluginAudioProcessor::clearAnalyseResults()
+{
+    lastAnalyseResults.reset();
+    browse.clearAnalyseResults();
+}
+
 //==============================================================================
 double PluginAudioProcessor::getChordPreviewDurationBeats() const
 {
