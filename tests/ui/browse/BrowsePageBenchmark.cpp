@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -190,7 +191,7 @@ BENCHMARK (BM_BrowsePage_detectMidiFileInEditor)
 
 // Playing live with Record on and the editor shown, on a lane that holds N detected chords already:
 // the message thread's work for one four-note chord played at once, from the timer tick that names it
-// in the header until the page lists the new ranking. worst_ms is the longest chord.
+// in the header until the page lists the new ranking. median_ms and worst_ms are over the chords.
 void BM_BrowsePage_playChordInEditor (benchmark::State& state)
 {
     const auto onLane = (int) state.range (0);
@@ -208,7 +209,7 @@ void BM_BrowsePage_playChordInEditor (benchmark::State& state)
 
     constexpr int shapes[][4] {{0, 4, 7, 11}, {0, 3, 7, 10}, {0, 4, 7, 10}, {0, 3, 6, 10}};
     int played = 0;
-    double worst = 0.0;
+    std::vector<double> times;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -227,7 +228,7 @@ void BM_BrowsePage_playChordInEditor (benchmark::State& state)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         analyser.timerCallback();
         shown.waitForRankingAfter (before, (size_t) (onLane + played));
-        worst = std::max (worst, juce::Time::getMillisecondCounterHiRes() - start);
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
 
         state.PauseTiming();
         analyser.processBlock (off);
@@ -236,12 +237,14 @@ void BM_BrowsePage_playChordInEditor (benchmark::State& state)
     }
     analyser.setRecording (false);
     analyser.timerCallback();
-    state.counters["worst_ms"] = worst;
+    std::sort (times.begin(), times.end());
+    state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
 }
 BENCHMARK (BM_BrowsePage_playChordInEditor)
     ->Arg (16)
     ->Arg (400)
-    ->Iterations (24)
+    ->Iterations (40)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 } // namespace
