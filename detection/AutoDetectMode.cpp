@@ -6,6 +6,8 @@
 #include "sequencer/notes/NoteSequence.h"
 #include "sequencer/undo/UndoManager.h"
 
+#include <utility>
+
 namespace Quorel::Suggest
 {
 
@@ -27,6 +29,12 @@ void AutoDetectMode::rebind (std::shared_ptr<Arrangement> arrangementToWatch)
     if (arrangementToWatch != nullptr)
         if (const auto masterTrack = arrangementToWatch->getMasterTrack())
             trackRegistration = std::make_unique<TrackRegistration> (this, masterTrack.get());
+
+    // The chords found here came with the selected scale, as a restore brings both: until they change,
+    // the ranking of them keeps that scale.
+    rankedChords = notesOf (collectChords());
+    restoredSelection = true;
+    requestRanking (true);
 }
 
 bool AutoDetectMode::isWatchingTrack() const noexcept
@@ -36,14 +44,25 @@ bool AutoDetectMode::isWatchingTrack() const noexcept
 
 void AutoDetectMode::setEnabled (bool shouldBeEnabled)
 {
-    enabled.store (shouldBeEnabled);
+    // Only a switch on ranks anew: a host or a restore announcing the same value again changes nothing.
+    if (!enabled.exchange (shouldBeEnabled) && shouldBeEnabled)
+        requestRanking (true);
+}
+
+void AutoDetectMode::requestRanking (bool force)
+{
+    if (force)
+        forceRanking.store (true);
     triggerAsyncUpdate();
 }
 
 void AutoDetectMode::handleAsyncUpdate()
 {
+    const auto selection = std::exchange (restoredSelection, false) ? Selection::keep : Selection::best;
+    const auto forced = forceRanking.exchange (false);
+
     if (enabled.load())
-        detect();
+        rankIfChanged (forced, selection);
 }
 
 //==============================================================================
@@ -91,16 +110,44 @@ AutoDetectMode::ChordNotes AutoDetectMode::notesOf (const std::vector<ChordPtr>&
 
 void AutoDetectMode::detect()
 {
+    cancelPendingUpdate();
+    restoredSelection = false;
+    forceRanking.store (false);
+    rankIfChanged (true, Selection::best);
+}
+
+void AutoDetectMode::rankIfChanged (bool force, Selection selection)
+{
     const auto target = arrangement.lock();
 
     if (target == nullptr || target->getMasterTrack() == nullptr)
         return;
 
+    const auto chords = collectChords();
+    auto notes = notesOf (chords);
+    const bool unchanged = notes == rankedChords;
+
+    if (!force && unchanged)
+        return;
+
+    // Only the chords that were there already keep the selected scale.
+    if (!unchanged)
+        selection = Selection::best;
+
+    const bool hadChords = !rankedChords.empty();
+    rankedChords = std::move (notes);
+
     // Selecting the detected scale is a consequence of the edit that triggered it, not a step of its own.
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
-    const auto chords = collectChords();
-    rankedChords = notesOf (chords);
 
+    if (!chords.empty())
+        rank (chords, selection);
+    else if (hadChords && browse != nullptr)
+        browse->clearAnalyseResults();
+}
+
+void AutoDetectMode::rank (const std::vector<ChordPtr>& chords, Selection selection)
+{
     scaleAnalyser.clear();
     scaleAnalyser.setChords (chords);
     scaleAnalyser.analyseAllScales();
@@ -109,38 +156,40 @@ void AutoDetectMode::detect()
     auto results = published != nullptr ? std::make_shared<ResultList> (*published) : std::make_shared<ResultList>();
 
     if (browse != nullptr)
-        browse->setAnalyseResults (std::move (results), true);
+        browse->setAnalyseResults (std::move (results), selection == Selection::best);
 }
 
 //==============================================================================
 void AutoDetectMode::onClipAttached (Track&, unsigned int)
 {
     if (enabled.load())
-        detect();
+        requestRanking (!attachOnly);
 }
 
-void AutoDetectMode::onClipEdited()
+void AutoDetectMode::onClipDetached (Track&, unsigned int)
+{
+    if (enabled.load())
+        requestRanking (!attachOnly);
+}
+
+void AutoDetectMode::onClipMoved (Track&, unsigned int)
 {
     if (enabled.load() && !attachOnly)
-        detect();
+        requestRanking (true);
 }
 
-void AutoDetectMode::onClipDetached (Track&, unsigned int) { onClipEdited(); }
-void AutoDetectMode::onClipMoved (Track&, unsigned int) { onClipEdited(); }
-void AutoDetectMode::onClipResized (Track&, unsigned int) { onClipEdited(); }
+void AutoDetectMode::onClipResized (Track&, unsigned int)
+{
+    if (enabled.load() && !attachOnly)
+        requestRanking (true);
+}
 
 void AutoDetectMode::onClipChanged (Track&, unsigned int)
 {
-    if (!attachOnly)
-    {
-        onClipEdited();
-        return;
-    }
-
-    // The clip the detection attached grows as the rest of the chord's notes arrive: the ranking
-    // follows, and a change that leaves every chord as it was (a mute, a rename) does not rank again.
-    if (enabled.load() && notesOf (collectChords()) != rankedChords)
-        detect();
+    // A detected chord grows note by note after its clip was attached; a change that leaves every chord
+    // as it was (a mute, a rename) finds the chords ranked already.
+    if (enabled.load())
+        requestRanking (!attachOnly);
 }
 
 } // namespace Quorel::Suggest

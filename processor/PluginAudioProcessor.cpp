@@ -291,7 +291,14 @@ void PluginAudioProcessor::setAnalyseResults (std::shared_ptr<Suggest::AutoDetec
         return;
 
     lastAnalyseResults = results;
-    browse.setAnalyseResults (results, selectFirst);
+    // A ranking that keeps the selected scale (of restored chords) still gives a session without one the best.
+    browse.setAnalyseResults (results, selectFirst || browse.getSelectedScale() == nullptr);
+}
+
+void PluginAudioProcessor::clearAnalyseResults()
+{
+    lastAnalyseResults.reset();
+    browse.clearAnalyseResults();
 }
 
 //==============================================================================

@@ -242,11 +242,12 @@ public:
     Suggest::AutoDetectMode* getAnalysisAutoDetect() const noexcept { return analysisAutoDetect.get(); }
 
     /** The key and scale candidates last detected from chord clips, best first; empty before the
-        first detection. */
+        first detection and once the chords detected from are gone. */
     std::shared_ptr<Suggest::AutoDetectMode::ResultList> getLastAnalyseResults() const { return lastAnalyseResults; }
 
     /** Takes the ranked key and scale candidates of a key detection. */
     void setAnalyseResults (std::shared_ptr<Suggest::AutoDetectMode::ResultList> results, bool selectFirst) override;
+    void clearAnalyseResults() override;
 
     /** Opens an alert window for the processor, over the editor when one is open. The plug-in's entry
         supplies it, in the plug-ins and the standalone application; without it, as in tests and tools,

@@ -4,6 +4,7 @@
 #include "theory/content/ChordSet.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Quorel::State
 {
@@ -94,7 +95,7 @@ void Browse::setSelectedScale (const ScaleId& id)
         return;
 
     const auto scale = scales.findScale (id);
-    if (scale == nullptr)
+    if (scale == nullptr || id == selectedScaleId)
         return;
 
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
@@ -120,6 +121,18 @@ void Browse::setAnalyseResults (AnalyseResultsPtr results, bool selectFirstScale
     const auto& firstScale = results->front().getScale();
     if (selectFirstScale && firstScale != nullptr)
         setSelectedScale (firstScale->getScaleId());
+}
+
+void Browse::clearAnalyseResults()
+{
+    const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+    if (std::exchange (analyseResults, nullptr) != nullptr)
+        notify ([] (Listener& listener) { listener.analyseResultsChanged (nullptr); });
+
+    if (!isComplete (selectedScaleId))
+        return;
+    selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
+    notify ([] (Listener& listener) { listener.selectedScaleChanged (nullptr); });
 }
 
 void Browse::setColourSettings (const ColourSettings& settings)

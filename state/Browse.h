@@ -53,13 +53,17 @@ public:
     /** Ignores a null uuid; selecting the same set again notifies again. */
     void setSelectedChordSetUuid (const juce::Uuid& uuid);
 
-    /** Ignores ids of scales the library does not hold. A scale of fewer than seven notes moves the colour to
-        the first voicing, announced before the scale.
+    /** Ignores ids of scales the library does not hold, and the scale selected already. A scale of fewer than
+        seven notes moves the colour to the first voicing, announced before the scale.
     */
     void setSelectedScale (const ScaleId& id);
 
     /** Ignores an empty list; otherwise stores it and, when asked, selects the scale of its first result. */
     void setAnalyseResults (AnalyseResultsPtr results, bool selectFirstScale);
+
+    /** Nothing is left to rank: drops the results and the selected scale, announcing each that was there
+        (the results as an empty pointer, the scale as none), as a new session's state does. */
+    void clearAnalyseResults();
 
     void setColourSettings (const ColourSettings& settings);
     void setMainScaleOctave (int octave) { mainScaleOctave = octave; }

@@ -2,9 +2,15 @@
 // display, driven by real X input (xdotool), looked at through window dumps (xwd), closed through the
 // window manager, and judged by what its window showed and by the state it saved.
 
+#include "detection/DetectedChordClip.h"
 #include "processor/PluginAudioProcessor.h"
+#include "sequencer/model/Arrangement.h"
+#include "sequencer/model/Track.h"
+#include "sequencer/undo/ActionContext.h"
 #include "tests/support/BenchmarkSession.h"
 #include "tests/support/ScopedDataRoot.h"
+#include "theory/core/ChordsData.h"
+#include "theory/scales/ScalesData.h"
 #include "ui/browse/ScaleListRow.h"
 #include "ui/style/Fonts.h"
 #include "wrappers/standalone/StandaloneSettings.h"
@@ -1018,6 +1024,49 @@ TEST_F (StandaloneJourneyWithAProgression, ADamagedFileChosenAfterwardsKeepsTheC
     EXPECT_TRUE (isRanked (*after)) << "the ranking stays on the four chords";
     if (after->countChanged (*before, status) <= 2000 || !isRanked (*after))
         after->save ("damaged-file-chosen");
+}
+
+/** The settings of a standalone that quit with C, F and G detected and A minor chosen over the
+    ranking's C major, made by a processor of the test's own. */
+class StandaloneJourneyAfterAScaleWasChosen : public StandaloneJourney
+{
+protected:
+    void prepare() override
+    {
+        Quorel::Plugin::PluginAudioProcessor session (Quorel::Plugin::Edition::midi());
+        const auto analysis = session.getAnalyseArrangement().lock();
+        ASSERT_NE (analysis, nullptr);
+        const auto& chords = *Quorel::Core::MusicTheory::ChordsData::getInstance();
+        for (const auto& [root, type] : {std::pair {"C", "maj"}, {"F", "maj"}, {"G", "maj"}})
+            Quorel::Core::Analysis::appendDetectedChordClip (*analysis, *analysis->getMasterTrack(),
+                                                             *chords.getChordByName (root, type), 3840.0,
+                                                             Quorel::Core::Sequencer::ActionContext {});
+        session.getAnalysisAutoDetect()->handleUpdateNowIfNeeded();
+        const auto ranked = session.getBrowse().getSelectedScale();
+        ASSERT_NE (ranked, nullptr);
+        ASSERT_EQ (ranked->getName(), "C Major scale");
+
+        const auto chosen = Quorel::Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("A Minor scale");
+        session.getBrowse().setSelectedScale (chosen->getScaleId());
+        chosenText = Quorel::State::Browse::scaleIdToText (chosen->getScaleId());
+
+        juce::MemoryBlock state;
+        session.getStateInformation (state);
+        const auto settings =
+            StandaloneSettings::open (home.getChildFile ("AppData").getChildFile (StandaloneSettings::applicationName));
+        ASSERT_NE (settings, nullptr);
+        settings->setValue (StandaloneSettings::filterStateKey, state.toBase64Encoding());
+        ASSERT_TRUE (settings->saveIfNeeded());
+    }
+
+    juce::String chosenText;
+};
+
+TEST_F (StandaloneJourneyAfterAScaleWasChosen, TheChosenScaleIsStillTheCurrentOneAfterTheNextStart)
+{
+    const auto saved = closeAndReadSavedState();
+    ASSERT_TRUE (saved.isValid()) << "the application saved no state";
+    EXPECT_EQ (propertyOf (saved, "SelectedScaleUuid"), chosenText) << "the ranking took the chosen scale's place";
 }
 
 /** A JACK server of its own on the dummy driver (no sound card), so that the application's audio

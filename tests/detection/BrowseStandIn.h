@@ -17,7 +17,8 @@ namespace Quorel::Testing
 {
 
 /** The Browse state as key detection sees it: it keeps the latest non-empty result list, tells its
-    listeners, and selects the first result's scale with undo recording suspended.
+    listeners, and selects the first result's scale with undo recording suspended; cleared, it keeps
+    neither results nor scale.
 */
 class BrowseStandIn : public Suggest::AutoDetectMode::ResultsReceiver
 {
@@ -56,6 +57,13 @@ public:
 
         if (selectFirst && results->front().getScale() != nullptr)
             setSelectedScale (results->front().getScale()->getScaleId());
+    }
+
+    void clearAnalyseResults() override
+    {
+        ++cleared;
+        analyseResults.reset();
+        selectedScaleId = {juce::Uuid::null(), juce::Uuid::null()};
     }
 
     void setSelectedScale (const Core::MusicTheory::ScaleId& scaleId)
@@ -100,6 +108,7 @@ public:
 
     /** Every call of setAnalyseResults, empty lists included. */
     int handedOver = 0;
+    int cleared = 0;
 
 private:
     Core::Sequencer::UndoManager& undoManager;

@@ -87,6 +87,7 @@ TEST_F (DetectionChordSetManagerTest, LoadedChordsCountForKeyDetectionAtOnce)
     runMessageLoop();
 
     manager.reloadDetectionChordSet (fiveChordsUuid);
+    keyDetection.handleUpdateNowIfNeeded();
 
     ASSERT_NE (browse.analyseResults, nullptr);
     EXPECT_EQ (browse.analyseResults->front().getRecordedData()->chords.size(), 5u);

@@ -120,10 +120,8 @@ TEST_F (BrowseTest, SelectingAScaleAnnouncesInOrder)
     };
     const Row rows[] = {
         {"seven notes keep the colour", {0, CS::Extension {1}}, {cMajor}, {scaleLine (cMajor)}},
-        {"same scale again notifies again",
-         {0, CS::Extension {1}},
-         {cMajor, cMajor},
-         {scaleLine (cMajor), scaleLine (cMajor)}},
+        // C major is still the one the row before selected.
+        {"same scale again announces nothing", {0, CS::Extension {1}}, {cMajor, cMajor}, {}},
         {"six notes move the colour first",
          {0, CS::Extension {1}},
          {small, otherSmall},
@@ -216,6 +214,51 @@ TEST_F (BrowseTest, SetAnalyseResults)
     browse.setAnalyseResults (one, true);
     EXPECT_EQ (listener.lines, (std::vector<std::string> {"results 1", scaleLine (cMajor->getScaleId())}));
     EXPECT_EQ (browse.getSelectedScaleId(), cMajor->getScaleId());
+}
+
+TEST_F (BrowseTest, ClearingTheResultsTakesTheScaleAwayAndAnnouncesWhatWent)
+{
+    const auto cMajor = scales().getScaleByName ("C Major scale");
+    const auto one = std::make_shared<const std::vector<Core::MusicTheory::AnalyseResult>> (
+        std::vector<Core::MusicTheory::AnalyseResult> {Core::MusicTheory::AnalyseResult (
+            cMajor, std::make_shared<const Core::MusicTheory::AnalyseResult::RecordedData> (
+                        std::vector<Core::MusicTheory::AnalyseResult::NotePtr> {},
+                        std::vector<Core::MusicTheory::AnalyseResult::ChordPtr> {}))});
+
+    struct Row
+    {
+        const char* name;
+        bool results, scale;
+        std::vector<std::string> expected;
+    };
+    const Row rows[] = {
+        {"results and a scale", true, true, {"results 0", "scale none"}},
+        {"a scale only", false, true, {"scale none"}},
+        {"nothing to clear", false, false, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        browse.clearAnalyseResults();
+        if (row.results)
+            browse.setAnalyseResults (one, false);
+        if (row.scale)
+            browse.setSelectedScale (cMajor->getScaleId());
+        listener.lines.clear();
+        listener.suspended.clear();
+
+        browse.clearAnalyseResults();
+        EXPECT_EQ (listener.lines, row.expected);
+        EXPECT_EQ (listener.suspended, std::vector<bool> (row.expected.size(), true));
+        EXPECT_EQ (browse.getAnalyseResults(), nullptr);
+        EXPECT_EQ (browse.getSelectedScale(), nullptr);
+        EXPECT_EQ (browse.getSelectedScaleId(), noScale);
+
+        // The scale cleared is selected and announced again.
+        listener.lines.clear();
+        browse.setSelectedScale (cMajor->getScaleId());
+        EXPECT_EQ (listener.lines, std::vector<std::string> {scaleLine (cMajor->getScaleId())});
+    }
 }
 
 TEST_F (BrowseTest, ChangesThatAnnounceSeveralThingsDoSoInOrder)
@@ -321,7 +364,7 @@ TEST_F (BrowseTest, ListenerRegistration)
     EXPECT_TRUE (fourth.lines.empty());
     EXPECT_TRUE (listener.lines.empty());
 
-    browse.setSelectedScale (scaleNamed ("C Major scale"));
+    browse.setSelectedScale (scaleNamed ("D Major scale"));
     EXPECT_EQ (third.lines.size(), 2u);
     EXPECT_EQ (fourth.lines.size(), 1u);
     browse.removeListener (&remover);

@@ -25,14 +25,27 @@ std::shared_ptr<Core::Sequencer::Track> scaleTrackOf (Plugin::PluginAudioProcess
     return arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
 }
 
-void addResultRow (Components::ScaleList& list, const Core::MusicTheory::AnalyseResult& result)
+Components::ScaleListRowData rowOf (const Core::MusicTheory::AnalyseResult& result)
 {
     const auto& scale = result.getScale();
     const auto& recorded = result.getRecordedData();
-    list.addRow (scale, scale->getName(), (unsigned int) result.getNumNotesInScale(),
-                 recorded != nullptr ? (unsigned int) recorded->notes.size() : 0u,
-                 (unsigned int) result.getNumFittingChords(), (unsigned int) result.getMultiNoteChords(),
-                 scale->getScaleType()->getModeLabel(), scale->getScaleType()->getStyles());
+    return Components::ScaleList::makeRow (scale, scale->getName(), (unsigned int) result.getNumNotesInScale(),
+                                           recorded != nullptr ? (unsigned int) recorded->notes.size() : 0u,
+                                           (unsigned int) result.getNumFittingChords(),
+                                           (unsigned int) result.getMultiNoteChords(),
+                                           scale->getScaleType()->getModeLabel(), scale->getScaleType()->getStyles());
+}
+
+/** Every library scale, unranked: what the list shows before any analysis and once its chords are gone. */
+std::vector<Components::ScaleListRowData> libraryRows()
+{
+    std::vector<Components::ScaleListRowData> rows;
+    for (const auto& scale : Core::MusicTheory::ScalesData::getInstance()->getScales())
+        if (scale != nullptr)
+            rows.push_back (Components::ScaleList::makeRow (scale, scale->getName(), 0, 0, 0, 0,
+                                                            scale->getScaleType()->getModeLabel(),
+                                                            scale->getScaleType()->getStyles()));
+    return rows;
 }
 } // namespace
 
@@ -72,17 +85,9 @@ ScaleComponent::ScaleComponent (Plugin::PluginAudioProcessor& processorToUse, Cl
     // The rows come from the latest analysis when there is one, otherwise from the whole library;
     // either way the list box is filled once.
     if (const auto results = browse.getAnalyseResults(); results != nullptr && !results->empty())
-    {
         analyseResultsChanged (results);
-    }
     else
-    {
-        for (const auto& scale : Core::MusicTheory::ScalesData::getInstance()->getScales())
-            if (scale != nullptr)
-                matchList.addRow (scale, scale->getName(), 0, 0, 0, 0, scale->getScaleType()->getModeLabel(),
-                                  scale->getScaleType()->getStyles());
-        matchList.refreshList();
-    }
+        matchList.setRows (libraryRows());
 
     if (const auto scale = browse.getSelectedScale())
         selectedScaleChanged (scale);
@@ -125,22 +130,12 @@ int ScaleComponent::selectRowOfScale (const Core::MusicTheory::ScaleId& id, Comp
 
 void ScaleComponent::rebuildFromAnalyseResults (const AnalyseResults& results)
 {
-    const int selectedRow = matchList.getListBox().getSelectedRow();
-    const auto previous = matchList.getScaleForRow (selectedRow);
-
-    matchList.clearRows();
-    int remembered = -1;
-    for (size_t i = 0; i < results.size(); ++i)
-    {
-        const auto& scale = results[i].getScale();
-        if (scale == nullptr)
-            continue;
-        addResultRow (matchList, results[i]);
-        if (previous != nullptr && scale->getScaleId() == previous->getScaleId())
-            remembered = (int) i;
-    }
-    matchList.refreshList();
-    matchList.selectRowSilently (remembered, false);
+    std::vector<Components::ScaleListRowData> rows;
+    rows.reserve (results.size());
+    for (const auto& result : results)
+        if (result.getScale() != nullptr)
+            rows.push_back (rowOf (result));
+    matchList.setRows (std::move (rows));
 }
 
 void ScaleComponent::selectedScaleChanged (State::Browse::ScalePtr scale)
@@ -153,7 +148,10 @@ void ScaleComponent::selectedScaleChanged (State::Browse::ScalePtr scale)
 
 void ScaleComponent::analyseResultsChanged (State::Browse::AnalyseResultsPtr results)
 {
-    if (matchList.onAnalyseResults && results != nullptr)
+    // The chords ranked are gone: every scale again, unranked.
+    if (results == nullptr || results->empty())
+        matchList.setRows (libraryRows());
+    else if (matchList.onAnalyseResults)
         matchList.onAnalyseResults (*results);
     resized();
 }

@@ -38,17 +38,30 @@ ScaleList::~ScaleList()
     listBox.setModel (nullptr);
 }
 
+ScaleListRowData ScaleList::makeRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, const juce::String& name,
+                                     unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                                     const juce::String& mode, const juce::StringArray& styles)
+{
+    return {scale,
+            name,
+            juce::String (a) + "/" + juce::String (b),
+            juce::String (c) + "/" + juce::String (d),
+            mode.toUpperCase(),
+            upperCaseMoods (styles),
+            {}};
+}
+
 void ScaleList::addRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, const juce::String& name,
                         unsigned int a, unsigned int b, unsigned int c, unsigned int d, const juce::String& mode,
                         const juce::StringArray& styles)
 {
-    allRows.push_back ({scale,
-                        name,
-                        juce::String (a) + "/" + juce::String (b),
-                        juce::String (c) + "/" + juce::String (d),
-                        mode.toUpperCase(),
-                        upperCaseMoods (styles),
-                        {}});
+    allRows.push_back (makeRow (scale, name, a, b, c, d, mode, styles));
+}
+
+void ScaleList::setRows (std::vector<ScaleListRowData> rows)
+{
+    allRows = std::move (rows);
+    refreshList();
 }
 
 void ScaleList::clearRows()
@@ -155,16 +168,23 @@ juce::Component* ScaleList::refreshComponentForRow (int row, bool selected, juce
     {
         delete existing;
         component = new ScaleListRow (processor);
+        component->onPreviewClicked = [component] { component->createPreviewTrack(); };
     }
+    component->setSelected (selected);
+
+    // The list box asks for every row at each update and each change of the selection; a row that
+    // shows what it showed keeps its preview, its tooltip and its picture.
+    const auto& data = shownRows[(size_t) row];
+    if (existing == component && component->getRowData().showsSameAs (data))
+        return component;
 
     // A reused component never keeps the preview of the row it showed before.
     if (component->getPreviewTrackUid() != 0)
         component->deletePreviewTrack();
 
-    component->setRowData (shownRows[(size_t) row]);
-    component->onPreviewClicked = [component] { component->createPreviewTrack(); };
-    component->setSelected (selected);
+    component->setRowData (data);
     component->setScaleNotesTooltip();
+    component->repaint();
     return component;
 }
 

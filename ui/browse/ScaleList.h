@@ -20,7 +20,8 @@ namespace Quorel::UI::Components
 {
 
 /** The scrolling list of scales that match the analysis, with a debounced search (prefix matches
-    first, then fuzzy ones) and a selection that survives rebuilds and searches. Message thread. */
+    first, then fuzzy ones) and a selection that survives rebuilds and searches. New rows are shown by
+    the row components already there: only a row whose content changed is refreshed. Message thread. */
 class ScaleList : public ViewportWithScrollbar, public juce::ListBoxModel, public juce::Timer
 {
 public:
@@ -32,6 +33,15 @@ public:
                  unsigned int b, unsigned int c, unsigned int d, const juce::String& mode,
                  const juce::StringArray& styles);
     void clearRows();
+
+    /** A row as addRow makes it. */
+    static ScaleListRowData makeRow (const std::shared_ptr<Core::MusicTheory::Scale>& scale, const juce::String& name,
+                                     unsigned int a, unsigned int b, unsigned int c, unsigned int d,
+                                     const juce::String& mode, const juce::StringArray& styles);
+
+    /** Replaces every row and refreshes the list, keeping the selected scale's row selected (silently)
+        when it is among them. */
+    void setRows (std::vector<ScaleListRowData> rows);
 
     /** Filters after a 100 ms pause; every call restarts the wait. */
     void setSearchText (const std::string& text);

@@ -76,6 +76,8 @@ void ScaleListRow::deletePreviewTrack()
 
 void ScaleListRow::setSelected (bool shouldBeSelected)
 {
+    if (selected == shouldBeSelected)
+        return;
     selected = shouldBeSelected;
     repaint();
 }

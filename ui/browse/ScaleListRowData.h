@@ -36,6 +36,13 @@ struct ScaleListRowData
     juce::String mood;
     /** Shared between the list's copies of the row; null until the list prepares it. */
     std::shared_ptr<const ScaleListSearchTexts> search;
+
+    /** Whether a row component showing this row would show the other one alike. */
+    bool showsSameAs (const ScaleListRowData& other) const
+    {
+        return scale == other.scale && name == other.name && noteMatch == other.noteMatch
+               && chordMatch == other.chordMatch && mode == other.mode && mood == other.mood;
+    }
 };
 
 } // namespace Quorel::UI::Components

@@ -532,12 +532,14 @@ TEST_F (ChordClipWritingTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced
     runMessageLoop();
 
     analyser.onChordsDetected (false, {chordOf ({57, 60, 64})});
+    keyDetection.handleUpdateNowIfNeeded();
     ASSERT_NE (browse.analyseResults, nullptr);
     ASSERT_FALSE (browse.analyseResults->empty());
     ASSERT_EQ (browse.analyseResults->front().getRecordedData()->chords.size(), 1u);
     EXPECT_EQ (browse.analyseResults->front().getRecordedData()->chords.front()->getMidiNotes().front(), 57);
 
     analyser.onChordsDetected (false, {chordOf ({50, 53, 57})});
+    keyDetection.handleUpdateNowIfNeeded();
     const auto& chords = browse.analyseResults->front().getRecordedData()->chords;
     ASSERT_EQ (chords.size(), 2u);
     EXPECT_EQ (chords.back()->getMidiNotes().front(), 50);

@@ -130,6 +130,7 @@ TEST_F (MidiAnalyserTest, HostPlayedProgressionBecomesChordClipsAndAKey)
     play ({{0, 60, 0}, {0, 64, 0}, {0, 67, 0}});
 
     stopRecording();
+    keyDetection.handleUpdateNowIfNeeded();
 
     // A clip started by the chord's first note grows into the full chord and takes its name.
     EXPECT_THAT (clipsOn (*analysis), ElementsAre (PlacedClip {"C maj", 0.0, 3840.0, {60, 64, 67}},
@@ -158,6 +159,7 @@ TEST_F (MidiAnalyserTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced)
 
     // The first clip alone already gives results: its notes were set before it was placed.
     play ({{0, 57}, {0, 60}, {0, 64}});
+    keyDetection.handleUpdateNowIfNeeded();
     ASSERT_NE (browse.analyseResults, nullptr);
     ASSERT_FALSE (browse.analyseResults->empty());
     EXPECT_EQ (browse.analyseResults->front().getRecordedData()->chords.size(), 1u);
@@ -165,6 +167,7 @@ TEST_F (MidiAnalyserTest, NewestChordCountsForKeyDetectionAsSoonAsItIsPlaced)
 
     play ({{0, 57, 0}, {0, 60, 0}, {0, 64, 0}});
     play ({{0, 62}, {0, 65}, {0, 69}});
+    keyDetection.handleUpdateNowIfNeeded();
 
     const auto& chords = browse.analyseResults->front().getRecordedData()->chords;
     ASSERT_EQ (chords.size(), 2u);
@@ -189,6 +192,7 @@ TEST_F (MidiAnalyserTest, AChordPlayedNoteByNoteIsRankedWithAllItsNotes)
         for (const auto key : chord)
             play ({{0, key, 0}});
     }
+    keyDetection.handleUpdateNowIfNeeded();
 
     ASSERT_NE (browse.analyseResults, nullptr);
     ASSERT_FALSE (browse.analyseResults->empty());

@@ -336,12 +336,18 @@ TEST_F (BrowseTrackManagerTest, ANewManagerKeepsATrackThatAlreadyHoldsWhatItWoul
         EXPECT_EQ (StateWorld::keysOf (*arrangement).size(), row.chordSetMode ? 8u : 7u);
         EXPECT_FALSE (world.undoManager.canUndo());
 
-        // Once built, a selection rebuilds as before, even of the same source.
+        // Once built, a notice rebuilds as before, even of the same source; the Browse state announces no
+        // scale selected again, so the notice is given here as it gives one, with undo suspended.
         const auto built = arrangement->getMasterTrack()->getClipUids();
         if (row.chordSetMode)
+        {
             world.browse.setSelectedChordSetUuid (eightChordSet);
+        }
         else
-            world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
+        {
+            const Core::Sequencer::UndoManager::ScopedSuspend suspend (world.undoManager);
+            manager->selectedScaleChanged (world.browse.getSelectedScale());
+        }
         EXPECT_NE (arrangement->getMasterTrack()->getClipUids(), built);
     }
 }

@@ -283,28 +283,29 @@ TEST_F (CreateArrangementManagerTest, AScaleChangeWaitsForTheCreatePage)
 
     const std::vector<std::string> resets {"mediants 0 -1", "mediants 1 -1", "mediants 2 -1"};
 
+    // A scale is selected, or (without one) the held one reapplied.
     struct Row
     {
         const char* name;
         bool pageShown;
-        bool selectScale;
+        const char* scale;
         std::vector<std::string> expected;
         bool pendingAfter;
     };
     const Row rows[] = {
-        {"another page: held", false, true, {}, true},
-        {"reapplied while still hidden: still held", false, false, {}, true},
-        {"reapplied on the Create page: applied once", true, false, resets, false},
-        {"reapplied again: nothing", true, false, {}, false},
-        {"on the Create page: applied at once", true, true, resets, false},
+        {"another page: held", false, "G Major scale", {}, true},
+        {"reapplied while still hidden: still held", false, nullptr, {}, true},
+        {"reapplied on the Create page: applied once", true, nullptr, resets, false},
+        {"reapplied again: nothing", true, nullptr, {}, false},
+        {"on the Create page: applied at once", true, "D Major scale", resets, false},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
         world.createPageShown = row.pageShown;
         recorder.lines.clear();
-        if (row.selectScale)
-            world.browse.setSelectedScale (Testing::StateWorld::scaleNamed ("G Major scale"));
+        if (row.scale != nullptr)
+            world.browse.setSelectedScale (Testing::StateWorld::scaleNamed (row.scale));
         else
             world.sections->reapplyChordSet();
         EXPECT_EQ (recorder.lines, row.expected);

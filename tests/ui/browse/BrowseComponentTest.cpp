@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace Quorel::UI::Layout
 {
 namespace
@@ -20,6 +23,19 @@ namespace MT = Core::MusicTheory;
 using Core::Parameters::AttachmentValue;
 using Core::Sequencer::ActionContext;
 using Core::Sequencer::Transforms::Modifiers::Semitones;
+
+/** Counts what the Browse state announces while it lives. */
+struct Announcements : State::Browse::Listener
+{
+    explicit Announcements (State::Browse& browseToHear) : browse (browseToHear) { browse.addListener (this); }
+    ~Announcements() override { browse.removeListener (this); }
+
+    void analyseResultsChanged (State::Browse::AnalyseResultsPtr) override { ++rankings; }
+    void selectedScaleChanged (State::Browse::ScalePtr) override { ++scales; }
+
+    State::Browse& browse;
+    int rankings = 0, scales = 0;
+};
 
 class BrowseComponentTest : public ::testing::Test
 {
@@ -83,6 +99,38 @@ protected:
         // The scale ranking of the detected chords and the fields' first updates are posted.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
         page.getAnalysisTrackView()->refreshLaneClips();
+    }
+
+    /** The clips of the analysis arrangement's master track, by start. */
+    std::vector<unsigned int> detectedClips()
+    {
+        return host.processor->getAnalyseArrangement().lock()->getMasterTrack()->getClipUids();
+    }
+
+    /** The ranking's chords, or -1 without a ranking. */
+    int rankedChords()
+    {
+        const auto results = host.processor->getBrowse().getAnalyseResults();
+        return results != nullptr && !results->empty() ? (int) results->front().getRecordedData()->chords.size() : -1;
+    }
+
+    /** The page shows no ranking and no scale, as after a new session: every scale at 0/0, none selected. */
+    void expectNoRankingShown()
+    {
+        auto& browse = host.processor->getBrowse();
+        EXPECT_EQ (browse.getAnalyseResults(), nullptr);
+        EXPECT_EQ (browse.getSelectedScale(), nullptr);
+        EXPECT_EQ (host.processor->getLastAnalyseResults(), nullptr);
+        auto& list = page.getScalePanel()->getMatchList();
+        const auto& rows = list.getShownRows();
+        EXPECT_EQ (rows.size(), MT::ScalesData::getInstance()->getScales().size());
+        for (const auto& row : rows)
+            if (row.noteMatch != "0/0" || row.chordMatch != "0/0")
+            {
+                ADD_FAILURE() << row.name << " shows " << row.noteMatch << " " << row.chordMatch;
+                break;
+            }
+        EXPECT_EQ (list.getListBox().getSelectedRow(), -1);
     }
 
     static constexpr int width = 1290, height = 447;
@@ -280,6 +328,98 @@ TEST_F (BrowseComponentTest, AppendingClipsPlacesThemBackToBackAtTheEndOfTheTrac
         EXPECT_EQ (keys->getClipStart (uids[i]), placed[i].first);
         EXPECT_EQ (keys->getClipLength (uids[i]), placed[i].second);
     }
+}
+
+TEST_F (BrowseComponentTest, AMidiFileIsRankedOnceAndItsScaleSelectedOnce)
+{
+    std::vector<Core::Analysis::Testing::SynthChord> sixteen;
+    for (int i = 0; i < 4; ++i)
+        sixteen.insert (sixteen.end(), Testing::progression.begin(), Testing::progression.end());
+    Announcements heard (host.processor->getBrowse());
+    auto* scaleTrack = host.processor->getScaleChordSetArrangement()->getMasterTrack().get();
+    const auto scaleClipsBefore = scaleTrack->getClipUids();
+
+    detectFromMidiFile (sixteen);
+    ASSERT_TRUE (Testing::runUntil ([this] { return rankedChords() == 16; }));
+    host.processor->getAnalysisAutoDetect()->handleUpdateNowIfNeeded();
+
+    EXPECT_EQ (heard.rankings, 1);
+    EXPECT_EQ (heard.scales, 1);
+    const auto results = host.processor->getBrowse().getAnalyseResults();
+    EXPECT_EQ (host.processor->getBrowse().getSelectedScale(), results->front().getScale());
+    EXPECT_EQ (page.getScalePanel()->getMatchList().getShownRows().front().scale, results->front().getScale());
+    EXPECT_NE (scaleTrack->getClipUids(), scaleClipsBefore) << "the scale track shows the selected scale";
+}
+
+TEST_F (BrowseComponentTest, TrashAndDetachLeaveNoRankingAndNoScale)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> remove;
+    };
+    const Row rows[] = {
+        {"the trash button", [this] { Testing::click (page.getDetectionPanel()->getDeleteAllButton()); }},
+        {"a detach of every chord",
+         [this]
+         {
+             const auto track = host.processor->getAnalyseArrangement().lock()->getMasterTrack();
+             for (const auto uid : detectedClips())
+                 track->detachClip (uid, ActionContext {});
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        detectFromMidiFile (Testing::progression);
+        ASSERT_TRUE (Testing::runUntil ([this] { return rankedChords() == 4; }));
+        ASSERT_NE (host.processor->getBrowse().getSelectedScale(), nullptr);
+
+        row.remove();
+        EXPECT_TRUE (Testing::runUntil ([this] { return rankedChords() == -1; }, 5000));
+        expectNoRankingShown();
+    }
+}
+
+TEST_F (BrowseComponentTest, RemovingChordsOneByOneRanksOnceOnWhatIsLeft)
+{
+    detectFromMidiFile (Testing::progression);
+    ASSERT_TRUE (Testing::runUntil ([this] { return rankedChords() == 4; }));
+    Announcements heard (host.processor->getBrowse());
+    auto& analysis = *host.processor->getAnalyseArrangement().lock();
+
+    for (int left = 3; left >= 0; --left)
+    {
+        SCOPED_TRACE (left);
+        analysis.deleteClip (detectedClips().back(), ActionContext {});
+        const int expected = left > 0 ? left : -1;
+        EXPECT_TRUE (Testing::runUntil ([this, expected] { return rankedChords() == expected; }, 5000));
+        host.processor->getAnalysisAutoDetect()->handleUpdateNowIfNeeded();
+        EXPECT_EQ (heard.rankings, 4 - left);
+    }
+    expectNoRankingShown();
+}
+
+TEST_F (BrowseComponentTest, TheSameScaleSelectedAgainRebuildsNothing)
+{
+    detectFromMidiFile (Testing::progression);
+    ASSERT_TRUE (Testing::runUntil ([this] { return rankedChords() == 4; }));
+    auto& browse = host.processor->getBrowse();
+    const auto aMinor = MT::ScalesData::getInstance()->getScaleByName ("A Minor scale");
+    browse.setSelectedScale (aMinor->getScaleId());
+    auto* scaleTrack = host.processor->getScaleChordSetArrangement()->getMasterTrack().get();
+    const auto scaleClips = scaleTrack->getClipUids();
+    Announcements heard (browse);
+
+    // As a click on the row of the scale selected already.
+    auto& list = page.getScalePanel()->getMatchList();
+    const auto row = ScaleComponent::selectRowOfScale (aMinor->getScaleId(), list);
+    ASSERT_GE (row, 0);
+    list.onRowSelected (row);
+
+    EXPECT_EQ (heard.scales, 0);
+    EXPECT_EQ (scaleTrack->getClipUids(), scaleClips) << "the scale track keeps its clips";
+    EXPECT_EQ (browse.getSelectedScale(), aMinor);
 }
 
 TEST_F (BrowseComponentTest, MatchesTheReferencePicturesAfterDetectingAProgression)

@@ -1,8 +1,13 @@
 #include "tests/ui/browse/BrowseFixtures.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 #include "ui/browse/BrowseComponent.h"
+#include "ui/shell/MainEditorComponent.h"
+#include "ui/shell/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -77,4 +82,169 @@ void BM_BrowsePage_paint (benchmark::State& state)
     page.unload();
 }
 BENCHMARK (BM_BrowsePage_paint)->Arg (16)->Arg (64)->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+using Quorel::Plugin::PluginAudioProcessor;
+using Quorel::Plugin::PluginEditor;
+
+/** The real editor on a processor of its own, shown on the desktop at the Browse page, which lists
+    every library scale; counts the rankings the Browse state announces. */
+struct ShownEditor : Quorel::State::Browse::Listener
+{
+    ShownEditor()
+    {
+        processor->prepareToPlay (48000.0, 512);
+        editor.reset (dynamic_cast<PluginEditor*> (processor->createEditorIfNeeded()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        Testing::runUntil ([this] { return page() != nullptr && page()->getScalePanel() != nullptr; });
+        processor->getBrowse().addListener (this);
+    }
+
+    ~ShownEditor() override
+    {
+        processor->getBrowse().removeListener (this);
+        editor->removeFromDesktop();
+        editor.reset();
+    }
+
+    void analyseResultsChanged (Quorel::State::Browse::AnalyseResultsPtr) override { ++rankings; }
+
+    BrowseComponent* page() { return editor->getMainComponent().getBrowsePage(); }
+
+    /** The page lists the ranking announced after the given count, of that many chords. */
+    bool showsRankingAfter (int rankingsBefore, size_t chords)
+    {
+        const auto results = processor->getBrowse().getAnalyseResults();
+        if (rankings == rankingsBefore || results == nullptr || results->empty()
+            || results->front().getRecordedData()->chords.size() != chords)
+            return false;
+        const auto& rows = page()->getScalePanel()->getMatchList().getShownRows();
+        return !rows.empty() && rows.front().scale == results->front().getScale();
+    }
+
+    /** Runs the message loop in short turns until the page shows the ranking. */
+    void waitForRankingAfter (int rankingsBefore, size_t chords)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 600000u;
+        while (!showsRankingAfter (rankingsBefore, chords) && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    }
+
+    std::unique_ptr<PluginAudioProcessor> processor = std::make_unique<PluginAudioProcessor> (
+        Quorel::Plugin::Edition::midi(), [] (PluginAudioProcessor& owner) { return new PluginEditor (owner); });
+    std::unique_ptr<PluginEditor> editor;
+    int rankings = 0;
+};
+
+/** The C, Am, F, G progression to the given number of chords, transposed by the given semitones. */
+std::vector<Quorel::Core::Analysis::Testing::SynthChord> progressionOf (int chords, int semitones)
+{
+    std::vector<Quorel::Core::Analysis::Testing::SynthChord> sequence;
+    for (int i = 0; i < chords; ++i)
+    {
+        auto chord = Testing::progression[(size_t) i % Testing::progression.size()];
+        chord.root = (chord.root + semitones) % 12;
+        sequence.push_back (chord);
+    }
+    return sequence;
+}
+
+// A MIDI file of N chords chosen through the Detect panel's folder button, the editor shown: from the
+// choice until the page lists the ranking of all N chords. Two files, a semitone apart, take turns, so
+// each choice brings other chords. The counter is the time per chord.
+void BM_BrowsePage_detectMidiFileInEditor (benchmark::State& state)
+{
+    const auto chords = (int) state.range (0);
+    ShownEditor shown;
+    Testing::ScopedTemporaryFolder folder;
+    std::vector<juce::File> files;
+    for (const int semitones : {0, 1})
+    {
+        files.push_back (folder.folder.getChildFile ("chords" + juce::String (semitones) + ".mid"));
+        Testing::writeMidiProgression (files.back(), progressionOf (chords, semitones));
+    }
+
+    auto* panel = shown.page()->getDetectionPanel();
+    size_t turn = 0;
+    for (auto _ : state)
+    {
+        const auto file = files[turn++ % files.size()];
+        panel->getFileDialog().answer =
+            [file] (const Quorel::UI::Utility::FileDialog::Options&, Quorel::UI::Utility::FileDialog::Done done)
+        { done (juce::URL (file)); };
+        const int before = shown.rankings;
+        panel->openDetectFileChooser();
+        shown.waitForRankingAfter (before, (size_t) chords);
+    }
+    state.counters["per_chord"] =
+        benchmark::Counter (chords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (BM_BrowsePage_detectMidiFileInEditor)
+    ->Arg (100)
+    ->Arg (400)
+    ->Arg (1600)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Playing live with Record on and the editor shown, on a lane that holds N detected chords already:
+// the message thread's work for one four-note chord played at once, from the timer tick that names it
+// in the header until the page lists the new ranking. median_ms and worst_ms are over the chords.
+void BM_BrowsePage_playChordInEditor (benchmark::State& state)
+{
+    const auto onLane = (int) state.range (0);
+    ShownEditor shown;
+    Testing::ScopedTemporaryFolder folder;
+    const auto file = folder.folder.getChildFile ("lane.mid");
+    Testing::writeMidiProgression (file, progressionOf (onLane, 0));
+    auto& analyser = shown.processor->getMidiAnalyser();
+    const int filled = shown.rankings;
+    analyser.analyseFile (file);
+    shown.waitForRankingAfter (filled, (size_t) onLane);
+
+    analyser.setRecording (true);
+    analyser.timerCallback();
+
+    constexpr int shapes[][4] {{0, 4, 7, 11}, {0, 3, 7, 10}, {0, 4, 7, 10}, {0, 3, 6, 10}};
+    int played = 0;
+    std::vector<double> times;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        juce::MidiBuffer on, off;
+        const int root = 48 + (played * 7) % 12;
+        for (const int interval : shapes[played % 4])
+        {
+            on.addEvent (juce::MidiMessage::noteOn (1, root + interval, (juce::uint8) 100), 0);
+            off.addEvent (juce::MidiMessage::noteOff (1, root + interval), 0);
+        }
+        analyser.processBlock (on);
+        const int before = shown.rankings;
+        ++played;
+        state.ResumeTiming();
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        analyser.timerCallback();
+        shown.waitForRankingAfter (before, (size_t) (onLane + played));
+        times.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+
+        state.PauseTiming();
+        analyser.processBlock (off);
+        analyser.timerCallback();
+        state.ResumeTiming();
+    }
+    analyser.setRecording (false);
+    analyser.timerCallback();
+    std::sort (times.begin(), times.end());
+    state.counters["median_ms"] = times.empty() ? 0.0 : times[times.size() / 2];
+    state.counters["worst_ms"] = times.empty() ? 0.0 : times.back();
+}
+BENCHMARK (BM_BrowsePage_playChordInEditor)
+    ->Arg (16)
+    ->Arg (400)
+    ->Iterations (40)
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
 } // namespace

@@ -1,4 +1,5 @@
 #include "ui/browse/ScaleComponent.h"
+#include "ui/browse/ScaleListRow.h"
 
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Track.h"
@@ -126,6 +127,49 @@ TEST_F (ScaleComponentTest, NewResultsRankTheListAndKeepTheSelectedScaleSilently
     EXPECT_EQ (selectedRow(), -1);
     EXPECT_EQ (browse().getSelectedScale(), cMajor);
     EXPECT_EQ (counter.scaleChanges, 0);
+}
+
+// A ranking is shown by the row components already there: none is made anew, a row whose content stays
+// keeps its preview, and only the rows that change show something else.
+TEST_F (ScaleComponentTest, ARankingUpdatesTheRowsInPlace)
+{
+    browse().setSelectedScale (scaleNamed ("C Major scale")->getScaleId());
+    const auto results = progressionResults();
+    browse().setAnalyseResults (results, false);
+
+    auto& list = panel.getMatchList();
+    const auto rowComponents = [&list]
+    {
+        std::vector<juce::Component*> components;
+        for (int row = 0; row < (int) list.getShownRows().size(); ++row)
+            components.push_back (list.getListBox().getComponentForRowNumber (row));
+        return components;
+    };
+    const auto before = rowComponents();
+    ASSERT_EQ (before.size(), results->size());
+    auto* previewed = dynamic_cast<Components::ScaleListRow*> (before[5]);
+    ASSERT_NE (previewed, nullptr);
+    previewed->createPreviewTrack();
+    ASSERT_NE (previewed->getPreviewTrackUid(), 0u);
+
+    auto swapped = *results;
+    std::swap (swapped[0], swapped[1]);
+    struct Row
+    {
+        const char* name;
+        std::vector<MT::AnalyseResult> ranking;
+    };
+    const Row rows[] = {{"the same ranking again", *results}, {"the first two swapped", swapped}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        browse().setAnalyseResults (std::make_shared<const std::vector<MT::AnalyseResult>> (row.ranking), false);
+        EXPECT_EQ (rowComponents(), before);
+        EXPECT_NE (previewed->getPreviewTrackUid(), 0u) << "an unchanged row keeps its preview";
+        EXPECT_EQ (list.getShownRows()[0].scale, row.ranking[0].getScale());
+        EXPECT_EQ (dynamic_cast<Components::ScaleListRow*> (before[0])->getRowData().scale, row.ranking[0].getScale());
+        EXPECT_EQ (shownName (selectedRow()), "C Major scale");
+    }
 }
 
 TEST_F (ScaleComponentTest, FollowsTheBrowseSelectionAndSelectsTheScaleOfAClickedRow)

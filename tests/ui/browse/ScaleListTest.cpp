@@ -257,8 +257,12 @@ TEST_F (ScaleListRowPreviewTest, ASecondClickOnlyStopsAndARefreshDeletesTheTrack
     EXPECT_EQ (previewArrangement (row)->getClips().size(), clipCount);
     EXPECT_FALSE (host.advance().isTrackPreview);
 
+    // A refresh that leaves the row as it was keeps the track; one that shows another scale in it does not.
     list.refreshList();
+    EXPECT_EQ (rowComponent (0).getPreviewTrackUid(), trackUid);
+    search ("B Major");
     auto& refreshed = rowComponent (0);
+    EXPECT_EQ (&refreshed, &row);
     EXPECT_EQ (refreshed.getPreviewTrackUid(), 0u);
     EXPECT_EQ (refreshed.getPreviewArrangementUid(), arrangementUid);
     ASSERT_NE (previewArrangement (refreshed), nullptr);
