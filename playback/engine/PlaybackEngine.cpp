@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Quorel::Playback
 {
@@ -25,7 +26,18 @@ using Core::Sequencer::SerializedData;
 
 namespace
 {
-constexpr int reservedMidiBytes = 1 << 20;
+// The MIDI buffers of a render hold what one block carries without growing on the audio thread:
+// a note-off for every note of every channel (an all-notes-off) and up to two events at each
+// sample. A short message takes nine bytes in a juce::MidiBuffer: its position, its size, its bytes.
+constexpr size_t midiEventBytes = sizeof (int32_t) + sizeof (uint16_t) + 3;
+constexpr size_t allNotesOffEvents = 16 * 128;
+constexpr size_t eventsPerSample = 2;
+
+size_t midiBytesPerBlock (int samples)
+{
+    return midiEventBytes * (allNotesOffEvents + eventsPerSample * (size_t) std::max (samples, 1));
+}
+
 constexpr int defaultSoundBank = 41;
 constexpr double ticksPerQuarter = Transport::ticksPerQuarterNote;
 constexpr ActionContext everyFlag {};
@@ -203,9 +215,6 @@ void PlaybackEngine::construct()
     propertiesObserver =
         std::make_unique<Core::Sequencer::ScopedObserver<PlaybackEngine, Core::Sequencer::Properties>> (this,
                                                                                                         &properties);
-
-    for (auto* buffer : {&queued, &carry, &block, &pluginMidi, &midiOut, &balanceOut})
-        buffer->ensureSize (reservedMidiBytes);
 
     panner.setRule (juce::dsp::PannerRule::linear);
     panner.setPan (0.0f);
@@ -936,6 +945,11 @@ void PlaybackEngine::prepareToPlay (double rate, int samples, int channels)
     panner.prepare (spec);
     scratch.setSize (std::max (channels, 1), std::max (samples, 1));
     scratch.clear();
+
+    // The block, the carry and the balancing swap their storage, so each holds a whole block. The
+    // queue grows on the message thread and is only emptied here.
+    for (auto* buffer : {&carry, &block, &pluginMidi, &midiOut, &balanceOut})
+        buffer->ensureSize (midiBytesPerBlock (samples));
 
     const juce::SpinLock::ScopedLockType lock (instrumentLock);
 

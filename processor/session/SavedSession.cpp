@@ -382,12 +382,16 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
             if (tree.hasProperty (onboardingProperty))
                 onboardingShown = static_cast<bool> (tree.getProperty (onboardingProperty));
 
-            const auto sequencer = tree.getChildWithName (sequencerChild);
+            auto sequencer = tree.getChildWithName (sequencerChild);
             if (sequencer.getProperty (projectProperty).isString())
             {
                 // The selected clips belong to the project about to be replaced.
                 parts.clipSelection.clearSelection (true);
                 failed = !restoreProject (sequencer);
+
+                // Read: the state keeps no second copy of the document, which every save writes anew
+                // in this place.
+                sequencer.setProperty (projectProperty, juce::String(), nullptr);
             }
             if (!failed)
                 failed = !restorePlaybackState (sequencer);

@@ -38,13 +38,20 @@ bool isInitialUpdate (const Parameters::IAttachment& attachment)
     const auto* dynamic = dynamic_cast<const Parameters::DynamicAttachment*> (&attachment);
     return dynamic != nullptr && dynamic->isSendingInitialUpdate();
 }
+
+const Transform::ParameterRecord& bypassRecord()
+{
+    static const Transform::ParameterRecord record = std::make_shared<const Parameters::ParamData> (
+        TransformParameter::makeBool (Transform::bypassKey, "Bypass", false));
+    return record;
+}
 } // namespace
 
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     UidOwner<unsigned int> (uid), Undoable (&undoManager), project (owner), properties (&undoManager)
 {
     properties.set<bool> (serializeKey, shouldSerialize, ActionContext::allClear());
-    addParameter (TransformParameter::makeBool (bypassKey, "Bypass", false));
+    addParameter (bypassRecord());
     propertiesObserver = std::make_unique<ScopedObserver<Transform, Properties>> (this, &properties);
 }
 
@@ -55,12 +62,34 @@ Transform::~Transform()
     propertiesObserver.reset();
 }
 
-std::shared_ptr<Parameters::DynamicAttachment> Transform::addParameter (const Parameters::ParamData& record)
+void Transform::addParameter (ParameterRecord record) { parameterRecords.push_back (std::move (record)); }
+
+void Transform::addParameter (const Parameters::ParamData& record)
 {
-    auto attachment = std::make_shared<Parameters::DynamicAttachment> (getUndoManager(), record);
-    parameterObservers.push_back (std::make_unique<AttachmentObserver> (this, attachment.get()));
-    parameters.push_back (attachment);
-    return attachment;
+    addParameter (std::make_shared<const Parameters::ParamData> (record));
+}
+
+const std::vector<std::shared_ptr<Parameters::DynamicAttachment>>& Transform::getParameters()
+{
+    for (auto i = parameters.size(); i < parameterRecords.size(); ++i)
+    {
+        auto attachment = std::make_shared<Parameters::DynamicAttachment> (getUndoManager(), *parameterRecords[i]);
+        attachment->setValue (shownValue (*parameterRecords[i]), false, false);
+        parameterObservers.push_back (std::make_unique<AttachmentObserver> (this, attachment.get()));
+        parameters.push_back (std::move (attachment));
+    }
+
+    return parameters;
+}
+
+Parameters::AttachmentValue Transform::shownValue (const Parameters::ParamData& record) const
+{
+    const auto* value = properties.getAny (record.id.toStdString());
+
+    if (record.type == Parameters::ParamData::Type::UuidChoice)
+        return value != nullptr && record.anyToBigValue ? record.anyToBigValue (*value) : record.defaultBigValue;
+
+    return value != nullptr && record.anyToValue ? record.anyToValue (*value) : record.defaultValue;
 }
 
 SerializedData Transform::serialize() const
@@ -75,24 +104,32 @@ SerializedData Transform::serialize() const
 
 std::function<void()> Transform::deserialize (const SerializedData& data)
 {
+    // A published property read with another type than its record's keeps its former value, or
+    // takes the record's default when it had none of that type.
+    std::vector<std::any> former (parameterRecords.size());
+
+    for (size_t i = 0; i < parameterRecords.size(); ++i)
+        if (const auto* value = properties.getAny (parameterRecords[i]->id.toStdString()))
+            former[i] = *value;
+
     const auto* document = data.getOptional<SerializedData> (propertiesKey);
     auto link = properties.deserialize (SerializedData::orEmpty (document));
 
-    // A published property read with another type than its parameter's keeps its former value.
-    for (const auto& parameter : parameters)
+    for (size_t i = 0; i < parameterRecords.size(); ++i)
     {
-        const auto& record = parameter->getParamData();
+        const auto& record = *parameterRecords[i];
         const auto key = record.id.toStdString();
+        const auto* value = properties.getAny (key);
 
-        if (const auto* value = properties.getAny (key); value != nullptr && !holdsRecordType (record, *value))
-        {
-            if (record.type == Parameters::ParamData::Type::UuidChoice && record.bigValueToAny)
-                properties.set (key, record.bigValueToAny (parameter->getParamData().currentBigValue),
-                                ActionContext::allClear());
-            else if (record.valueToAny)
-                properties.set (key, record.valueToAny (parameter->getParamData().currentValue),
-                                ActionContext::allClear());
-        }
+        if (value == nullptr || holdsRecordType (record, *value))
+            continue;
+
+        if (former[i].has_value() && holdsRecordType (record, former[i]))
+            properties.set (key, former[i], ActionContext::allClear());
+        else if (record.type == Parameters::ParamData::Type::UuidChoice && record.bigValueToAny)
+            properties.set (key, record.bigValueToAny (record.defaultBigValue), ActionContext::allClear());
+        else if (record.type != Parameters::ParamData::Type::UuidChoice && record.valueToAny)
+            properties.set (key, record.valueToAny (record.defaultValue), ActionContext::allClear());
     }
 
     if (!data.contains (uidKey))
@@ -184,14 +221,12 @@ void Transform::reset (const ActionContext& ctx)
 
 void Transform::resetParameters()
 {
-    for (const auto& parameter : std::vector (parameters))
+    for (const auto& record : std::vector (parameterRecords))
     {
-        const auto& record = parameter->getParamData();
-
-        if (record.type == Parameters::ParamData::Type::UuidChoice)
-            parameter->setValue (record.defaultBigValue, true, true);
+        if (record->type == Parameters::ParamData::Type::UuidChoice)
+            writeParameterValue (*record, record->defaultBigValue);
         else
-            parameter->setValue (record.defaultValue, true, true);
+            writeParameterValue (*record, record->defaultValue);
     }
 }
 
@@ -208,8 +243,21 @@ void Transform::onAttachmentParameterChanged (Parameters::IAttachment& attachmen
     if (attachmentFeedbackGuard || isInitialUpdate (attachment))
         return;
 
+    writeParameterValue (attachment.getParamData(), value);
+}
+
+void Transform::onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
+                                                      const Parameters::BigValue& value)
+{
+    if (attachmentFeedbackGuard || isInitialUpdate (attachment))
+        return;
+
+    writeParameterValue (attachment.getParamData(), value);
+}
+
+void Transform::writeParameterValue (const Parameters::ParamData& record, float value)
+{
     const ScopedGlobalChange marker (isGlobal());
-    const auto& record = attachment.getParamData();
 
     if (!record.valueToAny)
         return;
@@ -226,14 +274,9 @@ void Transform::onAttachmentParameterChanged (Parameters::IAttachment& attachmen
     properties.set (key, record.valueToAny (value), parameterEditContext());
 }
 
-void Transform::onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
-                                                      const Parameters::BigValue& value)
+void Transform::writeParameterValue (const Parameters::ParamData& record, const Parameters::BigValue& value)
 {
-    if (attachmentFeedbackGuard || isInitialUpdate (attachment))
-        return;
-
     const ScopedGlobalChange marker (isGlobal());
-    const auto& record = attachment.getParamData();
 
     if (!record.bigValueToAny)
         return;
@@ -282,19 +325,18 @@ void Transform::onPropertyChanged (const Properties&, const std::string& key, co
     const ScopedGlobalChange marker (isGlobal());
 
     // By index: the list never changes once the kind is built, and a copy would cost every load.
-    for (size_t i = 0; i < parameters.size(); ++i)
+    for (size_t i = 0; i < parameterRecords.size(); ++i)
     {
-        const auto& parameter = parameters[i];
-        const auto& record = parameter->getParamData();
+        const auto& record = *parameterRecords[i];
         const bool isChoice = record.type == Parameters::ParamData::Type::UuidChoice;
 
         if (record.id != juce::StringRef (key.c_str()) || (isChoice ? !record.anyToBigValue : !record.anyToValue))
             continue;
 
         if (isChoice)
-            showOnParameter (*parameter, record.anyToBigValue (value));
+            showOnParameter (i, record.anyToBigValue (value));
         else
-            showOnParameter (*parameter, record.anyToValue (value));
+            showOnParameter (i, record.anyToValue (value));
 
         notifyNeedsReapply();
         break;
@@ -309,10 +351,9 @@ void Transform::onPropertyRemoved (const Properties&, const std::string& key, co
     const ScopedGlobalChange marker (isGlobal());
     std::any defaultValue;
 
-    for (size_t i = 0; i < parameters.size(); ++i)
+    for (size_t i = 0; i < parameterRecords.size(); ++i)
     {
-        const auto& parameter = parameters[i];
-        const auto& record = parameter->getParamData();
+        const auto& record = *parameterRecords[i];
 
         if (record.id != juce::StringRef (key.c_str()))
             continue;
@@ -322,14 +363,14 @@ void Transform::onPropertyRemoved (const Properties&, const std::string& key, co
             if (record.bigValueToAny)
                 defaultValue = record.bigValueToAny (record.defaultBigValue);
 
-            showOnParameter (*parameter, record.defaultBigValue);
+            showOnParameter (i, record.defaultBigValue);
         }
         else
         {
             if (record.valueToAny)
                 defaultValue = record.valueToAny (record.defaultValue);
 
-            showOnParameter (*parameter, record.defaultValue);
+            showOnParameter (i, record.defaultValue);
         }
 
         notifyNeedsReapply();
@@ -341,10 +382,15 @@ void Transform::onPropertyRemoved (const Properties&, const std::string& key, co
                                { observer->onTransformPropertyChanged (*this, key, defaultValue, oldValue); });
 }
 
-void Transform::showOnParameter (Parameters::DynamicAttachment& parameter, const Parameters::AttachmentValue& value)
+void Transform::showOnParameter (size_t index, const Parameters::AttachmentValue& value)
 {
+    if (index >= parameters.size())
+        return;
+
+    // Held: an observer told of the value may ask for the parameters, which can grow the list.
+    const auto parameter = parameters[index];
     const auto formerGuard = std::exchange (attachmentFeedbackGuard, true);
-    parameter.setValue (value, true, true);
+    parameter->setValue (value, true, true);
     attachmentFeedbackGuard = formerGuard;
 }
 

@@ -176,13 +176,23 @@ public:
     /** Tells the observers that the notes must be computed again. */
     void notifyNeedsReapply();
 
-    /** Publishes a property as a parameter; the record's id is the property key. */
-    std::shared_ptr<Parameters::DynamicAttachment> addParameter (const Parameters::ParamData& record);
+    using ParameterRecord = std::shared_ptr<const Parameters::ParamData>;
 
-    const std::vector<std::shared_ptr<Parameters::DynamicAttachment>>& getParameters() const noexcept
-    {
-        return parameters;
-    }
+    /** Publishes a property as a parameter; the record's id is the property key. A kind publishes
+        the same records on every object, so it keeps them once and every object shares them.
+    */
+    void addParameter (ParameterRecord record);
+
+    /** Publishes a record made for this object alone, such as a choice among the project's sets. */
+    void addParameter (const Parameters::ParamData& record);
+
+    /** The published records, in the order they were added. */
+    const std::vector<ParameterRecord>& getParameterRecords() const noexcept { return parameterRecords; }
+
+    /** The attachments controls bind to, one per record in the same order. They are made when first
+        asked for, showing the properties' values, since most transforms are never shown.
+    */
+    const std::vector<std::shared_ptr<Parameters::DynamicAttachment>>& getParameters();
 
     void onAttachmentParameterChanged (Parameters::IAttachment& attachment, float value, bool isFinal) override;
     void onAttachmentParameterBigValueChanged (Parameters::IAttachment& attachment,
@@ -201,8 +211,17 @@ private:
     /** Sets every published parameter to its default. */
     void resetParameters();
 
-    /** Moves a parameter to the value without writing the property back. */
-    void showOnParameter (Parameters::DynamicAttachment& parameter, const Parameters::AttachmentValue& value);
+    /** Writes a parameter's value to the record's property as an edit, unless the property holds it. */
+    void writeParameterValue (const Parameters::ParamData& record, float value);
+    void writeParameterValue (const Parameters::ParamData& record, const Parameters::BigValue& value);
+
+    /** Moves the parameter of the record at the index, if it was made, to the value without writing
+        the property back.
+    */
+    void showOnParameter (size_t index, const Parameters::AttachmentValue& value);
+
+    /** What the parameter of a record shows: the property's value, or the record's default without one. */
+    Parameters::AttachmentValue shownValue (const Parameters::ParamData& record) const;
 
     /** Whether the value has the type that the record's converters read and write. */
     static bool holdsRecordType (const Parameters::ParamData& record, const std::any& value);
@@ -216,6 +235,7 @@ private:
     int attachmentCount = 0;
     mutable std::uint64_t bypassRevision = 0;
     mutable bool bypassed = false;
+    std::vector<ParameterRecord> parameterRecords;
     std::vector<std::shared_ptr<Parameters::DynamicAttachment>> parameters;
     std::vector<std::unique_ptr<AttachmentObserver>> parameterObservers;
     std::unique_ptr<ScopedObserver<Transform, Properties>> propertiesObserver;

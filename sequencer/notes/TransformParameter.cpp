@@ -103,4 +103,9 @@ Parameters::ParamData makeChoice (const juce::String& id, const juce::String& na
     return record;
 }
 
+std::shared_ptr<const Parameters::ParamData> shared (Parameters::ParamData record)
+{
+    return std::make_shared<const ParamData> (std::move (record));
+}
+
 } // namespace Quorel::Core::Sequencer::TransformParameter

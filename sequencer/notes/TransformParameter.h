@@ -2,6 +2,8 @@
 
 #include "sequencer/properties/ParamData.h"
 
+#include <memory>
+
 namespace Quorel::Core::Sequencer::TransformParameter
 {
 /** A choice option as a 16-byte value: the index as a little-endian int in the first four bytes. */
@@ -20,5 +22,8 @@ Parameters::ParamData makeFloat (const juce::String& id, const juce::String& nam
 /** An int property shown as a choice among the options, keyed by their index. */
 Parameters::ParamData makeChoice (const juce::String& id, const juce::String& name, const juce::StringArray& options,
                                   int defaultIndex);
+
+/** The record as one a kind keeps once and publishes on each of its objects. */
+std::shared_ptr<const Parameters::ParamData> shared (Parameters::ParamData record);
 
 } // namespace Quorel::Core::Sequencer::TransformParameter

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -121,6 +122,81 @@ void BM_PluginAudioProcessor_processBlock (benchmark::State& state)
 }
 BENCHMARK (BM_PluginAudioProcessor_processBlock)->Unit (benchmark::kMicrosecond);
 /** Fills the main arrangement with tracks of clips of eight notes, each clip with a transform. */
+
+/** Bytes the allocator has handed out and not taken back, in every arena. */
+double heapInUseBytes()
+{
+    const auto info = mallinfo2();
+    return (double) info.uordblks + (double) info.hblkhd;
+}
+
+/** The saved state of a session of tracks x clipsPerTrack. */
+juce::MemoryBlock savedSession (int tracks, int clipsPerTrack)
+{
+    juce::MemoryBlock blob;
+    PluginAudioProcessor source (Edition::midi());
+    Quorel::Testing::fillBenchmarkSession (source, tracks, clipsPerTrack);
+    source.getStateInformation (blob);
+    return blob;
+}
+
+/** A prepared instance that has restored the state. */
+std::unique_ptr<PluginAudioProcessor> restoredSession (const juce::MemoryBlock& blob)
+{
+    auto processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+    processor->prepareToPlay (48000.0, 512);
+    Quorel::Testing::RestoreWatcher watcher;
+    const Quorel::Core::Sequencer::ScopedObserver<Quorel::Testing::RestoreWatcher, PluginAudioProcessor> registration {
+        watcher, *processor};
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    while (!watcher.restored)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+
+    return processor;
+}
+
+// What a restored session holds: range(0) tracks of range(1) clips of eight notes. The per-clip
+// figures are what the clips add to the same tracks restored without clips: heap bytes in use
+// (clip_heap_kb) and resident bytes (clip_rss_kb). session_heap_mb is the whole restored session's
+// heap, process_rss_mb the resident size of the process holding it. One instance restored before
+// the measurement pays for the process-wide tables.
+void BM_PluginAudioProcessor_restoredMemory (benchmark::State& state)
+{
+    const auto tracks = (int) state.range (0), clipsPerTrack = (int) state.range (1);
+    const auto clips = tracks * clipsPerTrack;
+    restoredSession (savedSession (1, 1)).reset();
+
+    for (auto _ : state)
+    {
+        const auto emptyBlob = savedSession (tracks, 0);
+        const auto fullBlob = savedSession (tracks, clipsPerTrack);
+
+        const auto measure = [] (const juce::MemoryBlock& blob, auto&& whileHeld)
+        {
+            const auto heapBefore = heapInUseBytes();
+            const auto residentBefore = residentBytes();
+            const auto processor = restoredSession (blob);
+            const auto heap = heapInUseBytes() - heapBefore;
+            const auto resident = residentBytes() - residentBefore;
+            whileHeld();
+            return std::pair {heap, resident};
+        };
+
+        const auto [emptyHeap, emptyResident] = measure (emptyBlob, [] {});
+        const auto [fullHeap, fullResident] =
+            measure (fullBlob, [&] { state.counters["process_rss_mb"] = residentBytes() / (1024.0 * 1024.0); });
+
+        state.counters["session_heap_mb"] = fullHeap / (1024.0 * 1024.0);
+        state.counters["clip_heap_kb"] = clips > 0 ? (fullHeap - emptyHeap) / clips / 1024.0 : 0.0;
+        state.counters["clip_rss_kb"] = clips > 0 ? (fullResident - emptyResident) / clips / 1024.0 : 0.0;
+    }
+}
+BENCHMARK (BM_PluginAudioProcessor_restoredMemory)
+    ->Args ({64, 0})
+    ->Args ({16, 128})
+    ->Args ({64, 64})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
 
 // A host saving a session; range(0) tracks of range(1) clips of eight notes, each with a transform.
 void BM_PluginAudioProcessor_getState (benchmark::State& state)

@@ -131,12 +131,12 @@ void ExpressionTransform::initWithUuid (const juce::Uuid& pattern)
     if (const auto set = library.getExpressionSet (pattern))
         setExpressionType (getExpressionTypeIndex (set));
 
-    addParameter (makePatternChoice (patternKey, "ExpressionSet", library.getAllExpressions()))
-        ->setValue (uuidToBigValue (pattern), false, false);
+    // The choice lists the project's sets, so each object has a record of its own.
+    addParameter (makePatternChoice (patternKey, "ExpressionSet", library.getAllExpressions()));
 
-    const auto resolution = getProperties().get<int> (resolutionKey, defaultResolution);
-    addParameter (TransformParameter::makeChoice (resolutionKey, "Resolution", getResolutionNames(), defaultResolution))
-        ->setValue (TransformParameter::indexToBigValue (resolution), false, false);
+    static const auto resolution = TransformParameter::shared (
+        TransformParameter::makeChoice (resolutionKey, "Resolution", getResolutionNames(), defaultResolution));
+    addParameter (resolution);
 }
 
 double ExpressionTransform::getResolution() const

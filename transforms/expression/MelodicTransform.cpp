@@ -121,16 +121,14 @@ void MelodicTransform::initImpl()
 {
     ExpressionTransform::initImpl();
 
-    auto mode = TransformParameter::makeChoice (phraseModeKey, "Play Mode", {"Chord", "Scale"}, 0);
-    addParameter (mode)->setValue (TransformParameter::indexToBigValue (getProperties().get<int> (phraseModeKey, 0)),
-                                   false, false);
+    static const auto mode =
+        TransformParameter::shared (TransformParameter::makeChoice (phraseModeKey, "Play Mode", {"Chord", "Scale"}, 0));
+    static const auto style = TransformParameter::shared (
+        TransformParameter::makeChoice (phraseStyleKey, "Play Style", {"Melody", "Chord + Melody"}, 0));
+    addParameter (mode);
 
     if (getProperties().get<int> (expressionTypeKey, noExpressionType) != bassType)
-    {
-        auto style = TransformParameter::makeChoice (phraseStyleKey, "Play Style", {"Melody", "Chord + Melody"}, 0);
-        addParameter (style)->setValue (
-            TransformParameter::indexToBigValue (getProperties().get<int> (phraseStyleKey, 0)), false, false);
-    }
+        addParameter (style);
 }
 
 bool MelodicTransform::renderEvents (std::vector<TransformedNote>& notes, const SetPointer& set,

@@ -96,16 +96,16 @@ void Transform::initImpl()
 {
     ExpressionTransform::initImpl();
 
-    const auto add = [this] (const char* key, const char* name, const juce::StringArray& options, int defaultIndex)
-    {
-        addParameter (TransformParameter::makeChoice (key, name, options, defaultIndex))
-            ->setValue (TransformParameter::indexToBigValue (getProperties().get<int> (key, defaultIndex)), false,
-                        false);
-    };
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeChoice (
+            directionKey, "Direction", {"Alternate", "Down", "Up", "Random"}, defaultDirection)),
+        TransformParameter::shared (TransformParameter::makeChoice (
+            profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random"}, defaultProfile)),
+        TransformParameter::shared (
+            TransformParameter::makeChoice (alternativeKey, "Alternative", {"Off", "Avoid Lows", "Avoid Highs"}, 0))};
 
-    add (directionKey, "Direction", {"Alternate", "Down", "Up", "Random"}, defaultDirection);
-    add (profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random"}, defaultProfile);
-    add (alternativeKey, "Alternative", {"Off", "Avoid Lows", "Avoid Highs"}, 0);
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 std::vector<TransformedNote> Transform::selectStrumNotes (const std::vector<TransformedNote>& notes, int eventCount,

@@ -41,7 +41,9 @@ ChordDensity::ChordDensity (unsigned int uid, Project& owner, UndoManager& undoM
     getProperties().set<int> (densityKey, 0, quiet);
     getProperties().set<int> (octaveRangeKey, 0, quiet);
 
-    addParameter (TransformParameter::makeInt (densityKey, "Density", 0, 6, 0));
+    static const auto density =
+        TransformParameter::shared (TransformParameter::makeInt (densityKey, "Density", 0, 6, 0));
+    addParameter (density);
 }
 
 bool ChordDensity::isActive() const

@@ -37,17 +37,25 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
     getProperties().set<int> (resolutionKey, NoteLengths::quarter, quiet);
     getProperties().set<float> (depthKey, 1.0f, quiet);
 
-    addParameter (TransformParameter::makeChoice (modeKey, "Mode",
-                                                  {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff));
-    addParameter (
-        TransformParameter::makeChoice (resolutionKey, "Resolution", NoteLengths::getNames(), NoteLengths::quarter));
+    static const auto depth = []
+    {
+        auto record = TransformParameter::makeFloat (depthKey, "Depth", 0.0f, 1.0f, 1.0f);
+        record.range.interval = 0.01f;
+        record.label = "%";
+        record.valueToText = [] (float value, int, const Parameters::ParamData& shown)
+        { return juce::String ((int) (value * 100.0f)) + shown.label; };
+        return TransformParameter::shared (std::move (record));
+    }();
 
-    auto depth = TransformParameter::makeFloat (depthKey, "Depth", 0.0f, 1.0f, 1.0f);
-    depth.range.interval = 0.01f;
-    depth.label = "%";
-    depth.valueToText = [] (float value, int, const Parameters::ParamData& record)
-    { return juce::String ((int) (value * 100.0f)) + record.label; };
-    addParameter (depth);
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeChoice (
+            modeKey, "Mode", {"Off", "Velocity", "Timing", "Both", "Swing", "Quantize"}, modeOff)),
+        TransformParameter::shared (TransformParameter::makeChoice (resolutionKey, "Resolution",
+                                                                    NoteLengths::getNames(), NoteLengths::quarter)),
+        depth};
+
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 bool Transform::apply (std::vector<TransformedNote>& notes)

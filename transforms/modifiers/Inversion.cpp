@@ -34,7 +34,9 @@ Inversion::Inversion (unsigned int uid, Project& owner, UndoManager& undoManager
     Transform (uid, owner, undoManager, shouldSerialize)
 {
     getProperties().set<int> (inversionKey, 0, ActionContext::allClear());
-    addParameter (TransformParameter::makeInt (inversionKey, "Inversion", -10, 10, 0));
+    static const auto inversion =
+        TransformParameter::shared (TransformParameter::makeInt (inversionKey, "Inversion", -10, 10, 0));
+    addParameter (inversion);
 }
 
 bool Inversion::isActive() const { return getProperties().get<int> (inversionKey, 0) != 0; }

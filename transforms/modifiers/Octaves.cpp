@@ -11,7 +11,9 @@ Octaves::Octaves (unsigned int uid, Project& owner, UndoManager& undoManager, bo
     Transform (uid, owner, undoManager, shouldSerialize)
 {
     getProperties().set<int> (octaveKey, 0, ActionContext::allClear());
-    addParameter (TransformParameter::makeInt (octaveKey, "Octaves", lowestOctave, highestOctave, 0));
+    static const auto octaves =
+        TransformParameter::shared (TransformParameter::makeInt (octaveKey, "Octaves", lowestOctave, highestOctave, 0));
+    addParameter (octaves);
 }
 
 bool Octaves::isActive() const { return getProperties().get<int> (octaveKey, 0) != 0; }

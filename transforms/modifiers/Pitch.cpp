@@ -35,8 +35,12 @@ Pitch::Pitch (unsigned int uid, Project& owner, UndoManager& undoManager, bool s
     getProperties().set<int> (transposeKey, 0, quiet);
     getProperties().set<int> (rangeKey, 0, quiet);
 
-    addParameter (TransformParameter::makeInt (transposeKey, "Transpose", -12, 12, 0));
-    addParameter (TransformParameter::makeInt (rangeKey, "Range", -12, 12, 0));
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeInt (transposeKey, "Transpose", -12, 12, 0)),
+        TransformParameter::shared (TransformParameter::makeInt (rangeKey, "Range", -12, 12, 0))};
+
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 bool Pitch::apply (std::vector<TransformedNote>& notes)

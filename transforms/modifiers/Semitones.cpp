@@ -10,7 +10,9 @@ Semitones::Semitones (unsigned int uid, Project& owner, UndoManager& undoManager
     Transform (uid, owner, undoManager, shouldSerialize)
 {
     getProperties().set<int> (semitonesKey, 0, ActionContext::allClear());
-    addParameter (TransformParameter::makeInt (semitonesKey, "Semitones", -12, 12, 0));
+    static const auto semitones =
+        TransformParameter::shared (TransformParameter::makeInt (semitonesKey, "Semitones", -12, 12, 0));
+    addParameter (semitones);
 }
 
 bool Semitones::isActive() const { return getProperties().get<int> (semitonesKey, 0) != 0; }

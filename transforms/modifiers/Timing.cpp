@@ -25,17 +25,24 @@ Timing::Timing (unsigned int uid, Project& owner, UndoManager& undoManager, bool
     getProperties().set<int> (rotateResolutionKey, 1, quiet);
     getProperties().set<int> (rotateIncrementKey, 0, quiet);
 
-    addParameter (TransformParameter::makeInt (densityKey, "Density", -16, 16, 0));
+    static const auto length = []
+    {
+        auto record = TransformParameter::makeFloat (lengthKey, "Length", 0.05f, 2.0f, 1.0f);
+        record.range.interval = 0.05f;
+        record.valueToText = [] (float value, int, const Parameters::ParamData&)
+        { return juce::String (value * 100.0f); };
+        record.textToValue = [] (const juce::String& text) { return text.getFloatValue() * 0.01f; };
+        return TransformParameter::shared (std::move (record));
+    }();
 
-    auto length = TransformParameter::makeFloat (lengthKey, "Length", 0.05f, 2.0f, 1.0f);
-    length.range.interval = 0.05f;
-    length.valueToText = [] (float value, int, const Parameters::ParamData&) { return juce::String (value * 100.0f); };
-    length.textToValue = [] (const juce::String& text) { return text.getFloatValue() * 0.01f; };
-    addParameter (length);
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeInt (densityKey, "Density", -16, 16, 0)), length,
+        TransformParameter::shared (TransformParameter::makeChoice (
+            rotateResolutionKey, "Rotate resolution", {"1 bar", "1/2 bars", "1/4 bars", "1/8 bars", "1/16 bars"}, 1)),
+        TransformParameter::shared (TransformParameter::makeInt (rotateIncrementKey, "Rotate increment", 0, 32, 0))};
 
-    addParameter (TransformParameter::makeChoice (rotateResolutionKey, "Rotate resolution",
-                                                  {"1 bar", "1/2 bars", "1/4 bars", "1/8 bars", "1/16 bars"}, 1));
-    addParameter (TransformParameter::makeInt (rotateIncrementKey, "Rotate increment", 0, 32, 0));
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 bool Timing::apply (std::vector<TransformedNote>& notes)

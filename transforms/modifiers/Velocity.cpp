@@ -23,8 +23,12 @@ Velocity::Velocity (unsigned int uid, Project& owner, UndoManager& undoManager, 
 {
     getProperties().set<float> (scaleKey, 1.0f, ActionContext::allClear());
 
-    auto scale = TransformParameter::makeFloat (scaleKey, "Velocity", 0.0f, 2.0f, 1.0f);
-    scale.range.interval = 0.01f;
+    static const auto scale = []
+    {
+        auto record = TransformParameter::makeFloat (scaleKey, "Velocity", 0.0f, 2.0f, 1.0f);
+        record.range.interval = 0.01f;
+        return TransformParameter::shared (std::move (record));
+    }();
     addParameter (scale);
 }
 

@@ -73,11 +73,18 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
     getProperties().set<int> (patternKey, (int) pattern, quiet);
     getProperties().set<int> (stepSizeKey, (int) stepSize, quiet);
 
-    addParameter (TransformParameter::makeChoice (patternKey, "Pattern", getPatternNames(), defaultPattern));
-    addParameter (TransformParameter::makeChoice (stepSizeKey, "Timing", getStepSizeNames(), defaultStepSize));
-    addParameter (TransformParameter::makeChoice (noteDurationKey, "Note Length", {"Quarter", "Half", "Full"},
-                                                  defaultNoteDuration));
-    addParameter (TransformParameter::makeInt (octaveRangeKey, "Octave Range", 1, 4, defaultOctaveRange));
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (
+            TransformParameter::makeChoice (patternKey, "Pattern", getPatternNames(), defaultPattern)),
+        TransformParameter::shared (
+            TransformParameter::makeChoice (stepSizeKey, "Timing", getStepSizeNames(), defaultStepSize)),
+        TransformParameter::shared (TransformParameter::makeChoice (noteDurationKey, "Note Length",
+                                                                    {"Quarter", "Half", "Full"}, defaultNoteDuration)),
+        TransformParameter::shared (
+            TransformParameter::makeInt (octaveRangeKey, "Octave Range", 1, 4, defaultOctaveRange))};
+
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 const juce::StringArray& Transform::getPatternNames()

@@ -8,7 +8,8 @@ namespace Quorel::Core::Sequencer
 BassFollow::BassFollow (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     MotionTransform (uid, owner, undoManager, shouldSerialize)
 {
-    addParameter (makeLengthParameter (lengthKey));
+    static const auto length = TransformParameter::shared (makeLengthParameter (lengthKey));
+    addParameter (length);
 }
 
 Parameters::ParamData BassFollow::makeLengthParameter (const juce::String& id)

@@ -11,8 +11,12 @@ namespace Quorel::Core::Sequencer
 Divisi::Divisi (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     MotionTransform (uid, owner, undoManager, shouldSerialize)
 {
-    addParameter (TransformParameter::makeInt (voiceKey, "Divisi", 1, highestVoice, 1));
-    addParameter (BassFollow::makeLengthParameter (lengthKey));
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeInt (voiceKey, "Divisi", 1, highestVoice, 1)),
+        TransformParameter::shared (BassFollow::makeLengthParameter (lengthKey))};
+
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 bool Divisi::renderPattern (std::vector<TransformedNote>& notes)

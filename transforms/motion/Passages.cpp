@@ -334,22 +334,18 @@ std::string Transform::getPatternName() const
 
 void Transform::initImpl()
 {
-    if (const auto pattern = getProperties().get<juce::Uuid> (patternKey, juce::Uuid::null()); !pattern.isNull())
-        initWithUuid (pattern);
-}
-
-void Transform::initWithUuid (const juce::Uuid& pattern)
-{
     using Expression::ExpressionTransform;
 
-    addParameter (
-        ExpressionTransform::makePatternChoice (patternKey, "Pattern", getProject().getExpressionSets().getPassages()))
-        ->setValue (ExpressionTransform::uuidToBigValue (pattern), false, false);
+    if (getProperties().get<juce::Uuid> (patternKey, juce::Uuid::null()).isNull())
+        return;
 
-    const auto resolution = getProperties().get<int> (resolutionKey, defaultResolution);
-    addParameter (TransformParameter::makeChoice (resolutionKey, "Resolution",
-                                                  ExpressionTransform::getResolutionNames(), defaultResolution))
-        ->setValue (TransformParameter::indexToBigValue (resolution), false, false);
+    // The choice lists the project's passages, so each object has a record of its own.
+    addParameter (
+        ExpressionTransform::makePatternChoice (patternKey, "Pattern", getProject().getExpressionSets().getPassages()));
+
+    static const auto resolution = TransformParameter::shared (TransformParameter::makeChoice (
+        resolutionKey, "Resolution", ExpressionTransform::getResolutionNames(), defaultResolution));
+    addParameter (resolution);
 }
 
 bool Transform::renderPattern (std::vector<TransformedNote>& notes)

@@ -55,9 +55,6 @@ public:
 
     /** The library's passage for the pattern property; empty when it has none. */
     std::shared_ptr<Passage> findPassage() const;
-
-private:
-    void initWithUuid (const juce::Uuid& pattern);
 };
 
 } // namespace Quorel::Core::Sequencer::Passages

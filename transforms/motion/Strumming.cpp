@@ -27,10 +27,14 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
 {
     setProfile ((int) profile, ActionContext::allClear());
 
-    addParameter (TransformParameter::makeChoice (
-        profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random Speed"}, defaultProfile));
-    addParameter (TransformParameter::makeChoice (directionKey, "Direction", {"Alternate", "Down", "Up", "Random"},
-                                                  defaultDirection));
+    static const ParameterRecord records[] = {
+        TransformParameter::shared (TransformParameter::makeChoice (
+            profileKey, "Profile", {"Slower", "Slow", "Medium", "Fast", "Faster", "Random Speed"}, defaultProfile)),
+        TransformParameter::shared (TransformParameter::makeChoice (
+            directionKey, "Direction", {"Alternate", "Down", "Up", "Random"}, defaultDirection))};
+
+    for (const auto& record : records)
+        addParameter (record);
 }
 
 const std::vector<StrumProfile>& Transform::getProfiles()

@@ -30,13 +30,17 @@ const juce::StringArray& Transform::getModeNames()
 Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager, bool shouldSerialize) :
     Sequencer::Transform (uid, owner, undoManager, shouldSerialize)
 {
-    auto record = TransformParameter::makeChoice (modeKey, "Voicing", getModeNames(), 0);
-    record.uuidChoices.clear();
+    static const auto voicing = []
+    {
+        auto record = TransformParameter::makeChoice (modeKey, "Voicing", getModeNames(), 0);
+        record.uuidChoices.clear();
 
-    for (const auto mode : displayOrder)
-        record.uuidChoices.insert ({TransformParameter::indexToBigValue (mode), getModeNames()[mode]});
+        for (const auto mode : displayOrder)
+            record.uuidChoices.insert ({TransformParameter::indexToBigValue (mode), getModeNames()[mode]});
 
-    addParameter (record);
+        return TransformParameter::shared (std::move (record));
+    }();
+    addParameter (voicing);
 }
 
 int Transform::getMode() const { return getProperties().get<int> (modeKey, 0); }

@@ -142,6 +142,32 @@ TEST_F (PlaybackEngineTest, AnAllNotesOffRequestReleasesWhatWasSent)
     EXPECT_TRUE (notesOff ({60, 64}).empty());
 }
 
+// A block in which every note of every channel starts, and the all-notes-off that releases them,
+// fit the buffers prepared for the block size: the render's MIDI output keeps its storage (a
+// MidiBuffer grows through realloc, which the allocation counter does not see).
+TEST_F (PlaybackEngineTest, AFullBlockAndItsAllNotesOffFitThePreparedBuffers)
+{
+    constexpr int channels = 16, firstNote = 12, notes = 128 - firstNote;
+    juce::MidiBuffer midi;
+
+    for (int channel = 1; channel <= channels; ++channel)
+        for (int note = firstNote; note < 128; ++note)
+            midi.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), 0);
+
+    auto& engine = engineOf (*track);
+    const auto& output = engine.getMidiOutput();
+    const auto* storage = output.data.begin();
+
+    engine.queueMidi (midi);
+    render();
+    EXPECT_EQ (output.getNumEvents(), channels * notes);
+    engine.requestAllNotesOff();
+    render();
+    EXPECT_EQ (output.getNumEvents(), channels * notes);
+
+    EXPECT_EQ (output.data.begin(), storage);
+}
+
 TEST_F (PlaybackEngineTest, EditingWhilePlayingKeepsOnlyTheNotesAtThePlayhead)
 {
     auto first = addClip (*track, 0, 4 * quarter, {{0, 4 * quarter, 60}, {0, 4 * quarter, 62}});

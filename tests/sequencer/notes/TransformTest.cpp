@@ -32,13 +32,14 @@ public:
     SteppedTransform (unsigned int uid, Project& owner, UndoManager& manager, bool serialize) :
         FakeTransform (uid, owner, manager, serialize, {"inversionTransform"})
     {
-        steps = addParameter (TransformParameter::makeInt ("steps", "Steps", -4, 4, 1));
-        mode = addParameter (TransformParameter::makeChoice ("mode", "Mode", {"Up", "Down", "Both"}, 0));
+        addParameter (TransformParameter::makeInt ("steps", "Steps", -4, 4, 1));
+        addParameter (TransformParameter::makeChoice ("mode", "Mode", {"Up", "Down", "Both"}, 0));
         getProperties().set<int> ("steps", 1, ActionContext::allClear());
         getProperties().set<int> ("mode", 0, ActionContext::allClear());
     }
 
-    std::shared_ptr<Parameters::DynamicAttachment> steps, mode;
+    Parameters::DynamicAttachment& steps() { return *getParameters()[1]; }
+    Parameters::DynamicAttachment& mode() { return *getParameters()[2]; }
 };
 
 class TransformTest : public NoteSequenceFixture
@@ -242,41 +243,51 @@ TEST_F (TransformTest, ParameterEditsWriteThePropertyAsOneUndoStepAndUndoBringsT
     ScopedObserver<TransformRecorder, Transform> registration (&recorder, transform.get());
     undoManager.clearUndoHistory();
 
-    transform->steps->setValue (3.0f, true, true);
+    transform->steps().setValue (3.0f, true, true);
     EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 3);
     EXPECT_EQ (recorder.events, (std::vector<std::string> {"reapply", "property:steps"}));
     EXPECT_TRUE (undoManager.canUndo());
 
-    transform->mode->setValue (TransformParameter::indexToBigValue (2), true, true);
+    transform->mode().setValue (TransformParameter::indexToBigValue (2), true, true);
     EXPECT_EQ (transform->getProperties().get<int> ("mode", 0), 2);
 
     // The same value again records nothing and tells nobody.
     undoManager.clearUndoHistory();
     recorder.events.clear();
-    transform->steps->setValue (3.0f, true, true);
+    transform->steps().setValue (3.0f, true, true);
     EXPECT_FALSE (undoManager.canUndo());
     EXPECT_TRUE (recorder.events.empty());
 
-    transform->steps->setValue (-2.0f, true, true);
+    transform->steps().setValue (-2.0f, true, true);
     undoManager.undo();
     EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 3);
-    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), 3.0f);
+    EXPECT_EQ (transform->steps().getParamData().currentValue.load(), 3.0f);
 }
 
+// The parameters are made when a control first asks for them: made before the edits they follow
+// them, made after they show them, and neither writes the property back.
 TEST_F (TransformTest, PropertyEditsMoveTheParameterWithoutWritingBack)
 {
-    auto transform = makeStepped();
-    undoManager.clearUndoHistory();
+    for (const bool madeFirst : {true, false})
+    {
+        SCOPED_TRACE (madeFirst ? "parameters made before the edits" : "parameters made after the edits");
+        auto transform = makeStepped();
+        undoManager.clearUndoHistory();
 
-    transform->getProperties().set<int> ("steps", -3, ActionContext::notifyOnly());
-    transform->getProperties().set<int> ("mode", 1, ActionContext::notifyOnly());
+        if (madeFirst)
+            transform->getParameters();
 
-    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), -3.0f);
-    EXPECT_EQ (TransformParameter::bigValueToIndex (transform->mode->getParamData().currentBigValue), 1);
-    EXPECT_FALSE (undoManager.canUndo()) << "the parameter did not write the property back";
+        transform->getProperties().set<int> ("steps", -3, ActionContext::notifyOnly());
+        transform->getProperties().set<int> ("mode", 1, ActionContext::allClear());
+        transform->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::notifyOnly());
 
-    transform->getProperties().set<bool> (Transform::bypassKey, true, ActionContext::notifyOnly());
-    EXPECT_EQ (transform->getParameters().front()->getParamData().currentValue.load(), 1.0f);
+        EXPECT_EQ (transform->steps().getParamData().currentValue.load(), -3.0f);
+        EXPECT_EQ (TransformParameter::bigValueToIndex (transform->mode().getParamData().currentBigValue),
+                   madeFirst ? 0 : 1)
+            << "an unannounced edit moves only a parameter made after it";
+        EXPECT_EQ (transform->getParameters().front()->getParamData().currentValue.load(), 1.0f);
+        EXPECT_FALSE (undoManager.canUndo()) << "the parameter did not write the property back";
+    }
 }
 
 TEST_F (TransformTest, UndoingTheFirstSettingOfAKeyReadsAsItsDefaultAgain)
@@ -414,8 +425,8 @@ TEST_F (TransformTest, InitialUpdatesWriteNothingAndAUserEditWritesOneStep)
 TEST_F (TransformTest, ResetIsOneUndoStepOrUnrecorded)
 {
     auto transform = makeStepped();
-    transform->steps->setValue (4.0f, true, true);
-    transform->mode->setValue (TransformParameter::indexToBigValue (2), true, true);
+    transform->steps().setValue (4.0f, true, true);
+    transform->mode().setValue (TransformParameter::indexToBigValue (2), true, true);
     transform->getParameters().front()->setValue (1.0f, true, true);
     undoManager.clearUndoHistory();
 
@@ -440,7 +451,7 @@ TEST_F (TransformTest, ResetIsOneUndoStepOrUnrecorded)
 TEST_F (TransformTest, APublishedPropertyOfTheWrongTypeInADocumentKeepsItsValue)
 {
     auto transform = makeStepped();
-    transform->steps->setValue (2.0f, true, true);
+    transform->steps().setValue (2.0f, true, true);
 
     SerializedData properties;
     properties.set ("steps", std::string ("many"));
@@ -453,7 +464,7 @@ TEST_F (TransformTest, APublishedPropertyOfTheWrongTypeInADocumentKeepsItsValue)
     EXPECT_EQ (transform->getProperties().get<int> ("steps", 0), 2);
     EXPECT_EQ (transform->getProperties().get<int> ("mode", -1), 0);
     EXPECT_TRUE (transform->isBypassed());
-    EXPECT_EQ (transform->steps->getParamData().currentValue.load(), 2.0f);
+    EXPECT_EQ (transform->steps().getParamData().currentValue.load(), 2.0f);
 }
 
 TEST_F (TransformTest, ChainOrderComparesOnlyKindsTheListNames)

@@ -55,6 +55,25 @@ TEST_F (TransformDocumentTest, TheProjectMakesKindsByTypeNameAndAnUnknownNameTak
     EXPECT_EQ (project.getTransform (uid).lock(), nullptr);
 }
 
+// Every object of a kind publishes the records the kind keeps once; each has its own parameters.
+TEST_F (TransformDocumentTest, ObjectsOfAKindShareTheirRecords)
+{
+    for (const auto* kind : {"timingModifierTransform", "humanizeTransform", "velocityTransform",
+                             "octaveModifierTransform", "pitchModifierTransform", "voiceGroupingTransform"})
+    {
+        SCOPED_TRACE (kind);
+        const auto first = project.getTransform (project.createTransform (kind, true, userEdit)).lock();
+        const auto second = project.getTransform (project.createTransform (kind, true, userEdit)).lock();
+        ASSERT_NE (first, nullptr);
+        ASSERT_NE (second, nullptr);
+
+        EXPECT_GT (first->getParameterRecords().size(), 1u);
+        EXPECT_EQ (first->getParameterRecords(), second->getParameterRecords());
+        ASSERT_EQ (first->getParameters().size(), first->getParameterRecords().size());
+        EXPECT_NE (first->getParameters().front(), second->getParameters().front());
+    }
+}
+
 TEST_F (TransformDocumentTest, DuplicateIsOneUndoStepAndTheCopysParametersFollowItsSettings)
 {
     const auto original = make<Timing>();

@@ -53,8 +53,8 @@ protected:
     {
         std::vector<std::string> ids;
 
-        for (const auto& parameter : transform.getParameters())
-            ids.push_back (parameter->getParamData().id.toStdString());
+        for (const auto& record : transform.getParameterRecords())
+            ids.push_back (record->id.toStdString());
 
         return ids;
     }

@@ -144,18 +144,23 @@ struct ControlsFixture : Testing::ArrangeFixture
 
     static const Core::Parameters::ParamData& recordOf (const Core::Sequencer::Transform& transform, const char* id)
     {
-        for (const auto& parameter : transform.getParameters())
-            if (parameter->getParamData().id == id)
-                return parameter->getParamData();
+        for (const auto& record : transform.getParameterRecords())
+            if (record->id == id)
+                return *record;
 
         ADD_FAILURE() << "no parameter " << id;
         static const Core::Parameters::ParamData none;
         return none;
     }
 
-    static float valueOf (const Core::Sequencer::Transform& transform, const char* id)
+    static float valueOf (Core::Sequencer::Transform& transform, const char* id)
     {
-        return recordOf (transform, id).currentValue;
+        for (const auto& parameter : transform.getParameters())
+            if (parameter->getParamData().id == id)
+                return parameter->getParamData().currentValue;
+
+        ADD_FAILURE() << "no parameter " << id;
+        return 0.0f;
     }
 
     /** The velocities the clip plays, after its transforms, in time order. */
