@@ -672,20 +672,20 @@ TEST_F (AnalysisEngineFileTest, TextInsideTheFileNeverReachesTheReaders)
 TEST_F (AnalysisEngineFileTest, AnRf64FileIsWalkedByTheSoundSizeOfItsSizeChunk)
 {
     // The WAV reader moves past the sound by the 64-bit size of the ds64 chunk, not by the data chunk's
-    // own claim, so the chunks after it are read too: a label claiming 2 GB and a cut axml.
+    // own claim, so the chunks after it are read too: a text chunk and one claiming 2 GB.
     juce::MemoryOutputStream sizes;
     sizes.writeInt64 (0);
     sizes.writeInt64 (256);
     sizes.writeInt64 (128);
     sizes.writeInt (0);
 
-    for (const auto* after : {"axml", "bext"})
+    for (const auto* after : {"LIST", "bext"})
     {
         SCOPED_TRACE (after);
         ChunkFile file (true);
         file.chunk ("ds64", 28, sizes.getMemoryBlock()).format().chunk ("data", 0xffffffffu, headerTestSound());
-        if (juce::String (after) == "axml")
-            file.chunk ("axml", 4, text ("<a>\xe2"));
+        if (juce::String (after) == "LIST")
+            file.chunk ("LIST", 18, bytesOf ({text ("INFO"), riffItem ("INAM", text ("name\xe2"))}));
         else
             file.chunk ("bext", 0x7ffffff0u, zeros (4));
 
