@@ -45,8 +45,8 @@ public:
     /** The most samples at the analysis rate a file is analysed for, a byte of the file: the work is in
         proportion to them, and a file at a low rate is converted up by as much as 256 times. A WAV holds
         at most one a byte at the analysis rate and a compressed file of any real encoder a few dozen (an
-        MP3 of 8 kbit/s at 8 kHz: 44), while constant FLAC frames hold thousands of their own a byte,
-        which at 173 Hz come to a million. */
+        MP3 of 8 kbit/s at 8 kHz: 44), while constant FLAC frames hold thousands of their own samples a
+        byte: at 173 Hz, more than a million at the analysis rate. */
     static constexpr juce::int64 maxAnalysisSamplesPerByte = 256;
 
     /** Digital silence this long, once a file's input is used up, ends its analysis: after a few
