@@ -12,10 +12,10 @@ namespace Quorel::Core::Data
 
     The framework's reader trusts every count and size it finds, so a few bytes can make it allocate
     gigabytes or loop for minutes. The bytes are walked here first, with every count and size held to
-    the bytes that are left and the nesting held to maxDepth; only a well-formed tree reaches the
-    framework's reader; that includes each property name appearing once in its tree, as the framework
-    writes it (its reader compares a repeated name's values, and two empty binary values then meet in a
-    memcmp of null). Names and string values that are not well-formed UTF-8 are mended first (see
+    the bytes that are left and the nesting held to maxDepth, and each property name must appear once
+    in its tree, as the framework writes it (its reader compares a repeated name's values, and two empty
+    binary values then meet in a memcmp of null); only a well-formed tree reaches the framework's
+    reader. Names and string values that are not well-formed UTF-8 are mended first (see
     Utf8Text), because the framework's string functions read a broken sequence past its end. Numbers that
     are not finite are then removed from the tree, because the framework turns a double into an int
     whenever it makes text or an int of it.
