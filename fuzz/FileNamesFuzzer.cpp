@@ -1,7 +1,8 @@
 // Takes arbitrary bytes as a name from outside (a chord set's name attribute, a preset's file name, a
 // name typed for a rename) and gives it to the places below the UI that make a file from such a name:
 // the child-file helper, unique chord-set names, the legacy chord-set conversion, the rename and the
-// replacing writer's temporary file. Each must refuse the name or make a direct child of its folder;
+// replacing writer's temporary file. Each must refuse the name or make a direct child of its folder, a
+// rename must complete or leave the set, and a target of up to 255 bytes must be written;
 // the home folder, which a name starting with "~" reaches, is a scratch folder here and must stay
 // empty. (A name like "~x" that names no user resolves against the working folder, which libFuzzer's
 // relative paths need left as it is: the parent check catches that one.)
@@ -85,9 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             if (!record.file.existsAsFile())
                 std::abort();
 
-            // ...and renamed to the input, which may only leave it in its folder.
+            // ...and renamed to the input, which may only leave it in its folder, and either
+            // completes or leaves the set as it was: one set either way.
             Data::renameChordSetFile (record.file, name);
-            for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+            const auto sets = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+            if (sets.size() != 1)
+                std::abort();
+            for (const auto& file : sets)
                 folders.requireInside (file);
         }
     }
@@ -97,9 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (!name.containsChar ('/') && name.isNotEmpty())
     {
         const juce::File target (folder.getFullPathName() + "/" + name + ".q3p");
-        if (target.getParentDirectory() == folder)
-            Quorel::Plugin::ReplacingFileWriter::write (target, [] (juce::OutputStream& out)
-                                                        { return out.writeText ("state", false, false, nullptr); });
+        // Any target the file system takes is written, its temporary file beside it included.
+        if (target.getParentDirectory() == folder
+            && !Quorel::Plugin::ReplacingFileWriter::write (target, [] (juce::OutputStream& out)
+                                                            { return out.writeText ("state", false, false, nullptr); })
+            && target.getFileName().getNumBytesAsUTF8() <= (size_t) Data::ChildFile::maxFileNameBytes)
+            std::abort();
     }
 
     folders.requireNothingOutside();

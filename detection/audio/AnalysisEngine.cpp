@@ -4,7 +4,6 @@
 #include "detection/audio/Mpg123AudioFormat.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace Quorel::Core::Analysis
 {
@@ -213,13 +212,6 @@ AnalysisEngine::FileResult AnalysisEngine::analyseFile (const juce::File& file, 
 
 std::unique_ptr<juce::AudioFormatReader> AnalysisEngine::createReaderFor (const juce::File& file)
 {
-    // Checked before any reader sees the file: they allocate metadata at the size its header claims.
-    if (!AudioFileChunkCheck::isAcceptable (file))
-    {
-        juce::Logger::writeToLog (file.getFullPathName() + ": a chunk claims more than the file holds; not analysed");
-        return nullptr;
-    }
-
     // The framework's own MP3 decoder writes past its arrays on damaged files; libmpg123 reads them.
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
@@ -228,7 +220,15 @@ std::unique_ptr<juce::AudioFormatReader> AnalysisEngine::createReaderFor (const 
     formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // Checked before any reader sees the file: they allocate metadata at the size its header claims,
+    // and read the text of metadata chunks past its end.
+    if (!AudioFileChunkCheck::isAcceptable (file))
+    {
+        juce::Logger::writeToLog (file.getFullPathName() + ": a chunk claims more than the file holds; not analysed");
+        return nullptr;
+    }
+
+    auto reader = AudioFileChunkCheck::createReaderFor (formats, file);
 
     // A header that names no sample size or no channels makes the framework's readers divide by
     // the zero-sized frame.
@@ -323,22 +323,28 @@ juce::int64 AnalysisEngine::playableLength (const juce::AudioFormatReader& reade
     if (reader.input == nullptr || reader.numChannels == 0)
         return claimed;
 
+    if (!(reader.sampleRate > 0.0))
+        return 0;
+
     const auto bytes = reader.input->getTotalLength();
     if (bytes < 0)
         return claimed;
+
+    auto length = claimed;
 
     // The framework's WAV and AIFF readers take the length from the header, whatever the file holds.
     if (isUncompressed (reader))
     {
         const auto bytesPerFrame =
             (juce::int64) reader.numChannels * juce::jmax<juce::int64> (1, (reader.bitsPerSample + 7) / 8);
-        return juce::jmin (claimed, bytes / bytesPerFrame);
+        length = juce::jmin (length, bytes / bytesPerFrame);
     }
 
-    if (bytes > std::numeric_limits<juce::int64>::max() / maxSamplesPerCompressedByte)
-        return claimed;
+    // Counted after the conversion to the analysis rate, since that is what the work follows.
+    const auto maxFrames = (double) bytes * (double) maxAnalysisSamplesPerByte * reader.sampleRate
+                           / Dsp::AnalysisFrameSource::analysisSampleRate;
 
-    return juce::jmin (claimed, bytes * maxSamplesPerCompressedByte);
+    return maxFrames < (double) length ? (juce::int64) maxFrames : length;
 }
 
 int AnalysisEngine::getNumStoredVectors() const

@@ -42,9 +42,12 @@ public:
     static constexpr int resultQueueSize = 1024;
     static constexpr int fileBlockSize = 1024;
 
-    /** More sample frames than a compressed file of a given size can decode to: constant FLAC frames
-        of silence come to a few thousand per byte. */
-    static constexpr juce::int64 maxSamplesPerCompressedByte = 8192;
+    /** The most samples at the analysis rate a file is analysed for, a byte of the file: the work is in
+        proportion to them, and a file at a low rate is converted up by as much as 256 times. A WAV holds
+        at most one a byte at the analysis rate and a compressed file of any real encoder a few dozen (an
+        MP3 of 8 kbit/s at 8 kHz: 44), while constant FLAC frames hold thousands of their own samples a
+        byte: at 173 Hz, more than a million at the analysis rate. */
+    static constexpr juce::int64 maxAnalysisSamplesPerByte = 256;
 
     /** Digital silence this long, once a file's input is used up, ends its analysis: after a few
         silent frames the analysis emits nothing more, however long the silence goes on. */
@@ -120,11 +123,13 @@ public:
 
     /** A reader for the file in any format analyseFile reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3), or null
         (logged) when no reader takes it, a chunk claims more than the file holds, or the header names no
-        channels or a sample size its reader does not decode. */
+        channels or a sample size its reader does not decode. The reader sees no metadata chunk (see
+        AudioFileChunkCheck::openForReaders). */
     static std::unique_ptr<juce::AudioFormatReader> createReaderFor (const juce::File& file);
 
-    /** The reader's length in sample frames, held to what its input's size can hold: the bytes over the
-        bytes per frame for WAV and AIFF, maxSamplesPerCompressedByte per byte for other formats. */
+    /** The reader's length in sample frames, held to what its input's size can hold (the bytes over the
+        bytes per frame for WAV and AIFF) and to the frames that come to maxAnalysisSamplesPerByte a byte
+        at the analysis rate; 0 for a rate that is not positive. */
     static juce::int64 playableLength (const juce::AudioFormatReader& reader) noexcept;
 
     /** Audio thread: copies mono samples into the sample queue without locking or allocating; returns how

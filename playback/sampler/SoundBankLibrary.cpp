@@ -339,10 +339,8 @@ std::shared_ptr<SoundBankData> SoundBankLibrary::readSoundBank (int id)
         }
 
         // Every claim of the header is checked before a buffer is sized from it: the framework's
-        // readers take the header's word, whatever the file holds.
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        if (Analysis::AudioFileChunkCheck::isAcceptable (file))
-            reader.reset (formatManager.createReaderFor (file));
+        // readers take the header's word, whatever the file holds. Metadata is kept from them.
+        const auto reader = Analysis::AudioFileChunkCheck::createReaderFor (formatManager, file);
         const auto length = reader != nullptr ? checkedLength (*reader, maxLength) : std::nullopt;
         if (!length.has_value())
         {

@@ -2,6 +2,8 @@
 
 #include "theory/content/ChildFile.h"
 
+#include <cstring>
+
 namespace Quorel::Plugin
 {
 
@@ -15,10 +17,14 @@ bool ReplacingFileWriter::write (const juce::File& target,
     if (!folder.createDirectory())
         return false;
 
-    // Beside the target, also when the target's name would lead elsewhere as a child name ("~x").
-    auto temporaryFile = Core::Data::ChildFile::nonexistent (folder, target.getFileName() + temporarySuffix, {}, false);
-    if (temporaryFile == juce::File())
-        temporaryFile = Core::Data::ChildFile::nonexistent (folder, juce::String ("file") + temporarySuffix, {}, false);
+    // Beside the target, also when the target's name would lead elsewhere as a child name ("~x"), and
+    // named after as much of it as leaves room for the suffix and a number within a legal name.
+    using Core::Data::ChildFile;
+    const auto stem =
+        ChildFile::withinBytes (target.getFileName(), ChildFile::maxNameBytes - (int) std::strlen (temporarySuffix));
+    auto temporaryFile = ChildFile::nonexistent (folder, stem + temporarySuffix, {}, false);
+    if (temporaryFile == juce::File() || temporaryFile == target)
+        temporaryFile = ChildFile::nonexistent (folder, juce::String ("file") + temporarySuffix, {}, false);
 
     const juce::TemporaryFile temporary (target, temporaryFile);
 

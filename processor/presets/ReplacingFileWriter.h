@@ -11,7 +11,9 @@ namespace Quorel::Plugin
 
     The content goes to a temporary sibling of the target first; only once it is completely written
     does it replace the target. The temporary file carries an extra extension, so scans of the
-    folder for the target's own extension never see it.
+    folder for the target's own extension never see it, and is named after the start of the target's
+    name that leaves it a legal name (see Core::Data::ChildFile), so any target the file system takes
+    can be written.
 */
 class ReplacingFileWriter
 {

@@ -14,10 +14,44 @@ juce::String ChildFile::legalName (const juce::String& name)
 
     legal = legal.trim();
 
+    if ((int) legal.getNumBytesAsUTF8() > maxNameBytes)
+    {
+        // The extension is kept as the framework keeps it when it shortens a name to its characters.
+        constexpr int maxExtensionBytes = 12;
+        const auto dot = legal.lastIndexOfChar ('.');
+        const auto extension = dot > 0 ? legal.substring (dot) : juce::String();
+        const auto extensionBytes = (int) extension.getNumBytesAsUTF8();
+
+        if (extension.isNotEmpty() && extensionBytes <= maxExtensionBytes)
+            legal = withinBytes (legal.substring (0, dot), maxNameBytes - extensionBytes).trimEnd() + extension;
+        else
+            legal = withinBytes (legal, maxNameBytes).trimEnd();
+    }
+
     if (legal.startsWithChar ('~') || legal.containsOnly ("."))
         return {};
 
     return legal;
+}
+
+juce::String ChildFile::withinBytes (const juce::String& text, int maxBytes)
+{
+    const auto start = text.getCharPointer();
+    auto end = start;
+
+    for (int bytes = 0; !end.isEmpty();)
+    {
+        auto next = end;
+        next.getAndAdvance();
+        bytes += (int) (next.getAddress() - end.getAddress());
+
+        if (bytes > maxBytes)
+            break;
+
+        end = next;
+    }
+
+    return juce::String (start, end);
 }
 
 juce::File ChildFile::of (const juce::File& folder, const juce::String& name, const juce::String& extension)

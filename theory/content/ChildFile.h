@@ -17,8 +17,21 @@ namespace Quorel::Core::Data
 class ChildFile
 {
 public:
-    /** The name as one legal file name, or an empty string when it is refused or nothing is left. */
+    /** The longest file name, in bytes of UTF-8, that the file systems take. */
+    static constexpr int maxFileNameBytes = 255;
+
+    /** The longest legal name, in bytes of UTF-8. The rest of maxFileNameBytes is room for what the
+        writers add to it: an extension (the framework keeps one of up to 12 bytes when it shortens a
+        name), a number ("(99)" or " 99") and the temporary file beside the target (the framework's
+        "_temp" and 8 hex digits, or ".part" and a number). */
+    static constexpr int maxNameBytes = 200;
+
+    /** The name as one legal file name of at most maxNameBytes bytes (shortened before its extension,
+        between characters), or an empty string when it is refused or nothing is left. */
     static juce::String legalName (const juce::String& name);
+
+    /** The longest start of the text of at most maxBytes bytes of UTF-8, cut between characters. */
+    static juce::String withinBytes (const juce::String& text, int maxBytes);
 
     /** folder/<legal name><extension>; the empty file when the name is refused or the folder is empty. */
     static juce::File of (const juce::File& folder, const juce::String& name, const juce::String& extension = {});

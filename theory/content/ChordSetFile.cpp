@@ -172,10 +172,21 @@ bool renameChordSetFile (const juce::File& file, const juce::String& newName)
 
     root->setAttribute (ChordSetXmlNames::name, target.getFileNameWithoutExtension());
 
-    if (target != file && !file.moveFileTo (target))
+    if (target == file)
+        return writeChordSetFile (*root, file);
+
+    // The renamed set is written beside the old file, which goes only once it is there: a failure at
+    // any step leaves the set as it was.
+    if (!writeChordSetFile (*root, target))
         return false;
 
-    return writeChordSetFile (*root, target);
+    if (!file.deleteFile())
+    {
+        target.deleteFile();
+        return false;
+    }
+
+    return true;
 }
 
 bool deleteChordSetFilesInFolder (const juce::File& folder)
@@ -195,7 +206,36 @@ bool writeChordSetFile (const juce::XmlElement& root, const juce::File& file)
 {
     juce::XmlElement written (root);
     removeNonXmlCharacters (written);
-    return written.writeTo (file);
+
+    // The framework's own temporary file is named "<name>_temp<hex digits>.<extension>", longer than
+    // the file system takes beside a long name. This one keeps only the start of the name, which also
+    // leaves the suffix within the framework's 128 characters of a legal name.
+    constexpr int maxStemBytes = 100;
+    const auto suffix = "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    const auto directory = file.getParentDirectory();
+    const auto extension = file.getFileExtension();
+    auto temporaryFile = ChildFile::nonexistent (
+        directory, ChildFile::withinBytes (file.getFileNameWithoutExtension(), maxStemBytes) + suffix, extension,
+        false);
+    if (temporaryFile == juce::File())
+        temporaryFile = ChildFile::nonexistent (directory, "file" + suffix, extension, false);
+
+    if (file == juce::File() || temporaryFile == juce::File() || temporaryFile == file)
+        return false;
+
+    const juce::TemporaryFile temporary (file, temporaryFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (!out.openedOk())
+            return false;
+
+        written.writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 } // namespace Quorel::Core::Data

@@ -2,10 +2,12 @@
 
 #include "theory/content/Utf8Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace Quorel::Core::Data
@@ -54,9 +56,23 @@ public:
         if (!count (numProperties) || numProperties > UntrustedValueTree::maxPropertiesPerTree)
             return false;
 
+        std::vector<std::string> names;
+        names.reserve (static_cast<size_t> (numProperties));
+
         for (std::int64_t i = 0; i < numProperties; ++i)
-            if (!nonEmptyString() || !value (depth + 1))
+        {
+            const auto* name = reinterpret_cast<const char*> (data);
+            if (!nonEmptyString())
                 return false;
+
+            names.push_back (Utf8Text::mended (name));
+
+            if (!value (depth + 1))
+                return false;
+        }
+
+        if (hasRepeatedName (names))
+            return false;
 
         std::int64_t numChildren = 0;
         if (!count (numChildren))
@@ -71,6 +87,15 @@ public:
 
 private:
     bool countItem() { return ++items <= UntrustedValueTree::maxItems; }
+
+    /** The framework's writer never repeats a property name in a tree; its reader compares each
+        repeated value with the one before, which for two empty binary values is a memcmp of null.
+        Names are compared as mended, since that is how the framework meets them. */
+    static bool hasRepeatedName (std::vector<std::string>& names)
+    {
+        std::sort (names.begin(), names.end());
+        return std::adjacent_find (names.begin(), names.end()) != names.end();
+    }
 
     void checkText (size_t numBytes)
     {

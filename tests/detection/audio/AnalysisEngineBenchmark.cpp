@@ -56,6 +56,33 @@ void BM_AnalysisEngine_file (benchmark::State& state)
 
 BENCHMARK (BM_AnalysisEngine_file)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// A FLAC of 8-bit mono at 173 Hz, frames of 65,535 samples of one constant value (12 or 13 bytes a frame),
+// read and analysed by the file engine: hours of sound in a few kilobytes, held to what the file's bytes
+// allow at the analysis rate. The argument is the number of frames (100: 1,242 bytes; 1,000: 12.9 KB).
+void BM_AnalysisEngine_lowRateFlac (benchmark::State& state)
+{
+    const auto bytes = Testing::constantFlac (173, (int) state.range (0));
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("engine-benchmark", ".flac");
+
+    if (!file.replaceWithData (bytes.getData(), bytes.getSize()))
+    {
+        state.SkipWithError ("could not write the audio file");
+        return;
+    }
+
+    AnalysisEngine engine (false);
+
+    for (auto _ : state)
+        if (engine.analyseFile (file) != AnalysisEngine::FileResult::finished)
+            state.SkipWithError ("the audio file was not analysed");
+
+    file.deleteFile();
+    state.counters["bytes"] = (double) bytes.getSize();
+}
+
+BENCHMARK (BM_AnalysisEngine_lowRateFlac)->Arg (100)->Arg (1000)->Unit (benchmark::kMillisecond)->UseRealTime();
+
 // The live path at 48 kHz: blocks of 480 samples go into the sample queue as the audio thread writes them,
 // and the engine steps after each block as the analysis thread would. cpu_share is the share of one core
 // that the analysis of a live input takes.

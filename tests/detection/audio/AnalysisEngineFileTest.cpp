@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
 
 namespace Quorel::Core::Analysis
@@ -268,6 +269,33 @@ TEST_F (AnalysisEngineFileTest, AFlacClaimingDaysEndsWhereItsSoundEnds)
     EXPECT_EQ (namesOf (engine.takeResults()), "C maj");
 }
 
+TEST_F (AnalysisEngineFileTest, ALowRateFileIsAnalysedForNoMoreThanItsBytesHoldAtTheAnalysisRate)
+{
+    // Hours of sound at 173 Hz in a kilobyte or so: converted to the analysis rate, every sample of it
+    // counts 255 times.
+    constexpr int rate = 173;
+    for (const auto numFrames : {100, 1000})
+    {
+        SCOPED_TRACE (numFrames);
+        const auto bytes = Testing::constantFlac (rate, numFrames);
+        const auto file = folder.getChildFile ("constant.flac");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        const auto reader = AnalysisEngine::createReaderFor (file);
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->lengthInSamples, numFrames * 65535);
+        ASSERT_EQ (reader->sampleRate, rate);
+
+        const auto maxSamples = (double) bytes.getSize() * (double) AnalysisEngine::maxAnalysisSamplesPerByte;
+        const auto maxFrames = (juce::int64) (maxSamples * rate / Dsp::AnalysisFrameSource::analysisSampleRate);
+        EXPECT_EQ (AnalysisEngine::playableLength (*reader), maxFrames);
+
+        juce::int64 blocks = 0;
+        EXPECT_EQ (engine.analyseFile (file, [&blocks] { return ++blocks > 100; }), FileResult::finished);
+        EXPECT_LE (blocks * AnalysisEngine::fileBlockSize, maxFrames + 2 * AnalysisEngine::fileBlockSize);
+    }
+}
+
 TEST_F (AnalysisEngineFileTest, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeAnyReaderSeesThem)
 {
     juce::MemoryOutputStream label;
@@ -427,7 +455,13 @@ std::vector<HeaderRow> aiffHeaderRows()
         {"aiff, 65,535 markers in 6 bytes", aiffWithCounted ("MARK", 65535, 6), refused},
         {"aiff, 65,535 comments in 6 bytes", aiffWithCounted ("COMT", 65535, 6), refused},
         {"aiff, a marker chunk with no count", aiffWithCounted ("MARK", -1, 0), refused},
+        // Every item takes at least 8 bytes: fewer bytes a marker or comment would let these pass.
+        {"aiff, 2 markers in 8 bytes", aiffWithCounted ("MARK", 2, 6), refused},
+        {"aiff, 8 markers in 56 bytes", aiffWithCounted ("MARK", 8, 54), refused},
+        {"aiff, 2 comments in 8 bytes", aiffWithCounted ("COMT", 2, 6), refused},
+        {"aiff, 8 comments in 56 bytes", aiffWithCounted ("COMT", 8, 54), refused},
         {"aiff, one marker", aiffWithCounted ("MARK", 1, 8), analysed},
+        {"aiff, 8 markers in 66 bytes", aiffWithCounted ("MARK", 8, 64), analysed},
         {"aiff, 8-bit", aiffFile (aiffCommon (1, 256, 8), 264), analysed},
         {"aiff, 24-bit little-endian", aiffFile (aiffCommon (2, 40, 24, "sowt"), 248), analysed},
         {"aiff, 32-bit floats", aiffFile (aiffCommon (2, 32, 32, "fl32"), 264), analysed},
@@ -474,6 +508,162 @@ TEST_F (AnalysisEngineFileTest, HeadersThatLieAboutTheirSoundEndPromptly)
         EXPECT_EQ (analyseOrGiveUp (file), row.expected);
         EXPECT_EQ (AnalysisEngine::createReaderFor (file) == nullptr, row.expected == refused);
         EXPECT_TRUE (engine.takeResults().empty());
+    }
+}
+
+juce::MemoryBlock bytesOf (std::initializer_list<juce::MemoryBlock> parts)
+{
+    juce::MemoryBlock joined;
+    for (const auto& part : parts)
+        joined.append (part.getData(), part.getSize());
+    return joined;
+}
+
+juce::MemoryBlock text (const char* bytes) { return juce::MemoryBlock (bytes, std::strlen (bytes)); }
+
+juce::MemoryBlock littleEndian (std::initializer_list<int> values, int bytesEach)
+{
+    juce::MemoryOutputStream out;
+    for (const auto value : values)
+        bytesEach == 2 ? out.writeShort ((short) value) : out.writeInt (value);
+    return out.getMemoryBlock();
+}
+
+/** A RIFF item (of a LIST chunk): its id, its size and its data, padded to an even size. */
+juce::MemoryBlock riffItem (const char* id, const juce::MemoryBlock& data)
+{
+    juce::MemoryOutputStream out;
+    out.write (id, 4);
+    out.writeInt ((int) data.getSize());
+    out << data;
+    if (data.getSize() % 2 != 0)
+        out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+/** A broadcast extension chunk whose description ends in a cut sequence and whose coding history is one. */
+juce::MemoryBlock bextWithCutText()
+{
+    auto fields = zeros (602);
+    static_cast<char*> (fields.getData())[255] = (char) 0xe2;
+    return bytesOf ({fields, text ("\xe2\x82")});
+}
+
+struct TextChunkRow
+{
+    const char* name;
+    bool riff;
+    const char* id;
+    juce::MemoryBlock data;
+};
+
+std::vector<TextChunkRow> textChunkRows()
+{
+    const auto label = [] (const char* id, const char* bytes) {
+        return bytesOf ({text ("adtl"), riffItem (id, bytesOf ({littleEndian ({1}, 4), text (bytes)}))});
+    };
+    const auto regionText = [] (const char* bytes)
+    {
+        return bytesOf ({text ("adtl"), riffItem ("ltxt", bytesOf ({littleEndian ({1, 16, 0}, 4),
+                                                                    littleEndian ({0, 0, 0, 0}, 2), text (bytes)}))});
+    };
+    const auto bigEndianShort = [] (int value)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) value);
+        return out.getMemoryBlock();
+    };
+
+    return {
+        {"wav, axml ending in a cut sequence", true, "axml", text ("<a>\xe2")},
+        {"wav, iXML ending in a cut sequence", true, "iXML", text ("<BWFXML>\xf0\x9f")},
+        {"wav, axml with a byte that is never UTF-8", true, "axml", text ("<a>\xff</a>")},
+        {"wav, iXML with a lone continuation byte", true, "iXML", text ("<BWFXML>\x80</BWFXML>")},
+        {"wav, bext text fields ending in cut sequences", true, "bext", bextWithCutText()},
+        {"wav, LIST INFO ending in a cut sequence", true, "LIST",
+         bytesOf ({text ("INFO"), riffItem ("INAM", text ("name\xe2"))})},
+        {"wav, a cue label ending in a cut sequence", true, "LIST", label ("labl", "\xe2\x82")},
+        {"wav, a cue note with a byte that is never UTF-8", true, "LIST", label ("note", "\xfe")},
+        {"wav, a cue region's text ending in a cut sequence", true, "LIST", regionText ("\xf0")},
+        {"wav, a Tracktion loop ending in a cut sequence", true, "Trkn", text ("<LOOPINFO>\xe2")},
+        {"aiff, a marker name that is a cut sequence", false, "MARK",
+         bytesOf ({bigEndianShort (1), bigEndianShort (1), zeros (4), text ("\x01\xe2")})},
+        {"aiff, a comment ending in a cut sequence", false, "COMT",
+         bytesOf ({bigEndianShort (1), zeros (6), bigEndianShort (2), text ("a\xe2")})},
+        {"aiff, a category tag ending in a cut sequence", false, "cate", bytesOf ({zeros (4), text ("Abc\xe2")})},
+    };
+}
+
+TEST_F (AnalysisEngineFileTest, TextInsideTheFileNeverReachesTheReaders)
+{
+    // The framework's readers make strings of metadata text without checking that it is UTF-8, and
+    // their XML parser reads a cut sequence past the end of its block (seen under AddressSanitizer).
+    // The sound is read all the same, and the reader is left no metadata to read.
+    for (const auto& row : textChunkRows())
+    {
+        SCOPED_TRACE (row.name);
+        auto file =
+            row.riff ? ChunkFile (true).format() : ChunkFile (false).chunk ("COMM", 18, aiffCommon (1, 128, 16));
+        file.chunk (row.id, (std::uint32_t) row.data.getSize(), row.data);
+        if (row.data.getSize() % 2 != 0)
+            file.body.append ("", 1);
+        if (row.riff)
+            file.chunk ("data", 256, headerTestSound());
+        else
+            file.chunk ("SSND", 264, join (zeros (8), headerTestSound()));
+
+        const auto written = file.writeTo (folder.getChildFile (row.riff ? "text.wav" : "text.aiff"));
+
+        const auto reader = AnalysisEngine::createReaderFor (written);
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 128);
+        EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty()) << reader->metadataValues.getDescription();
+        EXPECT_EQ (analyseOrGiveUp (written), analysed);
+    }
+}
+
+TEST_F (AnalysisEngineFileTest, AnRf64FileIsWalkedByTheSoundSizeOfItsSizeChunk)
+{
+    // The WAV reader moves past the sound by the 64-bit size of the ds64 chunk, not by the data chunk's
+    // own claim, so the chunks after it are read too: a text chunk and one claiming 2 GB.
+    juce::MemoryOutputStream sizes;
+    sizes.writeInt64 (0);
+    sizes.writeInt64 (256);
+    sizes.writeInt64 (128);
+    sizes.writeInt (0);
+
+    for (const auto* after : {"LIST", "bext"})
+    {
+        SCOPED_TRACE (after);
+        ChunkFile file (true);
+        file.chunk ("ds64", 28, sizes.getMemoryBlock()).format().chunk ("data", 0xffffffffu, headerTestSound());
+        if (juce::String (after) == "LIST")
+            file.chunk ("LIST", 18, bytesOf ({text ("INFO"), riffItem ("INAM", text ("name\xe2"))}));
+        else
+            file.chunk ("bext", 0x7ffffff0u, zeros (4));
+
+        // The RIFF size of the ds64 chunk: the reader reads no chunk past it.
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint64) file.body.getSize() + 4);
+        std::memcpy (static_cast<char*> (file.body.getData()) + 8, &riffSize, 8);
+
+        juce::MemoryOutputStream whole;
+        whole.write ("RF64", 4);
+        whole.writeInt (-1);
+        whole.write ("WAVE", 4);
+        whole << file.body;
+        const auto written = folder.getChildFile ("sizes.wav");
+        ASSERT_TRUE (written.replaceWithData (whole.getData(), whole.getDataSize()));
+
+        const auto reader = AnalysisEngine::createReaderFor (written);
+        if (juce::String (after) == "bext")
+        {
+            EXPECT_EQ (reader, nullptr);
+            continue;
+        }
+
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->lengthInSamples, 128);
+        EXPECT_TRUE (reader->metadataValues.getAllKeys().isEmpty()) << reader->metadataValues.getDescription();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace Quorel::Core::Analysis::Testing
@@ -108,6 +109,53 @@ inline bool writeAudioFile (const juce::File& file, const std::vector<std::vecto
         pointers.push_back (channel.data());
 
     return writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size());
+}
+
+/** A FLAC stream of 8-bit mono at the given rate: numFrames frames of 65,535 samples, each one constant
+    subframe of the value 64 (12 or 13 bytes a frame), valid for libFLAC. */
+inline juce::MemoryBlock constantFlac (int rate, int numFrames)
+{
+    constexpr int frameLength = 65535;
+    const auto crc = [] (const std::vector<std::uint8_t>& bytes, int bits, unsigned polynomial)
+    {
+        unsigned value = 0;
+        const unsigned top = 1u << (bits - 1), mask = (1u << bits) - 1;
+        for (const auto byte : bytes)
+        {
+            value ^= (unsigned) byte << (bits - 8);
+            for (int i = 0; i < 8; ++i)
+                value = ((value & top) != 0 ? (value << 1) ^ polynomial : value << 1) & mask;
+        }
+        return value;
+    };
+
+    std::vector<std::uint8_t> stream {'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0};
+    // Rate (20 bits), channels - 1 (3), bits - 1 (5), total samples (36), then an MD5 of zeros: unknown.
+    const auto total = (std::uint64_t) numFrames * frameLength;
+    const auto packed = ((std::uint64_t) rate << 44) | (7ull << 36) | total;
+    for (int i = 7; i >= 0; --i)
+        stream.push_back ((std::uint8_t) (packed >> (8 * i)));
+    stream.resize (stream.size() + 16, 0);
+
+    for (int frame = 0; frame < numFrames; ++frame)
+    {
+        // Fixed block size; its size - 1 in 16 bits after the header; the rate of the stream info; mono,
+        // 8 bits; the frame's number in UTF-8.
+        std::vector<std::uint8_t> bytes {0xff, 0xf8, 0x70, 0x02};
+        if (frame < 0x80)
+            bytes.push_back ((std::uint8_t) frame);
+        else
+            bytes.insert (bytes.end(), {(std::uint8_t) (0xc0 | (frame >> 6)), (std::uint8_t) (0x80 | (frame & 0x3f))});
+        bytes.insert (bytes.end(),
+                      {(std::uint8_t) ((frameLength - 1) >> 8), (std::uint8_t) ((frameLength - 1) & 0xff)});
+        bytes.push_back ((std::uint8_t) crc (bytes, 8, 0x07));
+        bytes.insert (bytes.end(), {0x00, 64});
+        const auto footer = crc (bytes, 16, 0x8005);
+        bytes.insert (bytes.end(), {(std::uint8_t) (footer >> 8), (std::uint8_t) (footer & 0xff)});
+        stream.insert (stream.end(), bytes.begin(), bytes.end());
+    }
+
+    return juce::MemoryBlock (stream.data(), stream.size());
 }
 
 } // namespace Quorel::Core::Analysis::Testing

@@ -203,5 +203,130 @@ TEST_F (ChildFileTest, EveryPlaceThatMakesAFileFromANameKeepsItInItsFolder)
     }
 }
 
+/** A name of exactly numBytes bytes of UTF-8 made of characters of the given width (ASCII letters
+    first where the bytes do not divide evenly), followed by the extension. */
+juce::String nameOfBytes (int numBytes, int width, const juce::String& extension = {})
+{
+    const char* const characters[] = {"a", "\xc3\xa9", "", "\xf0\x9d\x84\x9e"};
+    const auto bytes = numBytes - (int) extension.getNumBytesAsUTF8();
+    auto name = juce::String::repeatedString ("a", bytes % width);
+    for (int i = 0; i < bytes / width; ++i)
+        name += juce::String (juce::CharPointer_UTF8 (characters[width - 1]));
+    return name + extension;
+}
+
+TEST_F (ChildFileTest, LegalNamesAreHeldToTheirBytesBeforeTheirExtension)
+{
+    for (const auto width : {1, 2, 4})
+        for (const auto bytes : {200, 201, 240, 255, 600})
+        {
+            SCOPED_TRACE (juce::String (width) + "-byte characters, " + juce::String (bytes) + " bytes");
+            const auto name = nameOfBytes (bytes, width, ".xml");
+            const auto legal = ChildFile::legalName (name);
+
+            EXPECT_LE ((int) legal.getNumBytesAsUTF8(), ChildFile::maxNameBytes);
+            EXPECT_TRUE (legal.endsWith (".xml"));
+            EXPECT_TRUE (name.startsWith (legal.dropLastCharacters (4)));
+            // Shortened no more than the framework's 128 characters and whole characters ask.
+            EXPECT_GT ((int) legal.getNumBytesAsUTF8() + width,
+                       juce::jmin (bytes, ChildFile::maxNameBytes, 128 * width));
+        }
+}
+
+TEST_F (ChildFileTest, NamesNearTheFileSystemsLimitAreSavedRenamedImportedAndExported)
+{
+    struct Place
+    {
+        const char* label;
+        /** The file the place made from a name of the given bytes and width (its own extension
+            included), or the empty file when it failed. */
+        std::function<juce::File (int bytes, int width)> make;
+    };
+
+    const auto written = [] (const juce::File& file) { return file.existsAsFile() ? file : juce::File(); };
+
+    const Place places[] = {
+        {"chord-set save",
+         [&, this] (int bytes, int width)
+         {
+             const auto converted = convertLegacyChordSetXml (*juce::parseXML (legacyChordSet));
+             const auto file = folder.getChildFile (nameOfBytes (bytes, width, ".xml"));
+             return writeChordSetFile (*converted, file) ? written (file) : juce::File();
+         }},
+        {"preset save",
+         [&, this] (int bytes, int width)
+         {
+             const auto file = folder.getChildFile (nameOfBytes (bytes, width, ".q3p"));
+             return Plugin::ReplacingFileWriter::write (file, [] (juce::OutputStream& out)
+                                                        { return out.writeText ("state", false, false, nullptr); })
+                        ? written (file)
+                        : juce::File();
+         }},
+        {"chord-set rename",
+         [&, this] (int bytes, int width)
+         {
+             const auto file = currentChordSet ("Set.xml");
+             if (!renameChordSetFile (file, nameOfBytes (bytes, width, ".xml").dropLastCharacters (4)))
+             {
+                 // A rename that fails leaves the set as it was.
+                 EXPECT_TRUE (isChordSetXml (file));
+                 return juce::File();
+             }
+
+             EXPECT_FALSE (file.exists());
+             const auto renamed = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+             if (renamed.size() != 1)
+                 return juce::File();
+             // The stored name follows the file's.
+             EXPECT_EQ (readChordSetXmlFile (renamed[0])->getStringAttribute (ChordSetXmlNames::name),
+                        renamed[0].getFileNameWithoutExtension());
+             return renamed[0];
+         }},
+        {"chord-set import",
+         [&, this] (int bytes, int width)
+         {
+             const auto source = sources.getChildFile (nameOfBytes (bytes, width, ".xml"));
+             {
+                 // Written straight, as another program would: the framework's writers need a
+                 // temporary file beside it.
+                 juce::FileOutputStream out (source);
+                 EXPECT_TRUE (out.openedOk());
+                 out << convertLegacyChordSetXml (*juce::parseXML (legacyChordSet))->toString();
+             }
+             if (!Plugin::ChordSetFiles (folder).importFile (source, {}))
+                 return juce::File();
+             const auto imported = folder.findChildFiles (juce::File::findFiles, false, "*.xml");
+             return imported.size() == 1 ? imported[0] : juce::File();
+         }},
+        {"preset export",
+         [&, this] (int bytes, int width)
+         {
+             const auto preset = sources.getChildFile ("Preset.q3p");
+             write (preset, "state");
+             const auto target = folder.getChildFile (nameOfBytes (bytes, width, ".q3p"));
+             return Plugin::ReplacingFileWriter::copy (preset, target) ? written (target) : juce::File();
+         }},
+    };
+
+    for (const auto& place : places)
+        for (const auto width : {1, 2, 4})
+            for (const auto bytes : {240, 250, 255})
+            {
+                SCOPED_TRACE (juce::String (place.label) + ", " + juce::String (width) + "-byte characters, "
+                              + juce::String (bytes) + " bytes");
+                const auto made = place.make (bytes, width);
+
+                EXPECT_NE (made, juce::File());
+                EXPECT_LE ((int) made.getFileName().getNumBytesAsUTF8(), ChildFile::maxFileNameBytes);
+                // Nothing but the file is left beside it.
+                EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+                folder.deleteRecursively();
+                folder.createDirectory();
+                sources.deleteRecursively();
+                sources.createDirectory();
+            }
+}
+
 } // namespace
 } // namespace Quorel::Core::Data

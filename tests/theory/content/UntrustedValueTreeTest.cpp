@@ -117,6 +117,26 @@ TEST (UntrustedValueTreeTest, CountsAndSizesBeyondTheBytesLeftAreRefused)
         {"empty child type", Bytes().text ("t").count (0).count (1).text ("").count (0).count (0).block()},
         {"empty property name", Bytes().text ("t").count (1).text ("").count (0).count (0).block()},
         {"type without its terminator", Bytes().raw ({'t', 'y'}).block()},
+        // The framework's reader compares a repeated name's values: two empty binary values meet in a
+        // memcmp of null.
+        {"a name twice, each an empty binary value",
+         Bytes().text ("t").count (2).text ("a").count (1).raw ({8}).text ("a").count (1).raw ({8}).count (0).block()},
+        {"a name twice in a child", Bytes()
+                                        .text ("t")
+                                        .count (0)
+                                        .count (1)
+                                        .text ("c")
+                                        .count (3)
+                                        .text ("a")
+                                        .count (0)
+                                        .text ("b")
+                                        .count (0)
+                                        .text ("a")
+                                        .count (0)
+                                        .count (0)
+                                        .block()},
+        {"two names the same once mended",
+         Bytes().text ("t").count (2).raw ({'a', 0xff, 0}).count (0).raw ({'a', 0xfe, 0}).count (0).count (0).block()},
     };
 
     for (const auto& c : cases)
@@ -125,6 +145,29 @@ TEST (UntrustedValueTreeTest, CountsAndSizesBeyondTheBytesLeftAreRefused)
         EXPECT_FALSE (UntrustedValueTree::isWellFormed (c.bytes.getData(), c.bytes.getSize()));
         EXPECT_FALSE (UntrustedValueTree::read (c.bytes.getData(), c.bytes.getSize(), "test").isValid());
     }
+}
+
+TEST (UntrustedValueTreeTest, AnEmptyBinaryValueAndNamesSharingAPrefixAreRead)
+{
+    const auto block = Bytes()
+                           .text ("t")
+                           .count (3)
+                           .text ("a")
+                           .count (1)
+                           .raw ({8})
+                           .text ("ab")
+                           .count (0)
+                           .text ("b")
+                           .count (1)
+                           .raw ({8})
+                           .count (0)
+                           .block();
+
+    const auto tree = UntrustedValueTree::read (block.getData(), block.getSize(), "test");
+    ASSERT_EQ (tree.getNumProperties(), 3);
+    ASSERT_NE (tree["a"].getBinaryData(), nullptr);
+    EXPECT_EQ (tree["a"].getBinaryData()->getSize(), 0u);
+    EXPECT_TRUE (tree.hasProperty ("ab"));
 }
 
 TEST (UntrustedValueTreeTest, TextThatIsNotUtf8IsMendedWhereItLies)
