@@ -462,11 +462,12 @@ TEST (ExportThreadTest, TwoExportsOfTheSameSessionAreEqualSampleForSample)
     ScopedFolder folder;
     auto& processor = *fixture.processor;
 
-    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("first.wav"), 32, 48000.0, false, false}));
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("first.wav"), 32, 44100.0, false, false}));
     ASSERT_EQ (fixture.result, Result::written);
 
-    // The first export's last chord rings to its end; the second starts right after it.
-    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("second.wav"), 32, 48000.0, false, false}));
+    // At the host's rate: no change of rate clears the voices. The first export's last chord rings
+    // to its end, and the second starts right after it.
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("second.wav"), 32, 44100.0, false, false}));
     ASSERT_EQ (fixture.result, Result::written);
 
     const auto main = processor.getMainArrangement();
@@ -474,12 +475,12 @@ TEST (ExportThreadTest, TwoExportsOfTheSameSessionAreEqualSampleForSample)
     processor.getLivePlaybackEngine().playClip (main->getUid(), clipUid, false);
     processor.getKeyboardState().noteOn (1, 64, 0.9f);
     fixture.renderHostBlocks (20);
-    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("third.wav"), 32, 48000.0, false, false}));
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("third.wav"), 32, 44100.0, false, false}));
     ASSERT_EQ (fixture.result, Result::written);
     processor.getKeyboardState().noteOff (1, 64, 0.0f);
 
     const auto first = readAllChannels (folder.file ("first.wav"));
-    ASSERT_EQ (first.size(), 2u * 16u * 48000u);
+    ASSERT_EQ (first.size(), 2u * 16u * 44100u);
     for (const auto* name : {"second.wav", "third.wav"})
     {
         SCOPED_TRACE (name);
