@@ -81,7 +81,8 @@ public:
         MidiSequenceRecorder& midiCapture;
         ::Quorel::Playback::MidiTrackRecorder& trackRecorder;
         ::Quorel::Playback::Metronome& metronome;
-        /** The message thread replaces the engines under this mutex; a block only tries it. */
+        /** The message thread replaces the engines under this mutex; a host block only tries it,
+            the export's block waits for it. */
         std::mutex& engineMutex;
         const std::shared_ptr<::Quorel::Playback::PlaybackEngineManager>& engines;
         const LiveInputRouting& liveInput;
