@@ -270,6 +270,8 @@ void Transport::post (Notification notification) noexcept
         triggerAsyncUpdate();
 }
 
+void Transport::raise (Notification notification) noexcept { pendingNotifications.fetch_or (notification); }
+
 void Transport::timerCallback()
 {
     if (pendingNotifications.load() != 0)
@@ -417,14 +419,14 @@ void Transport::updateBpmAndSignature (const std::optional<PositionInfo>& host, 
     {
         const double old = bpm.exchange (*hostBpm);
         if (!juce::approximatelyEqual (old, *hostBpm) && notify)
-            post (bpmChanged);
+            raise (bpmChanged);
     }
 
     if (const auto signature = host->getTimeSignature())
     {
         const auto old = timeSignature.exchange (*signature);
         if (old != *signature && notify)
-            post (timeSignatureChanged);
+            raise (timeSignatureChanged);
     }
 }
 
@@ -432,9 +434,9 @@ void Transport::updateRunningAndRecordingStates (bool notify) noexcept
 {
     const bool playing = isPlaying();
     if (playing != lastNotifiedRunning && notify)
-        post (runningChanged);
+        raise (runningChanged);
     if (recording != lastNotifiedRecording && notify)
-        post (recordingChanged);
+        raise (recordingChanged);
     lastNotifiedRunning = playing;
     lastNotifiedRecording = recording;
 }

@@ -186,7 +186,10 @@ private:
     void applyStart (double offset) noexcept;
     void applyStop (StopSource source) noexcept;
     void applyPosition (double ppq) noexcept;
+    /** Message thread: delivered by the next message; elsewhere by the timer. */
     void post (Notification notification) noexcept;
+    /** Audio thread: only marked, for the timer to deliver; no lock is taken and nothing posted. */
+    void raise (Notification notification) noexcept;
     void handleAsyncUpdate() override;
     void timerCallback() override;
 

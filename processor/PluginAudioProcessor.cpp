@@ -403,10 +403,17 @@ void PluginAudioProcessor::setMidiInputTrack (unsigned int trackUid) { liveInput
 //==============================================================================
 void PluginAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // An export holding the lock prepares at this format when it ends.
+    audioExport.setHostFormat (sampleRate, maximumExpectedSamplesPerBlock);
     const juce::ScopedTryLock prepare (prepareLock);
     if (!prepare.isLocked())
         return;
 
+    prepareParts (sampleRate, maximumExpectedSamplesPerBlock);
+}
+
+void PluginAudioProcessor::prepareParts (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
     pluginManager->setSampleRateAndBlockSize (sampleRate, maximumExpectedSamplesPerBlock);
     audioCallback.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }

@@ -685,7 +685,14 @@ private:
     //==============================================================================
     // Recording, the live-input target and the exports, wired by the functions below.
     LiveInputRouting liveInput {*this, engineManagerMutex, engineManager};
-    AudioExport audioExport {*this, transport, prepareLock};
+    /** prepareToPlay's steps, for a caller holding prepareLock. */
+    void prepareParts (double sampleRate, int maximumExpectedSamplesPerBlock);
+    AudioExport audioExport {*this,
+                             transport,
+                             prepareLock,
+                             {[this] (double rate, int samples) { prepareParts (rate, samples); },
+                              [this] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+                              { return audioCallback.renderExportBlock (buffer, midi); }}};
 
     // The audio callback and what only it keeps.
     AudioCallback audioCallback {{

@@ -78,6 +78,8 @@ void SoundManager::prepare (double newSampleRate, int blockSize, int numChannels
 {
     const std::lock_guard<std::mutex> lock (mutex);
     sampleRate = newSampleRate;
+    // A prepared stream starts from silence: no voice rings on from before.
+    synth.allNotesOff (0, false);
     synth.setCurrentPlaybackSampleRate (sampleRate);
     // The reverb's ramps end here, so only a wet level keeps it running.
     reverb.setSampleRate (sampleRate);

@@ -49,6 +49,7 @@ void AudioCallback::prepare (double newSampleRate, int maximumBlockSize)
             parts.engines->prepareToPlay (newSampleRate, maximumBlockSize, processor.getMainBusNumOutputChannels());
         preparedBlockSize = maximumBlockSize;
     }
+    engineNotesOffPending = true;
 }
 
 void AudioCallback::prepareEngines (::Quorel::Playback::PlaybackEngineManager& fresh) const
@@ -107,14 +108,15 @@ void AudioCallback::prepareEngines (::Quorel::Playback::PlaybackEngineManager& f
     return block;
 }
 
-void AudioCallback::silenceRefusedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void AudioCallback::refuseBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
-    if (!buffer.hasBeenCleared())
+    if (!parts.edition.passesAudioThrough() && !buffer.hasBeenCleared())
         buffer.clear();
     midi.clear();
 }
 
-void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                          Engines* engines) noexcept
 {
     // Detection, recording and the transport pause; the input's MIDI goes nowhere.
     midi.clear();
@@ -135,14 +137,14 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
         if (!parts.edition.passesAudioThrough())
         {
             buffer.clear();
-            renderEngines (buffer, midi, runTransport (numSamples));
+            renderEngines (buffer, midi, runTransport (numSamples), engines);
         }
         else if (numSamples <= bypassScratch.getNumSamples())
         {
             juce::AudioBuffer<float> aside (bypassScratch.getArrayOfWritePointers(), bypassScratch.getNumChannels(),
                                             numSamples);
             aside.clear();
-            renderEngines (aside, midi, runTransport (numSamples));
+            renderEngines (aside, midi, runTransport (numSamples), engines);
         }
     }
 
@@ -154,19 +156,47 @@ void AudioCallback::processBypassedBlock (juce::AudioBuffer<float>& buffer, juce
 
 void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
 {
+    // A thread waiting for the prepare lock gets it at the end of the block in progress.
+    if (parts.audioExport.isWaitingForPrepareLock())
+    {
+        refuseBlock (buffer, midi);
+        return;
+    }
     const juce::ScopedTryLock state (parts.stateLock);
     if (!state.isLocked())
     {
-        silenceRefusedBlock (buffer, midi);
+        refuseBlock (buffer, midi);
         return;
     }
     const juce::ScopedTryLock prepare (parts.prepareLock);
     if (!prepare.isLocked())
     {
-        silenceRefusedBlock (buffer, midi);
+        refuseBlock (buffer, midi);
         return;
     }
 
+    // While the message thread replaces the manager the block goes on without the engines.
+    const std::unique_lock<std::mutex> engines (parts.engineMutex, std::try_to_lock);
+    renderBlock (buffer, midi, engines.owns_lock() ? parts.engines.get() : nullptr);
+}
+
+bool AudioCallback::renderExportBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept
+{
+    const juce::ScopedTryLock state (parts.stateLock);
+    if (!state.isLocked())
+        return false;
+
+    // Another thread holds the engine lock only to copy the pointer.
+    const std::lock_guard<std::mutex> engines (parts.engineMutex);
+    if (parts.engines == nullptr)
+        return false;
+
+    renderBlock (buffer, midi, parts.engines.get());
+    return true;
+}
+
+void AudioCallback::renderBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, Engines* engines) noexcept
+{
     const int numSamples = buffer.getNumSamples();
 
     if (allNotesOffRequested.exchange (false))
@@ -184,7 +214,7 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     if (hostBypassed.load())
     {
-        processBypassedBlock (buffer, midi);
+        processBypassedBlock (buffer, midi, engines);
         return;
     }
     bypassReleased = false;
@@ -198,16 +228,21 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 
     const auto transportBlock = runTransport (numSamples);
 
-    parts.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
-    parts.midiAnalyser.processBlock (midi);
+    // An export renders the arrangement alone: keys held on screen and previews stay out of it
+    // (a preview asked for meanwhile starts after it), and detection hears nothing of it.
+    if (!parts.audioExport.isRendering())
+    {
+        parts.keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+        parts.midiAnalyser.processBlock (midi);
+        playLive (midi, numSamples, transportBlock, engines);
+    }
 
     // The take and the metronome follow what the live engine plays: keys-lock remaps and bound
     // chords in, zone keys out.
-    playLive (midi, numSamples, transportBlock);
     recordAndClick (buffer, midi, numSamples, transportBlock);
 
     // Only the playback engines produce MIDI output.
-    renderEngines (buffer, midi, transportBlock);
+    renderEngines (buffer, midi, transportBlock, engines);
 
     levels.storeOutput (buffer);
 
@@ -215,42 +250,37 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 }
 
 void AudioCallback::renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                                   const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+                                   const ::Quorel::Playback::Transport::BlockPosition& block, Engines* engines) noexcept
 {
-    const std::unique_lock<std::mutex> lock (parts.engineMutex, std::try_to_lock);
-
-    if (!lock.owns_lock() || parts.engines == nullptr)
+    if (engines == nullptr)
     {
         midi.clear();
         return;
     }
 
-    auto& engines = *parts.engines;
-
     if (engineNotesOffPending)
     {
-        engines.requestAllNotesOff();
+        engines->requestAllNotesOff();
         engineNotesOffPending = false;
     }
 
     if (const auto armed = parts.liveInput.trackForBlock(); armed != 0 && !midi.isEmpty())
     {
-        engines.forwardLiveMidiToTrack (armed, midi);
+        engines->forwardLiveMidiToTrack (armed, midi);
         midi.clear();
     }
 
-    engines.setPlaybackPosition (parts.transport.getPositionInfo(), block);
-    engines.processBlock (buffer, midi);
+    engines->setPlaybackPosition (parts.transport.getPositionInfo(), block);
+    engines->processBlock (buffer, midi);
     midi.clear();
-    midi.addEvents (engines.getMidiOutputBuffer(), 0, -1, 0);
+    midi.addEvents (engines->getMidiOutputBuffer(), 0, -1, 0);
 }
 
 void AudioCallback::playLive (juce::MidiBuffer& midi, int numSamples,
-                              const ::Quorel::Playback::Transport::BlockPosition& block) noexcept
+                              const ::Quorel::Playback::Transport::BlockPosition& block, Engines* engines) noexcept
 {
-    const std::unique_lock<std::mutex> lock (parts.engineMutex, std::try_to_lock);
     parts.liveEngine.setPlaybackPosition (parts.transport.getPositionInfo());
-    parts.liveEngine.processBlock (numSamples, midi, block, lock.owns_lock() ? parts.engines.get() : nullptr);
+    parts.liveEngine.processBlock (numSamples, midi, block, engines);
 }
 
 void AudioCallback::recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,

@@ -50,9 +50,10 @@ class LiveInputRouting;
 class PluginAudioProcessor;
 
 /** The processor's audio callback, step by step, with the state only it keeps: the sizes of the
-    last prepare, the levels, the own play position and the host's bypass. It runs on the audio
-    thread only: it tries every lock it meets and, when one is busy, keeps the block going without
-    what that lock guards.
+    last prepare, the levels, the own play position and the host's bypass. process runs on the
+    audio thread only: it tries every lock it meets and, when one is busy, keeps the block going
+    without what that lock guards. renderExportBlock is the export thread's: it waits for the
+    engines, and renders nothing rather than part of a block.
 */
 class AudioCallback
 {
@@ -64,10 +65,11 @@ public:
         PluginAudioProcessor& processor;
         const Edition& edition;
         const bool standalone;
-        /** Held by a restore, and by the export while it renders. */
+        /** Held by a restore. */
         juce::CriticalSection& stateLock;
+        /** Held by a prepare, and by the export while it renders. */
         juce::CriticalSection& prepareLock;
-        /** Written by the export under the prepare lock. */
+        /** Its rendering flag is written under the prepare lock. */
         const AudioExport& audioExport;
         Core::Parameters::ParameterManager& parameters;
         ::Quorel::Playback::Transport& transport;
@@ -79,7 +81,8 @@ public:
         MidiSequenceRecorder& midiCapture;
         ::Quorel::Playback::MidiTrackRecorder& trackRecorder;
         ::Quorel::Playback::Metronome& metronome;
-        /** The message thread replaces the engines under this mutex; a block only tries it. */
+        /** The message thread replaces the engines under this mutex; a host block only tries it,
+            the export's block waits for it. */
         std::mutex& engineMutex;
         const std::shared_ptr<::Quorel::Playback::PlaybackEngineManager>& engines;
         const LiveInputRouting& liveInput;
@@ -88,7 +91,8 @@ public:
     explicit AudioCallback (Parts parts);
 
     /** Under the prepare lock: sizes what a block uses aside from the host's buffer and prepares
-        every part a block drives. */
+        every part a block drives. The next block starts from silence: the engines let their notes
+        go. */
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Under the engine lock: prepares a new engine manager as the last prepare asked, if there
@@ -96,6 +100,11 @@ public:
     void prepareEngines (::Quorel::Playback::PlaybackEngineManager& fresh) const;
 
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+
+    /** The export's block, on its thread while it holds the prepare lock: waits for the engine
+        lock, and renders the whole block or, while a restore holds the state or no engines exist,
+        nothing at all (false: the buffer, the transport and the engines are left as they were). */
+    bool renderExportBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
 
     /** Asks the next block to send all-notes-off on the 16 channels; any thread. */
     void requestAllNotesOff() noexcept { allNotesOffRequested.exchange (true); }
@@ -108,20 +117,25 @@ public:
     const AudioLevels& getLevels() const noexcept { return levels; }
 
 private:
-    /** A block refused while a restore or a prepare holds its lock: silent, no MIDI out. */
-    void silenceRefusedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    using Engines = ::Quorel::Playback::PlaybackEngineManager;
+
+    /** A block refused while a restore or a prepare holds its lock, or while a thread waits for
+        the prepare lock: no MIDI out; the audio edition passes its input through unchanged, as its
+        bypass does, and the MIDI edition is silent. */
+    void refuseBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    /** A block under the state and prepare locks; engines is null when the engine lock was busy. */
+    void renderBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, Engines* engines) noexcept;
     /** While the host bypasses: the first block lets every note go, then the instrument is silent
         and the audio edition passes its input through unchanged. */
-    void processBypassedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) noexcept;
+    void processBypassedBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, Engines* engines) noexcept;
     ::Quorel::Playback::Transport::BlockPosition runTransport (int numSamples) noexcept;
-    /** Renders the engines into the block and leaves their MIDI output in midi. The engine lock is
-        only tried: while the message thread replaces the manager the block stays silent. */
+    /** Renders the engines into the block and leaves their MIDI output in midi; without engines
+        the block has no MIDI out and nothing of theirs. */
     void renderEngines (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
-                        const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
-    /** Hands the block's MIDI to the live engine, whose output replaces it. The engines are only
-        reached while the engine lock is held, so none is freed under it. */
-    void playLive (juce::MidiBuffer& midi, int numSamples,
-                   const ::Quorel::Playback::Transport::BlockPosition& block) noexcept;
+                        const ::Quorel::Playback::Transport::BlockPosition& block, Engines* engines) noexcept;
+    /** Hands the block's MIDI to the live engine, whose output replaces it. */
+    void playLive (juce::MidiBuffer& midi, int numSamples, const ::Quorel::Playback::Transport::BlockPosition& block,
+                   Engines* engines) noexcept;
     /** The recorders take the tempo, the track recorder what the live engine played in the block,
         and the metronome clicks into the buffer. */
     void recordAndClick (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int numSamples,

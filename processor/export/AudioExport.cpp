@@ -2,16 +2,39 @@
 
 #include "playback/Transport.h"
 #include "processor/PluginAudioProcessor.h"
+#include "sequencer/observers/ScopedObserver.h"
 
 namespace Quorel::Plugin
 {
 
-AudioExport::AudioExport (PluginAudioProcessor& p, ::Quorel::Playback::Transport& t, juce::CriticalSection& lock) :
-    processor (p), transport (t), prepareLock (lock)
+/** Told of every restore while an export runs: the session the export started on is gone. */
+struct AudioExport::SessionWatch : PluginAudioProcessor::Observer
+{
+    SessionWatch (PluginAudioProcessor& processor, std::atomic<bool>& flag) :
+        replaced (flag), registration (*this, processor)
+    {
+    }
+
+    void stateRestored() override { replaced.store (true); }
+
+    std::atomic<bool>& replaced;
+    const Core::Sequencer::ScopedObserver<SessionWatch, PluginAudioProcessor> registration;
+};
+
+AudioExport::AudioExport (PluginAudioProcessor& p, ::Quorel::Playback::Transport& t, juce::CriticalSection& lock,
+                          Rendering steps) :
+    processor (p),
+    transport (t), prepareLock (lock), renderingSteps (std::move (steps))
 {
 }
 
 AudioExport::~AudioExport() { stop(); }
+
+void AudioExport::setHostFormat (double sampleRate, int blockSize) noexcept
+{
+    hostBlockSize.store (blockSize);
+    hostSampleRate.store (sampleRate);
+}
 
 bool AudioExport::start (const ExportSettings& settings, ExportThread::ProgressCallback progress,
                          ExportThread::FinishedCallback finished)
@@ -24,26 +47,49 @@ bool AudioExport::start (const ExportSettings& settings, ExportThread::ProgressC
     if (!supportedFormat || !(settings.sampleRate > 0.0) || !(transport.getBpm() > 0.0))
         return false;
 
-    thread = std::make_unique<ExportThread> (ExportThread::Parts {processor, transport, prepareLock, rendering},
-                                             settings, std::move (progress), std::move (finished),
-                                             [this] (const ExportThread::Outcome& outcome) { finish (outcome); });
+    sessionReplaced.store (false);
+    sessionWatch = std::make_unique<SessionWatch> (processor, sessionReplaced);
+    thread = std::make_unique<ExportThread> (
+        ExportThread::Parts {processor, transport, prepareLock, prepareWaiters, rendering, sessionReplaced,
+                             hostSampleRate, hostBlockSize, renderingSteps.prepare, renderingSteps.renderBlock},
+        settings, std::move (progress), std::move (finished),
+        [this] (const ExportThread::Outcome& outcome) { finish (outcome); });
     running = thread->startThread (juce::Thread::Priority::high);
+    if (!running)
+        sessionWatch.reset();
     return running;
 }
 
-void AudioExport::stop() { thread.reset(); }
+void AudioExport::stop()
+{
+    thread.reset();
+    sessionWatch.reset();
+}
 
 void AudioExport::finish (const ExportThread::Outcome& outcome)
 {
+    using Transport = ::Quorel::Playback::Transport;
+    sessionWatch.reset();
+
     if (outcome.progress != nullptr)
         outcome.progress (1.0f);
 
-    transport.stop (::Quorel::Playback::Transport::StopSource::User);
-    transport.setIsLooping (outcome.looping);
-    processor.setNonRealtime (false);
+    // A restore during the export set the loop of the session it brought.
+    if (outcome.result != ExportThread::Result::sessionChanged)
+        transport.setIsLooping (outcome.looping);
+    transport.setTransportPosition (outcome.position);
+    if (outcome.playing)
+        transport.start (Transport::startOffset);
 
-    if (outcome.sampleRate > 0.0 && outcome.blockSize > 0)
-        processor.prepareToPlay (outcome.sampleRate, outcome.blockSize);
+    // The render's end prepared the host's format; a host prepare refused after that is made now.
+    const double rate = hostSampleRate.load();
+    const int blockSize = hostBlockSize.load();
+    if (rate > 0.0 && blockSize > 0 && (rate != outcome.sampleRate || blockSize != outcome.blockSize))
+    {
+        ExportThread::enterPrepareLock (prepareLock, prepareWaiters);
+        renderingSteps.prepare (rate, blockSize);
+        prepareLock.exit();
+    }
 
     running = false;
 

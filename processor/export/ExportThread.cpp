@@ -16,6 +16,10 @@ namespace
 {
 constexpr int fileBufferBytes = 16384;
 constexpr int fallbackBlockSize = 512;
+// How long the render holds the message thread at a time, and leaves it free after: the message
+// loop runs the messages it queued meanwhile and reads its other events (input, paints) then.
+constexpr double messageThreadHoldMs = 8.0;
+constexpr int messageThreadFreeMs = 2;
 } // namespace
 
 ExportThread::ExportThread (Parts p, const ExportSettings& s, ProgressCallback progressCallback,
@@ -66,22 +70,42 @@ bool ExportThread::writeWavFile (const juce::AudioBuffer<float>& audio, int numS
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+void ExportThread::enterPrepareLock (juce::CriticalSection& prepareLock, std::atomic<int>& waiters)
+{
+    ++waiters;
+    prepareLock.enter();
+    --waiters;
+}
+
 void ExportThread::run()
 {
     Outcome outcome;
     outcome.progress = progress;
     outcome.finished = finished;
 
-    std::optional<Result> result;
-    {
-        const juce::ScopedLock hold (parts.prepareLock);
-        result = render (outcome);
-        parts.rendering = false;
-    }
+    enterPrepareLock (parts.prepareLock, parts.prepareWaiters);
+    const auto result = render (outcome);
+    parts.rendering = false;
 
     // Asked to exit: the processor is being destroyed and nothing more happens.
     if (!result.has_value())
+    {
+        parts.prepareLock.exit();
         return;
+    }
+
+    // Before a host block runs again: the render's transport stops, a playing host is followed
+    // again, and the processor runs in real time at the host's format, from silence.
+    parts.transport.stop (::Quorel::Playback::Transport::StopSource::Host);
+    parts.processor.setNonRealtime (false);
+    if (const double hostRate = parts.hostSampleRate.load(); hostRate > 0.0)
+    {
+        outcome.sampleRate = hostRate;
+        outcome.blockSize = parts.hostBlockSize.load();
+    }
+    if (outcome.sampleRate > 0.0 && outcome.blockSize > 0)
+        parts.prepare (outcome.sampleRate, outcome.blockSize);
+    parts.prepareLock.exit();
 
     outcome.result = *result;
     juce::MessageManager::callAsync (
@@ -107,8 +131,9 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
     transport.setIsLooping (false);
     processor.setNonRealtime (true);
 
-    // The prepare lock is held by this thread, so the preparation passes; no host block runs meanwhile.
-    processor.prepareToPlay (settings.sampleRate, blockSize);
+    // This thread holds the prepare lock, so no host block runs meanwhile. The render starts from
+    // silence: the engines' voices end here and their notes at the first block.
+    parts.prepare (settings.sampleRate, blockSize);
 
     double start = 0.0, length = 0.0;
     {
@@ -116,6 +141,9 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
         const juce::MessageManagerLock messageThread (this);
         if (!messageThread.lockWasGained())
             return std::nullopt;
+
+        outcome.position = transport.getCurrentPositionInQuarterNotes();
+        outcome.playing = transport.isPlaying();
 
         if (settings.loopRange)
         {
@@ -130,6 +158,8 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
             length = MidiFileExport::getContentEnd (*main) / MidiFileExport::ticksPerQuarterNote;
         }
 
+        // A clip or chord preview would sound into the render.
+        processor.getLivePlaybackEngine().requestStop (true);
         transport.stop (::Quorel::Playback::Transport::StopSource::User);
         transport.setTransportPosition (start);
         transport.start (::Quorel::Playback::Transport::startOffset);
@@ -155,25 +185,45 @@ std::optional<ExportThread::Result> ExportThread::render (Outcome& outcome)
     juce::MidiBuffer midi;
     float peak = 0.0f;
 
-    for (int64_t position = 0; position < total; position += blockSize)
+    for (int64_t position = 0; position < total;)
     {
-        if (threadShouldExit())
-            return std::nullopt;
+        {
+            // The blocks render holding the message thread, a few milliseconds at a time, so that
+            // no edit, undo or restore runs while one renders and every engine renders it whole.
+            const juce::MessageManagerLock messageThread (this);
+            if (!messageThread.lockWasGained())
+                return std::nullopt;
+            if (parts.sessionReplaced.load())
+                return Result::sessionChanged;
 
-        const int count = (int) std::min<int64_t> (total - position, blockSize);
-        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), channels, (int) position, count);
-        processor.processBlock (view, midi);
-        midi.clear();
+            const auto until = juce::Time::getMillisecondCounterHiRes() + messageThreadHoldMs;
+            while (position < total && juce::Time::getMillisecondCounterHiRes() < until)
+            {
+                if (threadShouldExit())
+                    return std::nullopt;
 
-        if (!view.hasBeenCleared())
-            for (int channel = 0; channel < channels; ++channel)
-                peak = std::max (peak, view.getMagnitude (channel, 0, count));
+                const int count = (int) std::min<int64_t> (total - position, blockSize);
+                juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), channels, (int) position, count);
+                const bool rendered = parts.renderBlock (view, midi);
+                midi.clear();
+                if (!rendered)
+                    break;
 
-        latestProgress.store ((float) std::min (1.0, (double) (position + blockSize) / (double) total));
-        triggerAsyncUpdate();
+                if (!view.hasBeenCleared())
+                    for (int channel = 0; channel < channels; ++channel)
+                        peak = std::max (peak, view.getMagnitude (channel, 0, count));
+
+                position += count;
+                latestProgress.store ((float) std::min (1.0, (double) position / (double) total));
+                triggerAsyncUpdate();
+            }
+        }
+
+        // A block refused while a restore holds the state (the message thread was held inside it)
+        // is rendered again once the restore is done, which ends the render.
+        if (position < total)
+            wait (messageThreadFreeMs);
     }
-
-    parts.rendering = false;
 
     if (settings.antiClip && peak > 1.0f)
         audio.applyGain (1.0f / peak);

@@ -361,37 +361,43 @@ TEST (PluginAudioProcessorAccess, TheMainMasterTrackIsStoredAsLiveInputZero)
 }
 
 //==============================================================================
-TEST (PluginAudioProcessorAudio, ARefusedBlockIsSilentAndDropsMidiWithoutWaiting)
+// The audio edition passes its input through a refused block, as its bypass does; the MIDI
+// edition is silent.
+TEST (PluginAudioProcessorAudio, ARefusedBlockDropsMidiWithoutWaiting)
 {
-    PluginAudioProcessor processor (Edition::audio());
-    processor.prepareToPlay (48000.0, 32);
+    for (const auto& edition : {Edition::audio(), Edition::midi()})
+    {
+        SCOPED_TRACE (edition.productName());
+        PluginAudioProcessor processor (edition);
+        processor.prepareToPlay (48000.0, 32);
 
-    juce::AudioBuffer<float> buffer (2, 32);
-    juce::MidiBuffer midi;
-    std::atomic<bool> locked {false}, release {false};
+        juce::AudioBuffer<float> buffer (2, 32);
+        juce::MidiBuffer midi;
+        std::atomic<bool> locked {false}, release {false};
 
-    std::thread restore (
-        [&]
-        {
-            const juce::ScopedLock lock (processor.getStateLock());
-            locked = true;
-            while (!release)
-                std::this_thread::yield();
-        });
-    while (!locked)
-        std::this_thread::yield();
+        std::thread restore (
+            [&]
+            {
+                const juce::ScopedLock lock (processor.getStateLock());
+                locked = true;
+                while (!release)
+                    std::this_thread::yield();
+            });
+        while (!locked)
+            std::this_thread::yield();
 
-    buffer.applyGain (0.0f);
-    for (int i = 0; i < 32; ++i)
-        buffer.setSample (0, i, 1.0f);
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
-    processor.processBlock (buffer, midi);
+        buffer.applyGain (0.0f);
+        for (int i = 0; i < 32; ++i)
+            buffer.setSample (0, i, 1.0f);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0);
+        processor.processBlock (buffer, midi);
 
-    release = true;
-    restore.join();
+        release = true;
+        restore.join();
 
-    EXPECT_EQ (buffer.getMagnitude (0, 0, 32), 0.0f);
-    EXPECT_TRUE (midi.isEmpty());
+        EXPECT_EQ (buffer.getMagnitude (0, 0, 32), edition.passesAudioThrough() ? 1.0f : 0.0f);
+        EXPECT_TRUE (midi.isEmpty());
+    }
 }
 
 TEST (PluginAudioProcessorAudio, AllNotesOffReachesTheBlockOnEveryChannel)

@@ -11,6 +11,8 @@
 #include "tests/playback/sampler/RenderedBank.h"
 #include "tests/support/ScopedStandaloneFactory.h"
 #include "tests/support/ToneAnalysis.h"
+#include "theory/core/Chord.h"
+#include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +251,45 @@ TEST_F (ProcessorBypassTest, EachBypassLetsTheSoundingChordGoAsTheFirstDoes)
         setBypass (processor, false);
         renderBlock (processor);
     }
+}
+
+// The keys held when the bypass starts are let go in detection too: the host's key-ups arrive while
+// bypassed and never reach it, and the chord played after the bypass is heard alone.
+TEST_F (ProcessorBypassTest, TheKeysHeldAtTheBypassAreLetGoInDetection)
+{
+    PlayingProcessor playing (Edition::midi(), {});
+    auto& processor = playing.processor;
+    struct LastChord : Core::Analysis::MidiAnalyser::Observer
+    {
+        void onChordDetected (const std::shared_ptr<Core::MusicTheory::Chord>& detected) override { chord = detected; }
+        std::shared_ptr<Core::MusicTheory::Chord> chord;
+    } heard;
+    const Core::Sequencer::ScopedObserver<LastChord, Core::Analysis::MidiAnalyser> registration (
+        heard, processor.getMidiAnalyser());
+    const auto keys = [] (std::initializer_list<int> notes, bool on)
+    {
+        juce::MidiBuffer midi;
+        for (const int key : notes)
+            midi.addEvent (on ? juce::MidiMessage::noteOn (1, key, 0.8f) : juce::MidiMessage::noteOff (1, key), 0);
+        return midi;
+    };
+    const auto notesOf = [] (const std::shared_ptr<Core::MusicTheory::Chord>& chord)
+    { return chord != nullptr ? chord->getMidiNotes() : std::vector<int>(); };
+    const auto* chords = Core::MusicTheory::ChordsData::getInstance();
+
+    renderBlock (processor, keys ({60, 64, 67}, true));
+    processor.getMidiAnalyser().timerCallback();
+    ASSERT_EQ (notesOf (heard.chord), notesOf (chords->getChordForMidiNotes ({60, 64, 67})));
+
+    setBypass (processor, true);
+    renderBlock (processor);
+    renderBlock (processor, keys ({60, 64, 67}, false));
+    setBypass (processor, false);
+    renderBlock (processor);
+
+    renderBlock (processor, keys ({65, 69, 72}, true));
+    processor.getMidiAnalyser().timerCallback();
+    EXPECT_EQ (notesOf (heard.chord), notesOf (chords->getChordForMidiNotes ({65, 69, 72})));
 }
 
 // The audio edition passes its input through unchanged while bypassed.

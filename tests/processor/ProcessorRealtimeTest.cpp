@@ -8,6 +8,7 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "sequencer/observers/ScopedObserver.h"
 #include "tests/processor/parameters/AllocationCounter.h"
 #include "tests/processor/parameters/BlockingWaitCounter.h"
 #include "tests/processor/parameters/PostCounter.h"
@@ -37,12 +38,17 @@ constexpr int blockSize = 512;
 constexpr double rate = 48000.0;
 constexpr auto quiet = Core::Sequencer::ActionContext::notifyOnly();
 
-/** A standalone processor playing 16 tracks of 32 clips of eight notes, rendered on a thread that
-    is not the message thread, as a host's audio thread renders. */
+/** A processor playing 16 tracks of 32 clips of eight notes, rendered on a thread that is not the
+    message thread, as a host's audio thread renders; the standalone application's unless inHost. */
 struct RealtimeSession
 {
-    RealtimeSession()
+    explicit RealtimeSession (bool inHost = false)
     {
+        if (inHost)
+        {
+            processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
+        }
+        else
         {
             const Testing::ScopedStandaloneFactory standalone;
             processor = std::make_unique<PluginAudioProcessor> (Edition::midi());
@@ -77,16 +83,22 @@ struct RealtimeSession
 
     struct Counts
     {
-        long allocations = 0, posts = 0;
+        long allocations = 0, posts = 0, waits = 0;
+        const void* firstWaiter = nullptr;
     };
 
-    /** Renders blocks on another thread; beforeEach runs there before each block, counted too. */
+    /** Renders blocks on another thread; beforeEach runs there before each block, counted too. The
+        framework's keyboard-state lock is the one blocking wait allowed. */
     Counts render (int blocks, const std::function<void (int)>& beforeEach = {})
     {
         Counts counts;
         std::thread audio (
             [&]
             {
+                juce::MidiBuffer empty;
+                empty.ensureSize (16);
+                Testing::ScopedBlockingWaitCounter waits;
+                waits.allowLocksOf ([&] { processor->getKeyboardState().processNextMidiBuffer (empty, 0, 0, true); });
                 const Testing::ScopedAllocationCounter allocations;
                 const Testing::ScopedPostCounter posts;
                 for (int block = 0; block < blocks; ++block)
@@ -97,7 +109,7 @@ struct RealtimeSession
                     processor->processBlock (buffer, midi);
                     midi.clear();
                 }
-                counts = {allocations.getCount(), posts.getCount()};
+                counts = {allocations.getCount(), posts.getCount(), waits.getCount(), waits.getFirstCaller()};
             });
         audio.join();
         return counts;
@@ -279,6 +291,88 @@ TEST (ProcessorRealtimeTest, EveryParameterChangedOnEitherThreadLeavesBlocksFree
         session.dispatch();
         expectNone (session.render (2));
     }
+}
+
+/** A host's play head, moved by the test between blocks on the audio thread. */
+struct MovingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return info; }
+    PositionInfo info;
+};
+
+// Inside a host the transport takes the host's tempo, metre and play state. Changed at every block,
+// they reach the transport's listeners on the message thread, and no block allocates, posts or
+// waits on a lock for it.
+TEST (ProcessorRealtimeTest, UnderAHostPlayHeadChangingEveryBlockNoBlockAllocatesPostsOrWaits)
+{
+    struct Row
+    {
+        const char* name;
+        bool tempo, metre, playState, followHost;
+    };
+    const Row rows[] = {
+        {"tempo ramp", true, false, false, true},
+        {"metre changes", false, true, false, true},
+        {"starts and stops", false, false, true, true},
+        {"all at once", true, true, true, true},
+        {"all at once, the own clock playing", true, true, true, false},
+    };
+
+    RealtimeSession session (true);
+    auto& processor = *session.processor;
+    MovingPlayHead playHead;
+    processor.setPlayHead (&playHead);
+
+    struct Heard : ::Quorel::Playback::Transport::Observer
+    {
+        void onBpmChanged (double bpm) override { lastBpm = bpm; }
+        void onTimeSignatureChanged (int numerator, int) override { lastNumerator = numerator; }
+        void onRunningStateChanged (bool playing) override { lastPlaying = playing; }
+        double lastBpm = 0.0;
+        int lastNumerator = 0;
+        bool lastPlaying = false;
+    } heard;
+    const Core::Sequencer::ScopedObserver<Heard, ::Quorel::Playback::Transport> registration (heard,
+                                                                                              processor.getTransport());
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        processor.getParameterManager().setValue ("globalPlayback_syncToDaw",
+                                                  Core::Parameters::AttachmentValue (row.followHost ? 1 : 0), true);
+        if (!row.followHost)
+            processor.startTransport();
+        session.dispatch();
+        session.render (2);
+        session.dispatch();
+
+        constexpr int blocks = 24;
+        const auto moveHost = [&row, &playHead] (int block)
+        {
+            auto& info = playHead.info;
+            info.setBpm (row.tempo ? 90.0 + block : 120.0);
+            info.setTimeSignature (juce::AudioPlayHead::TimeSignature {row.metre ? 3 + block % 2 : 4, 4});
+            info.setIsPlaying (row.playState ? block % 2 == 0 : true);
+            info.setPpqPosition (block * 0.25);
+        };
+        const auto counts = session.render (blocks, moveHost);
+
+        EXPECT_EQ (counts.allocations, 0);
+        EXPECT_EQ (counts.posts, 0);
+        EXPECT_EQ (counts.waits, 0) << "first wait from " << counts.firstWaiter;
+
+        processor.getTransport().dispatchPendingNotifications();
+        if (row.tempo)
+        {
+            EXPECT_EQ (heard.lastBpm, 90.0 + blocks - 1);
+        }
+        if (row.metre)
+        {
+            EXPECT_EQ (heard.lastNumerator, 3 + (blocks - 1) % 2);
+        }
+        EXPECT_EQ (heard.lastPlaying, processor.getTransport().isPlaying());
+    }
+    processor.setPlayHead (nullptr);
 }
 
 // Each lock the audio thread meets is held on the message thread while blocks render on another

@@ -30,8 +30,14 @@ struct ExportFixture
     static constexpr int blockSize = 512;
     static constexpr double ticksPerBar = 3840.0;
 
-    explicit ExportFixture (double hostRate = 44100.0)
+    /** A plug-in rather than the standalone application when inHost is set, without a play head. */
+    explicit ExportFixture (double hostRate = 44100.0, bool inHost = false)
     {
+        if (inHost)
+        {
+            processor = std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi());
+        }
+        else
         {
             const ScopedStandaloneFactory standalone;
             processor = std::make_unique<Plugin::PluginAudioProcessor> (Plugin::Edition::midi());

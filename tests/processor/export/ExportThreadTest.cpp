@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace Quorel::Plugin
@@ -393,6 +397,270 @@ TEST (ExportThreadTest, TheRenderLengthRoundsUpOnlyWhereItIsNotWhole)
     {
         SCOPED_TRACE (testing::Message() << row.quarterNotes << " at " << row.bpm << " and " << row.rate);
         EXPECT_EQ (ExportThread::renderLength (row.quarterNotes, row.bpm, row.rate, 2), row.expected);
+    }
+}
+
+/** Every channel of the file, one after the other; empty when it cannot be read. */
+std::vector<float> readAllChannels (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    std::vector<float> samples;
+    for (int channel = 0; channel < audio.getNumChannels(); ++channel)
+        samples.insert (samples.end(), audio.getReadPointer (channel),
+                        audio.getReadPointer (channel) + audio.getNumSamples());
+    return samples;
+}
+
+/** The number of samples that differ, and the largest difference. */
+struct Difference
+{
+    size_t samples = 0;
+    float largest = 0.0f;
+};
+
+Difference differenceOf (const std::vector<float>& a, const std::vector<float>& b)
+{
+    Difference difference;
+    difference.samples = a.size() == b.size() ? 0 : std::max (a.size(), b.size());
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+        {
+            ++difference.samples;
+            difference.largest = std::max (difference.largest, std::abs (a[i] - b[i]));
+        }
+    return difference;
+}
+
+/** Eight bars of chords on two tracks, the last ringing to the arrangement's end. */
+struct EightBars : ExportFixture
+{
+    explicit EightBars (bool inHost = false) : ExportFixture (44100.0, inHost)
+    {
+        EXPECT_TRUE (ensureSounds());
+        const std::vector<std::vector<int>> chords {{48, 52, 55}, {53, 57, 60}, {55, 59, 62}, {48, 52, 55}};
+        for (int track = 0; track < 2; ++track)
+        {
+            auto target = addSamplerTrack();
+            for (int bar = 0; bar < 8; ++bar)
+                addChord (*target, bar * ticksPerBar, ticksPerBar, chords[(size_t) ((bar + track) % 4)]);
+        }
+        EXPECT_TRUE (waitForSounds());
+    }
+};
+
+// An export starts from silence: the last chord of the one before does not ring into it, nor does a
+// preview or a key held on screen.
+TEST (ExportThreadTest, TwoExportsOfTheSameSessionAreEqualSampleForSample)
+{
+    EightBars fixture;
+    ScopedFolder folder;
+    auto& processor = *fixture.processor;
+
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("first.wav"), 32, 44100.0, false, false}));
+    ASSERT_EQ (fixture.result, Result::written);
+
+    // At the host's rate: no change of rate clears the voices. The first export's last chord rings
+    // to its end, and the second starts right after it.
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("second.wav"), 32, 44100.0, false, false}));
+    ASSERT_EQ (fixture.result, Result::written);
+
+    const auto main = processor.getMainArrangement();
+    const auto clipUid = main->getTracks().back()->getClipUids().front();
+    processor.getLivePlaybackEngine().playClip (main->getUid(), clipUid, false);
+    processor.getKeyboardState().noteOn (1, 64, 0.9f);
+    fixture.renderHostBlocks (20);
+    ASSERT_TRUE (fixture.exportAndWait ({folder.file ("third.wav"), 32, 44100.0, false, false}));
+    ASSERT_EQ (fixture.result, Result::written);
+    processor.getKeyboardState().noteOff (1, 64, 0.0f);
+
+    const auto first = readAllChannels (folder.file ("first.wav"));
+    ASSERT_EQ (first.size(), 2u * 16u * 44100u);
+    for (const auto* name : {"second.wav", "third.wav"})
+    {
+        SCOPED_TRACE (name);
+        const auto difference = differenceOf (first, readAllChannels (folder.file (name)));
+        EXPECT_EQ (difference.samples, 0u) << "largest difference " << difference.largest;
+    }
+}
+
+// The session changes while the export renders: an edit and its undo and redo leave the render as
+// an idle export's (no engine sits a block out), a restore or a preset load ends it with the
+// session's change told and no file.
+TEST (ExportThreadTest, AnExportDuringAChangeOfTheSessionEqualsAnIdleOneOrFailsWithNoFile)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void (PluginAudioProcessor&, const juce::MemoryBlock& session, int report)> change;
+        Result expected;
+    };
+    const Row rows[] = {
+        {"tracks added, undone and redone",
+         [] (PluginAudioProcessor& processor, const juce::MemoryBlock&, int report)
+         {
+             auto* main = processor.getMainArrangement();
+             if (report % 3 == 0)
+                 main->createTrack ({false, "Added"}, {});
+             else if (report % 3 == 1)
+                 processor.getUndoManager().undo();
+             else
+                 processor.getUndoManager().redo();
+         },
+         Result::written},
+        {"host restore",
+         [] (PluginAudioProcessor& processor, const juce::MemoryBlock& session, int report)
+         {
+             if (report == 0)
+                 processor.setStateInformation (session.getData(), (int) session.getSize());
+         },
+         Result::sessionChanged},
+        {"preset load",
+         [] (PluginAudioProcessor& processor, const juce::MemoryBlock& session, int report)
+         {
+             if (report == 0)
+                 processor.postStateRestore (session.getData(), (int) session.getSize());
+         },
+         Result::sessionChanged},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        EightBars fixture;
+        auto& processor = *fixture.processor;
+        ScopedFolder folder;
+        ASSERT_TRUE (fixture.exportAndWait ({folder.file ("idle.wav"), 32, 44100.0, false, false}));
+        ASSERT_EQ (fixture.result, Result::written);
+        juce::MemoryBlock session;
+        processor.getStateInformation (session);
+
+        // The change comes with the progress reports, between the blocks the export renders.
+        const auto file = folder.file ("changed.wav");
+        int reports = 0;
+        std::optional<Result> result;
+        ASSERT_TRUE (processor.startExport (
+            {file, 32, 44100.0, false, false},
+            [&] (float fraction)
+            {
+                if (fraction < 1.0f)
+                    row.change (processor, session, reports++);
+            },
+            [&result] (Result r) { result = r; }));
+        for (int waited = 0; !result.has_value() && waited < 60000; waited += 5)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        ASSERT_TRUE (result.has_value());
+        ASSERT_GT (reports, 0) << "the export ended before any report";
+        EXPECT_EQ (*result, row.expected);
+        if (row.expected == Result::written)
+        {
+            const auto difference = differenceOf (readAllChannels (folder.file ("idle.wav")), readAllChannels (file));
+            EXPECT_EQ (difference.samples, 0u) << "largest difference " << difference.largest;
+        }
+        else
+        {
+            EXPECT_FALSE (file.exists());
+            EXPECT_EQ (folder.numFiles(), 1);
+        }
+        EXPECT_EQ (processor.getCurrentSampleRate(), 44100.0);
+        EXPECT_FALSE (processor.isNonRealtime());
+    }
+}
+
+// A host renders back to back on its audio thread while the processor exports at another rate: the
+// export's end prepares it again at the host's rate and block size every time.
+TEST (ExportThreadTest, EachExportEndsPreparedAtTheHostsFormatWhileTheHostRenders)
+{
+    constexpr double hostRate = 48000.0;
+    ExportFixture fixture (hostRate);
+    ASSERT_TRUE (fixture.ensureSounds());
+    fixture.addChord (*fixture.addSamplerTrack(), 0.0, ExportFixture::ticksPerBar / 4, {48, 52, 55});
+    ASSERT_TRUE (fixture.waitForSounds());
+    auto& processor = *fixture.processor;
+    ScopedFolder folder;
+
+    std::atomic<bool> hostRendering {true};
+    std::atomic<long> hostBlocks {0};
+    std::thread host (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, ExportFixture::blockSize);
+            juce::MidiBuffer midi;
+            while (hostRendering.load())
+            {
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+                midi.clear();
+                ++hostBlocks;
+            }
+        });
+
+    constexpr double exportRates[] = {44100.0, 88200.0, 96000.0};
+    for (int i = 0; i < 20; ++i)
+    {
+        const double exportRate = exportRates[i % 3];
+        SCOPED_TRACE (testing::Message() << "export " << i << " at " << exportRate);
+        ASSERT_TRUE (fixture.exportAndWait ({folder.file ("take.wav"), 16, exportRate, false, false}));
+        EXPECT_EQ (fixture.result, Result::written);
+        EXPECT_EQ (processor.getCurrentSampleRate(), hostRate);
+        EXPECT_EQ (processor.getCurrentBlockSize(), ExportFixture::blockSize);
+    }
+
+    hostRendering = false;
+    host.join();
+    EXPECT_GT (hostBlocks.load(), 0);
+}
+
+/** A host's play head at 120 bpm in 4/4 that plays. */
+struct PlayingHost : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature {4, 4});
+        info.setPpqPosition (1.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+};
+
+// The export plays the arrangement on its own; a transport that played before it, on its own clock
+// or following a host, plays again after it.
+TEST (ExportThreadTest, ATransportThatWasPlayingPlaysAgainAfterTheExport)
+{
+    for (const bool inHost : {false, true})
+    {
+        SCOPED_TRACE (inHost ? "following a playing host" : "on its own clock");
+        EightBars fixture (inHost);
+        auto& processor = *fixture.processor;
+        PlayingHost host;
+        if (inHost)
+        {
+            processor.setPlayHead (&host);
+            processor.getParameterManager().setValue ("globalPlayback_syncToDaw", Core::Parameters::AttachmentValue (1),
+                                                      false);
+        }
+        else
+        {
+            processor.getTransport().start (::Quorel::Playback::Transport::startOffset);
+        }
+        fixture.renderHostBlocks (4);
+        ASSERT_TRUE (processor.getTransport().isPlaying());
+
+        ScopedFolder folder;
+        ASSERT_TRUE (fixture.exportAndWait ({folder.file ("take.wav"), 16, 44100.0, false, true}));
+        EXPECT_EQ (fixture.result, Result::written);
+
+        fixture.renderHostBlocks (4);
+        EXPECT_TRUE (processor.getTransport().isPlaying());
+        processor.setPlayHead (nullptr);
     }
 }
 

@@ -112,10 +112,12 @@ void ExportAudioComponent::startExport()
                              },
                              [self] (Plugin::ExportThread::Result result)
                              {
-                                 // A failed write is told, not only shown as a return to idle.
-                                 if (self != nullptr && result == Plugin::ExportThread::Result::failed)
-                                     self->messageDialog.warn (failedTitle, failedMessage,
-                                                               self->processor.getActiveEditor());
+                                 using Result = Plugin::ExportThread::Result;
+                                 // A failed export is told, not only shown as a return to idle.
+                                 if (self != nullptr && (result == Result::failed || result == Result::sessionChanged))
+                                     self->messageDialog.warn (
+                                         failedTitle, result == Result::failed ? failedMessage : sessionChangedMessage,
+                                         self->processor.getActiveEditor());
                              });
                      });
 }

@@ -25,6 +25,8 @@ public:
 
     static constexpr const char* failedTitle = "Export Audio";
     static constexpr const char* failedMessage = "The audio file could not be written.";
+    static constexpr const char* sessionChangedMessage =
+        "The session was replaced during the export, so no audio file was written.";
 
     explicit ExportAudioComponent (Plugin::PluginAudioProcessor& processor);
     ~ExportAudioComponent() override;

@@ -143,6 +143,28 @@ TEST_F (ExportAudioComponentTest, ATargetThatCannotBeWrittenIsReportedAndACancel
     EXPECT_TRUE (page->getExportButton().isVisible());
 }
 
+// A restore while the export renders replaces the session it started on: the page says the export
+// failed, and no file is written.
+TEST_F (ExportAudioComponentTest, ARestoreDuringTheExportIsReportedAsAFailure)
+{
+    juce::MemoryBlock session;
+    fixture.processor->getStateInformation (session);
+    auto* main = fixture.processor->getMainArrangement();
+    fixture.addChord (*main->getMasterTrack(), 960.0, 256 * Quorel::Testing::ExportFixture::ticksPerBar, {48});
+    page->getRangeCombo().setSelectedId (2, juce::sendNotificationSync);
+    chooser.choices = {folder.file ("song.wav")};
+
+    UI::Testing::press (page->getExportButton());
+    ASSERT_TRUE (UI::Testing::runUntil ([this] { return page->getProgress() > 0.0 && page->getProgress() < 1.0; }));
+    fixture.processor->setStateInformation (session.getData(), (int) session.getSize());
+
+    ASSERT_TRUE (UI::Testing::runUntil ([this] { return !fixture.processor->isExportRunning(); }));
+    EXPECT_EQ (messages.shown,
+               juce::StringArray (juce::String ("Export Audio: ") + ExportAudioComponent::sessionChangedMessage));
+    EXPECT_FALSE (folder.file ("song.wav").exists());
+    EXPECT_TRUE (page->getExportButton().isVisible());
+}
+
 TEST_F (ExportAudioComponentTest, ReportsAfterThePageIsGoneAreIgnored)
 {
     page->getRangeCombo().setSelectedId (2, juce::sendNotificationSync);
