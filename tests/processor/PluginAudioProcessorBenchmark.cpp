@@ -137,8 +137,17 @@ void BM_PluginAudioProcessor_getState (benchmark::State& state)
         benchmark::DoNotOptimize (blob.getData());
     }
     state.counters["blob_kb"] = (double) bytes / 1024.0;
+    // The time of one save divided by its clips.
+    state.counters["s_per_clip"] =
+        benchmark::Counter ((double) (state.range (0) * state.range (1)),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_PluginAudioProcessor_getState)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PluginAudioProcessor_getState)
+    ->Args ({16, 32})
+    ->Args ({32, 32})
+    ->Args ({32, 64})
+    ->Args ({64, 64})
+    ->Unit (benchmark::kMillisecond);
 
 // A host saving the 16 x 32 session while its audio thread renders blocks of 512 samples, one about
 // every millisecond. The audio-input edition passes its input through, so a block the save silenced
