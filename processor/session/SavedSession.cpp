@@ -76,6 +76,10 @@ void SavedSession::applyPendingChanges()
 juce::ValueTree SavedSession::uncountedState()
 {
     juce::ValueTree state ("Uncounted");
+    // The editor keeps view settings (its scale) as properties of the parameters' tree.
+    const auto& live = parts.parameters.getState();
+    for (int index = 0; index < live.getNumProperties(); ++index)
+        state.setProperty (live.getPropertyName (index), live.getProperty (live.getPropertyName (index)), nullptr);
     writeLiveSyncRoles (state);
     state.setProperty (onboardingProperty, onboardingShown, nullptr);
     parts.browse.serialize (state);
