@@ -346,18 +346,25 @@ TEST_P (HostedTimedOutCallTest, ATimedOutCallHoldsTheSessionAsItStands)
     plugin = Quorel::Testing::loadDeliverable (formats, GetParam(), sampleRate, blockSize);
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (sampleRate, blockSize);
-    renderBlocks (2);
-    pump (100);
-
-    for (const auto& row : timedOutCases)
+    // With its editor open, the plug-in's framework runs its messages on this thread.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
     {
-        SCOPED_TRACE (row.name);
-        if (row.needsMidiInput && GetParam().passesAudio)
-            continue;
-        const auto saved = row.saveAfter (*this);
-        EXPECT_TRUE (row.holds (treeOf (saved))) << "what it saves";
-        EXPECT_TRUE (row.holds (treeOf (settledState()))) << "what the next settled save holds";
+        HostWindow window (*editor);
+        pump (500);
+        renderBlocks (2);
+
+        for (const auto& row : timedOutCases)
+        {
+            SCOPED_TRACE (row.name);
+            if (row.needsMidiInput && GetParam().passesAudio)
+                continue;
+            const auto saved = row.saveAfter (*this);
+            EXPECT_TRUE (row.holds (treeOf (saved))) << "what it saves";
+            EXPECT_TRUE (row.holds (treeOf (settledState()))) << "what the next settled save holds";
+        }
     }
+    editor.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostedTimedOutCallTest,

@@ -21,6 +21,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace Quorel::Plugin
 {
@@ -220,6 +221,8 @@ const StateCallCase stateCallCases[] = {
     {"chords added to the chord set with no editor and no parameter",
      [] (HostedProcessor& host)
      {
+         host.keptSaveHolding ([last = host.heldSave()] (const auto& blob) mutable
+                               { return std::exchange (last, blob) == blob; });
          for (int c = 0; c < 8; ++c)
              host.addChord ("chord_set", 48 + c, c * 1920.0);
          return host.keptSaveHolding ([] (const auto& blob) { return masterClips (blob, "chord_set") == 8; });
