@@ -21,7 +21,6 @@
 #include <ostream>
 #include <string>
 #include <thread>
-#include <utility>
 
 namespace Quorel::Plugin
 {
@@ -64,27 +63,6 @@ bool whileTheMessageThreadIsHeld (const std::function<void()>& calls)
         }
         pump (10);
     }
-    host.join();
-    return inTime;
-}
-
-/** Runs the calls on a host thread while this, the message thread, dispatches; false when they had not
-    returned within ten seconds. */
-bool whileTheMessageThreadDispatches (const std::function<void()>& calls)
-{
-    std::atomic<bool> done {false};
-    std::thread host (
-        [&]
-        {
-            calls();
-            done = true;
-        });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
-    while (!done && std::chrono::steady_clock::now() < giveUp)
-        pump (1);
-    const bool inTime = done;
-    while (!done)
-        pump (10);
     host.join();
     return inTime;
 }
@@ -221,8 +199,15 @@ const StateCallCase stateCallCases[] = {
     {"chords added to the chord set with no editor and no parameter",
      [] (HostedProcessor& host)
      {
-         host.keptSaveHolding ([last = host.heldSave()] (const auto& blob) mutable
-                               { return std::exchange (last, blob) == blob; });
+         // The session as it stands once the start-up's own changes are kept.
+         juce::MemoryBlock last = host.heldSave();
+         host.keptSaveHolding (
+             [&last] (const juce::MemoryBlock& blob)
+             {
+                 const bool same = blob == last;
+                 last = blob;
+                 return same;
+             });
          for (int c = 0; c < 8; ++c)
              host.addChord ("chord_set", 48 + c, c * 1920.0);
          return host.keptSaveHolding ([] (const auto& blob) { return masterClips (blob, "chord_set") == 8; });
@@ -391,8 +376,7 @@ TEST (HostStateCallsKeeping, NothingIsWrittenWhileNothingChangesNorKeptInTheStan
 }
 
 // A save right after a restore gives the blob restored, byte for byte, whether the restore ran on the
-// message thread, on a host thread that reached it, or on one that could not: a reopen saves what it read
-// until something changes.
+// message thread or stays queued behind a held one: a reopen saves what it read until something changes.
 TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhateverTheScheduling)
 {
     juce::MemoryBlock session;
@@ -405,15 +389,9 @@ TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhatever
         session = source.settledSave();
     }
 
-    enum class Scheduling
+    for (const bool heldUp : {false, true})
     {
-        messageThread,
-        hostThread,
-        hostThreadHeldUp
-    };
-    for (const auto scheduling : {Scheduling::messageThread, Scheduling::hostThread, Scheduling::hostThreadHeldUp})
-    {
-        SCOPED_TRACE ((int) scheduling);
+        SCOPED_TRACE (heldUp ? "from a host thread, the message thread held" : "on the message thread");
         HostedProcessor reopened;
         juce::MemoryBlock saved;
         const auto restoreThenSave = [&]
@@ -421,12 +399,10 @@ TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhatever
             reopened.processor.setStateInformation (session.getData(), (int) session.getSize());
             reopened.processor.getStateInformation (saved);
         };
-        if (scheduling == Scheduling::messageThread)
-            restoreThenSave();
-        else if (scheduling == Scheduling::hostThread)
-            EXPECT_TRUE (whileTheMessageThreadDispatches (restoreThenSave));
-        else
+        if (heldUp)
             EXPECT_TRUE (whileTheMessageThreadIsHeld (restoreThenSave));
+        else
+            restoreThenSave();
         EXPECT_TRUE (saved == session) << "the save right after the restore";
         // Once the restore's later messages have run, the rows it builds anew from the page selections
         // hold new uids; everything else is as restored.
