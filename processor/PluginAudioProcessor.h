@@ -299,6 +299,8 @@ public:
 
     /** The "New Session" state taken at the end of construction. */
     const juce::MemoryBlock& getDefaultSnapshot() const noexcept { return session.getDefaultSnapshot(); }
+    /** The host's state calls, for what they report. */
+    const HostStateCalls& getHostStateCalls() const noexcept { return session.getHostCalls(); }
 
     //==============================================================================
     /** The chord preview length in beats from "globalPlayback_chordDuration". */

@@ -12,12 +12,11 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
+#include "sequencer/undo/EditCount.h"
 #include "state/create/CreateArrangementManager.h"
 #include "state/suggest/Model.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -42,183 +41,70 @@ constexpr const char* failedToLoadMessage =
 } // namespace
 
 //==============================================================================
-namespace
+SavedSession::SavedSession (Parts sessionParts) :
+    parts (std::move (sessionParts)),
+    calls ({.write =
+                [this] (juce::MemoryBlock& destination)
+            {
+                applyPendingChanges();
+                write (destination);
+            },
+            .restore = [this] (const juce::MemoryBlock& state, bool wasResetting) { restore (state, wasResetting); },
+            .hostChanges = [this] { return static_cast<std::uint64_t> (parts.parameters.getChangeCount()); },
+            .modelEdits = [] { return Core::Sequencer::editCount(); },
+            .uncountedState = [this] { return uncountedState(); },
+            .parameters = parts.parameters,
+            .treeType = PluginAudioProcessor::stateTreeType,
+            .header = PluginAudioProcessor::stateHeader})
 {
-/** What a host thread waiting for a call on the message thread shares with that call. */
-struct HostWait
-{
-    /** Waits at most the host bound for finish; false when the call had not finished by then, and
-        then a call that has not begun does nothing. */
-    bool wait()
-    {
-        std::unique_lock<std::mutex> hold (lock);
-        const auto finished =
-            done.wait_for (hold, std::chrono::milliseconds (SavedSession::hostWaitMs), [this] { return isFinished; });
-        abandoned = !finished;
-        return finished;
-    }
-
-    /** False when the host thread has stopped waiting. */
-    bool begin()
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        return !abandoned;
-    }
-
-    void finish (juce::MemoryBlock written = {})
-    {
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-            result = std::move (written);
-            isFinished = true;
-        }
-        done.notify_all();
-    }
-
-    std::mutex lock;
-    std::condition_variable done;
-    bool isFinished = false, abandoned = false;
-    juce::MemoryBlock result;
-};
-
-/** The message thread, or a thread holding it. */
-bool holdsMessageThread (juce::MessageManager* messages)
-{
-    return messages == nullptr || messages->currentThreadHasLockedMessageManager();
 }
-} // namespace
 
 SavedSession::~SavedSession()
 {
-    stopTimer();
+    calls.close();
     cancelPendingUpdate();
-}
-
-void SavedSession::save (juce::MemoryBlock& destination)
-{
-    // A save runs between two messages of the message thread, so that it never reads an edit half
-    // done. A host thread hands it over and waits for it a bounded time: the message thread may be
-    // waiting for a lock the host thread holds. The audio thread renders on meanwhile.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    if (holdsMessageThread (messages))
-    {
-        saveOnMessageThread (destination);
-        return;
-    }
-
-    {
-        const std::lock_guard<std::mutex> hold (keptLock);
-        if (queuedRestores > 0)
-        {
-            destination.append (keptBlob.getData(), keptBlob.getSize());
-            return;
-        }
-    }
-
-    auto wait = std::make_shared<HostWait>();
-    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
-    const bool posted = juce::MessageManager::callAsync (
-        [this, weakThis, wait]
-        {
-            if (!wait->begin())
-                return;
-            juce::MemoryBlock written;
-            if (weakThis != nullptr)
-                saveOnMessageThread (written);
-            wait->finish (std::move (written));
-        });
-
-    if (posted && wait->wait())
-    {
-        destination.append (wait->result.getData(), wait->result.getSize());
-        return;
-    }
-
-    const auto whole = keptSession();
-    destination.append (whole.getData(), whole.getSize());
-}
-
-void SavedSession::saveOnMessageThread (juce::MemoryBlock& destination)
-{
-    {
-        // The restored session, until its restore has run.
-        const std::lock_guard<std::mutex> hold (keptLock);
-        if (queuedRestores > 0)
-        {
-            destination.append (keptBlob.getData(), keptBlob.getSize());
-            return;
-        }
-    }
-
-    applyPendingChanges();
-    const auto changes = parts.parameters.getChangeCount();
-    juce::MemoryBlock written;
-    write (written);
-    {
-        const std::lock_guard<std::mutex> hold (keptLock);
-        if (queuedRestores == 0)
-        {
-            keptBlob = written;
-            keptParameterChanges = changes;
-        }
-    }
-    destination.append (written.getData(), written.getSize());
 }
 
 void SavedSession::applyPendingChanges()
 {
     // A host's change made on another thread reaches the models a message later; a save writes
     // the parameters together with what they set.
-    if (!juce::MessageManager::existsAndIsCurrentThread())
-        return;
     parts.parameters.deliverPendingChanges();
     parts.globalTransformEdits->applyPending();
 }
 
-juce::MemoryBlock SavedSession::keptSession()
+juce::ValueTree SavedSession::uncountedState()
 {
-    const std::lock_guard<std::mutex> hold (keptLock);
-    return keptBlob;
+    juce::ValueTree state ("Uncounted");
+    // The editor keeps view settings (its scale) as properties of the parameters' tree.
+    const auto& live = parts.parameters.getState();
+    for (int index = 0; index < live.getNumProperties(); ++index)
+        state.setProperty (live.getPropertyName (index), live.getProperty (live.getPropertyName (index)), nullptr);
+    writeLiveSyncRoles (state);
+    state.setProperty (onboardingProperty, onboardingShown, nullptr);
+    parts.browse.serialize (state);
+    parts.create.saveState (state);
+    parts.fretboardModel.saveState (state);
+    parts.bindModel.saveState (state);
+    juce::MemoryBlock transport;
+    {
+        const auto binary = parts.transport.serialize().toBinary();
+        transport.append (binary.data(), binary.size());
+    }
+    state.setProperty (transportProperty, transport, nullptr);
+    return state;
 }
 
 void SavedSession::takeDefaultSnapshot()
 {
     write (defaultSnapshot);
-    {
-        const std::lock_guard<std::mutex> hold (keptLock);
-        keptBlob = defaultSnapshot;
-        keptParameterChanges = parts.parameters.getChangeCount();
-    }
-    startTimer (keepIntervalMs);
+    calls.start (defaultSnapshot, !processor.isStandalone());
 }
 
 void SavedSession::stopKeeping()
 {
-    stopTimer();
+    calls.close();
     cancelPendingUpdate();
-}
-
-void SavedSession::timerCallback()
-{
-    // The session changes through the editor, through the parameters the host sets, and through a
-    // restore, which leaves the kept session to be written again from what it restored.
-    bool parametersChanged = false;
-    {
-        const std::lock_guard<std::mutex> hold (keptLock);
-        if (queuedRestores > 0)
-            return;
-        parametersChanged = keptParameterChanges != parts.parameters.getChangeCount();
-    }
-    if (!parametersChanged && processor.getActiveEditor() == nullptr)
-        return;
-
-    // A large session takes a while to write: the message thread spends at most a fiftieth of its
-    // time on it.
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::MemoryBlock unused;
-    saveOnMessageThread (unused);
-    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - started;
-    startTimer (juce::jmax (keepIntervalMs, static_cast<int> (elapsed * 50.0)));
 }
 
 void SavedSession::write (juce::MemoryBlock& destination)
@@ -282,77 +168,17 @@ void SavedSession::writeLiveSyncRoles (juce::ValueTree& state) const
 }
 
 //==============================================================================
-void SavedSession::restoreNow (const void* data, int sizeInBytes) { post (data, sizeInBytes, true); }
-
-void SavedSession::post (const void* data, int sizeInBytes, bool now)
-{
-    constexpr auto headerSize = PluginAudioProcessor::stateHeaderSize;
-    if (data == nullptr || sizeInBytes < static_cast<int> (headerSize)
-        || std::memcmp (data, PluginAudioProcessor::stateHeader, headerSize) != 0)
-        return;
-
-    juce::MemoryBlock state (static_cast<const char*> (data) + headerSize,
-                             static_cast<size_t> (sizeInBytes) - headerSize);
-    processor.setChordSetListViewMode (-1);
-
-    // A host reads the parameters or saves right after this returns, so the host's restore is done
-    // by then where the message thread allows: at once on it, else within the host's bound. Until a
-    // restore has run, every save gives its session. One asked for on the message thread while
-    // others wait goes behind them, so that the last one asked for stays.
-    auto* messages = juce::MessageManager::getInstanceWithoutCreating();
-    bool restoreHere = false;
-    {
-        const std::lock_guard<std::mutex> hold (keptLock);
-        restoreHere = now && holdsMessageThread (messages) && queuedRestores == 0;
-        ++queuedRestores;
-        keptBlob.replaceAll (data, static_cast<size_t> (sizeInBytes));
-    }
-
-    if (restoreHere)
-    {
-        restore (state, resetting);
-        restoreDone();
-        return;
-    }
-
-    auto wait = std::make_shared<HostWait>();
-    juce::WeakReference<PluginAudioProcessor> weakThis (&processor);
-    const bool posted = juce::MessageManager::callAsync (
-        [this, weakThis, state, wasResetting = resetting, wait]
-        {
-            if (weakThis != nullptr)
-            {
-                restore (state, wasResetting);
-                restoreDone();
-            }
-            wait->finish();
-        });
-
-    if (!posted)
-        restoreDone();
-    else if (now && !holdsMessageThread (messages))
-        wait->wait();
-}
-
 void SavedSession::handleAsyncUpdate()
 {
     applyPendingChanges();
     parts.undoManager.clearUndoHistory();
 }
 
-void SavedSession::restoreDone()
-{
-    const std::lock_guard<std::mutex> hold (keptLock);
-    --queuedRestores;
-    // Written again at the next tick: the restore may have changed what it was given (the host's
-    // tempo, the preferences of a new session).
-    keptParameterChanges = parts.parameters.getChangeCount() - 1;
-}
-
 void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
+    processor.setChordSetListViewMode (-1);
     auto& parameters = parts.parameters;
     bool failed = false;
     std::function<void()> linkStateModels;
@@ -439,6 +265,12 @@ void SavedSession::restore (const juce::MemoryBlock& state, bool wasResetting)
         if (failed && processor.showAlert)
             processor.showAlert (failedToLoadTitle, failedToLoadMessage);
     }
+
+    // The restored values' callbacks and the global edits they post run within the restore, so that
+    // a save right after it holds what they set, whatever runs between; the history is cleared of
+    // what they record.
+    applyPendingChanges();
+    parts.undoManager.clearUndoHistory();
 }
 
 bool SavedSession::restoreProject (const juce::ValueTree& sequencer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/FixedArrangements.h"
+#include "processor/session/HostStateCalls.h"
 #include "state/selection/MultiSelectedItem.h"
 
 #include <juce_core/juce_core.h>
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace Quorel
 {
@@ -87,15 +87,11 @@ struct ProcessorParameters;
 /** Saves the processor's session into the state blob and rebuilds the processor from one, and runs
     "New Session".
 
-    Saves and restores run on the message thread, between two of its messages, so that they never
-    meet an edit half done; a restore holds the processor's state lock, so the audio callback renders
-    silence for its length. A host thread waits for the message thread at most hostWaitMs: the
-    message thread may be waiting for a lock the host thread holds. A save that is not done by then
-    gives the last whole session written on the message thread (kept fresh there while the session
-    can change), and a restore not done by then stays queued, every save giving the restored session
-    until it has run.
+    The host's calls reach the writer and the reader through HostStateCalls, which runs them on the
+    message thread and keeps the whole session for the saves that cannot reach it. A restore holds the
+    processor's state lock, so the audio callback renders silence for its length.
 */
-class SavedSession : private juce::Timer, private juce::AsyncUpdater
+class SavedSession : private juce::AsyncUpdater
 {
 public:
     /** What a save reads and a restore rebuilds, owned by the processor. An object the processor
@@ -138,28 +134,28 @@ public:
         const std::shared_ptr<Parameters::GlobalTransformEdits>& globalTransformEdits;
     };
 
-    explicit SavedSession (Parts sessionParts) : parts (std::move (sessionParts)) {}
+    explicit SavedSession (Parts sessionParts);
     ~SavedSession() override;
 
-    /** How long a host thread waits for the message thread to save or restore. */
-    static constexpr int hostWaitMs = 2000;
-    /** How often the kept session is written again while it may have changed. */
-    static constexpr int keepIntervalMs = 1000;
+    /** Appends the blob; any thread, as HostStateCalls says. */
+    void save (juce::MemoryBlock& destination) { calls.save (destination); }
 
-    /** Appends the blob; any thread, done within hostWaitMs. */
-    void save (juce::MemoryBlock& destination);
-
-    /** Checks the blob's header and posts its restore to the message thread; any thread. The
+    /** Checks the blob's header and queues its restore on the message thread; message thread. The
         product's own restores (a preset, New Session) go this way, so that whatever started them
         is not rebuilt under its own callback. */
-    void post (const void* data, int sizeInBytes, bool now = false);
+    void post (const void* data, int sizeInBytes) { calls.restore (data, sizeInBytes, false, resetting); }
     /** The host's restore: done when it returns, unless a host thread met the message thread
-        busy for hostWaitMs; then it stays queued and every save gives the restored session. */
-    void restoreNow (const void* data, int sizeInBytes);
+        busy; then it returns as HostStateCalls says. Any thread. */
+    void restoreNow (const void* data, int sizeInBytes) { calls.restore (data, sizeInBytes, true, false); }
+
+    /** The host calls, for what they report. */
+    const HostStateCalls& getHostCalls() const noexcept { return calls; }
 
     /** Writes the "New Session" state at the end of the processor's construction and starts keeping
-        the whole session that a host thread's save falls back on from it; stopKeeping ends that, and
-        a restore's follow-up still posted, before the processor's parts go. Message thread. */
+        the whole session that a host thread's save falls back on from it (not in the standalone
+        application, where no host thread saves); stopKeeping ends the host calls, waiting for those
+        inside, and a restore's follow-up still posted, before the processor's parts go. Message
+        thread. */
     void takeDefaultSnapshot();
     void stopKeeping();
 
@@ -192,22 +188,18 @@ private:
     /** Appends the blob without holding the message thread; the caller keeps restores and edits away. */
     void write (juce::MemoryBlock& destination);
 
-    /** Rebuilds the processor from the tree part of a blob; message thread. */
+    /** Rebuilds the processor from the tree part of a blob, and delivers what the restored values
+        set going; message thread. */
     void restore (const juce::MemoryBlock& state, bool wasResetting);
 
-    /** Writes the blob and keeps it as the session to fall back on, or gives the restored session
-        while a restore is queued; message thread. */
-    void saveOnMessageThread (juce::MemoryBlock& destination);
-    /** Delivers the parameter changes and global edits still waiting for a message; message thread
-        only, elsewhere nothing. */
+    /** Delivers the parameter changes and global edits still waiting for a message; message thread,
+        or a thread holding it. */
     void applyPendingChanges();
-    /** A copy of the kept session. */
-    juce::MemoryBlock keptSession();
-    /** A posted or running restore has ended. */
-    void restoreDone();
-    void timerCallback() override;
-    /** After a restore: the restored values' callbacks and the global edits they post run, then the
-        history is cleared of what they record. */
+    /** What the session holds besides the parameters and the models' edits, which nothing counts:
+        the page states, the live-sync roles and the transport. Message thread. */
+    juce::ValueTree uncountedState();
+    /** What the restored values' callbacks posted runs, then the history is cleared of what they
+        record. */
     void handleAsyncUpdate() override;
 
     void writeSequencerState (juce::ValueTree& state);
@@ -238,15 +230,12 @@ private:
     PluginAudioProcessor& processor = parts.processor;
     juce::MemoryBlock defaultSnapshot;
 
-    // The kept session, and the restores posted but not yet done; never touched by the audio thread.
-    std::mutex keptLock;
-    juce::MemoryBlock keptBlob;
-    int queuedRestores = 0;
-    juce::uint32 keptParameterChanges = 0;
-
+    // Message thread only.
     bool resetting = false;
     bool onboardingShown = false;
     bool engineSequencesDeferred = false;
+
+    HostStateCalls calls;
 };
 
 } // namespace Quorel::Plugin

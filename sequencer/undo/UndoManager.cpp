@@ -1,11 +1,20 @@
 #include "sequencer/undo/UndoManager.h"
 
+#include "sequencer/undo/EditCount.h"
+
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace Quorel::Core::Sequencer
 {
+namespace
+{
+std::atomic<std::uint64_t> edits {0};
+}
+
+std::uint64_t editCount() noexcept { return edits.load (std::memory_order_acquire); }
 
 UndoManager::ScopedSuspend::ScopedSuspend (UndoManager& managerToSuspend) : ScopedSuspend (&managerToSuspend) {}
 
@@ -31,12 +40,14 @@ UndoManager::~UndoManager() = default;
 
 bool UndoManager::undo()
 {
+    edits.fetch_add (1, std::memory_order_acq_rel);
     const ScopedBatch batch (*this);
     return juce::UndoManager::undo();
 }
 
 bool UndoManager::redo()
 {
+    edits.fetch_add (1, std::memory_order_acq_rel);
     const ScopedBatch batch (*this);
     return juce::UndoManager::redo();
 }
@@ -107,6 +118,8 @@ bool UndoManager::performAction (std::unique_ptr<SequencerAction> action, const 
 
     if (action == nullptr)
         return false;
+
+    edits.fetch_add (1, std::memory_order_acq_rel);
 
     // The framework drops (without performing) anything handed to it while it undoes or redoes,
     // so an edit that an observer makes in reaction to an undo is applied unrecorded instead.

@@ -5,6 +5,7 @@
 
 #include "HostedPlugin.h"
 #include "HostedState.h"
+#include "SavedSessions.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -95,7 +96,7 @@ bool callWhileTheMessageThreadWaitsForTheHostLock (bool hostTakesTheMessageThrea
 
 class HostedStateCallTest : public ::testing::TestWithParam<Deliverable>
 {
-protected:
+public:
     /** Saves until two saves in a row agree, so that what the editor and the restores set going has
         settled. */
     juce::MemoryBlock settledState()
@@ -196,6 +197,183 @@ TEST_P (HostedStateCallTest, SaveAndRestoreReturnWhileTheMessageThreadWaitsForTh
     }
     editor.reset();
 }
+
+/** The host's parameter for the keys lock's power; the VST2 interface gives a host short names. */
+juce::AudioProcessorParameter* keysLockPower (juce::AudioPluginInstance& plugin)
+{
+    for (const auto* name : {"Keys Lock Power", "Global K"})
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (64).contains (name))
+                return parameter;
+    return nullptr;
+}
+
+/** One case of a state call that cannot reach the message thread: what brings the plug-in there and gives
+    the save looked at, and what that save and the next settled one hold. */
+struct TimedOutCase
+{
+    const char* name;
+    bool needsMidiInput;
+    /** The framework's VST3 hosting hands a host's parameter change to the plug-in's processor with a
+        later block, at a time of its choosing; the VST2 interface sets it at once. */
+    bool setsAParameterFromTheHost;
+    std::function<juce::MemoryBlock (class HostedTimedOutCallTest&)> saveAfter;
+    std::function<bool (const juce::ValueTree& saved)> holds;
+};
+
+class HostedTimedOutCallTest : public HostedStateCallTest
+{
+public:
+    /** Calls from a host thread while the message thread waits for the host's lock. */
+    void whileHeld (const std::function<void()>& calls)
+    {
+        EXPECT_TRUE (callWhileTheMessageThreadWaitsForTheHostLock (GetParam().isVst3, calls))
+            << "the state calls did not return within their bound";
+    }
+
+    juce::MemoryBlock heldSave()
+    {
+        juce::MemoryBlock saved;
+        whileHeld ([&] { plugin->getStateInformation (saved); });
+        return saved;
+    }
+
+    /** A held save once the kept session holds what the check asks for, or the last one after ten
+        seconds. */
+    juce::MemoryBlock keptSaveHolding (const std::function<bool (const juce::ValueTree&)>& holds)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        juce::MemoryBlock saved;
+        do
+        {
+            pump (200);
+            saved = heldSave();
+        } while (!holds (treeOf (saved)) && std::chrono::steady_clock::now() < giveUp);
+        return saved;
+    }
+
+    /** The settled session with the hidden values changed, restored on the message thread. */
+    void restoreWith (std::initializer_list<std::pair<const char*, float>> hidden)
+    {
+        const auto before = settledState();
+        auto edits = treeOf (before);
+        for (const auto& [id, value] : hidden)
+            edits.getChildWithProperty ("param_name", id).setProperty ("param_val", value, nullptr);
+        const auto blob = HostedState::replace (GetParam().isVst3, before, HostedState::blob (edits));
+        plugin->setStateInformation (blob.getData(), (int) blob.getSize());
+        settledState();
+    }
+
+    void play (int root)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer on, none, off;
+        for (const int key : {root, root + 4, root + 7})
+        {
+            on.addEvent (juce::MidiMessage::noteOn (1, key, 0.8f), 0);
+            off.addEvent (juce::MidiMessage::noteOff (1, key), 10);
+        }
+        for (auto* midi : {&on, &none, &none, &off})
+        {
+            buffer.clear();
+            auto copy = *midi;
+            plugin->processBlock (buffer, copy);
+            // The analyser reads what was played on a 20 ms timer of the message thread.
+            pump (30);
+        }
+    }
+};
+
+float hiddenValue (const juce::ValueTree& state, const char* id)
+{
+    return static_cast<float> (state.getChildWithProperty ("param_name", id)["param_val"]);
+}
+
+size_t analyseClips (const juce::ValueTree& state)
+{
+    const Quorel::Testing::ReadProject read (state);
+    const auto analyse = read.project.findArrangementByIdentifier ("analyse");
+    return analyse != nullptr ? analyse->getMasterTrack()->getClipUids().size() : 0;
+}
+
+const TimedOutCase timedOutCases[] = {
+    {"TheHostsParameterSetAfterARestoreThatCouldNotReachTheMessageThread", false, true,
+     [] (HostedTimedOutCallTest& test)
+     {
+         auto& plugin = *test.plugin;
+         auto* power = keysLockPower (plugin);
+         EXPECT_NE (power, nullptr);
+         if (power == nullptr)
+             return juce::MemoryBlock();
+         const auto before = test.settledState();
+         auto edits = HostedState::tree (HostedState::extract (test.GetParam().isVst3, before));
+         edits.getChildWithProperty ("param_name", "grid_size").setProperty ("param_val", -4.0f, nullptr);
+         const auto session = HostedState::replace (test.GetParam().isVst3, before, HostedState::blob (edits));
+         power->setValueNotifyingHost (1.0f);
+         test.settledState();
+
+         juce::MemoryBlock saved;
+         test.whileHeld (
+             [&]
+             {
+                 plugin.setStateInformation (session.getData(), (int) session.getSize());
+                 power->setValueNotifyingHost (1.0f);
+                 test.renderBlocks (1);
+                 plugin.getStateInformation (saved);
+             });
+         return saved;
+     },
+     [] (const juce::ValueTree& state)
+     {
+         return hiddenValue (state, "grid_size") == -4.0f
+                && static_cast<float> (state.getChildWithProperty ("id", "global_keys_lock_power")["value"]) == 1.0f;
+     }},
+
+    {"ChordsDetectedFromPlayedNotesAfterTheRecordingSwitchWasKept", true, false,
+     [] (HostedTimedOutCallTest& test)
+     {
+         test.restoreWith ({{"detect_rec", 1.0f}});
+         test.keptSaveHolding ([] (const auto& state) { return hiddenValue (state, "detect_rec") == 1.0f; });
+         for (const int root : {60, 65, 67, 60})
+             test.play (root);
+         return test.keptSaveHolding ([] (const auto& state) { return analyseClips (state) == 4; });
+     },
+     [] (const juce::ValueTree& state) { return analyseClips (state) == 4; }},
+};
+
+// A save that cannot reach the plug-in's message thread gives the session as it stands, and the settled
+// session once the message thread runs holds the same.
+TEST_P (HostedTimedOutCallTest, ATimedOutCallHoldsTheSessionAsItStands)
+{
+    plugin = Quorel::Testing::loadDeliverable (formats, GetParam(), sampleRate, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (sampleRate, blockSize);
+    // With its editor open, the plug-in's framework runs its messages on this thread.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    {
+        HostWindow window (*editor);
+        pump (500);
+        renderBlocks (2);
+
+        for (const auto& row : timedOutCases)
+        {
+            SCOPED_TRACE (row.name);
+            if ((row.needsMidiInput && GetParam().passesAudio) || (row.setsAParameterFromTheHost && GetParam().isVst3))
+                continue;
+            const auto saved = row.saveAfter (*this);
+            EXPECT_TRUE (row.holds (treeOf (saved))) << "what it saves";
+            EXPECT_TRUE (row.holds (treeOf (settledState()))) << "what the next settled save holds";
+        }
+    }
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (Deliverables, HostedTimedOutCallTest,
+                          ::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true, false},
+                                             Deliverable {"MidiVst2", QUOREL_MIDI_VST2, false, false},
+                                             Deliverable {"AudioVst3", QUOREL_AUDIO_VST3, true, true}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.label); });
 
 INSTANTIATE_TEST_SUITE_P (Deliverables, HostedStateCallTest,
                           ::testing::Values (Deliverable {"MidiVst3", QUOREL_MIDI_VST3, true, false},

@@ -1,4 +1,5 @@
 #include "processor/PluginAudioProcessor.h"
+#include "processor/parameters/ParameterManager.h"
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Clip.h"
 #include "sequencer/model/Project.h"
@@ -205,16 +206,49 @@ void BM_PluginAudioProcessor_getState (benchmark::State& state)
     Quorel::Testing::fillBenchmarkSession (processor, (int) state.range (0), (int) state.range (1));
 
     size_t bytes = 0;
+    float grid = -1.0f;
     for (auto _ : state)
     {
+        // A change, so that the save writes the session rather than give the kept one.
+        state.PauseTiming();
+        grid = grid < -1.5f ? -1.0f : -2.0f;
+        processor.getParameterManager().setValue ("grid_size", Quorel::Core::Parameters::AttachmentValue (grid), true);
+        state.ResumeTiming();
+
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
         bytes = blob.getSize();
         benchmark::DoNotOptimize (blob.getData());
     }
     state.counters["blob_kb"] = (double) bytes / 1024.0;
+    // The time of one save divided by its clips.
+    state.counters["s_per_clip"] =
+        benchmark::Counter ((double) (state.range (0) * state.range (1)),
+                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (BM_PluginAudioProcessor_getState)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PluginAudioProcessor_getState)
+    ->Args ({16, 32})
+    ->Args ({32, 32})
+    ->Args ({32, 64})
+    ->Args ({64, 64})
+    ->Unit (benchmark::kMillisecond);
+
+// A host saving the session again with nothing changed since: the kept session, without a write.
+void BM_PluginAudioProcessor_getStateUnchanged (benchmark::State& state)
+{
+    PluginAudioProcessor processor (Edition::midi());
+    Quorel::Testing::fillBenchmarkSession (processor, (int) state.range (0), (int) state.range (1));
+    juce::MemoryBlock first;
+    processor.getStateInformation (first);
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock blob;
+        processor.getStateInformation (blob);
+        benchmark::DoNotOptimize (blob.getData());
+    }
+}
+BENCHMARK (BM_PluginAudioProcessor_getStateUnchanged)->Args ({16, 32})->Args ({64, 64})->Unit (benchmark::kMillisecond);
 
 // A host saving the 16 x 32 session while its audio thread renders blocks of 512 samples, one about
 // every millisecond. The audio-input edition passes its input through, so a block the save silenced

@@ -340,7 +340,7 @@ float savedValue (const juce::MemoryBlock& blob, const char* id)
 }
 
 // While the message thread waits for a lock the host thread holds, a save from that thread gives the
-// whole session the message thread last kept, which follows an edit within a keep interval, and once
+// whole session the message thread last kept, which follows an edit once it has been kept, and once
 // the host restores, the restored session, until the restore has run on the message thread.
 TEST (SavedSession, AHostThreadThatHoldsUpTheMessageThreadGetsTheKeptSessionThenTheRestoredOne)
 {
@@ -360,8 +360,9 @@ TEST (SavedSession, AHostThreadThatHoldsUpTheMessageThreadGetsTheKeptSessionThen
         return out.getMemoryBlock();
     }();
 
+    const auto writes = processor.getHostStateCalls().getKeptWrites();
     parameters.setValue ("grid_size", Core::Parameters::AttachmentValue (-2.0f), true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2 * SavedSession::keepIntervalMs);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getHostStateCalls().getKeptWrites() > writes; }));
 
     std::mutex hostLock;
     std::atomic<bool> held {false};
