@@ -1,6 +1,7 @@
 #include "sequencer/model/ClipWatches.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Quorel::Core::Sequencer
 {
@@ -21,22 +22,68 @@ void ClipWatches::set (Watcher& watcher, const Watch& watch)
 
     if (added)
         entry.id = nextId++;
-    else
-        unlink (watcher, entry);
 
-    entry.wholeLane = watch.wholeLane;
+    // A watch is set again after every run of its watcher, which mostly reads what it read before
+    // or the same clips at another place: only what changed is linked again, moving the nodes.
+    if (entry.wholeLane != watch.wholeLane)
+    {
+        if (watch.wholeLane)
+            wholeLane.insert (&watcher);
+        else
+            wholeLane.erase (&watcher);
 
-    if (watch.wholeLane)
-        wholeLane.insert (&watcher);
+        entry.wholeLane = watch.wholeLane;
+    }
 
-    if (!watch.wholeLane && watch.end > watch.start)
+    if (const auto hasSpan = !watch.wholeLane && watch.end > watch.start; !hasSpan)
+    {
+        if (entry.span.has_value())
+            spansByStart.erase (*entry.span);
+
+        if (entry.length.has_value())
+            spanLengths.erase (*entry.length);
+
+        entry.span.reset();
+        entry.length.reset();
+    }
+    else if (!entry.span.has_value())
     {
         entry.span = spansByStart.emplace (watch.start, SpanEnd {watch.end, &watcher});
         entry.length = spanLengths.insert (watch.end - watch.start);
     }
+    else
+    {
+        if ((*entry.span)->first != watch.start)
+        {
+            auto node = spansByStart.extract (*entry.span);
+            node.key() = watch.start;
+            entry.span = spansByStart.insert (std::move (node));
+        }
 
-    for (const auto clipUid : watch.clipUids)
-        entry.clips.push_back (byClip.emplace (clipUid, &watcher));
+        (*entry.span)->second.end = watch.end;
+
+        if (const auto length = watch.end - watch.start; **entry.length != length)
+        {
+            auto node = spanLengths.extract (*entry.length);
+            node.value() = length;
+            entry.length = spanLengths.insert (std::move (node));
+        }
+    }
+
+    const auto sameClips =
+        std::equal (entry.clips.begin(), entry.clips.end(), watch.clipUids.begin(), watch.clipUids.end(),
+                    [] (const auto& linked, unsigned int clipUid) { return linked->first == clipUid; });
+
+    if (!sameClips)
+    {
+        for (const auto clip : entry.clips)
+            byClip.erase (clip);
+
+        entry.clips.clear();
+
+        for (const auto clipUid : watch.clipUids)
+            entry.clips.push_back (byClip.emplace (clipUid, &watcher));
+    }
 }
 
 void ClipWatches::unlink (Watcher& watcher, Entry& entry)
@@ -56,6 +103,7 @@ void ClipWatches::unlink (Watcher& watcher, Entry& entry)
     entry.span.reset();
     entry.length.reset();
     entry.clips.clear();
+    entry.wholeLane = false;
 }
 
 void ClipWatches::remove (Watcher& watcher)
