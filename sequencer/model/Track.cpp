@@ -85,7 +85,10 @@ Track::Track (unsigned int uid, Arrangement& owner, UndoManager* undoManager, co
 Track::~Track()
 {
     stopObservingAllClips();
+    watches.clear();
     clipMeta.clear();
+    clipsByStart.clear();
+    clipLengths.clear();
     defaultTransformFactoryDocument.reset();
     propertiesObserver.reset();
 }
@@ -190,7 +193,8 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
     if (clip == nullptr)
         return;
 
-    clipMeta.try_emplace (clipUid, start, length, contentOffset);
+    if (const auto [placed, added] = clipMeta.try_emplace (clipUid, start, length, contentOffset); added)
+        indexClip (clipUid, placed->second);
 
     if (auto* sequence = clip->getContentType() == Clip::noteSequenceContent ? clip->getNoteSequence() : nullptr)
     {
@@ -234,7 +238,10 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
     observeClip (clip);
 
     if (ctx.notify)
+    {
+        notifyWatchers (clipUid, ClipWatches::Change::attached);
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipAttached (*this, clipUid); });
+    }
 }
 
 void Track::equipNoteSequence (const ActionContext& ctx, Clip& clip)
@@ -389,11 +396,19 @@ void Track::removeClip (const ActionContext& ctx, unsigned int clipUid, Equipmen
         removeEquipment (innerContext (ctx), *sequence, *equipment);
     else
         arrangement.getProject().removeMasterTransforms (arrangement.getUid(), getUid(), clipUid);
-    clipMeta.erase (clipUid);
+    if (const auto placed = clipMeta.find (clipUid); placed != clipMeta.end())
+    {
+        unindexClip (clipUid, placed->second);
+        clipMeta.erase (placed);
+    }
+
     stopObservingClip (clipUid);
 
     if (ctx.notify)
+    {
+        notifyWatchers (clipUid, ClipWatches::Change::detached);
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipDetached (*this, clipUid); });
+    }
 }
 
 void Track::moveClip (const ActionContext& ctx, unsigned int clipUid, double start)
@@ -405,10 +420,15 @@ void Track::moveClip (const ActionContext& ctx, unsigned int clipUid, double sta
     if (it == clipMeta.end())
         return;
 
+    unindexClip (clipUid, it->second);
     it->second.timeInterval.start = start;
+    indexClip (clipUid, it->second);
 
     if (ctx.notify)
+    {
+        notifyWatchers (clipUid, ClipWatches::Change::moved);
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipMoved (*this, clipUid); });
+    }
 }
 
 void Track::resizeClip (const ActionContext& ctx, unsigned int clipUid, double length)
@@ -420,10 +440,15 @@ void Track::resizeClip (const ActionContext& ctx, unsigned int clipUid, double l
     if (it == clipMeta.end())
         return;
 
+    unindexClip (clipUid, it->second);
     it->second.timeInterval.length = length;
+    indexClip (clipUid, it->second);
 
     if (ctx.notify)
+    {
+        notifyWatchers (clipUid, ClipWatches::Change::resized);
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipResized (*this, clipUid); });
+    }
 }
 
 double Track::setContentOffset (const ActionContext& ctx, unsigned int clipUid, double offset)
@@ -451,6 +476,7 @@ double Track::setContentOffset (const ActionContext& ctx, unsigned int clipUid, 
 
     if (ctx.notify)
     {
+        notifyWatchers (clipUid, ClipWatches::Change::content);
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipChanged (*this, clipUid); });
         notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o)
                                           { o->onClipContentOffsetChanged (*this, clipUid); });
@@ -488,21 +514,114 @@ double Track::getClipContentOffset (unsigned int clipUid) const
 
 std::vector<unsigned int> Track::getClipUids() const
 {
-    std::vector<std::pair<unsigned int, double>> starts;
-    starts.reserve (clipMeta.size());
-
-    for (const auto& [uid, meta] : clipMeta)
-        starts.emplace_back (uid, meta.timeInterval.start);
-
-    std::stable_sort (starts.begin(), starts.end(), [] (const auto& a, const auto& b) { return a.second < b.second; });
-
     std::vector<unsigned int> uids;
-    uids.reserve (starts.size());
+    uids.reserve (clipsByStart.size());
 
-    for (const auto& entry : starts)
-        uids.push_back (entry.first);
+    for (const auto& entry : clipsByStart)
+        uids.push_back (entry.second);
 
     return uids;
+}
+
+std::vector<unsigned int> Track::getClipUidsOverlapping (double start, double end) const
+{
+    std::vector<unsigned int> uids;
+
+    if (clipLengths.empty() || !(end > start))
+        return uids;
+
+    // No clip starting before the longest length ahead of start reaches it; a tick of margin
+    // keeps rounding from hiding one.
+    const auto earliest = start - *clipLengths.rbegin() - 1.0;
+
+    for (auto position = clipsByStart.lower_bound ({earliest, 0u});
+         position != clipsByStart.end() && position->first < end; ++position)
+    {
+        const auto& interval = clipMeta.at (position->second).timeInterval;
+        const auto clipEnd = std::max (interval.start + interval.length, interval.start);
+        const auto from = std::max (start, interval.start);
+
+        if (std::max (std::min (end, clipEnd), from) - from > 0.0)
+            uids.push_back (position->second);
+    }
+
+    return uids;
+}
+
+unsigned int Track::getClipUidBefore (unsigned int clipUid) const
+{
+    const auto placed = clipMeta.find (clipUid);
+
+    if (placed == clipMeta.end())
+        return 0;
+
+    const auto position = clipsByStart.find ({placed->second.timeInterval.start, clipUid});
+    return position != clipsByStart.begin() && position != clipsByStart.end() ? std::prev (position)->second : 0u;
+}
+
+unsigned int Track::getClipUidAfter (unsigned int clipUid) const
+{
+    const auto placed = clipMeta.find (clipUid);
+
+    if (placed == clipMeta.end())
+        return 0;
+
+    const auto position = clipsByStart.find ({placed->second.timeInterval.start, clipUid});
+    return position != clipsByStart.end() && std::next (position) != clipsByStart.end() ? std::next (position)->second
+                                                                                        : 0u;
+}
+
+void Track::indexClip (unsigned int clipUid, const ClipMeta& meta)
+{
+    clipsByStart.emplace (meta.timeInterval.start, clipUid);
+    clipLengths.insert (std::max (meta.timeInterval.length, 0.0));
+}
+
+void Track::unindexClip (unsigned int clipUid, const ClipMeta& meta)
+{
+    clipsByStart.erase ({meta.timeInterval.start, clipUid});
+
+    if (const auto length = clipLengths.find (std::max (meta.timeInterval.length, 0.0)); length != clipLengths.end())
+        clipLengths.erase (length);
+}
+
+void Track::rebuildIndex()
+{
+    clipsByStart.clear();
+    clipLengths.clear();
+
+    for (const auto& [uid, meta] : clipMeta)
+        indexClip (uid, meta);
+}
+
+void Track::watch (ClipWatches::Watcher& watcher, const ClipWatches::Watch& watch)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    watches.set (watcher, watch);
+}
+
+void Track::stopWatching (ClipWatches::Watcher& watcher)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    watches.remove (watcher);
+}
+
+void Track::notifyWatchers (unsigned int clipUid, ClipWatches::Change change)
+{
+    std::optional<std::pair<double, double>> span;
+
+    if (const auto placed = clipMeta.find (clipUid); placed != clipMeta.end())
+    {
+        const auto& interval = placed->second.timeInterval;
+        span.emplace (interval.start, std::max (interval.start + interval.length, interval.start));
+    }
+
+    // A watcher may change or end any watch while it is told, its own included.
+    for (const auto& found : watches.find (clipUid, span))
+        if (watches.holds (found))
+            found.watcher->onWatchedClipChanged (*this, clipUid, change);
 }
 
 unsigned int Track::getClipUidAtTime (double time) const
@@ -981,8 +1100,16 @@ void Track::onClipContentChanged (Clip& clip)
     if (notifying)
         return;
 
+    // What the watchers recompute waits for the end of the notice: a clip recomputed then tells of
+    // its own change in turn, which a notice still running here would drop.
+    std::optional<UndoManager::ScopedBatch> batch;
+
+    if (getUndoManager() != nullptr)
+        batch.emplace (*getUndoManager());
+
     const juce::ScopedValueSetter<bool> forwarding (notifying, true);
     const auto clipUid = clip.getUid();
+    notifyWatchers (clipUid, ClipWatches::Change::content);
     notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o) { o->onClipChanged (*this, clipUid); });
 }
 
@@ -1025,6 +1152,8 @@ std::function<void()> Track::deserialize (const SerializedData& data)
 
     stopObservingAllClips();
     clipMeta.clear();
+    clipsByStart.clear();
+    clipLengths.clear();
 
     if (!data.contains (ModelKeys::uid))
         return [] {};
@@ -1063,6 +1192,8 @@ std::function<void()> Track::deserialize (const SerializedData& data)
         }
     }
 
+    rebuildIndex();
+
     return [this, steps = std::move (linkSteps)]
     {
         std::vector<unsigned int> placedUids;
@@ -1075,6 +1206,7 @@ std::function<void()> Track::deserialize (const SerializedData& data)
             if (auto clip = arrangement.getClip (clipUid); clip != nullptr && hasClip (clipUid))
             {
                 observeClip (clip);
+                notifyWatchers (clipUid, ClipWatches::Change::attached);
                 notifyObservers<Track::Observer> ([this, clipUid] (Track::Observer* o)
                                                   { o->onClipAttached (*this, clipUid); });
             }

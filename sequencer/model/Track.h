@@ -4,6 +4,7 @@
 #include "sequencer/UidOwner.h"
 #include "sequencer/document/Serializable.h"
 #include "sequencer/model/Clip.h"
+#include "sequencer/model/ClipWatches.h"
 #include "sequencer/notes/TimeInterval.h"
 #include "sequencer/observers/ISubject.h"
 #include "sequencer/observers/ScopedObserver.h"
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -207,6 +209,15 @@ public:
     /** Attached uids ascending by start; equal starts in ascending uid order. */
     std::vector<unsigned int> getClipUids() const;
 
+    /** The attached clips sharing more than an edge with [start, end), in getClipUids order; a clip
+        of negative length spans nothing.
+    */
+    std::vector<unsigned int> getClipUidsOverlapping (double start, double end) const;
+
+    /** The clip before or after this attached one in getClipUids order, or 0. */
+    unsigned int getClipUidBefore (unsigned int clipUid) const;
+    unsigned int getClipUidAfter (unsigned int clipUid) const;
+
     /** The clip with start <= time < start + length; when clips overlap there, the lowest uid. 0 when none. */
     unsigned int getClipUidAtTime (double time) const;
 
@@ -279,6 +290,13 @@ public:
     void replaceClip (unsigned int oldClipUid, unsigned int newClipUid, const ActionContext& ctx);
 
     //==============================================================================
+    /** Watches clips of this lane by uid and by span, instead of hearing of every change; replaces
+        the watcher's former watch. The watcher is told before the observers.
+    */
+    void watch (ClipWatches::Watcher& watcher, const ClipWatches::Watch& watch);
+    void stopWatching (ClipWatches::Watcher& watcher);
+
+    //==============================================================================
     /** The stored template document for the transforms of clips created on this track, if any. */
     const std::optional<SerializedData>& getDefaultTransformFactoryDocument() const noexcept
     {
@@ -311,6 +329,11 @@ private:
     void stopObservingClip (unsigned int clipUid);
     void stopObservingAllClips();
 
+    void indexClip (unsigned int clipUid, const ClipMeta& meta);
+    void unindexClip (unsigned int clipUid, const ClipMeta& meta);
+    void rebuildIndex();
+    void notifyWatchers (unsigned int clipUid, ClipWatches::Change change);
+
     Arrangement& arrangement;
     Properties properties;
     std::unique_ptr<ScopedObserver<Track, Properties>> propertiesObserver;
@@ -318,6 +341,13 @@ private:
 
     // Ordered by uid so that "the first clip" of a query is the same from run to run.
     std::map<unsigned int, ClipMeta> clipMeta;
+
+    // The placements again, ordered by start then uid, and their lengths, so that the clips over a
+    // span are found from the first that can reach it instead of by a walk over the lane.
+    std::set<std::pair<double, unsigned int>> clipsByStart;
+    std::multiset<double> clipLengths;
+
+    ClipWatches watches;
 
     // The clips this track is registered on, one registration each; kept apart from clipMeta
     // because a track being read holds placements before it observes their clips.

@@ -1322,6 +1322,10 @@ void NoteSequence::onTransformNeedsReapply (Transform&)
     // have computed the new notes in between without telling anybody.
     const auto stage = isChord() ? UndoManager::BatchStage::chordSequences : UndoManager::BatchStage::sequences;
 
+    // Asked again before the batch ends: the run already waiting answers this too.
+    if (reapplyWaiting && undoManager.isBatching())
+        return;
+
     reapplyWaiting = true;
     undoManager.deferToBatchEnd (this, stage,
                                  [this, notesBefore = copyOf (transformedNotes), chordBefore = chord]

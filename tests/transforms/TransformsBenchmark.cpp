@@ -289,8 +289,9 @@ std::uint64_t reapplicationsOf (const Arrangement& arrangement)
 }
 
 // The undo and redo, without any view, of an edit that moved every clip of a song one beat later:
-// a chord track of 64 one-bar chords over tracks of 64 empty clips bound to it, 4, 16 and 64 tracks
-// (256, 1,024 and 4,096 clips; 64 x 64 the stress size). The time per clip should stay flat.
+// a chord track of one-bar chords over tracks of empty clips bound to it, grown by tracks (4 to 256
+// tracks of 64 clips) and by song length (16 tracks of 16 to 1,024 clips): 256 to 16,384 clips.
+// The time per clip should stay flat both ways.
 void BM_Arrangement_undoMoveAll (benchmark::State& state)
 {
     TransformedSession session (0, 0);
@@ -338,7 +339,10 @@ void BM_Arrangement_undoMoveAll (benchmark::State& state)
             session.undoManager.redo();
     }
 
-    state.counters["clips"] = (double) arrangement.getClips().size();
+    const auto clips = (double) arrangement.getClips().size();
+    state.counters["clips"] = clips;
+    state.counters["perClip"] =
+        benchmark::Counter (clips, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["reapplications"] = benchmark::Counter (
         (double) (reapplicationsOf (arrangement) - reapplicationsBefore), benchmark::Counter::kAvgIterations);
 }
@@ -352,6 +356,10 @@ BENCHMARK (BM_Arrangement_undoMoveAll)
     ->Args ({4, 64})
     ->Args ({16, 64})
     ->Args ({64, 64})
+    ->Args ({256, 64})
+    ->Args ({16, 16})
+    ->Args ({16, 256})
+    ->Args ({16, 1024})
     ->Unit (benchmark::kMillisecond);
 
 } // namespace

@@ -8,42 +8,35 @@
 
 namespace Quorel::Core::Sequencer
 {
-MasterTransform::TrackObserver::TrackObserver (MasterTransform& transform, Track& track, bool observesMaster) :
-    owner (transform), observesMasterTrack (observesMaster), registration (this, &track)
+MasterTransform::TrackWatcher::TrackWatcher (MasterTransform& transform, const std::shared_ptr<Track>& track,
+                                             bool watchesMaster) :
+    owner (transform),
+    watchedTrack (track), watchesMasterTrack (watchesMaster)
 {
 }
 
-bool MasterTransform::TrackObserver::isOwnClip (unsigned int clipUid) const
+MasterTransform::TrackWatcher::~TrackWatcher()
 {
-    return clipUid == owner.getBinding().clipUid;
+    if (const auto track = watchedTrack.lock())
+        track->stopWatching (*this);
 }
 
-bool MasterTransform::TrackObserver::concerns (Track& track, unsigned int clipUid) const
+void MasterTransform::TrackWatcher::watch (const ClipWatches::Watch& watch)
 {
-    // A clip off the chord track never lies on it, so only the reading decides; a chord clip also
-    // lays out the chord clips that overlap it, so it hears of them as well.
-    if (observesMasterTrack && !owner.followsMasterTrack)
-        return owner.reads (track, clipUid);
-
-    return isOwnClip (clipUid) || (observesMasterTrack && owner.reads (track, clipUid));
+    if (const auto track = watchedTrack.lock())
+        track->watch (*this, watch);
 }
 
-void MasterTransform::TrackObserver::notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid)
+void MasterTransform::TrackWatcher::onWatchedClipChanged (Track&, unsigned int clipUid, ClipWatches::Change change)
 {
-    if (concerns (track, clipUid))
-        owner.notifyNeedsReapply();
-}
+    // Its own clip's content is the sequence itself, which recomputes on its own; off the chord
+    // track only the clip's placement matters.
+    const auto own = clipUid == owner.getBinding().clipUid;
 
-void MasterTransform::TrackObserver::onClipResized (Track& track, unsigned int clipUid)
-{
-    if (concerns (track, clipUid))
-        owner.notifyNeedsReapply();
-}
+    if (change == ClipWatches::Change::content && (own || !watchesMasterTrack))
+        return;
 
-void MasterTransform::TrackObserver::onClipChanged (Track& track, unsigned int clipUid)
-{
-    if (observesMasterTrack && !owner.followsMasterTrack && owner.reads (track, clipUid))
-        owner.notifyNeedsReapply();
+    owner.notifyNeedsReapply();
 }
 
 //==============================================================================
@@ -57,8 +50,8 @@ MasterTransform::MasterTransform (unsigned int uid, Project& owner, UndoManager&
 MasterTransform::~MasterTransform()
 {
     sequenceObserver.reset();
-    ownTrackObserver.reset();
-    masterTrackObserver.reset();
+    ownTrackWatcher.reset();
+    masterTrackWatcher.reset();
 }
 
 const MasterTransform::Binding& MasterTransform::getBinding() const
@@ -75,25 +68,10 @@ const MasterTransform::Binding& MasterTransform::getBinding() const
     return binding;
 }
 
-bool MasterTransform::reads (const Track& masterTrack, unsigned int masterClipUid) const
+void MasterTransform::watchReading (const ClipWatches::Watch& reading)
 {
-    if (reading.everything)
-        return true;
-
-    const auto& read = reading.masterClipUids;
-
-    if (std::find (read.begin(), read.end(), masterClipUid) != read.end())
-        return true;
-
-    const auto meta = masterTrack.getClipMeta (masterClipUid);
-
-    if (!meta.has_value())
-        return false;
-
-    const auto masterStart = meta->timeInterval.start;
-    const auto masterEnd = std::max (masterStart + meta->timeInterval.length, masterStart);
-    const auto from = std::max (reading.start, masterStart);
-    return std::max (std::min (reading.end, masterEnd), from) - from > 0.0;
+    if (masterTrackWatcher != nullptr)
+        masterTrackWatcher->watch (reading);
 }
 
 void MasterTransform::bind (unsigned int arrangementUid, unsigned int trackUid, unsigned int clipUid)
@@ -129,10 +107,12 @@ void MasterTransform::observe()
     }
     else
     {
-        ownTrackObserver = std::make_unique<TrackObserver> (*this, *track, false);
+        ownTrackWatcher = std::make_unique<TrackWatcher> (*this, track, false);
+        ownTrackWatcher->watch ({.clipUids = {bound.clipUid}});
     }
 
-    masterTrackObserver = std::make_unique<TrackObserver> (*this, *master, true);
+    masterTrackWatcher = std::make_unique<TrackWatcher> (*this, master, true);
+    watchReading ({.wholeLane = true});
 }
 
 void MasterTransform::unbind()
@@ -141,20 +121,17 @@ void MasterTransform::unbind()
         getProperties().set<unsigned int> (key, 0u, ActionContext::allClear());
 
     sequenceObserver.reset();
-    ownTrackObserver.reset();
-    masterTrackObserver.reset();
+    ownTrackWatcher.reset();
+    masterTrackWatcher.reset();
     followsMasterTrack = false;
-    reading = {};
 }
 
 bool MasterTransform::apply (std::vector<TransformedNote>& notes)
 {
-    reading = {};
-
     // A clip with notes of its own keeps them, whatever the chord track holds.
     if (!notes.empty() && !followsMasterTrack)
     {
-        reading.everything = false;
+        watchReading ({});
         return false;
     }
 
@@ -163,33 +140,33 @@ bool MasterTransform::apply (std::vector<TransformedNote>& notes)
     const auto clipUid = bound.clipUid;
     const auto trackUid = bound.trackUid;
     const auto master = arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
-
-    if (arrangement == nullptr || clipUid == 0 || trackUid == 0 || master == nullptr)
-        return false;
-
-    const auto track = arrangement->getTrack (trackUid);
+    const auto track = arrangement != nullptr && clipUid != 0 && trackUid != 0 && master != nullptr
+                           ? arrangement->getTrack (trackUid)
+                           : nullptr;
 
     if (track == nullptr)
+    {
+        watchReading ({.wholeLane = true});
         return false;
+    }
 
     const auto start = track->getClipStart (clipUid);
     const auto end = std::max (start + track->getClipLength (clipUid), start);
-    bool cleared = false;
-    reading.everything = false;
-    reading.start = start;
-    reading.end = end;
+    ClipWatches::Watch reading {.start = start, .end = end};
 
-    for (auto masterClipUid : master->getClipUids())
+    if (followsMasterTrack)
+        reading.clipUids.push_back (clipUid);
+
+    bool cleared = false;
+
+    for (auto masterClipUid : master->getClipUidsOverlapping (start, end))
     {
         const auto masterStart = master->getClipStart (masterClipUid);
         const auto masterEnd = std::max (masterStart + master->getClipLength (masterClipUid), masterStart);
         const auto from = std::max (start, masterStart);
-        const auto overlap = std::max (std::min (end, masterEnd), from) - from;
+        const auto overlap = std::min (end, masterEnd) - from;
 
-        if (!(overlap > 0.0))
-            continue;
-
-        reading.masterClipUids.push_back (masterClipUid);
+        reading.clipUids.push_back (masterClipUid);
 
         if (followsMasterTrack && !cleared)
         {
@@ -220,6 +197,7 @@ bool MasterTransform::apply (std::vector<TransformedNote>& notes)
         }
     }
 
+    watchReading (reading);
     return true;
 }
 

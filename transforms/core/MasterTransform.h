@@ -41,33 +41,20 @@ public:
     void onChordChanged (NoteSequence&) override { notifyNeedsReapply(); }
 
 private:
-    /** Watches one track and asks the owner for a new result by the notification rules. */
-    class TrackObserver : public Track::Observer
+    /** Watches the clips of one track that the result depends on and asks the owner for a new one. */
+    class TrackWatcher : public ClipWatches::Watcher
     {
     public:
-        TrackObserver (MasterTransform& owner, Track& track, bool observesMasterTrack);
+        TrackWatcher (MasterTransform& owner, const std::shared_ptr<Track>& track, bool watchesMasterTrack);
+        ~TrackWatcher() override;
 
-        void onClipAttached (Track& track, unsigned int clipUid) override
-        {
-            notifyWhenBoundOrFollowing (track, clipUid);
-        }
-        void onClipDetached (Track& track, unsigned int clipUid) override
-        {
-            notifyWhenBoundOrFollowing (track, clipUid);
-        }
-        void onClipMoved (Track& track, unsigned int clipUid) override { notifyWhenBoundOrFollowing (track, clipUid); }
-        void onClipResized (Track&, unsigned int clipUid) override;
-        void onClipChanged (Track&, unsigned int clipUid) override;
+        void watch (const ClipWatches::Watch& watch);
+        void onWatchedClipChanged (Track& track, unsigned int clipUid, ClipWatches::Change change) override;
 
     private:
-        /** Whether a placement change of the clip can change the result. */
-        bool concerns (Track& track, unsigned int clipUid) const;
-        void notifyWhenBoundOrFollowing (Track& track, unsigned int clipUid);
-        bool isOwnClip (unsigned int clipUid) const;
-
         MasterTransform& owner;
-        bool observesMasterTrack;
-        ScopedObserver<TrackObserver, Track> registration;
+        std::weak_ptr<Track> watchedTrack;
+        bool watchesMasterTrack;
     };
 
     /** The uids the transform is bound by, read from its properties once per change of them. */
@@ -76,28 +63,19 @@ private:
         unsigned int arrangementUid = 0, trackUid = 0, clipUid = 0;
     };
 
-    /** What the last run read: the span of its clip and the chord clips over it. Until a run has
-        read them, every change of the chord track is taken to matter.
-    */
-    struct Reading
-    {
-        bool everything = true;
-        double start = 0.0, end = 0.0;
-        std::vector<unsigned int> masterClipUids;
-    };
-
     const Binding& getBinding() const;
 
-    /** Whether the last run read the chord clip, or the clip now lies over the span it read. */
-    bool reads (const Track& masterTrack, unsigned int masterClipUid) const;
+    /** Watches on the chord track what the last run read: the chord clips it took and the span of
+        its clip. Until a run has read them, every change of the chord track is taken to matter.
+    */
+    void watchReading (const ClipWatches::Watch& reading);
 
-    std::unique_ptr<TrackObserver> masterTrackObserver;
-    std::unique_ptr<TrackObserver> ownTrackObserver;
+    std::unique_ptr<TrackWatcher> masterTrackWatcher;
+    std::unique_ptr<TrackWatcher> ownTrackWatcher;
     std::unique_ptr<ScopedObserver<MasterTransform, NoteSequence>> sequenceObserver;
     bool followsMasterTrack = false;
     mutable Binding binding;
     mutable std::uint64_t bindingRevision = 0;
-    Reading reading;
 };
 
 } // namespace Quorel::Core::Sequencer

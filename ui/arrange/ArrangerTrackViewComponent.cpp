@@ -864,13 +864,7 @@ void ArrangerTrackViewComponent::handleMenu (int result)
     }
     else if (result == pasteChordId && track != nullptr)
     {
-        double time = 0.0;
-
-        if (pastePositionValid)
-            time = pastePosition;
-        else
-            for (const auto uid : track->getClipUids())
-                time = std::max (time, track->getClipStart (uid) + track->getClipLength (uid));
+        const auto time = pastePositionValid ? pastePosition : track->getContentEnd();
 
         if (auto* main = processor.getMainArrangement())
             main->getProject().getClipClipboard().paste (*track, time, Core::Sequencer::ActionContext {});

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 namespace Quorel::UI::Base
 {
@@ -188,18 +190,17 @@ void TrackComponent::rebuildClips (bool notifyTimeline)
         return;
 
     const auto uids = shown->getClipUids();
+    const std::unordered_set<unsigned int> placed (uids.begin(), uids.end());
     auto& arrangement = shown->getArrangement();
+    std::unordered_set<unsigned int> boxed;
+
+    for (const auto& box : clipComponents)
+        if (const auto clip = box->getClip())
+            boxed.insert (clip->getUid());
 
     for (const auto uid : uids)
     {
-        const bool exists = std::any_of (clipComponents.begin(), clipComponents.end(),
-                                         [uid] (const auto& box)
-                                         {
-                                             const auto clip = box->getClip();
-                                             return clip != nullptr && clip->getUid() == uid;
-                                         });
-
-        if (exists)
+        if (boxed.count (uid) != 0)
             continue;
 
         if (auto box = createClipComponent (arrangement.getClip (uid)))
@@ -223,10 +224,10 @@ void TrackComponent::rebuildClips (bool notifyTimeline)
     }
 
     clipComponents.remove_if (
-        [&uids] (const auto& box)
+        [&placed] (const auto& box)
         {
             const auto clip = box->getClip();
-            return clip == nullptr || std::find (uids.begin(), uids.end(), clip->getUid()) == uids.end();
+            return clip == nullptr || placed.count (clip->getUid()) == 0;
         });
 
     resized();
@@ -450,14 +451,25 @@ void TrackComponent::startEdgeDragging (const juce::MouseEvent& event, Component
     edgeDragging = true;
     edgeDragFromLeft = handle->getEdge() == juce::ResizableEdgeComponent::leftEdge;
     edgeDragOrigins.clear();
+    edgeDragHolders.clear();
 
     const auto& selection = selectedClips->getSelection();
     auto& arrangement = (*selection.begin())->getArrangement();
     std::set<unsigned int> trackUids;
 
+    // Each track holding a selected clip once, so a step does not look every clip's track up.
+    std::unordered_map<unsigned int, TrackPtr> holderOf;
+
+    for (const auto& each : arrangement.getTracks())
+        for (const auto uid : each->getClipUids())
+            holderOf.emplace (uid, each);
+
     for (const auto& clip : selection)
-        if (const auto uid = arrangement.getTrackUidOfClip (clip->getUid()); uid != 0)
-            trackUids.insert (uid);
+        if (const auto found = holderOf.find (clip->getUid()); found != holderOf.end())
+        {
+            trackUids.insert (found->second->getUid());
+            edgeDragHolders.emplace (clip->getUid(), found->second);
+        }
 
     for (const auto trackUid : trackUids)
         if (const auto holder = arrangement.getTrack (trackUid))
@@ -496,9 +508,10 @@ void TrackComponent::resizeSelectedClips (float x)
 
     for (const auto& clip : selection)
     {
-        const auto holder = trackHolding (*clip);
+        const auto held = edgeDragHolders.find (clip->getUid());
+        const auto holder = held != edgeDragHolders.end() ? held->second : trackHolding (*clip);
 
-        if (holder == nullptr)
+        if (holder == nullptr || !holder->hasClip (clip->getUid()))
             continue;
 
         const auto uid = clip->getUid();
@@ -509,18 +522,16 @@ void TrackComponent::resizeSelectedClips (float x)
         if (w <= 0.0f)
             continue;
 
-        const auto uids = holder->getClipUids();
-        const auto position = std::find (uids.begin(), uids.end(), uid);
-
         if (edgeDragFromLeft)
         {
             const auto e = origin.start + origin.length;
             auto n = std::min (timeline->xToSnappedTicks (timeline->ticksToX (e) - w), e - minimum);
 
             if (several)
-                n = std::max (n, position != uids.begin() && position != uids.end()
-                                     ? holder->getClipStart (*(position - 1)) + holder->getClipLength (*(position - 1))
-                                     : 0.0);
+            {
+                const auto before = holder->getClipUidBefore (uid);
+                n = std::max (n, before != 0 ? holder->getClipStart (before) + holder->getClipLength (before) : 0.0);
+            }
 
             if (e - n >= 0.01 && n >= 0.0)
                 holder->setClipContentOffset (uid, n, ctx);
@@ -530,8 +541,8 @@ void TrackComponent::resizeSelectedClips (float x)
             auto n =
                 std::max (timeline->xToSnappedTicks (timeline->ticksToX (origin.start) + w), origin.start + minimum);
 
-            if (several && position != uids.end() && position + 1 != uids.end())
-                n = std::min (n, holder->getClipStart (*(position + 1)));
+            if (const auto after = several ? holder->getClipUidAfter (uid) : 0u; after != 0)
+                n = std::min (n, holder->getClipStart (after));
 
             if (n - origin.start >= 0.01 && origin.start >= 0.0)
                 holder->setClipLength (uid, n - origin.start, ctx);
@@ -623,6 +634,7 @@ void TrackComponent::endEdgeDrag()
     edgeDragging = false;
     edgeDragFromLeft = false;
     edgeDragOrigins.clear();
+    edgeDragHolders.clear();
     edgeDragTransaction.reset();
 }
 
@@ -684,8 +696,37 @@ void TrackComponent::onClipDetached (Track&, unsigned int)
 
 void TrackComponent::onClipChanged (Track&, unsigned int)
 {
-    if (!clipSetFrozen)
-        rebuildClips (true);
+    if (clipSetFrozen)
+        return;
+
+    // Within a batch of edits, an undo that changes every clip say, the boxes are looked over
+    // once, at its end.
+    if (processor.getUndoManager().isBatching())
+    {
+        rebuildAtBatchEnd = true;
+        deferToBatchEnd();
+        return;
+    }
+
+    rebuildClips (true);
+}
+
+void TrackComponent::deferToBatchEnd()
+{
+    processor.getUndoManager().deferToBatchEnd (this, Core::Sequencer::UndoManager::BatchStage::rendering,
+                                                [this]
+                                                {
+                                                    if (std::exchange (rebuildAtBatchEnd, false) && !clipSetFrozen)
+                                                    {
+                                                        rebuildClips (true);
+                                                        return;
+                                                    }
+
+                                                    if (timeline != nullptr)
+                                                        timeline->refreshLayout();
+
+                                                    resized();
+                                                });
 }
 
 void TrackComponent::onClipMoved (Track& changed, unsigned int clipUid)
@@ -694,16 +735,9 @@ void TrackComponent::onClipMoved (Track& changed, unsigned int clipUid)
         return;
 
     // Within a batch of edits the lane is laid out once, at its end.
-    if (auto& undo = processor.getUndoManager(); undo.isBatching())
+    if (processor.getUndoManager().isBatching())
     {
-        undo.deferToBatchEnd (this, Core::Sequencer::UndoManager::BatchStage::rendering,
-                              [this]
-                              {
-                                  if (timeline != nullptr)
-                                      timeline->refreshLayout();
-
-                                  resized();
-                              });
+        deferToBatchEnd();
         return;
     }
 

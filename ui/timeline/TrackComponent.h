@@ -152,6 +152,9 @@ private:
     };
 
     bool isMainMasterLane() const;
+
+    /** Rebuilds or lays out the lane once the open batch of edits ends. */
+    void deferToBatchEnd();
     void layOutClip (const Core::Sequencer::Track& shown, Components::ClipComponent& box);
     void updateAddClipArea (float x);
     void addClipUnderMasterChord();
@@ -201,6 +204,7 @@ private:
     float edgeDragStartX = 0.0f;
     std::unique_ptr<Core::Sequencer::ScopedTransaction> edgeDragTransaction;
     std::map<unsigned int, ClipSpan> edgeDragOrigins;
+    std::unordered_map<unsigned int, TrackPtr> edgeDragHolders;
     ClipSelection* selectedClips;
     ClipHover* hoveredClip;
     std::optional<Core::Sequencer::ScopedObserver<Core::Sequencer::Track::Observer, Core::Sequencer::Track>>
@@ -212,6 +216,9 @@ private:
     bool acceptsDropsFromOtherArrangements = false, chordDisplayOption = false, limitedToEightSteps = false,
          clipSetFrozen = false;
     bool browseListening = false;
+
+    // A batch of edits changed a clip: the boxes are looked over when it ends.
+    bool rebuildAtBatchEnd = false;
     juce::Rectangle<float> addClipArea;
     int editMode = 0;
     juce::Image addClipIcon;

@@ -234,6 +234,64 @@ TEST_F (TrackTest, IntervalQueryTakesClipsThatOverlapMoreThanAnEdge)
     }
 }
 
+// The clips over a span and a clip's neighbours are found through an index of the placements by
+// start, which every placement edit, its undo and the document reading keep in step.
+TEST_F (TrackTest, SpanQueriesAndNeighboursFollowEveryPlacementEditAndItsUndo)
+{
+    lane->attachClip (a->getUid(), 0, 960, quiet);
+    lane->attachClip (b->getUid(), 960, 960, quiet);
+    lane->attachClip (c->getUid(), 1900, 1000, quiet);
+    const auto A = a->getUid(), B = b->getUid(), C = c->getUid();
+
+    struct Case
+    {
+        double start, end;
+        std::vector<unsigned int> expected;
+    };
+
+    const auto expectSpans = [this] (const Track& track, const std::vector<Case>& cases)
+    {
+        for (const auto& q : cases)
+        {
+            SCOPED_TRACE (testing::Message() << "[" << q.start << ", " << q.end << ")");
+            EXPECT_EQ (track.getClipUidsOverlapping (q.start, q.end), q.expected);
+        }
+    };
+
+    const std::vector<Case> placed {
+        {960, 1920, {B, C}},    {0, 960, {A}},    {1920, 1920, {}},       {2900, 3000, {}},
+        {-100, 1e6, {A, B, C}}, {1919, 1901, {}}, {959.5, 960.5, {A, B}},
+    };
+    expectSpans (*lane, placed);
+    EXPECT_EQ (lane->getClipUidBefore (B), A);
+    EXPECT_EQ (lane->getClipUidAfter (B), C);
+    EXPECT_EQ (lane->getClipUidBefore (A), 0u);
+    EXPECT_EQ (lane->getClipUidAfter (C), 0u);
+
+    // A long clip reaches spans far after its start; a moved one is found at its new place only.
+    {
+        const ScopedTransaction scope (undoManager, "Edit");
+        lane->setClipLength (A, 4000, userEdit);
+        lane->setClipStart (C, -500, userEdit);
+    }
+
+    expectSpans (*lane, {{3000, 3100, {A}}, {-100, 100, {C, A}}, {2000, 2100, {A}}, {960, 1920, {A, B}}});
+    EXPECT_EQ (lane->getClipUids(), (std::vector<unsigned int> {C, A, B}));
+    EXPECT_EQ (lane->getClipUidBefore (A), C);
+    EXPECT_EQ (lane->getClipUidAfter (B), 0u);
+
+    ASSERT_TRUE (undoManager.undo());
+    expectSpans (*lane, placed);
+    lane->detachClip (B, userEdit);
+    expectSpans (*lane, {{960, 1920, {C}}, {0, 1e6, {A, C}}});
+    EXPECT_EQ (lane->getClipUidAfter (A), C);
+    ASSERT_TRUE (undoManager.undo());
+
+    Track read (0, *arrangement, &undoManager, {}, quiet);
+    read.deserialize (lane->serialize())();
+    expectSpans (read, placed);
+}
+
 // Trimming the left edge keeps the clip's end; a detached clip keeps its notes where they
 // sounded by moving its content offset along, any other keeps offset 0.
 TEST_F (TrackTest, LeftEdgeTrimKeepsTheEndAndOnlyMovesADetachedClipsContent)

@@ -134,6 +134,43 @@ protected:
         EXPECT_TRUE (fresh.serialize() == document);
     }
 
+    using Edits = std::vector<std::pair<const char*, std::function<void()>>>;
+
+    /** Each edit, its undo and its redo play what the document read from nothing plays; the song
+        is left as it was before the edit.
+    */
+    void expectEachEditUndoAndRedoAsFromScratch (const Edits& edits)
+    {
+        expectSameAsFromScratch ("before any edit");
+
+        for (const auto& [name, edit] : edits)
+        {
+            SCOPED_TRACE (name);
+            const auto before = project.serialize();
+            const auto playedBefore = played (*arrangement);
+
+            edit();
+            const auto after = project.serialize();
+            const auto playedAfter = played (*arrangement);
+            expectSameAsFromScratch ("after the edit");
+
+            ASSERT_TRUE (undoManager.undo());
+            expectSameAsFromScratch ("after its undo");
+            EXPECT_TRUE (project.serialize() == before);
+            EXPECT_EQ (played (*arrangement), playedBefore);
+
+            ASSERT_TRUE (undoManager.redo());
+            expectSameAsFromScratch ("after its redo");
+            EXPECT_TRUE (project.serialize() == after);
+            EXPECT_EQ (played (*arrangement), playedAfter);
+
+            ASSERT_TRUE (undoManager.undo());
+            EXPECT_EQ (played (*arrangement), playedBefore);
+        }
+    }
+
+    NoteSequence& sequenceOf (unsigned int clipUid) { return *arrangement->getClip (clipUid)->getNoteSequence(); }
+
     static constexpr ActionContext quiet {.undoable = false, .newTransaction = false};
 
     std::shared_ptr<Track> master, keys, bass;
@@ -143,7 +180,7 @@ protected:
 TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePlays)
 {
     auto& song = *arrangement;
-    const std::vector<std::pair<const char*, std::function<void()>>> edits {
+    const Edits edits {
         {"move one chord", [&] { master->setClipStart (chordClips[5], 6 * bar, userEdit); }},
         {"move a chord off every follower", [&] { master->setClipStart (chordClips[0], 40 * bar, userEdit); }},
         {"move a detached chord", [&] { master->setClipStart (chordClips[4], 30 * bar, userEdit); }},
@@ -197,32 +234,47 @@ TEST_F (ClipEditReapplyTest, EveryEditItsUndoAndItsRedoPlayWhatAFreshRecomputePl
         {"split chords and shift them", [&] { master->shiftClips (1920.0, 2 * bar, 960.0, 0.0, userEdit); }},
     };
 
-    expectSameAsFromScratch ("before any edit");
+    expectEachEditUndoAndRedoAsFromScratch (edits);
+}
 
-    for (const auto& [name, edit] : edits)
+// A chord clip lengthened over the next one lays that one's notes out over the overlap, and so do
+// the followers under it: every edit of either chord's notes, length or place reaches both chords
+// and the clips bound to them.
+TEST_F (ClipEditReapplyTest, EditsOfOverlappingChordsReachEveryChordAndFollowerOverThem)
+{
+    master->setClipLength (chordClips[0], 2 * bar, quiet);
+
+    const auto transpose = [this] (unsigned int clipUid, std::int8_t semitones)
     {
-        SCOPED_TRACE (name);
-        const auto before = project.serialize();
-        const auto playedBefore = played (song);
+        auto& sequence = sequenceOf (clipUid);
+        sequence.changeDelta (sequence.getSortedNotes(), semitones, 0, 0.0, 0.0, userEdit);
+    };
 
-        edit();
-        const auto after = project.serialize();
-        const auto playedAfter = played (song);
-        expectSameAsFromScratch ("after the edit");
+    const Edits edits {
+        {"change the overlapped chord",
+         [&] {
+             sequenceOf (chordClips[1]).setChord (std::vector<std::uint8_t> {59, 62, 67}, userEdit);
+         }},
+        {"change the overlapping chord",
+         [&] {
+             sequenceOf (chordClips[0]).setChord (std::vector<std::uint8_t> {62, 66, 69}, userEdit);
+         }},
+        {"transpose the overlapped chord", [&] { transpose (chordClips[1], 2); }},
+        {"transpose the overlapping chord", [&] { transpose (chordClips[0], -3); }},
+        {"move the overlapped chord inside the overlap",
+         [&] { master->setClipStart (chordClips[1], 1.5 * bar, userEdit); }},
+        {"lengthen the overlapped chord", [&] { master->setClipLength (chordClips[1], 2 * bar, userEdit); }},
+        {"shorten the overlapping chord off the next", [&] { master->setClipLength (chordClips[0], bar, userEdit); }},
+        {"change and move the overlapped chord in one edit",
+         [&]
+         {
+             const ScopedTransaction scope (undoManager, "Change Chord");
+             sequenceOf (chordClips[1]).setChord (std::vector<std::uint8_t> {57, 60, 64}, userEdit);
+             master->setClipStart (chordClips[1], 1.25 * bar, userEdit);
+         }},
+    };
 
-        ASSERT_TRUE (undoManager.undo());
-        expectSameAsFromScratch ("after its undo");
-        EXPECT_TRUE (project.serialize() == before);
-        EXPECT_EQ (played (song), playedBefore);
-
-        ASSERT_TRUE (undoManager.redo());
-        expectSameAsFromScratch ("after its redo");
-        EXPECT_TRUE (project.serialize() == after);
-        EXPECT_EQ (played (song), playedAfter);
-
-        ASSERT_TRUE (undoManager.undo());
-        EXPECT_EQ (played (song), playedBefore);
-    }
+    expectEachEditUndoAndRedoAsFromScratch (edits);
 }
 
 // A chord clip moved re-runs only the clips it lay under before and after, and an undo or redo of an

@@ -231,10 +231,13 @@ TEST_F (MasterTransformTest, TrackEventsReachTheMasterTransformsTheRulesName)
     const std::vector<Case> cases = {
         // The clips under the chord clip before or after hear the move, then the change of every
         // chord clip the move re-rendered: the moved one, and the other one, which it now overlaps.
-        {"a chord clip moves", [&] { master->setClipStart (c->getUid(), 10, quiet); }, {2, 3, 1, 1}},
+        // Each of the two chord clips lays out the other over their overlap, so each hears the
+        // other's change as well.
+        {"a chord clip moves", [&] { master->setClipStart (c->getUid(), 10, quiet); }, {2, 3, 2, 2}},
         {"a follower moves", [&] { other->setClipStart (first->getUid(), 10, quiet); }, {1, 0, 0, 0}},
-        // The second follower no longer lies under the resized chord clip when it changes.
-        {"a chord clip is resized", [&] { master->setClipLength (c->getUid(), 3000, quiet); }, {3, 2, 1, 1}},
+        // The resized chord clip leaves the other one, which lays itself out again; the second
+        // follower hears both chord clips change.
+        {"a chord clip is resized", [&] { master->setClipLength (c->getUid(), 3000, quiet); }, {3, 3, 1, 2}},
         {"a follower is resized", [&] { other->setClipLength (second->getUid(), 3000, quiet); }, {0, 1, 0, 0}},
     };
 

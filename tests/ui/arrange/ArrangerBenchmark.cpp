@@ -47,8 +47,9 @@ std::uint64_t reapplicationsOf (const Quorel::Core::Sequencer::Arrangement& arra
 }
 
 // An undo (or redo) of an edit that moved the clips of every track, with the views rebuilding
-// their lanes from the track notifications: 4, 16 and 64 tracks of 64 clips (256, 1,024 and 4,096
-// clips; 64 x 64 the stress size). The time per clip should stay flat as the session grows.
+// their lanes from the track notifications, grown by tracks (4 to 256 tracks of 64 clips) and by
+// song length (16 tracks of 16 to 1,024 clips): 256 to 16,384 clips. The time per clip should
+// stay flat both ways.
 void BM_ArrangerView_rebuild (benchmark::State& state)
 {
     Quorel::UI::Testing::ArrangerGallery gallery;
@@ -81,11 +82,22 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
         benchmark::DoNotOptimize (gallery.getView().getContentWidth());
     }
 
-    state.counters["clips"] = (double) main.getClips().size();
+    const auto clips = (double) main.getClips().size();
+    state.counters["clips"] = clips;
+    state.counters["perClip"] =
+        benchmark::Counter (clips, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["reapplications"] = benchmark::Counter ((double) (reapplicationsOf (main) - reapplicationsBefore),
                                                            benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK (BM_ArrangerView_rebuild)->Args ({4, 64})->Args ({16, 64})->Args ({64, 64})->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ArrangerView_rebuild)
+    ->Args ({4, 64})
+    ->Args ({16, 64})
+    ->Args ({64, 64})
+    ->Args ({256, 64})
+    ->Args ({16, 16})
+    ->Args ({16, 256})
+    ->Args ({16, 1024})
+    ->Unit (benchmark::kMillisecond);
 
 } // namespace

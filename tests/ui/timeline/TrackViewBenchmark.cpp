@@ -6,6 +6,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace
 {
 using Quorel::Core::Sequencer::ActionContext;
@@ -42,8 +46,9 @@ void BM_TrackView_scroll (benchmark::State& state)
 
 BENCHMARK (BM_TrackView_scroll)->Arg (64)->Arg (256)->Unit (benchmark::kMillisecond);
 
-// One drag step of a right edge while the given number of clips is selected: every selected clip
-// is resized in the one open gesture.
+// One drag step of a right edge while every clip of the given tracks is selected: every selected
+// clip is resized in the one open gesture. Grown by tracks (4 to 256 tracks of 64 clips, the first
+// of them the lane dragged on) and by song length (one track of 256 to 16,384 clips).
 void BM_TrackLane_resizeClips (benchmark::State& state)
 {
     Quorel::UI::Testing::PreviewProcessor preview;
@@ -51,15 +56,22 @@ void BM_TrackLane_resizeClips (benchmark::State& state)
     auto& main = *processor.getMainArrangement();
     const auto keys = main.getTrack (preview.keysUid);
     auto& selection = processor.getClipSelection();
-    const auto count = (int) state.range (0);
+    std::vector<std::shared_ptr<Quorel::Core::Sequencer::Track>> tracks {keys};
 
-    for (int i = 0; i < count; ++i)
+    while ((int) tracks.size() < (int) state.range (0))
+        tracks.push_back (main.getTrack (
+            main.createTrack ({false, "Keys " + std::to_string (tracks.size())}, ActionContext::allClear())));
+
+    for (const auto& track : tracks)
     {
-        const auto uid = main.createClip ({Quorel::Core::Sequencer::Clip::noteSequenceContent, "clip"}, {false, false},
-                                          ActionContext::allClear());
-        main.getClip (uid)->getNoteSequence()->createNote ({60, 100, 0.0, 960.0}, {false, true, true, false});
-        keys->attachClip (uid, 3.0 * 3840.0 * i, 3840.0, ActionContext::notifyOnly());
-        selection.addItem (main.getClip (uid), false);
+        for (int i = 0; i < (int) state.range (1); ++i)
+        {
+            const auto uid = main.createClip ({Quorel::Core::Sequencer::Clip::noteSequenceContent, "clip"},
+                                              {false, false}, ActionContext::allClear());
+            main.getClip (uid)->getNoteSequence()->createNote ({60, 100, 0.0, 960.0}, {false, true, true, false});
+            track->attachClip (uid, 3.0 * 3840.0 * i, 3840.0, ActionContext::notifyOnly());
+            selection.addItem (main.getClip (uid), false);
+        }
     }
 
     Quorel::UI::Base::TrackViewComponent view (processor, keys, &selection, 0.0f, false);
@@ -78,8 +90,24 @@ void BM_TrackLane_resizeClips (benchmark::State& state)
 
     lane.mouseUp (pressOn (handle, {0.0f, 10.0f}, true));
     selection.clearSelection (false);
+
+    const auto clips = (double) (state.range (0) * state.range (1));
+    state.counters["clips"] = clips;
+    state.counters["perClip"] =
+        benchmark::Counter (clips, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK (BM_TrackLane_resizeClips)->Arg (8)->Arg (64)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TrackLane_resizeClips)
+    ->Args ({1, 8})
+    ->Args ({1, 64})
+    ->Args ({4, 64})
+    ->Args ({16, 64})
+    ->Args ({64, 64})
+    ->Args ({256, 64})
+    ->Args ({1, 256})
+    ->Args ({1, 1024})
+    ->Args ({1, 4096})
+    ->Args ({1, 16384})
+    ->Unit (benchmark::kMillisecond);
 
 } // namespace
