@@ -522,7 +522,15 @@ bool PresetManager::importPreset (juce::InputStream& source, const juce::String&
         const auto base = target.getFileNameWithoutExtension();
         const auto suffix = target.getFileExtension();
         for (int number = 2; target.exists(); ++number)
-            target = ChildFile::of (userFolder, base + " " + juce::String (number), suffix);
+        {
+            // The number is kept whole: a long name is shortened before it instead, or the cut
+            // would bring back a name already taken, again and again.
+            const auto numbered = " " + juce::String (number);
+            auto stem = base;
+            while (stem.isNotEmpty() && !ChildFile::legalName (stem + numbered).endsWith (numbered))
+                stem = stem.dropLastCharacters (1);
+            target = ChildFile::of (userFolder, stem + numbered, suffix);
+        }
     }
 
     // A directory of that name is never replaced by a file.

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <set>
 #include <sys/resource.h>
 
 namespace Quorel::Plugin
@@ -554,6 +555,27 @@ TEST_F (PresetManagerTest, ImportsIntoTheUserFolderWithFreeOrReplacedNames)
     EXPECT_EQ (userFolder.getChildFile ("mypreset 2.q3p").loadFileAsString(), "second");
     EXPECT_FALSE (userFolder.getChildFile ("empty.q3p").exists());
     EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*").size(), 7);
+}
+
+// A name as long as a file name may be keeps each copy's number whole: the name is shortened
+// before the number instead, so the tenth copy does not come back to a name already taken.
+TEST_F (PresetManagerTest, ImportedCopiesOfALongNameEachGetANameOfTheirOwn)
+{
+    const auto longName = juce::String::repeatedString ("a", 126) + ".q3p";
+    const auto userFolder = root().getChildFile ("User");
+    std::set<juce::String> names;
+
+    for (int copy = 0; copy < 12; ++copy)
+    {
+        SCOPED_TRACE (copy);
+        juce::MemoryInputStream source ("content", 7, false);
+        juce::File imported;
+        ASSERT_TRUE (presets().importPreset (source, longName, 0, imported));
+        EXPECT_TRUE (names.insert (imported.getFileName()).second) << imported.getFileName();
+        EXPECT_EQ (imported.getParentDirectory(), userFolder);
+    }
+
+    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*.q3p").size(), 12);
 }
 
 TEST_F (PresetManagerTest, WithoutARootNothingIsScannedOrWritten)
