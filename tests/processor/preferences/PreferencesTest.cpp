@@ -2,6 +2,7 @@
 
 #include "processor/PluginAudioProcessor.h"
 #include "tests/support/ScopedDataRoot.h"
+#include "tests/support/ScopedImmutableFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -254,28 +255,7 @@ TEST_F (PreferencesTest, AWriteThatFailsLeavesThePreviousFile)
     EXPECT_TRUE (readFromDisk (file).hasProperty ("large"));
 }
 
-/** Makes a folder immutable for as long as this lives: nothing can be created or renamed in it, even
-    by root (the tests run as root, whom permissions do not stop). */
-class ScopedImmutableFolder
-{
-public:
-    explicit ScopedImmutableFolder (const juce::File& folderToLock) : folder (folderToLock)
-    {
-        locked = std::system (("chattr +i " + folder.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
-    }
-
-    ~ScopedImmutableFolder()
-    {
-        if (locked)
-            std::system (("chattr -i " + folder.getFullPathName().quoted()).toRawUTF8());
-    }
-
-    bool isLocked() const noexcept { return locked; }
-
-private:
-    const juce::File folder;
-    bool locked = false;
-};
+using Testing::ScopedImmutableFolder;
 
 bool runMessagesUntil (const std::function<bool()>& condition)
 {

@@ -4,6 +4,7 @@
 #include "sequencer/model/Arrangement.h"
 #include "sequencer/model/Track.h"
 #include "tests/support/ScopedDataRoot.h"
+#include "tests/support/ScopedImmutableFolder.h"
 #include "theory/core/ChordsData.h"
 
 #include <gtest/gtest.h>
@@ -427,28 +428,7 @@ TEST_F (PresetManagerTest, AFailedSaveKeepsTheOldFile)
     EXPECT_FLOAT_EQ (bpm(), 140.0f);
 }
 
-/** Makes a folder immutable for as long as this lives: nothing can be created, renamed or removed in
-    it, even by root (the tests run as root, whom permissions do not stop). */
-class ScopedImmutableFolder
-{
-public:
-    explicit ScopedImmutableFolder (const juce::File& folderToLock) : folder (folderToLock)
-    {
-        locked = std::system (("chattr +i " + folder.getFullPathName().quoted() + " 2>/dev/null").toRawUTF8()) == 0;
-    }
-
-    ~ScopedImmutableFolder()
-    {
-        if (locked)
-            std::system (("chattr -i " + folder.getFullPathName().quoted()).toRawUTF8());
-    }
-
-    bool isLocked() const noexcept { return locked; }
-
-private:
-    const juce::File folder;
-    bool locked = false;
-};
+using Testing::ScopedImmutableFolder;
 
 TEST_F (PresetManagerTest, AFailedSaveSaysSoAndTheSessionGoesOnNamingTheCurrentPreset)
 {
