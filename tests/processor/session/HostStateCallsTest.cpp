@@ -404,10 +404,11 @@ TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhatever
         else
             restoreThenSave();
         EXPECT_TRUE (saved == session) << "the save right after the restore";
-        // Once the restore's later messages have run, the rows it builds anew from the page selections
-        // hold new uids; everything else is as restored.
-        auto settled = treeOf (reopened.settledSave()), given = treeOf (session);
+        const auto settledBlob = reopened.settledSave();
+        auto settled = treeOf (settledBlob), given = treeOf (session);
         Testing::expectSameProjects (Testing::ReadProject (given), Testing::ReadProject (settled));
+        // Once the restore's later messages have run, the session is still the one restored.
+        EXPECT_TRUE (settledBlob == session) << "the settled save, byte for byte";
         for (auto* tree : {&settled, &given})
             tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
         EXPECT_EQ (SavedState::firstDifference (settled, given), "") << "the settled save";
