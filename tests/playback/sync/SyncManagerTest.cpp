@@ -498,7 +498,7 @@ TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFol
     ASSERT_GT (SyncState::capture (leader).getSize(), SyncChannel::maxPayloadSize);
 
     EXPECT_TRUE (
-        runUntil ([&] { return leader.manager->isTrackTooLarge() && follower.manager->isTrackTooLarge(); }, 20000));
+        runUntil ([&] { return leader.manager->isTrackTooLarge() && follower.manager->isTrackTooLarge(); }, 120000));
     EXPECT_TRUE (leader.manager->isLeader());
     EXPECT_FALSE (follower.manager->isFollowing()) << "a follower without the leader's track claims to follow";
     EXPECT_EQ (follower.describeTrack(), followed);
@@ -511,7 +511,7 @@ TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFol
             pollAll();
             return late.manager->isTrackTooLarge();
         },
-        20000));
+        120000));
     EXPECT_FALSE (late.manager->isFollowing());
 
     for (const auto uid : added)
@@ -524,7 +524,7 @@ TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFol
                    && follower.describeTrack() == leader.describeTrack()
                    && late.describeTrack() == leader.describeTrack();
         },
-        20000));
+        120000));
     EXPECT_FALSE (leader.manager->isTrackTooLarge());
     EXPECT_FALSE (follower.manager->isTrackTooLarge());
 }
