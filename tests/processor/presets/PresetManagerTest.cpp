@@ -11,7 +11,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <set>
 #include <sys/resource.h>
 
 namespace Quorel::Plugin
@@ -537,25 +536,31 @@ TEST_F (PresetManagerTest, ImportsIntoTheUserFolderWithFreeOrReplacedNames)
     EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*").size(), 7);
 }
 
-// A name as long as a file name may be keeps each copy's number whole: the name is shortened
-// before the number instead, so the tenth copy does not come back to a name already taken.
-TEST_F (PresetManagerTest, ImportedCopiesOfALongNameEachGetANameOfTheirOwn)
+// A name as long as the framework lets a file name be keeps each copy's number whole: the name is
+// shortened before the number instead, so the thousandth copy does not come back, cut, to the name
+// of the hundredth, again and again.
+TEST_F (PresetManagerTest, ACopyOfALongNameTakenAThousandTimesOverGetsANameOfItsOwn)
 {
-    const auto longName = juce::String::repeatedString ("a", 126) + ".q3p";
     const auto userFolder = root().getChildFile ("User");
-    std::set<juce::String> names;
-
-    for (int copy = 0; copy < 12; ++copy)
+    const auto longName = juce::String::repeatedString ("a", 126) + ".q3p";
+    juce::File first;
     {
-        SCOPED_TRACE (copy);
-        juce::MemoryInputStream source ("content", 7, false);
-        juce::File imported;
-        ASSERT_TRUE (presets().importPreset (source, longName, 0, imported));
-        EXPECT_TRUE (names.insert (imported.getFileName()).second) << imported.getFileName();
-        EXPECT_EQ (imported.getParentDirectory(), userFolder);
+        juce::MemoryInputStream source ("first", 5, false);
+        ASSERT_TRUE (presets().importPreset (source, longName, 0, first));
     }
 
-    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*.q3p").size(), 12);
+    // The copies numbered 2 to 999 are there already.
+    const auto base = first.getFileNameWithoutExtension();
+    for (int number = 2; number < 1000; ++number)
+        ASSERT_TRUE (userFolder.getChildFile (base + " " + juce::String (number) + ".q3p").create());
+    const auto before = userFolder.findChildFiles (juce::File::findFiles, false, "*.q3p").size();
+
+    juce::MemoryInputStream source ("another", 7, false);
+    juce::File imported;
+    ASSERT_TRUE (presets().importPreset (source, longName, 0, imported));
+    EXPECT_EQ (imported.getParentDirectory(), userFolder);
+    EXPECT_EQ (imported.loadFileAsString(), "another");
+    EXPECT_EQ (userFolder.findChildFiles (juce::File::findFiles, false, "*.q3p").size(), before + 1);
 }
 
 TEST_F (PresetManagerTest, WithoutARootNothingIsScannedOrWritten)
