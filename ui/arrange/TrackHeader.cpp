@@ -176,6 +176,11 @@ TrackHeader::TrackHeader (Plugin::PluginAudioProcessor& processorToUse, const Tr
         recordFader.emplace (recordButton, 0.3f);
         startTimerHz (10);
     }
+    else if (isMasterTrack())
+    {
+        // A follower's connection ends, or the leader's track outgrows a frame, without telling the header.
+        startTimerHz (2);
+    }
 
     menuButton.onClick = [this]
     {
@@ -285,13 +290,28 @@ void TrackHeader::paint (juce::Graphics& g)
         g.drawText (name, juce::Rectangle<int> (20, 12, 150, 10), juce::Justification::bottomLeft, true);
 
         const auto* sync = processor.getSyncManager();
+        shownLiveSync = describeLiveSync (sync);
 
-        if (const auto state = describeLiveSync (sync); state.isNotEmpty())
+        if (shownLiveSync.isEmpty())
+            return;
+
+        g.setColour (sync->isLeader() ? juce::Colour (0xFFF4B45F) : accent);
+        const juce::Rectangle<int> roleArea (getX() + 90, 12, 150, 10);
+
+        if (!sync->isTrackTooLarge())
         {
-            g.setColour (sync->isLeader() ? juce::Colour (0xFFF4B45F) : accent);
-            g.drawText (state, juce::Rectangle<int> (getX() + 90, 12, 250, 10), juce::Justification::bottomLeft, true);
+            g.drawText (shownLiveSync, roleArea, juce::Justification::bottomLeft, true);
+            return;
         }
 
+        // The name's row has room for the role only: the notice takes the row under the name, clear
+        // of the menu button and the toggles.
+        if (sync->isLeader())
+            g.drawText ("Leader", roleArea, juce::Justification::bottomLeft, true);
+
+        g.setFont (Style::getInterMediumTypeface().withHeight (10.0f));
+        g.drawText (tooLargeToShareText, juce::Rectangle<int> (20, 22, getWidth() - 24, 11),
+                    juce::Justification::bottomLeft, true);
         return;
     }
 
@@ -423,7 +443,7 @@ juce::String TrackHeader::describeLiveSync (const Sync::SyncManager* sync)
         return {};
 
     if (sync->isTrackTooLarge())
-        return sync->isLeader() ? "Leader - main track too large to share" : "Main track too large to share";
+        return sync->isLeader() ? "Leader - " + juce::String (tooLargeToShareText) : juce::String (tooLargeToShareText);
 
     if (sync->isDisconnected())
         return {};
@@ -434,6 +454,14 @@ juce::String TrackHeader::describeLiveSync (const Sync::SyncManager* sync)
 void TrackHeader::timerCallback()
 {
     const auto shown = liveTrack();
+
+    if (shown != nullptr && shown->isMaster())
+    {
+        if (describeLiveSync (processor.getSyncManager()) != shownLiveSync)
+            repaint();
+
+        return;
+    }
 
     if (shown == nullptr || !armFader.has_value())
         return;

@@ -89,6 +89,9 @@ public:
     /** Deletes every clip of the main master track in one "Clear Track" step. */
     static void clearMainTrack (Plugin::PluginAudioProcessor& processor);
 
+    /** Shown on the main track while the leader's main track is over the live-sync frame limit. */
+    static constexpr const char* tooLargeToShareText = "Main track too large to share";
+
     /** The live-sync state the main track shows: "Leader", "Follower", that the main track is too
         large to share, or nothing when disconnected.
     */
@@ -136,6 +139,8 @@ private:
     std::unique_ptr<ButtonAttachment> soloAttachment, muteAttachment;
     Components::IconToggle armToggle, recordButton;
     std::optional<Components::ComponentFader> armFader, recordFader;
+    /** The main track's live-sync state last painted. */
+    juce::String shownLiveSync;
     Components::IconButton menuButton;
     Core::Sequencer::ScopedObserver<::Quorel::Playback::Transport::Observer, ::Quorel::Playback::Transport>
         transportObserver;

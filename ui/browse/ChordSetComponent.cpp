@@ -127,7 +127,7 @@ void ChordSetComponent::resized()
     const int width = getWidth();
     chordSetModeSelector.setBounds (184, 22, 172, 34);
     recordToggle.setBounds (122, 19, 38, 38);
-    statusLabel.setBounds (442, 19, 300, 38);
+    placeStatus();
     detectModeSelector.setBounds (184, 22, 180, 34);
     fileButton.setBounds (308, 25, 28, 28);
     separators.setBounds (width - 191, 12, 118, 50);
@@ -224,6 +224,28 @@ void ChordSetComponent::refreshStatus()
     const bool overChords = text.isNotEmpty() && track != nullptr && !track->getClipUids().empty();
     statusLabel.setColour (juce::Label::backgroundColourId,
                            overChords ? juce::Colour (statusBackgroundArgb) : juce::Colours::transparentBlack);
+
+    if (overChords != statusOverChords || (overChords && text != placedStatusText))
+    {
+        statusOverChords = overChords;
+        placeStatus();
+    }
+}
+
+void ChordSetComponent::placeStatus()
+{
+    if (!statusOverChords)
+    {
+        statusLabel.setBounds (442, 19, 300, 38);
+        return;
+    }
+
+    // Over the chords the line covers the blocks it crosses from top to bottom (they lie one pixel
+    // into the strip), as wide as its text, so that no block shows half its name above it.
+    placedStatusText = statusLabel.getText();
+    const auto border = statusLabel.getBorderSize().getLeftAndRight();
+    const int textWidth = juce::roundToInt (std::ceil (statusLabel.getFont().getStringWidthFloat (placedStatusText)));
+    statusLabel.setBounds (442, 9, juce::jlimit (0, juce::jmax (0, getWidth() - 645), textWidth + border + 4), 50);
 }
 
 void ChordSetComponent::timerCallback()

@@ -91,6 +91,8 @@ private:
     };
 
     void refreshStatus();
+    /** Lays the status line out on the empty strip, or over the detected chords. */
+    void placeStatus();
     void deleteAll();
     int intValue (const char* id) const;
 
@@ -111,6 +113,9 @@ private:
     juce::String fileProblem;
     /** An audio file was handed to the analyser and its end not seen yet. */
     bool awaitingAudioFile = false;
+    /** The status line shows over detected chords, laid out for this text. */
+    bool statusOverChords = false;
+    juce::String placedStatusText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChordSetComponent)
 };

@@ -1,5 +1,10 @@
 #include "tests/ui/arrange/ArrangerGallery.h"
 
+#include "playback/sync/SyncChannel.h"
+#include "playback/sync/SyncManager.h"
+#include "playback/sync/SyncState.h"
+#include "processor/hosts/LiveSyncHost.h"
+
 namespace Quorel::UI::Testing
 {
 using Core::Sequencer::ActionContext;
@@ -38,15 +43,23 @@ ArrangerGallery::ArrangerGallery()
     preview.render (1);
     processor.getTransport().dispatchPendingNotifications();
 
+    buildView();
+    selectedTrack.setSelectedItem (users.front());
+}
+
+void ArrangerGallery::buildView()
+{
+    auto& processor = *preview.processor;
+    view.reset();
     view = std::make_unique<Layout::ArrangerTrackViewComponent> (processor, &selectedTrack,
                                                                  &processor.getClipSelection(), &selectedScenes);
     view->setBounds (0, 0, width, height);
-    selectedTrack.setSelectedItem (users.front());
 }
 
 ArrangerGallery::~ArrangerGallery() { view.reset(); }
 
-void ArrangerGallery::addClip (Core::Sequencer::Track& track, double start, std::initializer_list<int> keys, bool chord)
+void ArrangerGallery::addClip (Core::Sequencer::Track& track, double start, std::initializer_list<int> keys, bool chord,
+                               const ActionContext& attach)
 {
     auto& main = *preview.processor->getMainArrangement();
     const auto uid = main.createClip ({Core::Sequencer::Clip::noteSequenceContent, chord ? "chord" : "clip"},
@@ -56,7 +69,7 @@ void ArrangerGallery::addClip (Core::Sequencer::Track& track, double start, std:
         main.getClip (uid)->getNoteSequence()->createNote ({(std::uint8_t) key, 100, 0.0, bar},
                                                            {false, true, true, false});
 
-    track.attachClip (uid, start, bar, ActionContext::notifyOnly());
+    track.attachClip (uid, start, bar, attach);
 }
 
 void ArrangerGallery::fill (int numTracks, int clipsPerTrack)
@@ -71,6 +84,47 @@ void ArrangerGallery::fill (int numTracks, int clipsPerTrack)
             addClip (*track, track->getContentEnd(), {60 + n % 12, 64 + n % 12}, track->isMaster());
 
     view->refreshTracks();
+}
+
+void ArrangerGallery::leadWithATrackTooLargeToShare()
+{
+    auto& processor = *preview.processor;
+    auto* sync = processor.getSyncManager();
+
+    if (sync == nullptr)
+        return;
+
+    auto& master = *processor.getMainArrangement()->getMasterTrack();
+    Plugin::LiveSyncHost host (processor);
+    const auto addChords = [this, &master] (size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int root = 48 + (int) (master.getClipUids().size() % 12);
+            addClip (master, master.getContentEnd(), {root, root + 4, root + 7}, true, ActionContext::allClear());
+        }
+    };
+
+    // Enough chords to take the state over the frame limit, by the size of the first hundred. They are
+    // added untold, one by one, and the arranger is built again on the track they fill.
+    const auto before = Sync::SyncState::capture (host).getSize();
+    addChords (100);
+    const auto perHundred = Sync::SyncState::capture (host).getSize() - before;
+    addChords (Sync::SyncChannel::maxPayloadSize / perHundred * 100 + 100);
+    buildView();
+
+    // As the menu's "Lead" item, confirmed.
+    auto* header = view->getMasterHeader();
+
+    if (header == nullptr)
+        return;
+
+    header->askToConfirm = [] (const juce::String&, const juce::String&, std::function<void (int)> done) { done (1); };
+    header->handleMenu (Layout::TrackHeader::leadId);
+    // The leader captures its state once its broadcast interval has passed.
+    const auto end = juce::Time::getMillisecondCounter() + 120000;
+    while (!sync->isTrackTooLarge() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
 juce::Image ArrangerGallery::renderImage()

@@ -25,12 +25,20 @@ public:
     /** Adds user tracks until there are the given number, and gives each track that many clips. */
     void fill (int numTracks, int clipsPerTrack);
 
+    /** Adds chords after the master track's until its state is over the live-sync frame limit, then
+        leads live sync from the master header's menu, and waits until the header says the track is
+        too large to share. */
+    void leadWithATrackTooLargeToShare();
+
     Layout::ArrangerTrackViewComponent& getView() noexcept { return *view; }
     Plugin::PluginAudioProcessor& getProcessor() noexcept { return *preview.processor; }
     juce::Image renderImage();
 
 private:
-    void addClip (Core::Sequencer::Track& track, double start, std::initializer_list<int> keys, bool chord);
+    void buildView();
+    /** Attaches with the context: told to the observers by default. */
+    void addClip (Core::Sequencer::Track& track, double start, std::initializer_list<int> keys, bool chord,
+                  const Core::Sequencer::ActionContext& attach = Core::Sequencer::ActionContext::notifyOnly());
 
     PreviewProcessor preview;
     Utility::SelectedItem<std::shared_ptr<Core::Sequencer::Track>> selectedTrack;
