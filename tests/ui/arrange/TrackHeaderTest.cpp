@@ -3,6 +3,7 @@
 #include "playback/sync/SyncManager.h"
 #include "sequencer/model/Project.h"
 
+#include "tests/support/ScopedDataRoot.h"
 #include "tests/ui/timeline/TimelineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,63 @@ TEST_F (TrackHeaderTest, ASelectedHeaderShowsItsBarAndLines)
     EXPECT_EQ (image.getPixelAt (2, 30), juce::Colour (0xFF5EADB2));
     EXPECT_EQ (image.getPixelAt (80, 54), juce::Colour (0xFF396B6E));
     EXPECT_EQ (image.getPixelAt (169, 30), juce::Colours::black);
+}
+
+/** Counts the header's requests to be repainted, as a cached image of it is told. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return ++requests > 0; }
+    bool invalidate (const juce::Rectangle<int>&) override { return ++requests > 0; }
+    void releaseResources() override {}
+
+    int requests = 0;
+};
+
+/** A main-track header on a processor whose live-sync registry no other test shares. */
+struct MainTrackHeaderLiveSyncTest : ::testing::Test
+{
+    const Quorel::Testing::ScopedDataRoot dataRoot;
+    Testing::TimelineFixture fixture;
+    Utility::SelectedItem<TrackHeader::TrackPtr> selectedTrack;
+    Utility::HoveredItem<TrackHeader::TrackPtr> hoveredTrack;
+    TrackHeader header {fixture.processor(), fixture.master(), &selectedTrack, &hoveredTrack,
+                        &fixture.processor().getClipSelection()};
+};
+
+// The role changes on the sync manager's timer or connection, or when the leader's track outgrows a
+// frame, without the header being told: its timer repaints it then, and only then.
+TEST_F (MainTrackHeaderLiveSyncTest, RepaintsWhenTheLiveSyncStateChangesWithoutIt)
+{
+    auto* sync = fixture.processor().getSyncManager();
+    ASSERT_NE (sync, nullptr);
+    header.setBounds (0, 0, 188, 68);
+    header.setVisible (true);
+    auto* counter = new RepaintCounter();
+    header.setCachedComponentImage (counter);
+    const auto paintHeader = [this]
+    {
+        juce::Image image (juce::Image::ARGB, header.getWidth(), header.getHeight(), true);
+        juce::Graphics g (image);
+        header.paint (g);
+    };
+
+    paintHeader();
+    counter->requests = 0;
+    header.timerCallback();
+    EXPECT_EQ (counter->requests, 0) << "nothing changed";
+
+    for (const bool leads : {true, false})
+    {
+        SCOPED_TRACE (leads ? "leads" : "stops leading");
+        sync->setLeader (leads);
+        header.timerCallback();
+        EXPECT_GT (counter->requests, 0);
+        paintHeader();
+        counter->requests = 0;
+        header.timerCallback();
+        EXPECT_EQ (counter->requests, 0) << "painted as it is";
+    }
 }
 
 } // namespace
