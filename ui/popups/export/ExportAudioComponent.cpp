@@ -103,7 +103,7 @@ void ExportAudioComponent::startExport()
                              return;
 
                          const auto settings = self->makeSettings (file);
-                         self->processor.startExport (
+                         const auto started = self->processor.startExport (
                              settings,
                              [self] (float fraction)
                              {
@@ -119,6 +119,11 @@ void ExportAudioComponent::startExport()
                                          failedTitle, result == Result::failed ? failedMessage : sessionChangedMessage,
                                          self->processor.getActiveEditor());
                              });
+                         // The page hides its button while an export runs, so a refusal here is
+                         // a tempo the transport has not had yet.
+                         if (!started)
+                             self->messageDialog.warn (failedTitle, notStartedMessage,
+                                                       self->processor.getActiveEditor());
                      });
 }
 

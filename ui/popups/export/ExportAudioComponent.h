@@ -27,6 +27,8 @@ public:
     static constexpr const char* failedMessage = "The audio file could not be written.";
     static constexpr const char* sessionChangedMessage =
         "The session was replaced during the export, so no audio file was written.";
+    static constexpr const char* notStartedMessage =
+        "The export could not start: the tempo is not known until the host has played a block of audio.";
 
     explicit ExportAudioComponent (Plugin::PluginAudioProcessor& processor);
     ~ExportAudioComponent() override;

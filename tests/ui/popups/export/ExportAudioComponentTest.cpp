@@ -165,6 +165,27 @@ TEST_F (ExportAudioComponentTest, ARestoreDuringTheExportIsReportedAsAFailure)
     EXPECT_TRUE (page->getExportButton().isVisible());
 }
 
+// The transport takes its tempo from the first block: before a host has played one, pressing the
+// button says why nothing was exported.
+TEST (ExportAudioComponentBeforeAnyBlockTest, SaysTheExportCouldNotStart)
+{
+    const Quorel::Testing::ScopedStandaloneFactory standalone;
+    Plugin::PluginAudioProcessor processor (Plugin::Edition::midi());
+    processor.prepareToPlay (44100.0, 512);
+    ExportAudioComponent page (processor);
+    ChooserAnswers chooser {page.getFileDialog()};
+    MessageAnswers messages {page.getMessageDialog()};
+    UI::Testing::ScopedFolder folder;
+    chooser.choices = {folder.file ("song.wav")};
+
+    UI::Testing::press (page.getExportButton());
+    EXPECT_FALSE (processor.isExportRunning());
+    EXPECT_EQ (messages.shown,
+               juce::StringArray (juce::String ("Export Audio: ") + ExportAudioComponent::notStartedMessage));
+    EXPECT_FALSE (folder.file ("song.wav").exists());
+    EXPECT_TRUE (page.getExportButton().isVisible());
+}
+
 TEST_F (ExportAudioComponentTest, ReportsAfterThePageIsGoneAreIgnored)
 {
     page->getRangeCombo().setSelectedId (2, juce::sendNotificationSync);
