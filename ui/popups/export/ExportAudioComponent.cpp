@@ -94,37 +94,37 @@ void ExportAudioComponent::startExport()
 {
     juce::WeakReference<ExportAudioComponent> self (this);
 
-    fileDialog.open ({"Set Save Location", {}, "*.wav", juce::FileBrowserComponent::saveMode, nullptr},
-                     [self] (const juce::URL& chosen)
-                     {
-                         const auto file = UI::Utility::FileDialog::fileOf (chosen);
+    fileDialog.open (
+        {"Set Save Location", {}, "*.wav", juce::FileBrowserComponent::saveMode, nullptr},
+        [self] (const juce::URL& chosen)
+        {
+            const auto file = UI::Utility::FileDialog::fileOf (chosen);
 
-                         if (self == nullptr || file == juce::File())
-                             return;
+            if (self == nullptr || file == juce::File())
+                return;
 
-                         const auto settings = self->makeSettings (file);
-                         const auto started = self->processor.startExport (
-                             settings,
-                             [self] (float fraction)
-                             {
-                                 if (self != nullptr)
-                                     self->setProgress (fraction);
-                             },
-                             [self] (Plugin::ExportThread::Result result)
-                             {
-                                 using Result = Plugin::ExportThread::Result;
-                                 // A failed export is told, not only shown as a return to idle.
-                                 if (self != nullptr && (result == Result::failed || result == Result::sessionChanged))
-                                     self->messageDialog.warn (
-                                         failedTitle, result == Result::failed ? failedMessage : sessionChangedMessage,
-                                         self->processor.getActiveEditor());
-                             });
-                         // The page hides its button while an export runs, so a refusal here is
-                         // a tempo the transport has not had yet.
-                         if (!started)
-                             self->messageDialog.warn (failedTitle, notStartedMessage,
-                                                       self->processor.getActiveEditor());
-                     });
+            const auto settings = self->makeSettings (file);
+            const auto started = self->processor.startExport (
+                settings,
+                [self] (float fraction)
+                {
+                    if (self != nullptr)
+                        self->setProgress (fraction);
+                },
+                [self] (Plugin::ExportThread::Result result)
+                {
+                    using Result = Plugin::ExportThread::Result;
+                    // A failed export is told, not only shown as a return to idle.
+                    if (self != nullptr && (result == Result::failed || result == Result::sessionChanged))
+                        self->messageDialog.warn (failedTitle,
+                                                  result == Result::failed ? failedMessage : sessionChangedMessage,
+                                                  self->processor.getActiveEditor());
+                });
+            // The page hides its button while an export runs, so a refusal here is
+            // a tempo the transport has not had yet.
+            if (!started)
+                self->messageDialog.warn (failedTitle, notStartedMessage, self->processor.getActiveEditor());
+        });
 }
 
 void ExportAudioComponent::setProgress (double fraction)
