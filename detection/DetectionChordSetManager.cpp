@@ -146,6 +146,9 @@ void DetectionChordSetManager::setChordDurationInPpq (double beats)
     const auto duration = (double) chordDuration * ticksPerQuarterNote;
     auto index = 0;
 
+    // Views lay the track out once, after the last clip.
+    const Core::Sequencer::UndoManager::ScopedBatch batch (undoManager);
+
     for (const auto uid : masterTrack->getClipUids())
     {
         masterTrack->setClipStart (uid, index * duration, unrecordedEdit);

@@ -2,6 +2,7 @@
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
 #include "detection/AutoDetectMode.h"
+#include "sequencer/observers/ScopedObserver.h"
 #include "theory/content/ChordSet.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/core/Voicing.h"
@@ -111,10 +112,24 @@ TEST_F (DetectionChordSetManagerTest, UnknownSetsAndMissingTargetsChangeNothing)
     EXPECT_EQ (manager.getChordDuration(), 1.0f);
 }
 
-TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecorded)
+// The track's views hear of every move and resize within one batch, so that they lay the track out
+// once rather than once per clip.
+TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecordedInOneBatch)
 {
+    struct Edits : Track::Observer
+    {
+        explicit Edits (Core::Sequencer::UndoManager& u) : undo (u) {}
+        void onClipMoved (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+        void onClipResized (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+
+        Core::Sequencer::UndoManager& undo;
+        std::vector<bool> heard;
+    };
+
     writeDetectedClips ({0.0, 5000.0, 12000.0});
     undoManager.clearUndoHistory();
+    Edits edits (undoManager);
+    const Core::Sequencer::ScopedObserver<Edits, Track> registration (edits, *analysisTrack());
 
     manager.setChordDurationInPpq (0.5);
 
@@ -122,6 +137,8 @@ TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecorded)
                                                    PlacedClip {"clip", 480.0, 480.0, {60, 64, 67}},
                                                    PlacedClip {"clip", 960.0, 480.0, {60, 64, 67}}));
     EXPECT_FALSE (undoManager.canUndo());
+    ASSERT_FALSE (edits.heard.empty());
+    EXPECT_EQ (edits.heard, std::vector<bool> (edits.heard.size(), true));
 }
 
 TEST_F (DetectionChordSetManagerTest, ResetEmptiesTheTrackNotifyingOnceAndReRegisters)
