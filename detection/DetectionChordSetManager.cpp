@@ -117,6 +117,8 @@ void DetectionChordSetManager::resetDetection()
     if (masterTrack != nullptr)
     {
         const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+        // What each deletion makes the views and the note sequences redo waits for the last one.
+        const Core::Sequencer::UndoManager::ScopedBatch batch (undoManager);
         const auto uids = masterTrack->getClipUids();
 
         for (size_t i = 0; i < uids.size(); ++i)

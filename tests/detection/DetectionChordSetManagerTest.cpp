@@ -149,15 +149,31 @@ TEST_F (DetectionChordSetManagerTest, ResetEmptiesTheTrackNotifyingOnceAndReRegi
         int count = 0;
     } removals;
 
+    // What the track tells its views of each clip taken off comes within one batch, so they redo
+    // their work once rather than once per clip.
+    struct TrackNotices : Track::Observer
+    {
+        explicit TrackNotices (Core::Sequencer::UndoManager& u) : undo (u) {}
+        void onClipDetached (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+        void onClipChanged (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+
+        Core::Sequencer::UndoManager& undo;
+        std::vector<bool> heard;
+    };
+
     const Core::Sequencer::ScopedObserver<Removals, Arrangement> registration (removals, *analysis);
     writeDetectedClips ({0.0, 3840.0, 7680.0});
     undoManager.clearUndoHistory();
+    TrackNotices notices (undoManager);
+    const Core::Sequencer::ScopedObserver<TrackNotices, Track> trackRegistration (notices, *analysisTrack());
 
     manager.resetDetection();
 
     EXPECT_TRUE (analysisTrack()->getClipUids().empty());
     EXPECT_TRUE (analysis->getClips().empty());
     EXPECT_EQ (removals.count, 1);
+    ASSERT_FALSE (notices.heard.empty());
+    EXPECT_EQ (notices.heard, std::vector<bool> (notices.heard.size(), true));
     EXPECT_FALSE (undoManager.canUndo());
     EXPECT_TRUE (manager.isObservingArrangement());
 
