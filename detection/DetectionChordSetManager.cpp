@@ -117,6 +117,8 @@ void DetectionChordSetManager::resetDetection()
     if (masterTrack != nullptr)
     {
         const Core::Sequencer::UndoManager::ScopedSuspend suspend (undoManager);
+        // What each deletion makes the views and the note sequences redo waits for the last one.
+        const Core::Sequencer::UndoManager::ScopedBatch batch (undoManager);
         const auto uids = masterTrack->getClipUids();
 
         for (size_t i = 0; i < uids.size(); ++i)
@@ -145,6 +147,9 @@ void DetectionChordSetManager::setChordDurationInPpq (double beats)
 
     const auto duration = (double) chordDuration * ticksPerQuarterNote;
     auto index = 0;
+
+    // Views lay the track out once, after the last clip.
+    const Core::Sequencer::UndoManager::ScopedBatch batch (undoManager);
 
     for (const auto uid : masterTrack->getClipUids())
     {

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <bit>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace Quorel::Core::Analysis
 {
@@ -154,6 +156,8 @@ void MidiAnalyser::drainEvents()
 
     for (const auto& event : scratch)
         handleEvent (event);
+
+    writeUnwrittenChord();
 }
 
 void MidiAnalyser::handleEvent (const QueuedEvent& event)
@@ -197,6 +201,7 @@ void MidiAnalyser::clearPendingState()
     heldNotes.reset();
     previousNotes.reset();
     currentClipUid = 0;
+    unwrittenChord.reset();
 }
 
 MidiAnalyser::NoteSetKey MidiAnalyser::keyOf (const NoteSet& notes) noexcept
@@ -249,16 +254,34 @@ void MidiAnalyser::handleNoteOn()
     const auto outcome = newChordPending ? Outcome::newChord : compareWithPrevious (*masterTrack);
 
     if (outcome == Outcome::newChord)
-        writeNewChord (*target, *masterTrack, *chord);
+    {
+        writeUnwrittenChord();
+        newChordPending = false;
+        newClipUnwritten = true;
+        unwrittenChord = chord;
+    }
     else if (outcome == Outcome::grownChord)
-        growChord (*target, *masterTrack, *chord);
+    {
+        if (unwrittenChord == nullptr)
+            newClipUnwritten = false;
+
+        unwrittenChord = chord;
+    }
 
     previousNotes = heldNotes;
 }
 
 MidiAnalyser::Outcome MidiAnalyser::compareWithPrevious (const Sequencer::Track& masterTrack) const
 {
-    if (masterTrack.getClipUids().empty() || previousNotes.none())
+    if (previousNotes.none())
+        return Outcome::nothing;
+
+    // The clip held back counts as written; the track's own clips are listed only when the current one
+    // is gone.
+    const auto trackHasClips = (unwrittenChord != nullptr && newClipUnwritten) || masterTrack.hasClip (currentClipUid)
+                               || !masterTrack.getClipUids().empty();
+
+    if (!trackHasClips)
         return Outcome::nothing;
 
     const auto released = previousNotes & ~heldNotes;
@@ -284,11 +307,24 @@ MidiAnalyser::Outcome MidiAnalyser::compareWithPrevious (const Sequencer::Track&
     return Outcome::nothing;
 }
 
+void MidiAnalyser::writeUnwrittenChord()
+{
+    const auto chord = std::exchange (unwrittenChord, nullptr);
+    const auto target = chord != nullptr ? arrangement.lock() : nullptr;
+    const auto masterTrack = target != nullptr ? target->getMasterTrack() : nullptr;
+
+    if (masterTrack == nullptr)
+        return;
+
+    if (newClipUnwritten)
+        writeNewChord (*target, *masterTrack, *chord);
+    else
+        growChord (*target, *masterTrack, *chord);
+}
+
 void MidiAnalyser::writeNewChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack,
                                   const MusicTheory::Chord& chord)
 {
-    newChordPending = false;
-
     const auto length = (double) chordLength.load() * ticksPerQuarterNote;
     const auto clipUid = appendDetectedChordClip (target, masterTrack, chord, length, recordedEdit);
     if (clipUid == 0)
@@ -441,6 +477,12 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
     if (busiest.empty())
         return false;
 
+    // The lane, the note sequences and the playback look over the new clips once, at the end.
+    std::optional<Sequencer::UndoManager::ScopedBatch> batch;
+
+    if (undoManager != nullptr)
+        batch.emplace (*undoManager);
+
     if (const auto target = arrangement.lock())
     {
         std::vector<unsigned int> clipUids;
@@ -486,6 +528,7 @@ bool MidiAnalyser::processMidiFile (const juce::File& file)
 
     drainEvents();
     recording.store (false);
+    batch.reset();
     transaction.reset();
     clearPendingState();
     return true;

@@ -112,6 +112,8 @@ private:
     void clearPendingState();
     void handleNoteOn();
     Outcome compareWithPrevious (const Sequencer::Track& masterTrack) const;
+    /** Writes the chord held back during a drain: a new clip, or the notes of the clip it grew. */
+    void writeUnwrittenChord();
     void writeNewChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     void growChord (Sequencer::Arrangement& target, Sequencer::Track& masterTrack, const MusicTheory::Chord& chord);
     std::shared_ptr<MusicTheory::Chord> getChordOfHeldNotes();
@@ -192,6 +194,11 @@ private:
 
     // The clip that the notes held now belong to; grown chords edit it and no other.
     unsigned int currentClipUid = 0;
+
+    // A drain writes each chord once, complete, rather than note by note: the chord of the held notes
+    // waits here until another chord starts or the drain ends. newClipUnwritten: it starts a clip.
+    std::shared_ptr<MusicTheory::Chord> unwrittenChord;
+    bool newClipUnwritten = false;
 
     Sequencer::UndoManager* undoManager;
     std::unique_ptr<Sequencer::ScopedTransaction> transaction;

@@ -2,6 +2,7 @@
 #include "BrowseStandIn.h"
 #include "DetectionFixture.h"
 #include "detection/AutoDetectMode.h"
+#include "sequencer/observers/ScopedObserver.h"
 #include "theory/content/ChordSet.h"
 #include "theory/content/DataLibrary.h"
 #include "theory/core/Voicing.h"
@@ -111,10 +112,24 @@ TEST_F (DetectionChordSetManagerTest, UnknownSetsAndMissingTargetsChangeNothing)
     EXPECT_EQ (manager.getChordDuration(), 1.0f);
 }
 
-TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecorded)
+// The track's views hear of every move and resize within one batch, so that they lay the track out
+// once rather than once per clip.
+TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecordedInOneBatch)
 {
+    struct Edits : Track::Observer
+    {
+        explicit Edits (Core::Sequencer::UndoManager& u) : undo (u) {}
+        void onClipMoved (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+        void onClipResized (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+
+        Core::Sequencer::UndoManager& undo;
+        std::vector<bool> heard;
+    };
+
     writeDetectedClips ({0.0, 5000.0, 12000.0});
     undoManager.clearUndoHistory();
+    Edits edits (undoManager);
+    const Core::Sequencer::ScopedObserver<Edits, Track> registration (edits, *analysisTrack());
 
     manager.setChordDurationInPpq (0.5);
 
@@ -122,6 +137,8 @@ TEST_F (DetectionChordSetManagerTest, RetimingLaysTheClipsBackToBackUnrecorded)
                                                    PlacedClip {"clip", 480.0, 480.0, {60, 64, 67}},
                                                    PlacedClip {"clip", 960.0, 480.0, {60, 64, 67}}));
     EXPECT_FALSE (undoManager.canUndo());
+    ASSERT_FALSE (edits.heard.empty());
+    EXPECT_EQ (edits.heard, std::vector<bool> (edits.heard.size(), true));
 }
 
 TEST_F (DetectionChordSetManagerTest, ResetEmptiesTheTrackNotifyingOnceAndReRegisters)
@@ -132,15 +149,31 @@ TEST_F (DetectionChordSetManagerTest, ResetEmptiesTheTrackNotifyingOnceAndReRegi
         int count = 0;
     } removals;
 
+    // What the track tells its views of each clip taken off comes within one batch, so they redo
+    // their work once rather than once per clip.
+    struct TrackNotices : Track::Observer
+    {
+        explicit TrackNotices (Core::Sequencer::UndoManager& u) : undo (u) {}
+        void onClipDetached (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+        void onClipChanged (Track&, unsigned int) override { heard.push_back (undo.isBatching()); }
+
+        Core::Sequencer::UndoManager& undo;
+        std::vector<bool> heard;
+    };
+
     const Core::Sequencer::ScopedObserver<Removals, Arrangement> registration (removals, *analysis);
     writeDetectedClips ({0.0, 3840.0, 7680.0});
     undoManager.clearUndoHistory();
+    TrackNotices notices (undoManager);
+    const Core::Sequencer::ScopedObserver<TrackNotices, Track> trackRegistration (notices, *analysisTrack());
 
     manager.resetDetection();
 
     EXPECT_TRUE (analysisTrack()->getClipUids().empty());
     EXPECT_TRUE (analysis->getClips().empty());
     EXPECT_EQ (removals.count, 1);
+    ASSERT_FALSE (notices.heard.empty());
+    EXPECT_EQ (notices.heard, std::vector<bool> (notices.heard.size(), true));
     EXPECT_FALSE (undoManager.canUndo());
     EXPECT_TRUE (manager.isObservingArrangement());
 

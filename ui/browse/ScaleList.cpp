@@ -28,6 +28,10 @@ ScaleList::ScaleList (Plugin::PluginAudioProcessor& owner) :
     listBox.setModel (this);
     listBox.setMouseMoveSelectsRows (false);
     listBox.setRowHeight (rowHeight);
+    // This viewport scrolls the list box, which is as tall as its rows. A scroll bar of its own would
+    // come and go while a new row count and the height that follows it differ, and every row would be
+    // laid out anew each time.
+    listBox.getViewport()->setScrollBarsShown (false, false);
     setInterceptsMouseClicks (false, true);
     setThumbHandlesEnabled (false);
 }

@@ -682,25 +682,17 @@ void TrackComponent::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-void TrackComponent::onClipAttached (Track&, unsigned int)
-{
-    if (!clipSetFrozen)
-        rebuildClips (true);
-}
+void TrackComponent::onClipAttached (Track& changed, unsigned int clipUid) { onClipChanged (changed, clipUid); }
 
-void TrackComponent::onClipDetached (Track&, unsigned int)
-{
-    if (!clipSetFrozen)
-        rebuildClips (true);
-}
+void TrackComponent::onClipDetached (Track& changed, unsigned int clipUid) { onClipChanged (changed, clipUid); }
 
 void TrackComponent::onClipChanged (Track&, unsigned int)
 {
     if (clipSetFrozen)
         return;
 
-    // Within a batch of edits, an undo that changes every clip say, the boxes are looked over
-    // once, at its end.
+    // Within a batch of edits, an undo that changes every clip or a file of chords written at once,
+    // the boxes are looked over once, at its end.
     if (processor.getUndoManager().isBatching())
     {
         rebuildAtBatchEnd = true;

@@ -720,6 +720,74 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     EXPECT_EQ (analysis->getClips().size(), 3u);
 }
 
+// A chord is written once, complete, not grown note by note: a clip placed with its first note only
+// was laid out, and ranked, again for every note that followed. A file's clips all come in one batch, so
+// the views and the note sequences go over them once, at its end.
+TEST_F (MidiFileAnalysisTest, EachChordIsPlacedWithAllItsNotesAndAFileInOneBatch)
+{
+    temporaryFolder.createDirectory();
+
+    struct Placements : Track::Observer
+    {
+        Placements (Arrangement& a, Core::Sequencer::UndoManager& u) : arrangement (a), undo (u) {}
+
+        void onClipAttached (Track&, unsigned int uid) override
+        {
+            keys.push_back (keysOf (*arrangement.getClip (uid)->getNoteSequence()));
+            batched.push_back (undo.isBatching());
+        }
+
+        Arrangement& arrangement;
+        Core::Sequencer::UndoManager& undo;
+        std::vector<std::vector<int>> keys;
+        std::vector<bool> batched;
+    };
+
+    const std::vector<std::vector<int>> triads {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}};
+    const auto file = writeFile ({makeTrack ({{0, 60, 480},
+                                              {0, 64, 480},
+                                              {0, 67, 480},
+                                              {480, 65, 480},
+                                              {480, 69, 480},
+                                              {480, 72, 480},
+                                              {960, 67, 480},
+                                              {960, 71, 480},
+                                              {960, 74, 480}})});
+
+    struct Case
+    {
+        const char* name;
+        bool fromFile;
+    };
+
+    for (const auto& c : {Case {"a file", true}, Case {"chords played live, each in one block", false}})
+    {
+        SCOPED_TRACE (c.name);
+        for (const auto uid : analysisTrack()->getClipUids())
+            analysis->deleteClip (uid, quiet);
+
+        Placements placed (*analysis, undoManager);
+        const Core::Sequencer::ScopedObserver<Placements, Track> registration (placed, *analysisTrack());
+
+        if (c.fromFile)
+            ASSERT_TRUE (analyser.analyseFile (file));
+        else
+        {
+            startRecording();
+            for (const auto& triad : triads)
+            {
+                play ({{0, triad[0]}, {0, triad[1]}, {0, triad[2]}});
+                play ({{0, triad[0], 0}, {0, triad[1], 0}, {0, triad[2], 0}});
+            }
+            stopRecording();
+        }
+
+        EXPECT_EQ (placed.keys, triads);
+        EXPECT_EQ (placed.batched, std::vector<bool> (3, c.fromFile));
+        EXPECT_THAT (chordNamesOnTrack(), ElementsAre ("C maj", "F maj", "G maj"));
+    }
+}
+
 TEST_F (MidiFileAnalysisTest, LiveEventsDuringAFileAnalysisAreDroppedAndCounted)
 {
     temporaryFolder.createDirectory();

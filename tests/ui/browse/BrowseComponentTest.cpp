@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -264,6 +265,28 @@ TEST_F (BrowseComponentTest, DetectedChordsAppearInTheStripAndRankTheScales)
     EXPECT_EQ (page.getAnalysisTrackView()->getTrackComponent()->getNumClips(), 4);
     page.getDetectionPanel()->timerCallback();
     EXPECT_EQ (page.getDetectionPanel()->getStatusLabel().getText(), "");
+}
+
+// The strip hears of a file's clips, and of the clips they replace, within one batch and lays itself
+// out at its end: a box for each new chord, in order, and none of the chords before.
+TEST_F (BrowseComponentTest, AFileReplacingTheDetectedChordsShowsABoxForEachOfItsChords)
+{
+    detectFromMidiFile (Testing::progression);
+    std::vector<Core::Analysis::Testing::SynthChord> eight (Testing::progression.rbegin(), Testing::progression.rend());
+    eight.insert (eight.end(), Testing::progression.begin(), Testing::progression.end());
+    const auto file = temporary.folder.getChildFile ("eight.mid");
+    ASSERT_TRUE (Testing::writeMidiProgression (file, eight));
+    ASSERT_TRUE (host.processor->getMidiAnalyser().analyseFile (file));
+
+    std::vector<unsigned int> boxed;
+    for (const auto& box : page.getAnalysisTrackView()->getTrackComponent()->getClipComponents())
+        if (const auto clip = box->getClip())
+            boxed.push_back (clip->getUid());
+    std::sort (boxed.begin(), boxed.end());
+    auto placed = detectedClips();
+    ASSERT_EQ (placed.size(), eight.size());
+    std::sort (placed.begin(), placed.end());
+    EXPECT_EQ (boxed, placed);
 }
 
 TEST_F (BrowseComponentTest, ALassoOverTheStripKeepsTheChordsItPassedWhileTheStripScrolls)

@@ -172,6 +172,60 @@ TEST_F (ScaleListTest, SelectionSurvivesASearchThatHidesIt)
     EXPECT_EQ (notified.size(), 2u);
 }
 
+// The list box is as tall as its rows and the list scrolls it. A scroll bar of the list box's own came
+// and went while the row count and the height that follows it differed, and every row was laid out
+// twice: with all the library's scales shown, each ranking that changed the count stalled the window.
+TEST_F (ScaleListTest, ANewRowCountLaysOutOnlyTheRowsItAdds)
+{
+    struct Layouts : juce::ComponentListener
+    {
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++count; }
+        int count = 0;
+    };
+
+    const auto fewer = list.getShownRows();
+    auto more = fewer;
+    const auto extra = scaleNamed ("E Phrygian mode");
+    more.push_back (ScaleList::makeRow (extra, extra->getName(), 1, 4, 0, 2, "", {}));
+
+    struct Step
+    {
+        const char* name;
+        const std::vector<ScaleListRowData>& rows;
+        int selectedRow;
+    };
+
+    const Step steps[] {{"a row more", more, -1},
+                        {"a row fewer", fewer, -1},
+                        {"a row more with a row selected", more, 2},
+                        {"a row fewer with a row selected", fewer, 2}};
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        list.selectRowSilently (step.selectedRow, false);
+        Layouts layouts;
+        std::vector<juce::Component*> rows;
+        for (int row = 0; row < (int) fewer.size(); ++row)
+        {
+            rows.push_back (list.getListBox().getComponentForRowNumber (row));
+            ASSERT_NE (rows.back(), nullptr);
+            rows.back()->addComponentListener (&layouts);
+        }
+
+        list.setRows (step.rows);
+
+        for (int row = 0; row < (int) fewer.size(); ++row)
+        {
+            EXPECT_EQ (list.getListBox().getComponentForRowNumber (row), rows[(size_t) row]);
+            EXPECT_EQ (rows[(size_t) row]->getWidth(), list.getWidth());
+            rows[(size_t) row]->removeComponentListener (&layouts);
+        }
+        EXPECT_EQ (layouts.count, 0);
+        EXPECT_EQ (list.getListBox().getHeight(), ScaleList::rowHeight * (int) step.rows.size());
+    }
+}
+
 TEST_F (ScaleListTest, RowsWithoutAnalysisReadZeroAndTooltipsListTheNotes)
 {
     const ScaleListRowData empty;
