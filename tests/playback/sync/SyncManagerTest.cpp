@@ -579,6 +579,16 @@ protected:
     /** Clips of four notes whose state is larger than what the socket of a stopped follower takes. */
     static constexpr int stalledStateClips = 600;
 
+    /** How soon a follower that can reach its leader again holds the leader's edit. Under
+        ThreadSanitizer capturing, sending and applying the state of stalledStateClips alone take
+        several seconds.
+    */
+#if defined(__SANITIZE_THREAD__)
+    static constexpr int rejoinWithinMs = 30000;
+#else
+    static constexpr int rejoinWithinMs = 5000;
+#endif
+
     std::unique_ptr<PeerProcess> startPeer (const char* name, bool leads = false)
     {
         const juce::File program (QUOREL_SYNC_PEER);
@@ -668,7 +678,7 @@ TEST_F (SyncAcrossProcessesTest, AStoppedFollowerIsDroppedAloneAndRejoinsOnceItR
 
     stopped->resume();
     leader.addClip (960.0 * (stalledStateClips + 1), 480, {48}, SyncTestInstance::userEdit);
-    EXPECT_TRUE (waitForLine (*stopped, following (leader), 5000));
+    EXPECT_TRUE (waitForLine (*stopped, following (leader), rejoinWithinMs));
     EXPECT_TRUE (waitForLine (*running, following (leader)));
 
     const auto runningLines = running->lines();
@@ -702,7 +712,7 @@ TEST_F (SyncAcrossProcessesTest, AFollowerRefusedWhileThePlacesAreFullJoinsOnceO
 
     flood.clear();
     leader.addClip (960, 960, {62}, SyncTestInstance::userEdit);
-    EXPECT_TRUE (waitForLine (*peer, following (leader), 5000));
+    EXPECT_TRUE (waitForLine (*peer, following (leader), rejoinWithinMs));
 }
 } // namespace
 } // namespace Quorel::Sync
