@@ -70,13 +70,8 @@ void SyncManager::SyncTimer::run()
         pending = false;
         guard.unlock();
 
-        // The manager may be gone by the time the call runs.
-        juce::MessageManager::callAsync (
-            [weak = owner.self]
-            {
-                if (auto* manager = weak.get(); manager != nullptr && manager->server != nullptr)
-                    manager->server->broadcastState();
-            });
+        // The manager joins this thread before it goes, and its updater cancels what is left.
+        owner.triggerAsyncUpdate();
     }
 }
 
@@ -98,6 +93,7 @@ SyncManager::~SyncManager()
 
     stopTimer();
     syncTimer.reset();
+    cancelPendingUpdate();
     serverRegistration.reset();
     followerConnection.reset();
     server.reset();
@@ -251,6 +247,12 @@ void SyncManager::triggerBroadcast()
 {
     if (isLeader())
         syncTimer->trigger();
+}
+
+void SyncManager::handleAsyncUpdate()
+{
+    if (server != nullptr)
+        server->broadcastState();
 }
 
 void SyncManager::changedAndDetach()

@@ -26,7 +26,10 @@ namespace Quorel::Sync
     is on and a leader is named, a follower whose connection ended or could not be made tries again
     at each poll. Message thread, except setFollowEnabled.
 */
-class SyncManager : private juce::Timer, public Core::Sequencer::Track::Observer, public SyncServer::Observer
+class SyncManager : private juce::Timer,
+                    private juce::AsyncUpdater,
+                    public Core::Sequencer::Track::Observer,
+                    public SyncServer::Observer
 {
 public:
     static constexpr int pollIntervalMs = 500;
@@ -92,7 +95,10 @@ public:
     void onLeaderChanged (int leaderPort, bool connectNow) override;
 
 private:
-    /** Waits for triggers and posts one broadcast per burst, after an interval without a trigger. */
+    /** Waits for triggers and asks for one broadcast per burst, after an interval without a trigger.
+        Requests made while one still waits for the message thread join it, so a busy message thread
+        runs one broadcast when it is free, whatever number of bursts ended meanwhile.
+    */
     class SyncTimer
     {
     public:
@@ -114,6 +120,9 @@ private:
         int intervalMs = defaultBroadcastIntervalMs;
         std::thread worker;
     };
+
+    /** Sends the full state; the timer asks for it from its thread. */
+    void handleAsyncUpdate() override;
 
     void changedAndDetach();
     void detachIfFollowing();

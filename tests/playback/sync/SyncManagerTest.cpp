@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -156,6 +157,35 @@ TEST_F (SyncManagerTest, ABurstLongerThanTheQuietIntervalSendsOneStateAtItsEnd)
     EXPECT_EQ (received, 1);
     EXPECT_EQ (follower.describeTrack(), leader.describeTrack());
     EXPECT_EQ (follower.describeTrack(), "3840+960:60, ");
+}
+
+// Each edit takes longer than the quiet interval and the message thread dispatches nothing between
+// them, as on a slow machine or in a long paste: the bursts that ended meanwhile make one broadcast
+// once the thread is free, not one each. At most two more may come: the last burst's, and the one
+// asked for when leading began.
+TEST_F (SyncManagerTest, BurstsEndedWhileTheMessageThreadIsBusySendOneState)
+{
+    auto& leader = addInstance();
+    auto& follower = addInstance();
+    leader.manager->setBroadcastInterval (1);
+    const auto clip = leader.addClip (0, 960, {60});
+    ASSERT_TRUE (leadUntilFollowed (leader, follower));
+
+    int received = 0;
+    countStates (follower, received);
+
+    for (int i = 1; i <= 20; ++i)
+    {
+        leader.master()->setClipStart (clip, 96.0 * i, SyncTestInstance::userEdit);
+
+        // Stands for the rest of a slow edit: no message is dispatched meanwhile.
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+    }
+
+    EXPECT_TRUE (runUntil ([&] { return received > 0 && follower.describeTrack() == leader.describeTrack(); }));
+    runFor (400);
+    EXPECT_LE (received, 3) << "one state for each edit on the busy thread";
+    EXPECT_EQ (follower.describeTrack(), "1920+960:60, ");
 }
 
 TEST_F (SyncManagerTest, ALocalEditDetachesAFollowerAndCancelTakesTheLeadersTrackBack)
@@ -474,11 +504,6 @@ TEST_F (SyncManagerTest, AFloodOfLocalConnectionsLocksNoFollowerOutOnceItEnds)
 // follow, and the state goes out again once it fits.
 TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFollowed)
 {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer the leader does not report its track too large within the wait, while
-    // the optimised and the AddressSanitizer builds pass; the cause is not found yet.
-    GTEST_SKIP() << "not yet passing under ThreadSanitizer";
-#endif
     auto& leader = addInstance();
     auto& follower = addInstance();
     leader.addClip (0, 960, {60});
@@ -501,6 +526,10 @@ TEST_F (SyncManagerTest, AMainTrackTooLargeForOneFrameIsSaidOnBothSidesAndNotFol
     const auto perHundred = SyncState::capture (leader).getSize() / 100 * 100;
     addChords (SyncChannel::maxPayloadSize / perHundred * 100);
     ASSERT_GT (SyncState::capture (leader).getSize(), SyncChannel::maxPayloadSize);
+
+    // The chords above tell no observer, so only this user's edit asks for the broadcast (the one
+    // asked for when leading began may have gone out before them).
+    leader.master()->setClipStart (added.back(), 960.0 * (double) (added.size() + 1), SyncTestInstance::userEdit);
 
     EXPECT_TRUE (
         runUntil ([&] { return leader.manager->isTrackTooLarge() && follower.manager->isTrackTooLarge(); }, 120000));
@@ -549,6 +578,16 @@ class SyncAcrossProcessesTest : public SyncManagerTest
 protected:
     /** Clips of four notes whose state is larger than what the socket of a stopped follower takes. */
     static constexpr int stalledStateClips = 600;
+
+    /** How soon a follower that can reach its leader again holds the leader's edit. Under
+        ThreadSanitizer capturing, sending and applying the state of stalledStateClips alone take
+        several seconds.
+    */
+#if defined(__SANITIZE_THREAD__)
+    static constexpr int rejoinWithinMs = 30000;
+#else
+    static constexpr int rejoinWithinMs = 5000;
+#endif
 
     std::unique_ptr<PeerProcess> startPeer (const char* name, bool leads = false)
     {
@@ -639,7 +678,7 @@ TEST_F (SyncAcrossProcessesTest, AStoppedFollowerIsDroppedAloneAndRejoinsOnceItR
 
     stopped->resume();
     leader.addClip (960.0 * (stalledStateClips + 1), 480, {48}, SyncTestInstance::userEdit);
-    EXPECT_TRUE (waitForLine (*stopped, following (leader), 5000));
+    EXPECT_TRUE (waitForLine (*stopped, following (leader), rejoinWithinMs));
     EXPECT_TRUE (waitForLine (*running, following (leader)));
 
     const auto runningLines = running->lines();
@@ -673,7 +712,7 @@ TEST_F (SyncAcrossProcessesTest, AFollowerRefusedWhileThePlacesAreFullJoinsOnceO
 
     flood.clear();
     leader.addClip (960, 960, {62}, SyncTestInstance::userEdit);
-    EXPECT_TRUE (waitForLine (*peer, following (leader), 5000));
+    EXPECT_TRUE (waitForLine (*peer, following (leader), rejoinWithinMs));
 }
 } // namespace
 } // namespace Quorel::Sync
