@@ -78,8 +78,15 @@ Arrangement::~Arrangement()
 {
     unregisterFromAllClips();
     scenes.clear();
-    tracks.clear();
+    clearTracks();
     releaseClips();
+}
+
+void Arrangement::clearTracks()
+{
+    tracksByUid.clear();
+    placingTrackUids.clear();
+    tracks.clear();
 }
 
 void Arrangement::releaseClips()
@@ -99,9 +106,9 @@ std::shared_ptr<Clip> Arrangement::getClip (unsigned int clipUid) const
 
 std::shared_ptr<Track> Arrangement::getTrack (unsigned int trackUid) const
 {
-    for (const auto& track : tracks)
-        if (track->getUid() == trackUid)
-            return track;
+    if (const auto found = tracksByUid.find (trackUid); found != tracksByUid.end())
+        if (found->second->getUid() == trackUid)
+            return found->second;
 
     return {};
 }
@@ -128,11 +135,34 @@ Arrangement::TrackList Arrangement::getNonMasterTracks() const
 
 unsigned int Arrangement::getTrackUidOfClip (unsigned int clipUid) const
 {
-    for (const auto& track : tracks)
-        if (track->hasClip (clipUid))
-            return track->getUid();
+    const auto placing = placingTrackUids.find (clipUid);
 
-    return 0;
+    if (placing == placingTrackUids.end())
+        return 0;
+
+    unsigned int found = 0;
+    auto unsure = false;
+
+    for (const auto trackUid : placing->second)
+    {
+        const auto track = getTrack (trackUid);
+
+        if (track == nullptr || !track->hasClip (clipUid))
+            unsure = true;
+        else if (found == 0)
+            found = trackUid;
+        else if (found != trackUid)
+            unsure = true;
+    }
+
+    // Several listed tracks place it, or a track is not the first listed of its uid: which one comes
+    // first takes the walk.
+    if (unsure)
+        for (const auto& track : tracks)
+            if (track->hasClip (clipUid))
+                return track->getUid();
+
+    return found;
 }
 
 unsigned int Arrangement::getPreviousTrackUid (unsigned int trackUid) const
@@ -1010,6 +1040,9 @@ void Arrangement::addTrackAfter (const ActionContext& ctx, unsigned int afterUid
 
     tracks.insert (position, track);
 
+    if (!tracksByUid.try_emplace (track->getUid(), track).second)
+        indexTrackUid (track->getUid());
+
     if (ctx.notify)
     {
         const auto trackUid = track->getUid();
@@ -1026,6 +1059,9 @@ void Arrangement::addTrackToBegin (const ActionContext& ctx, const std::shared_p
         return;
 
     tracks.push_front (track);
+
+    if (!tracksByUid.try_emplace (track->getUid(), track).second)
+        indexTrackUid (track->getUid());
 
     if (ctx.notify)
     {
@@ -1045,10 +1081,41 @@ void Arrangement::removeTrack (const ActionContext& ctx, const std::shared_ptr<T
         return;
 
     tracks.erase (it);
+    indexTrackUid (track->getUid());
 
     if (ctx.notify)
         notifyObservers<Arrangement::Observer> ([this, &track] (Arrangement::Observer* o)
                                                 { o->onTrackDeleted (*this, track); });
+}
+
+void Arrangement::indexTrackUid (unsigned int trackUid)
+{
+    // Only a damaged document lists two tracks under one uid; then the first listed is the one found.
+    const auto first = std::find_if (tracks.begin(), tracks.end(),
+                                     [trackUid] (const auto& track) { return track->getUid() == trackUid; });
+
+    if (first != tracks.end())
+        tracksByUid.insert_or_assign (trackUid, *first);
+    else
+        tracksByUid.erase (trackUid);
+}
+
+void Arrangement::trackPlacementChanged (const Track& track, unsigned int clipUid, bool placed)
+{
+    auto& trackUids = placingTrackUids[clipUid];
+
+    if (placed)
+    {
+        trackUids.push_back (track.getUid());
+        return;
+    }
+
+    if (const auto position = std::find (trackUids.begin(), trackUids.end(), track.getUid());
+        position != trackUids.end())
+        trackUids.erase (position);
+
+    if (trackUids.empty())
+        placingTrackUids.erase (clipUid);
 }
 
 void Arrangement::addScene (const ActionContext& ctx, const std::shared_ptr<Scene>& scene)
@@ -1208,7 +1275,7 @@ std::function<void()> Arrangement::deserialize (const SerializedData& data)
 
     unregisterFromAllClips();
     scenes.clear();
-    tracks.clear();
+    clearTracks();
     releaseClips();
 
     std::vector<std::function<void()>> steps;
@@ -1297,6 +1364,7 @@ std::function<void()> Arrangement::deserializeTracks (const SerializedData& data
         auto step = track->deserialize (document);
         largestUid = std::max (largestUid, track->getUid());
         tracks.push_back (track);
+        tracksByUid.try_emplace (track->getUid(), track);
         steps.push_back (keepingAlive (std::move (track), std::move (step)));
     }
 

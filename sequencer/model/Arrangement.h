@@ -282,6 +282,9 @@ public:
     void resizeScene (const ActionContext& ctx, unsigned int sceneUid, double length);
     void renameScene (const ActionContext& ctx, unsigned int sceneUid, const juce::String& name);
 
+    /** Told by a track of this arrangement whenever it begins or ends placing a clip, listed or not. */
+    void trackPlacementChanged (const Track& track, unsigned int clipUid, bool placed);
+
     //==============================================================================
     void onPropertyChanged (const Properties& source, const std::string& key, const std::any& value,
                             const std::optional<std::any>& previousValue) override;
@@ -314,6 +317,8 @@ private:
     void unregisterFromClip (Clip& clip);
     void unregisterFromAllClips();
     void releaseClips();
+    void clearTracks();
+    void indexTrackUid (unsigned int trackUid);
 
     Project& project;
     Properties properties;
@@ -332,6 +337,13 @@ private:
     unsigned int nextClipUid = 1;
     unsigned int nextTrackUid = 1;
     TrackList tracks;
+
+    // The first listed track of each uid, and the uids of the tracks placing each clip (mostly one),
+    // so that a track and a clip's track are found by a lookup instead of a walk over the tracks.
+    // An entry of a track no longer listed or no longer placing the clip is skipped when read.
+    std::unordered_map<unsigned int, std::shared_ptr<Track>> tracksByUid;
+    std::unordered_map<unsigned int, std::vector<unsigned int>> placingTrackUids;
+
     unsigned int nextSceneUid = 1;
     SceneMap scenes;
 };

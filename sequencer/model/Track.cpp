@@ -89,6 +89,7 @@ Track::~Track()
     clipMeta.clear();
     clipsByStart.clear();
     clipLengths.clear();
+    clipEnds.clear();
     defaultTransformFactoryDocument.reset();
     propertiesObserver.reset();
 }
@@ -194,7 +195,10 @@ void Track::addClip (const ActionContext& ctx, unsigned int clipUid, double star
         return;
 
     if (const auto [placed, added] = clipMeta.try_emplace (clipUid, start, length, contentOffset); added)
+    {
         indexClip (clipUid, placed->second);
+        arrangement.trackPlacementChanged (*this, clipUid, true);
+    }
 
     if (auto* sequence = clip->getContentType() == Clip::noteSequenceContent ? clip->getNoteSequence() : nullptr)
     {
@@ -400,6 +404,7 @@ void Track::removeClip (const ActionContext& ctx, unsigned int clipUid, Equipmen
     {
         unindexClip (clipUid, placed->second);
         clipMeta.erase (placed);
+        arrangement.trackPlacementChanged (*this, clipUid, false);
     }
 
     stopObservingClip (clipUid);
@@ -575,6 +580,7 @@ void Track::indexClip (unsigned int clipUid, const ClipMeta& meta)
 {
     clipsByStart.emplace (meta.timeInterval.start, clipUid);
     clipLengths.insert (std::max (meta.timeInterval.length, 0.0));
+    clipEnds.insert (meta.timeInterval.start + meta.timeInterval.length);
 }
 
 void Track::unindexClip (unsigned int clipUid, const ClipMeta& meta)
@@ -583,12 +589,16 @@ void Track::unindexClip (unsigned int clipUid, const ClipMeta& meta)
 
     if (const auto length = clipLengths.find (std::max (meta.timeInterval.length, 0.0)); length != clipLengths.end())
         clipLengths.erase (length);
+
+    if (const auto end = clipEnds.find (meta.timeInterval.start + meta.timeInterval.length); end != clipEnds.end())
+        clipEnds.erase (end);
 }
 
 void Track::rebuildIndex()
 {
     clipsByStart.clear();
     clipLengths.clear();
+    clipEnds.clear();
 
     for (const auto& [uid, meta] : clipMeta)
         indexClip (uid, meta);
@@ -664,15 +674,7 @@ std::vector<unsigned int> Track::getClipUidsInInterval (double start, double len
     return uids;
 }
 
-double Track::getContentEnd() const
-{
-    auto end = 0.0;
-
-    for (const auto& entry : clipMeta)
-        end = std::max (end, entry.second.timeInterval.start + entry.second.timeInterval.length);
-
-    return end;
-}
+double Track::getContentEnd() const { return clipEnds.empty() ? 0.0 : std::max (*clipEnds.rbegin(), 0.0); }
 
 void Track::addToMidiSequence (juce::MidiMessageSequence& sequence, float velocity, double start, double length) const
 {
@@ -1151,9 +1153,14 @@ std::function<void()> Track::deserialize (const SerializedData& data)
     JUCE_ASSERT_MESSAGE_THREAD
 
     stopObservingAllClips();
+
+    for (const auto& entry : clipMeta)
+        arrangement.trackPlacementChanged (*this, entry.first, false);
+
     clipMeta.clear();
     clipsByStart.clear();
     clipLengths.clear();
+    clipEnds.clear();
 
     if (!data.contains (ModelKeys::uid))
         return [] {};
@@ -1193,6 +1200,9 @@ std::function<void()> Track::deserialize (const SerializedData& data)
     }
 
     rebuildIndex();
+
+    for (const auto& entry : clipMeta)
+        arrangement.trackPlacementChanged (*this, entry.first, true);
 
     return [this, steps = std::move (linkSteps)]
     {

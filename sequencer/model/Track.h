@@ -343,9 +343,11 @@ private:
     std::map<unsigned int, ClipMeta> clipMeta;
 
     // The placements again, ordered by start then uid, and their lengths, so that the clips over a
-    // span are found from the first that can reach it instead of by a walk over the lane.
+    // span are found from the first that can reach it instead of by a walk over the lane; their ends
+    // give the lane's end.
     std::set<std::pair<double, unsigned int>> clipsByStart;
     std::multiset<double> clipLengths;
+    std::multiset<double> clipEnds;
 
     ClipWatches watches;
 

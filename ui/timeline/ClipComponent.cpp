@@ -221,6 +221,11 @@ void ClipComponent::updateNameLabel()
 
 void ClipComponent::onSelectionChanged (const ClipPtr& changed, bool selected)
 {
+    // Every block hears of every clip (de)selected: selecting or clearing all clips of a long lane
+    // must cost each block no more than this comparison.
+    if (changed != item)
+        return;
+
     Utility::SyncedMultiSelectable<ClipPtr>::onSelectionChanged (changed, selected);
     nameLabel.setVisible (isSelected());
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.9f));

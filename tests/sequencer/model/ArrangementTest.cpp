@@ -285,6 +285,86 @@ TEST_F (ArrangementTest, ReorderingAnnouncesOnceAndUndoRedoStayQuiet)
     EXPECT_TRUE (log.events.empty());
 }
 
+// A clip's track, a track by uid and a lane's end are kept by index: after every kind of placement
+// and track change, and a read of a document listing one track twice, they match a walk.
+TEST_F (ArrangementTest, TrackLookupsFollowEveryPlacementAndTrackChange)
+{
+    auto bass = makeTrack (*arrangement, "Bass");
+    auto keys = makeTrack (*arrangement, "Keys");
+    const auto a = makeClip (*arrangement, {{0, 240, 60}})->getUid();
+    const auto b = makeClip (*arrangement, {{0, 240, 62}})->getUid();
+    const auto c = makeClip (*arrangement, {{0, -1, 64}}, true)->getUid();
+    const auto keysUid = keys->getUid();
+
+    const auto walkedTrackOf = [this] (unsigned int clipUid)
+    {
+        for (const auto& track : arrangement->getTracks())
+            if (track->hasClip (clipUid))
+                return track->getUid();
+
+        return 0u;
+    };
+
+    const auto walkedEnd = [] (const Track& track)
+    {
+        auto end = 0.0;
+
+        for (const auto uid : track.getClipUids())
+            end = std::max (end, track.getClipStart (uid) + track.getClipLength (uid));
+
+        return end;
+    };
+
+    const std::vector<std::pair<std::string, std::function<void()>>> steps {
+        {"attached to keys", [&] { keys->attachClip (a, 960, 960, userEdit); }},
+        {"also on bass, listed first", [&] { bass->attachClip (a, 0, 480, userEdit); }},
+        {"another on keys", [&] { keys->attachClip (b, 3840, 960, userEdit); }},
+        {"a chord", [&] { master->attachClip (c, 0, 3840, userEdit); }},
+        {"moved", [&] { keys->setClipStart (b, 7680, userEdit); }},
+        {"resized past the end", [&] { keys->setClipLength (a, 9600, userEdit); }},
+        {"keys before bass", [&] { arrangement->reorderTrack (keys, master->getUid(), userEdit); }},
+        {"detached from keys", [&] { keys->detachClip (a, userEdit); }},
+        {"length 0 detaches", [&] { keys->setClipLength (b, 0, userEdit); }},
+        {"undone", [&] { undoManager.undo(); }},
+        {"bass deleted", [&] { arrangement->deleteTrack (bass->getUid(), userEdit); }},
+        {"deleting undone", [&] { undoManager.undo(); }},
+        {"deleting redone", [&] { undoManager.redo(); }},
+        {"a clip deleted", [&] { arrangement->deleteClip (b, userEdit); }},
+        {"its deleting undone", [&] { undoManager.undo(); }},
+        {"read back", [&] { arrangement->deserialize (arrangement->serialize())(); }},
+        {"read back listing keys twice",
+         [&]
+         {
+             auto document = arrangement->serialize();
+             auto tracks = *document.getOptional<std::vector<SerializedData>> (ModelKeys::tracks);
+             tracks.push_back (tracks.back());
+             document.set (ModelKeys::tracks, std::move (tracks));
+             arrangement->deserialize (document)();
+         }},
+        {"detached from the first keys", [&] { arrangement->getTrack (keysUid)->detachClip (b, userEdit); }},
+    };
+
+    for (const auto& [name, step] : steps)
+    {
+        step();
+        SCOPED_TRACE (name);
+
+        for (const auto& [uid, clip] : arrangement->getClips())
+            EXPECT_EQ (arrangement->getTrackUidOfClip (uid), walkedTrackOf (uid)) << "clip " << uid;
+
+        for (const auto& track : arrangement->getTracks())
+        {
+            const auto first = std::find_if (arrangement->getTracks().begin(), arrangement->getTracks().end(),
+                                             [&track] (const auto& t) { return t->getUid() == track->getUid(); });
+            EXPECT_EQ (arrangement->getTrack (track->getUid()), *first);
+            EXPECT_EQ (track->getContentEnd(), walkedEnd (*track)) << track->getName();
+        }
+    }
+
+    EXPECT_EQ (arrangement->getTrackUidOfClip (999), 0u);
+    EXPECT_EQ (arrangement->getTrack (999), nullptr);
+}
+
 TEST_F (ArrangementTest, BoundSceneIsAnnouncedAndAValueOfAnotherTypeCountsAsNone)
 {
     Log log;

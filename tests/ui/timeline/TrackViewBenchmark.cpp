@@ -1,3 +1,4 @@
+#include "sequencer/undo/UndoManager.h"
 #include "ui/timeline/TrackComponent.h"
 #include "ui/timeline/TrackViewComponent.h"
 
@@ -62,16 +63,19 @@ void BM_TrackLane_resizeClips (benchmark::State& state)
         tracks.push_back (main.getTrack (
             main.createTrack ({false, "Keys " + std::to_string (tracks.size())}, ActionContext::allClear())));
 
-    for (const auto& track : tracks)
     {
-        for (int i = 0; i < (int) state.range (1); ++i)
-        {
-            const auto uid = main.createClip ({Quorel::Core::Sequencer::Clip::noteSequenceContent, "clip"},
-                                              {false, false}, ActionContext::allClear());
-            main.getClip (uid)->getNoteSequence()->createNote ({60, 100, 0.0, 960.0}, {false, true, true, false});
-            track->attachClip (uid, 3.0 * 3840.0 * i, 3840.0, ActionContext::notifyOnly());
-            selection.addItem (main.getClip (uid), false);
-        }
+        // Filled as a restore is: each lane's MIDI is made once, not once per clip placed.
+        const Quorel::Core::Sequencer::UndoManager::ScopedBatch batch (processor.getUndoManager());
+
+        for (const auto& track : tracks)
+            for (int i = 0; i < (int) state.range (1); ++i)
+            {
+                const auto uid = main.createClip ({Quorel::Core::Sequencer::Clip::noteSequenceContent, "clip"},
+                                                  {false, false}, ActionContext::allClear());
+                main.getClip (uid)->getNoteSequence()->createNote ({60, 100, 0.0, 960.0}, {false, true, true, false});
+                track->attachClip (uid, 3.0 * 3840.0 * i, 3840.0, ActionContext::notifyOnly());
+                selection.addItem (main.getClip (uid), false);
+            }
     }
 
     Quorel::UI::Base::TrackViewComponent view (processor, keys, &selection, 0.0f, false);
