@@ -57,6 +57,39 @@ bool holdsTheParametersOf (const juce::ValueTree& state, const Core::Parameters:
 }
 } // namespace
 
+HostStateCalls::PackedBlob HostStateCalls::PackedBlob::pack (const juce::MemoryBlock& blob)
+{
+    PackedBlob result;
+    result.size = blob.getSize();
+    {
+        // The fastest level: the kept session is written again after every change.
+        juce::MemoryOutputStream out (result.packed, false);
+        juce::GZIPCompressorOutputStream zip (out, 1);
+        zip.write (blob.getData(), blob.getSize());
+    }
+    return result;
+}
+
+void HostStateCalls::PackedBlob::appendTo (juce::MemoryBlock& destination) const
+{
+    const auto start = destination.getSize();
+    destination.setSize (start + size);
+    juce::MemoryInputStream in (packed, false);
+    juce::GZIPDecompressorInputStream unzip (&in, false, juce::GZIPDecompressorInputStream::zlibFormat,
+                                             static_cast<juce::int64> (size));
+    auto* const target = static_cast<char*> (destination.getData()) + start;
+    size_t done = 0;
+    while (done < size)
+    {
+        const auto chunk = static_cast<int> (juce::jmin<size_t> (size - done, 1 << 30));
+        const auto got = unzip.read (target + done, chunk);
+        if (got <= 0)
+            break;
+        done += static_cast<size_t> (got);
+    }
+    destination.setSize (start + done);
+}
+
 HostStateCalls::Inside::Inside (Shared& s, std::unique_lock<std::mutex>& h) : shared (s), hold (h), entered (!s.closing)
 {
     if (entered)
@@ -80,8 +113,9 @@ HostStateCalls::~HostStateCalls() { close(); }
 void HostStateCalls::start (const juce::MemoryBlock& written, bool keep)
 {
     {
+        auto packed = PackedBlob::pack (written);
         const std::lock_guard<std::mutex> hold (shared->lock);
-        shared->kept = written;
+        shared->kept = std::move (packed);
         shared->keptHostChanges = session.hostChanges();
         shared->keptModelEdits = session.modelEdits();
     }
@@ -134,9 +168,16 @@ void HostStateCalls::save (juce::MemoryBlock& destination)
     const auto state = shared;
     std::unique_lock<std::mutex> hold (state->lock);
     const Inside inside (*state, hold);
+    // The packed copy is small; the message thread need not wait while it is unpacked.
+    const auto appendKept = [&]
+    {
+        const auto kept = state->kept;
+        hold.unlock();
+        kept.appendTo (destination);
+    };
     if (!inside.entered)
     {
-        destination.append (state->kept.getData(), state->kept.getSize());
+        appendKept();
         return;
     }
 
@@ -149,7 +190,7 @@ void HostStateCalls::save (juce::MemoryBlock& destination)
 
     if (unchangedSinceKept())
     {
-        destination.append (state->kept.getData(), state->kept.getSize());
+        appendKept();
         return;
     }
 
@@ -186,7 +227,7 @@ void HostStateCalls::save (juce::MemoryBlock& destination)
         destination.append (pending.getData(), pending.getSize());
     }
     else
-        destination.append (state->kept.getData(), state->kept.getSize());
+        appendKept();
 }
 
 void HostStateCalls::saveHere (juce::MemoryBlock& destination)
@@ -211,8 +252,10 @@ void HostStateCalls::saveHere (juce::MemoryBlock& destination)
     auto uncounted = session.uncountedState();
     if (unchanged && uncounted.isEquivalentTo (keptUncounted))
     {
-        const std::lock_guard<std::mutex> hold (shared->lock);
-        destination.append (shared->kept.getData(), shared->kept.getSize());
+        std::unique_lock<std::mutex> hold (shared->lock);
+        const auto kept = shared->kept;
+        hold.unlock();
+        kept.appendTo (destination);
         return;
     }
 
@@ -227,8 +270,9 @@ void HostStateCalls::saveHere (juce::MemoryBlock& destination)
 
     keptUncounted = std::move (uncounted);
     {
+        auto packed = PackedBlob::pack (written);
         const std::lock_guard<std::mutex> hold (shared->lock);
-        shared->kept = written;
+        shared->kept = std::move (packed);
         shared->keptHostChanges = hostChanges;
         shared->keptModelEdits = modelEdits;
         shared->keptStale = false;
@@ -387,7 +431,7 @@ void HostStateCalls::runRestore (std::uint64_t id, const juce::MemoryBlock& tree
         // restore gives the blob restored, byte for byte, whatever ran between.
         if (asGiven)
         {
-            shared->kept = std::move (shared->pendingBlob);
+            shared->kept = PackedBlob::pack (shared->pendingBlob);
             shared->keptHostChanges = session.hostChanges();
             shared->keptModelEdits = session.modelEdits();
             shared->keptStale = false;

@@ -81,7 +81,7 @@ public:
     /** Ends the calls; message thread, before the session's parts go. */
     void close();
 
-    /** Appends the blob; any thread. */
+    /** Appends the blob; any thread. A host thread unpacks the kept session without the lock. */
     void save (juce::MemoryBlock& destination);
     /** Checks the blob's header and restores it: at once on the message thread when now is set, else
         queued there; a host thread's restore returns as the class says. Any thread. */
@@ -103,6 +103,18 @@ private:
         juce::MemoryBlock result;
     };
 
+    /** A blob held compressed. A session writes the same names over and over, so it packs to a
+        twentieth or less of its size, and the kept one is held for as long as the instance lives. */
+    struct PackedBlob
+    {
+        static PackedBlob pack (const juce::MemoryBlock& blob);
+        /** Appends the blob as it was given to pack. */
+        void appendTo (juce::MemoryBlock& destination) const;
+
+        juce::MemoryBlock packed;
+        size_t size = 0;
+    };
+
     /** What the calls share with the host threads and the posted messages, which may outlive this. */
     struct Shared
     {
@@ -111,7 +123,7 @@ private:
         bool closing = false;
         int callsInside = 0;
 
-        juce::MemoryBlock kept;
+        PackedBlob kept;
         std::uint64_t keptHostChanges = 0, keptModelEdits = 0;
         /** The uncounted state changed since the kept session was written. */
         bool keptStale = false;

@@ -11,8 +11,7 @@ namespace Quorel::Core::Sequencer
 {
 
 Clip::Clip (unsigned int uid, Arrangement& owner, UndoManager* undoManager, const ClipOptions& options) :
-    UidOwner<unsigned int> (uid), arrangement (owner), contentType (options.contentType), properties (undoManager),
-    propertiesObserver (std::make_unique<ScopedObserver<Clip, Properties>> (this, &properties))
+    UidOwner<unsigned int> (uid), arrangement (owner), contentType (options.contentType), properties (undoManager)
 {
     properties.set (ModelKeys::name, options.name, ActionContext::allClear());
 }
@@ -30,7 +29,7 @@ void Clip::observeSequence()
     sequenceObserver.reset();
 
     if (auto* sequence = getNoteSequence())
-        sequenceObserver = std::make_unique<ScopedObserver<Clip, NoteSequence>> (this, sequence);
+        sequenceObserver.emplace (this, sequence);
 }
 
 void Clip::setNoteSequenceContent (UndoManager* undoManager, const NoteSequence::Options& options)

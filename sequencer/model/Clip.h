@@ -131,9 +131,9 @@ private:
     Arrangement& arrangement;
     int contentType;
     Properties properties;
-    std::unique_ptr<ScopedObserver<Clip, Properties>> propertiesObserver;
+    ScopedObserver<Clip, Properties> propertiesObserver {this, &properties};
     Content content;
-    std::unique_ptr<ScopedObserver<Clip, NoteSequence>> sequenceObserver;
+    std::optional<ScopedObserver<Clip, NoteSequence>> sequenceObserver;
 };
 
 } // namespace Quorel::Core::Sequencer

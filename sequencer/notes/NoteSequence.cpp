@@ -174,8 +174,6 @@ bool isContainedStrictly (const Note& note, double position)
 NoteSequence::NoteSequence (Arrangement& owner, UndoManager& manager, const Options& options) :
     Undoable (&manager), undoManager (manager), arrangement (owner), properties (&manager)
 {
-    propertiesObserver = std::make_unique<ScopedObserver<NoteSequence, Properties>> (this, &properties);
-
     // The built-in library never changes once loaded, so the default is looked up once, by the
     // first sequence made. Sequences keep a copy of its id, not a share of the scale, so that
     // nothing of the library is left to free at exit.
@@ -204,7 +202,6 @@ NoteSequence::~NoteSequence()
         undoManager.cancelDeferred (this);
     transformObservers.clear();
     projectObserver.reset();
-    propertiesObserver.reset();
 }
 
 void NoteSequence::observeProject()
@@ -949,7 +946,7 @@ void NoteSequence::addTransform (const ActionContext& ctx, const std::shared_ptr
     if (atBegin)
     {
         attachedTransformUids.push_front (transform->getUid());
-        transformObservers.push_front (std::move (registration));
+        transformObservers.insert (transformObservers.begin(), std::move (registration));
     }
     else
     {

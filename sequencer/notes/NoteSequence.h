@@ -371,7 +371,7 @@ private:
     UndoManager& undoManager;
     Arrangement& arrangement;
     Properties properties;
-    std::unique_ptr<ScopedObserver<NoteSequence, Properties>> propertiesObserver;
+    ScopedObserver<NoteSequence, Properties> propertiesObserver {this, &properties};
     std::unique_ptr<ProjectObserver> projectObserver;
     std::uint32_t nextNoteUid = 1;
     NoteMap notes;
@@ -379,7 +379,7 @@ private:
     std::vector<TransformedNote> transformedChordNotes;
     std::vector<TransformedNote> slaveChordNotes;
     std::vector<TransformedNote> transformedNotes;
-    std::list<std::unique_ptr<ScopedObserver<NoteSequence, Transform>>> transformObservers;
+    std::vector<std::unique_ptr<ScopedObserver<NoteSequence, Transform>>> transformObservers;
     std::list<std::uint32_t> attachedTransformUids;
     ChordValue chord;
     ChordValue slaveChord;

@@ -52,15 +52,9 @@ Transform::Transform (unsigned int uid, Project& owner, UndoManager& undoManager
 {
     properties.set<bool> (serializeKey, shouldSerialize, ActionContext::allClear());
     addParameter (bypassRecord());
-    propertiesObserver = std::make_unique<ScopedObserver<Transform, Properties>> (this, &properties);
 }
 
-Transform::~Transform()
-{
-    parameterObservers.clear();
-    parameters.clear();
-    propertiesObserver.reset();
-}
+Transform::~Transform() { attachments.reset(); }
 
 void Transform::addParameter (ParameterRecord record) { parameterRecords.push_back (std::move (record)); }
 
@@ -71,11 +65,15 @@ void Transform::addParameter (const Parameters::ParamData& record)
 
 const std::vector<std::shared_ptr<Parameters::DynamicAttachment>>& Transform::getParameters()
 {
+    if (attachments == nullptr)
+        attachments = std::make_unique<Attachments>();
+
+    auto& [parameters, registrations] = *attachments;
     for (auto i = parameters.size(); i < parameterRecords.size(); ++i)
     {
         auto attachment = std::make_shared<Parameters::DynamicAttachment> (getUndoManager(), *parameterRecords[i]);
         attachment->setValue (shownValue (*parameterRecords[i]), false, false);
-        parameterObservers.push_back (std::make_unique<AttachmentObserver> (this, attachment.get()));
+        registrations.push_back (std::make_unique<AttachmentObserver> (this, attachment.get()));
         parameters.push_back (std::move (attachment));
     }
 
@@ -384,11 +382,11 @@ void Transform::onPropertyRemoved (const Properties&, const std::string& key, co
 
 void Transform::showOnParameter (size_t index, const Parameters::AttachmentValue& value)
 {
-    if (index >= parameters.size())
+    if (attachments == nullptr || index >= attachments->parameters.size())
         return;
 
     // Held: an observer told of the value may ask for the parameters, which can grow the list.
-    const auto parameter = parameters[index];
+    const auto parameter = attachments->parameters[index];
     const auto formerGuard = std::exchange (attachmentFeedbackGuard, true);
     parameter->setValue (value, true, true);
     attachmentFeedbackGuard = formerGuard;

@@ -228,17 +228,24 @@ private:
 
     using AttachmentObserver = ScopedObserver<Transform, Parameters::IAttachment>;
 
+    /** The attachments made for the records so far, and their registrations. */
+    struct Attachments
+    {
+        std::vector<std::shared_ptr<Parameters::DynamicAttachment>> parameters;
+        std::vector<std::unique_ptr<AttachmentObserver>> registrations;
+    };
+
     Project& project;
     bool attachmentFeedbackGuard = false;
     bool initialised = false;
     Properties properties;
+    ScopedObserver<Transform, Properties> propertiesObserver {this, &properties};
     int attachmentCount = 0;
     mutable std::uint64_t bypassRevision = 0;
     mutable bool bypassed = false;
     std::vector<ParameterRecord> parameterRecords;
-    std::vector<std::shared_ptr<Parameters::DynamicAttachment>> parameters;
-    std::vector<std::unique_ptr<AttachmentObserver>> parameterObservers;
-    std::unique_ptr<ScopedObserver<Transform, Properties>> propertiesObserver;
+    // Made when a control first asks: most transforms are never shown.
+    std::unique_ptr<Attachments> attachments;
 };
 
 } // namespace Quorel::Core::Sequencer

@@ -38,7 +38,25 @@ Properties::Properties (UndoManager* undoManager) : Undoable (undoManager) {}
 
 Properties::~Properties() = default;
 
-bool Properties::contains (const std::string& key) const { return values.find (key) != values.end(); }
+std::vector<Properties::Entry>::iterator Properties::lowerBound (const std::string& key)
+{
+    return std::lower_bound (values.begin(), values.end(), key,
+                             [] (const Entry& entry, const std::string& k) { return entry.first < k; });
+}
+
+std::vector<Properties::Entry>::const_iterator Properties::lowerBound (const std::string& key) const
+{
+    return std::lower_bound (values.begin(), values.end(), key,
+                             [] (const Entry& entry, const std::string& k) { return entry.first < k; });
+}
+
+const std::any* Properties::getAny (const std::string& key) const
+{
+    const auto it = lowerBound (key);
+    return it != values.end() && it->first == key ? &it->second : nullptr;
+}
+
+bool Properties::contains (const std::string& key) const { return getAny (key) != nullptr; }
 
 void Properties::set (const std::string& key, std::any value, const ActionContext& context)
 {
@@ -90,26 +108,16 @@ std::vector<std::string> Properties::getSortedKeys() const
     for (const auto& entry : values)
         keys.push_back (entry.first);
 
-    std::sort (keys.begin(), keys.end());
     return keys;
 }
 
 SerializedData Properties::serialize() const
 {
-    // In ascending key order, as getSortedKeys gives them, without copying the keys.
-    std::vector<const std::pair<const std::string, std::any>*> sorted;
-    sorted.reserve (values.size());
-
-    for (const auto& entry : values)
-        sorted.push_back (&entry);
-
-    std::sort (sorted.begin(), sorted.end(), [] (const auto* a, const auto* b) { return a->first < b->first; });
-
     SerializedData document;
-    document.reserveCapacity (sorted.size());
+    document.reserveCapacity (values.size());
 
-    for (const auto* entry : sorted)
-        document.set (entry->first, toDocumentValue (entry->second));
+    for (const auto& [key, value] : values)
+        document.set (key, toDocumentValue (value));
 
     return document;
 }
@@ -118,15 +126,29 @@ std::function<void()> Properties::deserialize (const SerializedData& data)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    for (const auto& [key, value] : data)
-        values.insert_or_assign (key, fromDocumentValue (value));
+    // Room for the new keys at once, and none spare: a restored session holds thousands of maps.
+    size_t added = 0;
+    for (const auto& entry : data)
+        added += getAny (entry.first) == nullptr ? 1 : 0;
+    values.reserve (values.size() + added);
 
+    for (const auto& [key, value] : data)
+    {
+        auto it = lowerBound (key);
+
+        if (it != values.end() && it->first == key)
+            it->second = fromDocumentValue (value);
+        else
+            values.emplace (it, key, fromDocumentValue (value));
+    }
+
+    values.shrink_to_fit();
     ++revision;
 
     return [this]
     {
         // A copy, since an observer may change the map while being told.
-        const std::vector<std::pair<std::string, std::any>> current (values.begin(), values.end());
+        const std::vector<Entry> current (values);
 
         for (const auto& entry : current)
             notifyObservers<Observer> ([&] (Observer* o)
@@ -152,10 +174,10 @@ void Properties::rawSet (const ActionContext& context, const std::string& key, c
 
 void Properties::rawSet (const ActionContext& context, const std::string& key, std::any&& value)
 {
-    auto it = values.find (key);
+    auto it = lowerBound (key);
     std::optional<std::any> previous;
 
-    if (it != values.end())
+    if (it != values.end() && it->first == key)
     {
         if (context.notify)
             previous = std::move (it->second);
@@ -164,7 +186,7 @@ void Properties::rawSet (const ActionContext& context, const std::string& key, s
     }
     else
     {
-        it = values.emplace (key, std::move (value)).first;
+        it = values.emplace (it, key, std::move (value));
     }
 
     ++revision;
@@ -180,9 +202,9 @@ void Properties::rawSet (const ActionContext& context, const std::string& key, s
 
 void Properties::remove (const ActionContext& context, const std::string& key)
 {
-    auto it = values.find (key);
+    const auto it = lowerBound (key);
 
-    if (it == values.end())
+    if (it == values.end() || it->first != key)
         return;
 
     // Observers get copies, as they do of a change.

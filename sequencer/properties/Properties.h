@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -71,16 +71,14 @@ public:
     template <typename T>
     const T* getOptional (const std::string& key) const
     {
-        auto it = values.find (key);
-        return it != values.end() ? std::any_cast<T> (&it->second) : nullptr;
+        const auto* value = getAny (key);
+        return value != nullptr ? std::any_cast<T> (value) : nullptr;
     }
 
-    /** The stored value whatever its type; nullptr when the key is absent. */
-    const std::any* getAny (const std::string& key) const
-    {
-        auto it = values.find (key);
-        return it != values.end() ? &it->second : nullptr;
-    }
+    /** The stored value whatever its type; nullptr when the key is absent. The pointer lasts until
+        the next key is added or removed.
+    */
+    const std::any* getAny (const std::string& key) const;
 
     /** Sets the value unless the key already holds an equal value of the same type, in which
         case nothing is recorded and nobody is told.
@@ -146,10 +144,18 @@ public:
 private:
     friend class PropertiesSetAction;
 
+    using Entry = std::pair<std::string, std::any>;
+
+    /** The first entry whose key is not below the key. */
+    std::vector<Entry>::iterator lowerBound (const std::string& key);
+    std::vector<Entry>::const_iterator lowerBound (const std::string& key) const;
+
     void rawSet (const ActionContext& context, const std::string& key, const std::any& value);
     void rawSet (const ActionContext& context, const std::string& key, std::any&& value);
 
-    std::unordered_map<std::string, std::any> values;
+    // In ascending key order. A model object holds a handful of keys, and thousands of objects are
+    // alive at once, so a sorted vector, without a node or a bucket per key.
+    std::vector<Entry> values;
     std::uint64_t revision = 1;
 };
 

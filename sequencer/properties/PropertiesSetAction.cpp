@@ -10,8 +10,8 @@ PropertiesSetAction::PropertiesSetAction (const ActionContext& actionContext, Pr
     SequencerAction (actionContext),
     target (properties), key (std::move (keyToSet)), newValue (std::move (valueToSet))
 {
-    if (auto it = target.values.find (key); it != target.values.end())
-        oldValue = it->second;
+    if (const auto* current = target.getAny (key))
+        oldValue = *current;
 }
 
 bool PropertiesSetAction::perform()

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace Quorel::Core::Sequencer
@@ -160,6 +164,39 @@ TEST_F (PropertiesTest, SortedKeysAreInByteOrder)
         properties.set (key, 1, ActionContext::allClear());
 
     EXPECT_EQ (properties.getSortedKeys(), (std::vector<std::string> {"B", "a", "b"}));
+}
+
+// Keys arrive in any order, by a set, by a document read over the map and by an undo that takes one
+// out; every key is then found with its own value, and none that is gone.
+TEST_F (PropertiesTest, EveryKeyIsFoundWhateverOrderItCameIn)
+{
+    for (const auto* key : {"m", "c", "x", "a", "p"})
+        properties.set (key, std::string (key), ActionContext::allClear());
+    properties.set ("k", std::string ("k"), ActionContext {});
+
+    // Before, between and after the keys held, and over one of them.
+    SerializedData incoming;
+    for (const auto* key : {"0", "b", "n", "p", "z"})
+        incoming.set (key, std::string (key) + "'");
+    properties.deserialize (incoming)();
+    manager.undo();
+
+    const std::pair<const char*, const char*> expected[] = {{"0", "0'"}, {"a", "a"}, {"b", "b'"},
+                                                            {"c", "c"},  {"m", "m"}, {"n", "n'"},
+                                                            {"p", "p'"}, {"x", "x"}, {"z", "z'"}};
+    for (const auto& [key, value] : expected)
+    {
+        SCOPED_TRACE (key);
+        EXPECT_EQ (properties.get (key, std::string ("absent")), value);
+    }
+    EXPECT_FALSE (properties.contains ("k"));
+    EXPECT_EQ (properties.size(), std::size (expected));
+
+    std::vector<std::string> written;
+    for (const auto& entry : properties.serialize())
+        written.push_back (entry.first);
+    EXPECT_EQ (written, properties.getSortedKeys());
+    EXPECT_TRUE (std::is_sorted (written.begin(), written.end()));
 }
 
 TEST_F (PropertiesTest, ReadingAKeyOfAnotherTypeGivesTheDefault)
