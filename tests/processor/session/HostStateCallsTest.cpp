@@ -99,7 +99,8 @@ juce::MemoryBlock withHidden (const juce::MemoryBlock& blob, const char* id, flo
 /** An instance as a host runs it, with the messages of its start-up delivered. */
 struct HostedProcessor
 {
-    HostedProcessor()
+    explicit HostedProcessor (PluginAudioProcessor::EditorFactory editorFactory = {}) :
+        processor (Edition::midi(), std::move (editorFactory))
     {
         processor.prepareToPlay (48000.0, blockSize);
         block (juce::MidiBuffer());
@@ -185,7 +186,7 @@ struct HostedProcessor
     }
 
     static constexpr const char* keysLockPower = "global_keys_lock_power";
-    PluginAudioProcessor processor {Edition::midi()};
+    PluginAudioProcessor processor;
     juce::AudioProcessorParameter* hostParameter = nullptr;
 };
 
@@ -474,6 +475,32 @@ TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhatever
             EXPECT_EQ (reopened.processor.getCreate().getExploreChordSetUuid(), exploreSet);
         }
     }
+}
+
+// An editor the host opens right after a restore its thread could only queue opens on the restored
+// session, as a host's VST2 editor does on Linux, which takes over the message thread to open it.
+TEST (HostStateCallsKeeping, AnEditorOpenedWhileARestoreIsQueuedOpensOnTheRestoredSession)
+{
+    juce::MemoryBlock session;
+    {
+        HostedProcessor source;
+        auto tree = treeOf (source.settledSave());
+        tree.setProperty ("local_gui_scale", 1.25, nullptr);
+        session = Testing::HostedState::blob (tree);
+    }
+
+    juce::var scaleSeen;
+    HostedProcessor host (
+        [&scaleSeen] (PluginAudioProcessor& processor) -> juce::AudioProcessorEditor*
+        {
+            scaleSeen = processor.getParameterManager().getState().getProperty ("local_gui_scale");
+            return nullptr;
+        });
+    EXPECT_TRUE (whileTheMessageThreadIsHeld (
+        [&] { host.processor.setStateInformation (session.getData(), (int) session.getSize()); }));
+    EXPECT_EQ (host.processor.createEditor(), nullptr);
+    EXPECT_EQ (scaleSeen, juce::var (1.25)) << "the editor opened on the session before the restore";
+    EXPECT_TRUE (host.settledSave() == session) << "the restore ran once, as given";
 }
 
 // A host thread's save that meets a change not yet kept waits for the message thread at most its bound,
