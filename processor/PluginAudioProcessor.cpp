@@ -436,6 +436,8 @@ void PluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 //==============================================================================
 juce::AudioProcessorEditor* PluginAudioProcessor::createEditor()
 {
+    // A host may open the editor right after a restore its thread could only queue.
+    session.runQueuedRestore();
     return editorFactory != nullptr ? editorFactory (*this) : nullptr;
 }
 

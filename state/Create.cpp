@@ -206,6 +206,9 @@ void Create::saveState (juce::ValueTree& state) const
         tree.setProperty (destinationScaleKey, Browse::scaleIdToText (destinationScaleId), nullptr);
     tree.setProperty (sketchLabelsKey, sketchLabels.joinIntoString (","), nullptr);
     tree.setProperty (exploreScaleLockKey, exploreScaleLock, nullptr);
+    // The Explore row comes back with the project; its chord set names what it was filled from.
+    if (!exploreChordSetUuid.isNull())
+        tree.setProperty (exploreChordSetKey, exploreChordSetUuid.toString(), nullptr);
 
     for (int row = 0; row < numColourRows; ++row)
     {

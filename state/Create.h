@@ -117,8 +117,7 @@ public:
     const juce::StringArray& getSketchLabels() const noexcept { return sketchLabels; }
 
     /** Writes into the state tree's "AdditionalCreateParameters" child, keeping keys not written now. The
-        Explore chord set, the mediants rows, the pathway pages, the modal voicing and the secondary-scale index
-        are not saved.
+        mediants rows, the pathway pages, the modal voicing and the secondary-scale index are not saved.
     */
     void saveState (juce::ValueTree& state) const;
 

@@ -333,6 +333,7 @@ void HostStateCalls::restore (const void* data, int sizeInBytes, bool now, bool 
     const auto id = ++state->latestRestore;
     state->restorePending = true;
     state->pendingBlob.replaceAll (data, static_cast<size_t> (sizeInBytes));
+    state->pendingResetting = resetting;
     state->hostValues.clear();
 
     if (here)
@@ -396,13 +397,30 @@ void HostStateCalls::restore (const void* data, int sizeInBytes, bool now, bool 
     state->changed.notify_all();
 }
 
+void HostStateCalls::runQueuedRestore()
+{
+    if (!holdsMessageThread())
+        return;
+
+    std::unique_lock<std::mutex> hold (shared->lock);
+    // A host thread inside may still be setting the restore's host parameters; its message runs it.
+    if (shared->closing || !shared->restorePending || shared->callsInside > 0)
+        return;
+    const auto id = shared->latestRestore;
+    const juce::MemoryBlock tree (static_cast<const char*> (shared->pendingBlob.getData()) + headerSize,
+                                  shared->pendingBlob.getSize() - headerSize);
+    const bool resetting = shared->pendingResetting;
+    hold.unlock();
+    runRestore (id, tree, resetting);
+}
+
 void HostStateCalls::runRestore (std::uint64_t id, const juce::MemoryBlock& tree, bool resetting)
 {
     std::map<juce::String, float> hostEdits;
     {
         const std::lock_guard<std::mutex> hold (shared->lock);
-        // A later restore replaces this one.
-        if (id != shared->latestRestore)
+        // A later restore replaces this one; a queued one run early is not run again.
+        if (id != shared->latestRestore || !shared->restorePending)
             return;
         for (const auto& [parameterId, value] : shared->hostValues)
             if (const auto current = session.parameters.getValue (parameterId); current != value)

@@ -32,6 +32,7 @@ namespace Quorel::Plugin
       has not begun by then, the host parameters the blob holds are set on the host thread and the call
       returns, the rest of the restore queued. A host parameter the host sets after that keeps its value
       when the queued restore runs.
+    - A restore still queued when an editor is opened runs first, on the message thread.
     - Until the last restore asked for has run, every save gives its session, with the host parameters
       as they stand. Of several restores the last one asked for stands: the older ones are dropped.
     - The kept session is written on the message thread after each change: a change counted by
@@ -86,6 +87,10 @@ public:
     /** Checks the blob's header and restores it: at once on the message thread when now is set, else
         queued there; a host thread's restore returns as the class says. Any thread. */
     void restore (const void* data, int sizeInBytes, bool now, bool resetting);
+    /** Runs the last restore asked for at once when it is still queued and no host thread is inside a
+        call, so that what reads the session next (an editor being opened) reads it restored; on the
+        message thread or by a thread holding its lock, nothing elsewhere. */
+    void runQueuedRestore();
 
     /** How many times the kept session was written since start, the saves on the message thread among
         them. */
@@ -132,7 +137,7 @@ private:
         /** The last restore asked for, and whether it is still to run; its blob and the host values its
             host thread set. */
         std::uint64_t latestRestore = 0;
-        bool restorePending = false;
+        bool restorePending = false, pendingResetting = false;
         juce::MemoryBlock pendingBlob;
         std::map<juce::String, float> hostValues;
     };

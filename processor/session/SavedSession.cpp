@@ -368,9 +368,16 @@ bool SavedSession::restoreTransportState (const juce::ValueTree& sequencer)
 
 std::function<void()> SavedSession::restoreStateModels (const juce::ValueTree& state)
 {
-    parts.create.deserialize (state);
-    parts.fretboardModel.deserialize (state);
-    parts.browse.deserialize (state);
+    const auto restorePageStates = [this, &state]
+    {
+        parts.create.deserialize (state);
+        parts.fretboardModel.deserialize (state);
+        parts.browse.deserialize (state);
+    };
+    if (parts.createSections != nullptr)
+        parts.createSections->restorePageStates (restorePageStates);
+    else
+        restorePageStates();
     const auto& zone = parts.playbackParamSet.getParam (Playback::ParamSet::bindZone);
     auto& parameters = parts.parameters;
     return parts.bindModel.deserialize (

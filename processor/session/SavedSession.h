@@ -148,6 +148,9 @@ public:
         busy; then it returns as HostStateCalls says. Any thread. */
     void restoreNow (const void* data, int sizeInBytes) { calls.restore (data, sizeInBytes, true, false); }
 
+    /** Runs a restore still queued; message thread, before an editor is made. */
+    void runQueuedRestore() { calls.runQueuedRestore(); }
+
     /** The host calls, for what they report. */
     const HostStateCalls& getHostCalls() const noexcept { return calls; }
 

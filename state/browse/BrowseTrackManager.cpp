@@ -181,8 +181,11 @@ void BrowseTrackManager::scaleChanged()
     const bool recolours = colour.category != ColourSettings::noCategory && services.recolourArrangement != nullptr;
     const auto triads = scale->getTriads (octave);
 
-    // A colour replaces the triads, so only an uncoloured track can be seen to hold them already.
-    if (!recolours && keepMatchingTrack.load() && holdsExactly (triads))
+    // A colour replaces the triads, so only an uncoloured track can be seen to hold them already; a coloured
+    // one that a restored session brought back was built from the scale and the colour it restored.
+    const auto kept = track.lock();
+    if (keepMatchingTrack.load()
+        && (recolours ? kept != nullptr && !kept->getClipUids().empty() : holdsExactly (triads)))
         return;
 
     // The colour replaces the triads without an undo record, so recorded triads could not be undone cleanly:
@@ -195,7 +198,6 @@ void BrowseTrackManager::scaleChanged()
     for (size_t index = 0; index < triads.size(); ++index)
         createAndAttachClip (triads[index], (int) index);
 
-    const auto kept = track.lock();
     if (recolours && kept != nullptr)
         services.recolourArrangement (kept->getArrangement().getUid(), colour);
 }

@@ -322,25 +322,44 @@ void CreateArrangementManager::chordDurationChanged()
     }
 }
 
-void CreateArrangementManager::selectedScaleChanged (ScalePtr scale)
+void CreateArrangementManager::selectedScaleChanged (ScalePtr scale) { applyScale (std::move (scale), restoring); }
+
+void CreateArrangementManager::applyScale (ScalePtr scale, bool restored)
 {
     if (!services.isCreatePageShown())
     {
         pendingScale = std::move (scale);
+        pendingScaleRestored = restored;
         return;
     }
     pendingScale.reset();
 
+    // The saved sections were built with a restored scale already.
     const Core::Sequencer::UndoManager::ScopedSuspend suspend (services.undoManager);
     modalInterchangeSections.rebuildModalInterchange (scale);
-    setExploreScaleLock (services.create.getExploreScaleLock());
+    if (!restored)
+        setExploreScaleLock (services.create.getExploreScaleLock());
 
     for (int column = 0; column < Create::numMediantsColumns; ++column)
         services.create.setMediantsSelectedRow (column, -1);
     mediantSections.fillFirstRow (scale);
     mediantSections.clearMediants();
 
-    colourSections.fillTriads (scale);
+    if (!restored)
+        colourSections.fillTriads (scale);
+}
+
+void CreateArrangementManager::exploreChordSetUuidChanged (juce::Uuid uuid)
+{
+    // A restored row holds what its chord set, its lock and any shift made of it.
+    if (!restoring)
+        exploreRow.chordSetUuidChanged (uuid);
+}
+
+void CreateArrangementManager::restorePageStates (const std::function<void()>& restore)
+{
+    const juce::ScopedValueSetter<bool> restoringStates (restoring, true);
+    restore();
 }
 
 void CreateArrangementManager::selectedModalVoicingChanged (int)
@@ -361,7 +380,7 @@ void CreateArrangementManager::notifySectionChanged (const Section& section)
 void CreateArrangementManager::reapplyChordSet()
 {
     if (pendingScale != nullptr)
-        selectedScaleChanged (pendingScale);
+        applyScale (pendingScale, pendingScaleRestored);
 }
 
 CreateArrangementManager::ChordPtr CreateArrangementManager::firstChordOf (const Arrangement& arrangement)

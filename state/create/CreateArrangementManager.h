@@ -147,6 +147,12 @@ public:
     /** Applies a pending scale, if any. */
     void reapplyChordSet();
 
+    /** Runs the restore of the page states. What they announce rebuilds only the sections made for each
+        project: the saved ones (Explore and the colour rows) stay as the restored project holds them, also
+        when a restored scale is applied once the Create page is shown.
+    */
+    void restorePageStates (const std::function<void()>& restore);
+
     bool hasPendingScale() const noexcept { return pendingScale != nullptr; }
 
     /** Tells the observers that the section's clips were replaced; nothing for an absent section. */
@@ -154,7 +160,7 @@ public:
 
     //==============================================================================
     // Explore
-    void exploreChordSetUuidChanged (juce::Uuid uuid) override { exploreRow.chordSetUuidChanged (uuid); }
+    void exploreChordSetUuidChanged (juce::Uuid uuid) override;
     void setExploreScaleLock (bool locked) { exploreRow.setScaleLock (locked); }
     void setExploreDynamicScaleLock (bool locked) { exploreRow.setDynamicScaleLock (locked); }
     void applySelectedScaleToExplore() { exploreRow.applySelectedScale(); }
@@ -238,6 +244,7 @@ private:
     Section createSectionArrangement (const std::string& identifier, bool saved);
     Section findOrCreate (const std::string& identifier, bool saved);
     std::vector<Section> sectionsToRetime() const;
+    void applyScale (ScalePtr scale, bool restored);
 
     Services services;
     Core::Sequencer::ScopedObserver<CreateArrangementManager, Create> createObserver;
@@ -254,6 +261,8 @@ private:
     std::array<Section, numSketches> sketches;
 
     ScalePtr pendingScale;
+    bool pendingScaleRestored = false;
+    bool restoring = false;
     ColourSections colourSections;
     ProgressionSections progressionSections;
     ModalInterchangeSections modalInterchangeSections;

@@ -8,8 +8,6 @@
 #include "sequencer/notes/NoteSequence.h"
 
 #include <algorithm>
-#include <set>
-#include <vector>
 
 namespace Quorel::State
 {
@@ -63,48 +61,11 @@ void ExploreSection::fillFromChordSet (const juce::Uuid& uuid)
     if (chords.empty())
         return;
 
-    // A row that holds these chords already, as a restored one does, keeps its clips and their uids.
     const auto section = manager.getExploreArrangement();
-    if (holdsExactly (section.lock(), chords))
-        return;
-
     manager.clearMasterTrackClips (section);
     for (int position = 0; position < numClips; ++position)
         manager.addChordClip (section, chords[(size_t) position % chords.size()], nullptr, position,
                               CreateArrangementManager::sectionEditContext (true));
-}
-
-bool ExploreSection::holdsExactly (const std::shared_ptr<Arrangement>& arrangement,
-                                   const std::vector<ChordPtr>& chords) const
-{
-    const auto master = arrangement != nullptr ? arrangement->getMasterTrack() : nullptr;
-    if (master == nullptr || chords.empty())
-        return false;
-
-    const auto uids = master->getClipUids();
-    if (uids.size() != (size_t) numClips)
-        return false;
-
-    const double length = manager.getChordLengthTicks();
-    for (size_t position = 0; position < uids.size(); ++position)
-    {
-        const auto uid = uids[position];
-        const auto clip = arrangement->getClip (uid);
-        const auto* sequence = clip != nullptr ? clip->getNoteSequence() : nullptr;
-        const auto& chord = chords[position % chords.size()];
-        if (sequence == nullptr || !sequence->isChord() || chord == nullptr
-            || master->getClipStart (uid) != (double) position * length || master->getClipLength (uid) != length)
-            return false;
-
-        std::multiset<int> wanted, held;
-        for (const auto note : chord->getMidiNotes())
-            wanted.insert ((int) note);
-        for (const auto& [noteUid, note] : sequence->getNotes())
-            held.insert ((int) note->key);
-        if (held != wanted)
-            return false;
-    }
-    return true;
 }
 
 void ExploreSection::chordSetUuidChanged (const juce::Uuid& uuid)

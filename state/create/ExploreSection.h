@@ -7,7 +7,6 @@
 #include "theory/content/DataLibrary.h"
 
 #include <memory>
-#include <vector>
 
 namespace Quorel::State
 {
@@ -56,13 +55,7 @@ public:
     static void transposeArrangementChords (const std::shared_ptr<Arrangement>& arrangement, int semitones);
 
 private:
-    using ChordPtr = Core::MusicTheory::ChordPtr;
-
     void fillFromChordSet (const juce::Uuid& uuid);
-
-    /** The master track holds one chord clip of each chord, in order and repeated to the row's length, laid
-        out as a fill lays them. */
-    bool holdsExactly (const std::shared_ptr<Arrangement>& arrangement, const std::vector<ChordPtr>& chords) const;
 
     CreateArrangementManager& manager;
     Browse& browse;

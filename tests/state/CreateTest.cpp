@@ -1,5 +1,6 @@
 #include "state/Create.h"
 
+#include "sequencer/document/UuidText.h"
 #include "theory/core/NotesData.h"
 
 #include <gtest/gtest.h>
@@ -209,7 +210,8 @@ TEST_F (CreateTest, SavesAndRestores)
     EXPECT_EQ (tree["SketchLabels"].toString(),
                "Progression 1,Progression 2,Progression 3,Progression 4,Progression 5,Progression 6,Progression 7");
     EXPECT_FALSE (tree.hasProperty ("SelectedScaleUuid"));
-    EXPECT_FALSE (tree.hasProperty ("ExploreChordSetUuid"));
+    EXPECT_EQ (Core::Sequencer::UuidText::fromText (tree["ExploreChordSetUuid"].toString().toStdString()),
+               juce::Uuid (Create::defaultExploreChordSetUuid));
     for (int row = 0; row < Create::numColourRows; ++row)
         EXPECT_EQ (tree["ColorsVoicings" + juce::String (row)].toString(), "");
 
@@ -234,6 +236,8 @@ TEST_F (CreateTest, RestoresEverySavedField)
     create.setSelectedDestinationScale (aMinor);
     create.setSketchLabel (1, "Verse, chorus");
     create.setExploreScaleLock (true);
+    const juce::Uuid exploreSet ("0123456789abcdef0123456789abcdef");
+    create.setExploreChordSetUuid (exploreSet);
     create.setColoursOctave (3, 5);
     create.setColorsVoicingString (3, "1 5 10");
     create.setColourSettings (3, {});
@@ -249,6 +253,7 @@ TEST_F (CreateTest, RestoresEverySavedField)
     EXPECT_EQ (restored.getSelectedScale()->getScaleId(), dMinor);
     EXPECT_EQ (restored.getSelectedDestinationScale()->getScaleId(), aMinor);
     EXPECT_TRUE (restored.getExploreScaleLock());
+    EXPECT_EQ (restored.getExploreChordSetUuid(), exploreSet);
     EXPECT_EQ (restored.getColoursOctave (3), 5);
     EXPECT_EQ (restored.getColorsVoicingString (3), "1 5 10");
     // A None colour writes only its category, so the row reads back without subcategory.

@@ -5,9 +5,11 @@
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/NoteSequence.h"
+#include "state/create/CreateArrangementManager.h"
 #include "tests/hosting/SavedSessions.h"
 #include "tests/processor/SavedStateComparison.h"
 #include "tests/support/ScopedStandaloneFactory.h"
+#include "theory/scales/ScalesData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Quorel::Plugin
 {
@@ -96,7 +99,8 @@ juce::MemoryBlock withHidden (const juce::MemoryBlock& blob, const char* id, flo
 /** An instance as a host runs it, with the messages of its start-up delivered. */
 struct HostedProcessor
 {
-    HostedProcessor()
+    explicit HostedProcessor (PluginAudioProcessor::EditorFactory editorFactory = {}) :
+        processor (Edition::midi(), std::move (editorFactory))
     {
         processor.prepareToPlay (48000.0, blockSize);
         block (juce::MidiBuffer());
@@ -182,7 +186,7 @@ struct HostedProcessor
     }
 
     static constexpr const char* keysLockPower = "global_keys_lock_power";
-    PluginAudioProcessor processor {Edition::midi()};
+    PluginAudioProcessor processor;
     juce::AudioProcessorParameter* hostParameter = nullptr;
 };
 
@@ -375,44 +379,128 @@ TEST (HostStateCallsKeeping, NothingIsWrittenWhileNothingChangesNorKeptInTheStan
     }
 }
 
+/** The keys of the Explore row's chords, clip by clip. */
+std::vector<std::vector<int>> exploreKeys (PluginAudioProcessor& processor)
+{
+    std::vector<std::vector<int>> keys;
+    const auto explore = processor.getCreateArrangementManager()->getExploreArrangement().lock();
+    for (const auto uid : explore->getMasterTrack()->getClipUids())
+    {
+        auto& clip = keys.emplace_back();
+        for (const auto& [noteUid, note] : explore->getClip (uid)->getNoteSequence()->getNotes())
+            clip.push_back ((int) note->key);
+    }
+    return keys;
+}
+
+/** A session to reopen, and the edit that moves its Explore row off the chord set's own chords. */
+struct ReopenedSession
+{
+    const char* name;
+    std::function<void (HostedProcessor&)> editExplore;
+};
+
+const ReopenedSession reopenedSessions[] = {
+    {"chords on the chord set and the main track", nullptr},
+    {"the Explore row locked to the Browse scale",
+     [] (HostedProcessor& host)
+     {
+         host.processor.getBrowse().setSelectedScale (
+             Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("F# Major scale")->getScaleId());
+         host.processor.getCreateArrangementManager()->setExploreScaleLock (true);
+     }},
+    {"the Create page shown, the Explore row locked to the Browse scale",
+     [] (HostedProcessor& host)
+     {
+         host.processor.getParameterManager().setValue ("main_tabs", Core::Parameters::AttachmentValue (1), true);
+         host.processor.getBrowse().setSelectedScale (
+             Core::MusicTheory::ScalesData::loadBuiltIn().getScaleByName ("D Minor scale")->getScaleId());
+         host.processor.getCreateArrangementManager()->setExploreScaleLock (true);
+     }},
+    {"the Explore row filled from another chord set", [] (HostedProcessor& host)
+     { host.processor.getCreate().setExploreChordSetUuid (host.processor.getDataLibrary().exploreSets[4]->uuid); }},
+    {"the Explore row unlocked and transposed by hand",
+     [] (HostedProcessor& host) { host.processor.getCreateArrangementManager()->transposeExplore (3); }},
+};
+
 // A save right after a restore gives the blob restored, byte for byte, whether the restore ran on the
-// message thread or stays queued behind a held one: a reopen saves what it read until something changes.
+// message thread or stays queued behind a held one: a reopen saves what it read until something changes,
+// the Explore row as it was saved included.
 TEST (HostStateCallsKeeping, ASaveRightAfterARestoreGivesTheBlobRestoredWhateverTheScheduling)
+{
+    for (const auto& reopening : reopenedSessions)
+    {
+        SCOPED_TRACE (reopening.name);
+        juce::MemoryBlock session;
+        juce::Uuid exploreSet;
+        {
+            HostedProcessor source;
+            for (int c = 0; c < 4; ++c)
+                source.addChord ("chord_set", 50 + c, c * 1920.0);
+            source.addChord ("arrange", 48, 0.0);
+            source.hostParameter->setValueNotifyingHost (1.0f);
+            if (reopening.editExplore != nullptr)
+            {
+                const auto filled = exploreKeys (source.processor);
+                reopening.editExplore (source);
+                ASSERT_NE (exploreKeys (source.processor), filled) << "the row holds the set's own chords";
+            }
+            session = source.settledSave();
+            exploreSet = source.processor.getCreate().getExploreChordSetUuid();
+        }
+
+        for (const bool heldUp : {false, true})
+        {
+            SCOPED_TRACE (heldUp ? "from a host thread, the message thread held" : "on the message thread");
+            HostedProcessor reopened;
+            juce::MemoryBlock saved;
+            const auto restoreThenSave = [&]
+            {
+                reopened.processor.setStateInformation (session.getData(), (int) session.getSize());
+                reopened.processor.getStateInformation (saved);
+            };
+            if (heldUp)
+                EXPECT_TRUE (whileTheMessageThreadIsHeld (restoreThenSave));
+            else
+                restoreThenSave();
+            EXPECT_TRUE (saved == session) << "the save right after the restore";
+            const auto settledBlob = reopened.settledSave();
+            auto settled = treeOf (settledBlob), given = treeOf (session);
+            Testing::expectSameProjects (Testing::ReadProject (given), Testing::ReadProject (settled));
+            // Once the restore's later messages have run, the session is still the one restored.
+            EXPECT_TRUE (settledBlob == session) << "the settled save, byte for byte";
+            for (auto* tree : {&settled, &given})
+                tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
+            EXPECT_EQ (SavedState::firstDifference (settled, given), "") << "the settled save";
+            EXPECT_EQ (reopened.processor.getCreate().getExploreChordSetUuid(), exploreSet);
+        }
+    }
+}
+
+// An editor the host opens right after a restore its thread could only queue opens on the restored
+// session, as a host's VST2 editor does on Linux, which takes over the message thread to open it.
+TEST (HostStateCallsKeeping, AnEditorOpenedWhileARestoreIsQueuedOpensOnTheRestoredSession)
 {
     juce::MemoryBlock session;
     {
         HostedProcessor source;
-        for (int c = 0; c < 4; ++c)
-            source.addChord ("chord_set", 50 + c, c * 1920.0);
-        source.addChord ("arrange", 48, 0.0);
-        source.hostParameter->setValueNotifyingHost (1.0f);
-        session = source.settledSave();
+        auto tree = treeOf (source.settledSave());
+        tree.setProperty ("local_gui_scale", 1.25, nullptr);
+        session = Testing::HostedState::blob (tree);
     }
 
-    for (const bool heldUp : {false, true})
-    {
-        SCOPED_TRACE (heldUp ? "from a host thread, the message thread held" : "on the message thread");
-        HostedProcessor reopened;
-        juce::MemoryBlock saved;
-        const auto restoreThenSave = [&]
+    juce::var scaleSeen;
+    HostedProcessor host (
+        [&scaleSeen] (PluginAudioProcessor& processor) -> juce::AudioProcessorEditor*
         {
-            reopened.processor.setStateInformation (session.getData(), (int) session.getSize());
-            reopened.processor.getStateInformation (saved);
-        };
-        if (heldUp)
-            EXPECT_TRUE (whileTheMessageThreadIsHeld (restoreThenSave));
-        else
-            restoreThenSave();
-        EXPECT_TRUE (saved == session) << "the save right after the restore";
-        const auto settledBlob = reopened.settledSave();
-        auto settled = treeOf (settledBlob), given = treeOf (session);
-        Testing::expectSameProjects (Testing::ReadProject (given), Testing::ReadProject (settled));
-        // Once the restore's later messages have run, the session is still the one restored.
-        EXPECT_TRUE (settledBlob == session) << "the settled save, byte for byte";
-        for (auto* tree : {&settled, &given})
-            tree->getChildWithName ("Sequencer").removeProperty ("Project", nullptr);
-        EXPECT_EQ (SavedState::firstDifference (settled, given), "") << "the settled save";
-    }
+            scaleSeen = processor.getParameterManager().getState().getProperty ("local_gui_scale");
+            return nullptr;
+        });
+    EXPECT_TRUE (whileTheMessageThreadIsHeld (
+        [&] { host.processor.setStateInformation (session.getData(), (int) session.getSize()); }));
+    EXPECT_EQ (host.processor.createEditor(), nullptr);
+    EXPECT_EQ (scaleSeen, juce::var (1.25)) << "the editor opened on the session before the restore";
+    EXPECT_TRUE (host.settledSave() == session) << "the restore ran once, as given";
 }
 
 // A host thread's save that meets a change not yet kept waits for the message thread at most its bound,

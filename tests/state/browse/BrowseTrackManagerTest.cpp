@@ -352,18 +352,29 @@ TEST_F (BrowseTrackManagerTest, ANewManagerKeepsATrackThatAlreadyHoldsWhatItWoul
     }
 }
 
-TEST_F (BrowseTrackManagerTest, AColouredScaleTrackIsAlwaysBuiltAgain)
+// A coloured scale track that a restore brings back was built from the scale and the colour restored with
+// it: a new manager keeps it until a change asks for a rebuild. An empty one it builds and colours.
+TEST_F (BrowseTrackManagerTest, ANewManagerKeepsAColouredScaleTrackAndBuildsAnEmptyOne)
 {
     world.browse.setColourSettings ({1, ColourSettings::Voicing {2}});
     world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
-    make (scaleTrack, false).reset();
-    recoloured.clear();
-    const auto before = scaleTrack->getMasterTrack()->getClipUids();
-
-    const auto manager = make (scaleTrack, false);
-    EXPECT_NE (scaleTrack->getMasterTrack()->getClipUids(), before);
+    auto manager = make (scaleTrack, false);
+    EXPECT_EQ (scaleTrack->getMasterTrack()->getClipUids().size(), 7u);
     ASSERT_EQ (recoloured.size(), 1u);
     EXPECT_EQ (recoloured.front().first, scaleTrack->getUid());
+
+    manager.reset();
+    recoloured.clear();
+    const auto before = scaleTrack->getMasterTrack()->getClipUids();
+    manager = make (scaleTrack, false);
+    manager->handleUpdateNowIfNeeded();
+    EXPECT_EQ (scaleTrack->getMasterTrack()->getClipUids(), before);
+    EXPECT_TRUE (recoloured.empty());
+
+    const Core::Sequencer::UndoManager::ScopedSuspend suspend (world.undoManager);
+    manager->selectedScaleChanged (world.browse.getSelectedScale());
+    EXPECT_NE (scaleTrack->getMasterTrack()->getClipUids(), before);
+    EXPECT_EQ (recoloured.size(), 1u);
 }
 
 } // namespace
