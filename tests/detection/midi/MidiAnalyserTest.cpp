@@ -636,6 +636,11 @@ protected:
         int length;
     };
 
+    /** C, F and G major in turn, each starting on the tick the last one ends. */
+    inline static const std::vector<FileNote> triadsOnTheBeat {{0, 60, 480},   {0, 64, 480},   {0, 67, 480},
+                                                               {480, 65, 480}, {480, 69, 480}, {480, 72, 480},
+                                                               {960, 67, 480}, {960, 71, 480}, {960, 74, 480}};
+
     /** Each note's note-on is written before the note-offs of its tick, the order a file may have. */
     static juce::MidiMessageSequence makeTrack (const std::vector<FileNote>& notes)
     {
@@ -677,15 +682,7 @@ TEST_F (MidiFileAnalysisTest, BusiestTrackIsAnalysedWithReleasesBeforeOnsetsOfOn
     temporaryFolder.createDirectory();
 
     // Two equally busy tracks: the first wins. Its chords change on the beat, on the same tick.
-    const auto first = makeTrack ({{0, 60, 480},
-                                   {0, 64, 480},
-                                   {0, 67, 480},
-                                   {480, 65, 480},
-                                   {480, 69, 480},
-                                   {480, 72, 480},
-                                   {960, 67, 480},
-                                   {960, 71, 480},
-                                   {960, 74, 480}});
+    const auto first = makeTrack (triadsOnTheBeat);
     const auto second = makeTrack ({{0, 50, 100},
                                     {0, 53, 100},
                                     {0, 57, 100},
@@ -744,15 +741,7 @@ TEST_F (MidiFileAnalysisTest, EachChordIsPlacedWithAllItsNotesAndAFileInOneBatch
     };
 
     const std::vector<std::vector<int>> triads {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}};
-    const auto file = writeFile ({makeTrack ({{0, 60, 480},
-                                              {0, 64, 480},
-                                              {0, 67, 480},
-                                              {480, 65, 480},
-                                              {480, 69, 480},
-                                              {480, 72, 480},
-                                              {960, 67, 480},
-                                              {960, 71, 480},
-                                              {960, 74, 480}})});
+    const auto file = writeFile ({makeTrack (triadsOnTheBeat)});
 
     struct Case
     {
