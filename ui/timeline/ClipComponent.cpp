@@ -222,11 +222,12 @@ void ClipComponent::updateNameLabel()
 void ClipComponent::onSelectionChanged (const ClipPtr& changed, bool selected)
 {
     // Every block hears of every clip (de)selected: selecting or clearing all clips of a long lane
-    // must cost each block no more than this comparison.
-    if (changed != item)
+    // costs another block only the hiding of a name shown while it was hovered.
+    if (changed == item)
+        Utility::SyncedMultiSelectable<ClipPtr>::onSelectionChanged (changed, selected);
+    else if (nameLabel.isVisible() == isSelected())
         return;
 
-    Utility::SyncedMultiSelectable<ClipPtr>::onSelectionChanged (changed, selected);
     nameLabel.setVisible (isSelected());
     nameLabel.setColour (juce::Label::textColourId, juce::Colours::white.withAlpha (0.9f));
     repaint();
