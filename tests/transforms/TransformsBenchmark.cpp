@@ -13,6 +13,8 @@
 #include "transforms/motion/Strumming.h"
 #include "transforms/voicing/VoicingTransform.h"
 
+#include "tests/support/GrowthShapes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -352,15 +354,7 @@ BENCHMARK (BM_Strum_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond)
 BENCHMARK (BM_Voicing_apply)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Project_restoreWithTransforms)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Track_renderTransformed)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_Arrangement_undoMoveAll)
-    ->Args ({4, 64})
-    ->Args ({16, 64})
-    ->Args ({64, 64})
-    ->Args ({256, 64})
-    ->Args ({16, 16})
-    ->Args ({16, 256})
-    ->Args ({16, 1024})
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Arrangement_undoMoveAll)->Apply (Quorel::Testing::growByTracksAndLength)->Unit (benchmark::kMillisecond);
 
 } // namespace
 } // namespace Quorel::Core::Sequencer

@@ -7,6 +7,8 @@
 
 #include "tests/ui/arrange/ArrangerGallery.h"
 
+#include "tests/support/GrowthShapes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -90,14 +92,6 @@ void BM_ArrangerView_rebuild (benchmark::State& state)
                                                            benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK (BM_ArrangerView_rebuild)
-    ->Args ({4, 64})
-    ->Args ({16, 64})
-    ->Args ({64, 64})
-    ->Args ({256, 64})
-    ->Args ({16, 16})
-    ->Args ({16, 256})
-    ->Args ({16, 1024})
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ArrangerView_rebuild)->Apply (Quorel::Testing::growByTracksAndLength)->Unit (benchmark::kMillisecond);
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "tests/ui/timeline/TrackViewGallery.h"
 #include "tests/ui/widgets/PreviewProcessor.h"
 
+#include "tests/support/GrowthShapes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -101,13 +103,11 @@ void BM_TrackLane_resizeClips (benchmark::State& state)
         benchmark::Counter (clips, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// By tracks, and one lane grown by song length.
 BENCHMARK (BM_TrackLane_resizeClips)
     ->Args ({1, 8})
     ->Args ({1, 64})
-    ->Args ({4, 64})
-    ->Args ({16, 64})
-    ->Args ({64, 64})
-    ->Args ({256, 64})
+    ->Apply (Quorel::Testing::growByTracks)
     ->Args ({1, 256})
     ->Args ({1, 1024})
     ->Args ({1, 4096})
