@@ -579,12 +579,18 @@ protected:
     /** Clips of four notes whose state is larger than what the socket of a stopped follower takes. */
     static constexpr int stalledStateClips = 600;
 
-    /** How soon a follower that can reach its leader again holds the leader's edit. Under
-        ThreadSanitizer capturing, sending and applying the state of stalledStateClips alone take
-        several seconds.
+    /** How soon a follower that can reach its leader again holds the leader's edit. Under the
+        sanitizers capturing, sending and applying the state of stalledStateClips alone take several
+        seconds on a loaded machine.
     */
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
     static constexpr int rejoinWithinMs = 30000;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+    static constexpr int rejoinWithinMs = 30000;
+#else
+    static constexpr int rejoinWithinMs = 5000;
+#endif
 #else
     static constexpr int rejoinWithinMs = 5000;
 #endif
