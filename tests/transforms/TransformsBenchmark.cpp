@@ -347,6 +347,33 @@ void BM_Arrangement_undoMoveAll (benchmark::State& state)
         (double) (reapplicationsOf (arrangement) - reapplicationsBefore), benchmark::Counter::kAvgIterations);
 }
 
+// Adding a transform while the undo history holds N deleted note-sequence clips (what replacing the
+// detected chords at each dropped MIDI file leaves behind): the time should not grow with N.
+// "observers" is how many the project's notices walk.
+void BM_Project_addTransformWithDeletedClips (benchmark::State& state)
+{
+    TransformedSession session (0, 0);
+    constexpr auto quiet = ActionContext::allClear();
+    auto& arrangement = *session.project.getArrangement (session.arrangementUid);
+    const auto track = arrangement.getTrack (arrangement.createTrack ({true, "Chords"}, quiet));
+
+    {
+        const ScopedTransaction transaction (session.undoManager, "Replace Chords");
+
+        for (int c = 0; c < (int) state.range (0); ++c)
+        {
+            const auto clipUid = arrangement.createNoteSequenceClip ("Chord", true, quiet);
+            track->attachClip (clipUid, c * 3840.0, 3840.0, quiet);
+            arrangement.deleteClip (clipUid, ActionContext {});
+        }
+    }
+
+    for (auto _ : state)
+        session.project.createTransform<Timing> (true, ActionContext::notifyOnly());
+
+    state.counters["observers"] = (double) session.project.getNumObservers();
+}
+
 BENCHMARK (BM_Arpeggio_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Strum_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Voicing_apply)->Unit (benchmark::kMicrosecond);
@@ -361,6 +388,7 @@ BENCHMARK (BM_Arrangement_undoMoveAll)
     ->Args ({16, 256})
     ->Args ({16, 1024})
     ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Project_addTransformWithDeletedClips)->Arg (0)->Arg (1024)->Arg (16384)->Unit (benchmark::kMicrosecond);
 
 } // namespace
 } // namespace Quorel::Core::Sequencer
