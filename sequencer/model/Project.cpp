@@ -380,11 +380,7 @@ void Project::onPropertyChanged (const Properties&, const std::string& key, cons
         return;
 
     if (const auto* text = std::any_cast<std::string> (&value))
-    {
-        const auto scaleId = scaleIdFromText (*text);
-        notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o)
-                                            { o->onScaleChanged (*this, scaleId); });
-    }
+        notifyScaleChanged (scaleIdFromText (*text));
 }
 
 void Project::onPropertyRemoved (const Properties&, const std::string& key, const std::any&)
@@ -392,7 +388,13 @@ void Project::onPropertyRemoved (const Properties&, const std::string& key, cons
     if (key != ModelKeys::scaleId)
         return;
 
-    const auto scaleId = getScaleId();
+    notifyScaleChanged (getScaleId());
+}
+
+void Project::notifyScaleChanged (MusicTheory::ScaleId scaleId)
+{
+    scaleFollowers.notifyObservers<ScaleFollowers::Observer> ([scaleId] (ScaleFollowers::Observer* o)
+                                                              { o->onProjectScaleChanged (scaleId); });
     notifyObservers<Project::Observer> ([this, scaleId] (Project::Observer* o) { o->onScaleChanged (*this, scaleId); });
 }
 

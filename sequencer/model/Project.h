@@ -76,6 +76,20 @@ public:
         virtual void onScaleChanged (Project&, MusicTheory::ScaleId) {}
     };
 
+    /** What note sequences register with to follow the project scale. Kept apart from the project's
+        observers, since the undo history keeps deleted sequences registered: the project's other
+        notices (a transform added, say) then never walk them. Told before the observers.
+    */
+    class ScaleFollowers : public ISubject
+    {
+    public:
+        class Observer : public IObserver
+        {
+        public:
+            virtual void onProjectScaleChanged (MusicTheory::ScaleId) = 0;
+        };
+    };
+
     static constexpr double defaultTempo = 120.0;
     static constexpr unsigned int defaultTimeSignatureNumerator = 4;
     static constexpr unsigned int defaultTimeSignatureDenominator = 4;
@@ -211,6 +225,8 @@ public:
     /** Records "scaleId"; observers hear onScaleChanged. Setting the same scale records nothing. */
     void setScaleId (const MusicTheory::ScaleId& scaleId);
 
+    ScaleFollowers& getScaleFollowers() noexcept { return scaleFollowers; }
+
     /** The voicing captured for the "Extracted" voicing mode; empty until one is captured. */
     const Voicing::Data& getExtractedVoicing() const noexcept { return extractedVoicing; }
 
@@ -271,6 +287,9 @@ private:
 
     void performAddTransform (std::shared_ptr<Transform> transform, const ActionContext& ctx);
     unsigned int finishGlobalTransform (unsigned int uid, const UidSet& formerGlobals, const ActionContext& ctx);
+    void notifyScaleChanged (MusicTheory::ScaleId scaleId);
+
+    ScaleFollowers scaleFollowers;
 
     Properties properties;
     std::unique_ptr<ScopedObserver<Project, Properties>> propertiesObserver;

@@ -7,12 +7,13 @@ namespace Quorel::Core::Sequencer
 
 ProjectObserver::ProjectObserver (NoteSequence& sequenceToKeep, Project& project) :
     sequence (sequenceToKeep),
-    registration (std::make_unique<ScopedObserver<ProjectObserver, Project>> (this, &project))
+    registration (
+        std::make_unique<ScopedObserver<ProjectObserver, Project::ScaleFollowers>> (this, &project.getScaleFollowers()))
 {
 }
 
 ProjectObserver::~ProjectObserver() = default;
 
-void ProjectObserver::onScaleChanged (Project&, MusicTheory::ScaleId scaleId) { sequence.setScale (scaleId, true); }
+void ProjectObserver::onProjectScaleChanged (MusicTheory::ScaleId scaleId) { sequence.setScale (scaleId, true); }
 
 } // namespace Quorel::Core::Sequencer

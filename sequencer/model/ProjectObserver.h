@@ -11,17 +11,17 @@ namespace Quorel::Core::Sequencer
 class NoteSequence;
 
 /** Keeps a note sequence on the project's scale while the sequence has no scale of its own. */
-class ProjectObserver : public Project::Observer, private Utilities::NonCopyable
+class ProjectObserver : public Project::ScaleFollowers::Observer, private Utilities::NonCopyable
 {
 public:
     ProjectObserver (NoteSequence& sequence, Project& project);
     ~ProjectObserver() override;
 
-    void onScaleChanged (Project& project, MusicTheory::ScaleId scaleId) override;
+    void onProjectScaleChanged (MusicTheory::ScaleId scaleId) override;
 
 private:
     NoteSequence& sequence;
-    std::unique_ptr<ScopedObserver<ProjectObserver, Project>> registration;
+    std::unique_ptr<ScopedObserver<ProjectObserver, Project::ScaleFollowers>> registration;
 };
 
 } // namespace Quorel::Core::Sequencer

@@ -1,4 +1,5 @@
 #include "sequencer/model/Arrangement.h"
+#include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Project.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/notes/Chord.h"
@@ -349,12 +350,60 @@ void BM_Arrangement_undoMoveAll (benchmark::State& state)
         (double) (reapplicationsOf (arrangement) - reapplicationsBefore), benchmark::Counter::kAvgIterations);
 }
 
+// Adding a transform (second argument 0) or changing the project scale (1) while the undo history
+// holds N deleted chord clips (what replacing the detected chords at each dropped MIDI file leaves
+// behind). Adding a transform should not grow with N; a scale change still reaches every deleted
+// chord, so that an undo brings it back on the current scale. "observers" is how many the
+// project's own notices walk.
+void BM_Project_addTransformWithDeletedClips (benchmark::State& state)
+{
+    TransformedSession session (0, 0);
+    constexpr auto quiet = ActionContext::allClear();
+    auto& arrangement = *session.project.getArrangement (session.arrangementUid);
+    const auto track = arrangement.getTrack (arrangement.createTrack ({true, "Chords"}, quiet));
+
+    {
+        const ScopedTransaction transaction (session.undoManager, "Replace Chords");
+
+        for (int c = 0; c < (int) state.range (0); ++c)
+        {
+            const auto clipUid = arrangement.createNoteSequenceClip ("Chord", true, quiet);
+            track->attachClip (clipUid, c * 3840.0, 3840.0, quiet);
+            arrangement.deleteClip (clipUid, ActionContext {});
+        }
+    }
+
+    const auto& scales = MusicTheory::ScalesData::loadBuiltIn();
+    const MusicTheory::ScaleId keys[] {scales.getScaleByName ("C Major scale")->getScaleId(),
+                                       scales.getScaleByName ("D Minor scale")->getScaleId()};
+    size_t turn = 0;
+
+    for (auto _ : state)
+    {
+        if (state.range (1) == 0)
+            session.project.createTransform<Timing> (true, ActionContext::notifyOnly());
+        else
+            session.project.getProperties().set (ModelKeys::scaleId, Project::scaleIdToText (keys[turn++ % 2]),
+                                                 ActionContext::notifyOnly());
+    }
+
+    state.counters["observers"] = (double) session.project.getNumObservers();
+}
+
 BENCHMARK (BM_Arpeggio_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Strum_apply)->Arg (64)->Arg (1024)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Voicing_apply)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_Project_restoreWithTransforms)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Track_renderTransformed)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Arrangement_undoMoveAll)->Apply (Quorel::Testing::growByTracksAndLength)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Project_addTransformWithDeletedClips)
+    ->Args ({0, 0})
+    ->Args ({1024, 0})
+    ->Args ({16384, 0})
+    ->Args ({0, 1})
+    ->Args ({1024, 1})
+    ->Args ({16384, 1})
+    ->Unit (benchmark::kMicrosecond);
 
 } // namespace
 } // namespace Quorel::Core::Sequencer

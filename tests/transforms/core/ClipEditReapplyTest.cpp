@@ -1,8 +1,10 @@
 #include "tests/transforms/TransformsFixture.h"
 
 #include "sequencer/model/Clip.h"
+#include "sequencer/model/ModelKeys.h"
 #include "sequencer/model/Track.h"
 #include "sequencer/undo/ScopedTransaction.h"
+#include "theory/scales/ScalesData.h"
 #include "transforms/core/TransformFactory.h"
 #include "transforms/modifiers/Timing.h"
 
@@ -318,6 +320,47 @@ TEST_F (ClipEditReapplyTest, EditsRunOnlyTheTransformsWhoseResultCanChangeOncePe
 
         for (const auto& [uid, count] : after)
             EXPECT_LE (count - before[uid], 1u) << "clip " << uid;
+    }
+}
+
+// A deleted clip kept by the undo history still follows the project scale: a scale change while it
+// is deleted, then the undo of the deletion, brings it back on the new scale; a later change reaches
+// it too.
+TEST_F (ClipEditReapplyTest, AClipBroughtBackByUndoFollowsTheProjectScale)
+{
+    const auto& scales = MusicTheory::ScalesData::loadBuiltIn();
+    const auto scaleNamed = [&scales] (const char* name) { return scales.getScaleByName (name)->getScaleId(); };
+    const auto chordScaleOf = [this] (unsigned int clipUid)
+    { return (*sequenceOf (clipUid).getChord())->getScale()->getScaleId(); };
+
+    for (const bool chord : {true, false})
+    {
+        SCOPED_TRACE (chord ? "a chord clip" : "a clip bound to a chord");
+        const auto deleted = chord ? chordClips[1] : keyClips[1];
+        project.setScaleId (scaleNamed ("C Major scale"));
+        arrangement->deleteClip (deleted, userEdit);
+        ASSERT_EQ (arrangement->getClip (deleted), nullptr);
+
+        // Not recorded, so the undo brings back the clip and keeps the scale.
+        project.getProperties().set (ModelKeys::scaleId, Project::scaleIdToText (scaleNamed ("D Minor scale")), quiet);
+        ASSERT_TRUE (undoManager.undo());
+        ASSERT_NE (arrangement->getClip (deleted), nullptr);
+
+        if (chord)
+        {
+            EXPECT_EQ (chordScaleOf (deleted), scaleNamed ("D Minor scale"));
+        }
+
+        expectSameAsFromScratch ("the deletion undone after a scale change");
+
+        project.setScaleId (scaleNamed ("E Major scale"));
+
+        if (chord)
+        {
+            EXPECT_EQ (chordScaleOf (deleted), scaleNamed ("E Major scale"));
+        }
+
+        expectSameAsFromScratch ("a scale change after the undo");
     }
 }
 
