@@ -194,6 +194,9 @@ void BrowseTrackManager::scaleChanged()
     if (recolours)
         suspend.emplace (services.undoManager);
 
+    // The lanes showing the track look over the new clips once, at the end.
+    const Core::Sequencer::UndoManager::ScopedBatch batch (services.undoManager);
+
     const auto placeTriads = [this, &triads]
     {
         clearClips();
