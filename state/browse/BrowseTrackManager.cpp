@@ -194,12 +194,33 @@ void BrowseTrackManager::scaleChanged()
     if (recolours)
         suspend.emplace (services.undoManager);
 
-    clearClips();
-    for (size_t index = 0; index < triads.size(); ++index)
-        createAndAttachClip (triads[index], (int) index);
+    // The lanes showing the track look over the new clips once, at the end.
+    const Core::Sequencer::UndoManager::ScopedBatch batch (services.undoManager);
 
-    if (recolours && kept != nullptr)
-        services.recolourArrangement (kept->getArrangement().getUid(), colour);
+    const auto placeTriads = [this, &triads]
+    {
+        clearClips();
+        for (size_t index = 0; index < triads.size(); ++index)
+            createAndAttachClip (triads[index], (int) index);
+    };
+
+    if (!recolours || kept == nullptr)
+    {
+        placeTriads();
+        return;
+    }
+
+    // The colour clears the track and builds it from the scale, or leaves it as it was. Built clips have
+    // new uids, so a track that held clips shows which it did, and gets triads only where the colour
+    // built nothing; an empty track gets them first, as the colour may build an empty track.
+    const auto before = kept->getClipUids();
+    if (before.empty())
+        placeTriads();
+
+    services.recolourArrangement (kept->getArrangement().getUid(), colour);
+
+    if (!before.empty() && kept->getClipUids() == before)
+        placeTriads();
 }
 
 } // namespace Quorel::State

@@ -62,7 +62,11 @@ struct BrowseTrackManagerTest : ::testing::Test
         const Core::Sequencer::UndoManager::ScopedSuspend suspend (world.undoManager);
         const BrowseTrackManager::Services services {world.undoManager, world.browse, [this] { return lockOn; },
                                                      [this] (unsigned int uid, const ColourSettings& colour)
-                                                     { recoloured.emplace_back (uid, colour); }};
+                                                     {
+                                                         recoloured.emplace_back (uid, colour);
+                                                         if (colourBuild)
+                                                             colourBuild();
+                                                     }};
         return std::make_unique<BrowseTrackManager> (services, arrangement->getMasterTrack(), chordSetMode, beats);
     }
 
@@ -72,7 +76,19 @@ struct BrowseTrackManagerTest : ::testing::Test
     juce::Uuid eightChordSet = world.addBuiltInSet (eightChords);
     bool lockOn = false;
     std::vector<std::pair<unsigned int, ColourSettings>> recoloured;
+    /** What the colour does to the tracks, after it is recorded; nothing when empty. */
+    std::function<void()> colourBuild;
 };
+
+void clearMaster (Core::Sequencer::Arrangement& arrangement)
+{
+    const auto master = arrangement.getMasterTrack();
+    for (const auto uid : master->getClipUids())
+    {
+        master->detachClip (uid, StateWorld::quiet);
+        arrangement.deleteClip (uid, StateWorld::quiet);
+    }
+}
 
 TEST_F (BrowseTrackManagerTest, OneChordClipPerChordOfTheSetLaidEndToEnd)
 {
@@ -154,6 +170,71 @@ TEST_F (BrowseTrackManagerTest, TheScaleTrackHoldsTheTriadsAtTheMainOctaveAndTak
             expectedColours.emplace_back (scaleTrack->getUid(), row.colour);
         EXPECT_EQ (recoloured, expectedColours);
         EXPECT_FALSE (world.undoManager.canUndo());
+    }
+}
+
+// A colour clears the scale track and builds it anew, or builds nothing; the track shows the triads of the
+// new scale only where it built nothing, whatever the track held before.
+TEST_F (BrowseTrackManagerTest, AColouredScaleTrackHoldsWhatTheColourBuiltOrElseTheTriads)
+{
+    const Keys coloured {{62, 65, 69, 72}};
+    const auto buildColoured = [this, &coloured]
+    {
+        clearMaster (*scaleTrack);
+        const auto uid = scaleTrack->createNoteSequenceClip ("Chord", true, StateWorld::quiet);
+        scaleTrack->getClip (uid)->getNoteSequence()->setChord (std::vector<std::uint8_t> {62, 65, 69, 72},
+                                                                StateWorld::quiet);
+        scaleTrack->getMasterTrack()->attachClip (uid, 0.0, 3840.0, StateWorld::quiet);
+    };
+    const auto buildEmpty = [this] { clearMaster (*scaleTrack); };
+
+    Keys triads;
+    for (const auto& triad : StateWorld::scales().findScale (StateWorld::scaleNamed ("D Major scale"))->getTriads (3))
+        triads.push_back (triad->getMidiNotes());
+
+    struct Row
+    {
+        const char* name;
+        bool heldClips;
+        std::function<void()> build;
+        const Keys& expected;
+    };
+    const Keys none;
+    const Row rows[] = {
+        {"built on a track that held clips", true, buildColoured, coloured},
+        {"built on an empty track", false, buildColoured, coloured},
+        {"built empty on a track that held clips", true, buildEmpty, none},
+        {"built empty on an empty track", false, buildEmpty, none},
+        {"nothing built on a track that held clips", true, nullptr, triads},
+        {"nothing built on an empty track", false, nullptr, triads},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        colourBuild = nullptr;
+        world.browse.setColourSettings ({ColourSettings::noCategory, std::monostate {}});
+        world.browse.setMainScaleOctave (3);
+        world.browse.setSelectedScale (StateWorld::scaleNamed ("C Major scale"));
+        auto manager = make (scaleTrack, false);
+        manager->handleUpdateNowIfNeeded();
+        if (!row.heldClips)
+            clearMaster (*scaleTrack);
+        world.browse.setColourSettings ({1, ColourSettings::Voicing {2}});
+        ASSERT_EQ (scaleTrack->getMasterTrack()->getClipUids().empty(), !row.heldClips);
+
+        recoloured.clear();
+        colourBuild = row.build;
+        world.browse.setSelectedScale (StateWorld::scaleNamed ("D Major scale"));
+
+        EXPECT_EQ (StateWorld::keysOf (*scaleTrack), row.expected);
+        ASSERT_FALSE (recoloured.empty());
+        EXPECT_EQ (recoloured.back().first, scaleTrack->getUid());
+        EXPECT_FALSE (world.undoManager.canUndo());
+
+        manager.reset();
+        colourBuild = nullptr;
+        clearMaster (*scaleTrack);
     }
 }
 

@@ -161,7 +161,9 @@ std::vector<Quorel::Core::Analysis::Testing::SynthChord> progressionOf (int chor
 
 // A MIDI file of N chords chosen through the Detect panel's folder button, the editor shown: from the
 // choice until the page lists the ranking of all N chords. Two files, a semitone apart, take turns, so
-// each choice brings other chords. The counter is the time per chord.
+// each choice brings other chords and empties the lane of the N chords the other brought; the lane is
+// filled before the first timed choice, so that every choice does the same work however few are timed.
+// The counter is the time per chord.
 void BM_BrowsePage_detectMidiFileInEditor (benchmark::State& state)
 {
     const auto chords = (int) state.range (0);
@@ -176,7 +178,7 @@ void BM_BrowsePage_detectMidiFileInEditor (benchmark::State& state)
 
     auto* panel = shown.page()->getDetectionPanel();
     size_t turn = 0;
-    for (auto _ : state)
+    const auto chooseNext = [&]
     {
         const auto file = files[turn++ % files.size()];
         panel->getFileDialog().answer =
@@ -185,7 +187,11 @@ void BM_BrowsePage_detectMidiFileInEditor (benchmark::State& state)
         const int before = shown.rankings;
         panel->openDetectFileChooser();
         shown.waitForRankingAfter (before, (size_t) chords);
-    }
+    };
+
+    chooseNext();
+    for (auto _ : state)
+        chooseNext();
     state.counters["per_chord"] =
         benchmark::Counter (chords, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
