@@ -56,6 +56,36 @@ using LinkSteps::runInOrder;
 
 constexpr auto masterTransformTypeName = "masterTransform";
 
+/** The listed tracks that hold the clip, in list order, from the uids of the tracks placing it. */
+Arrangement::TrackList
+tracksPlacing (const Arrangement& arrangement,
+               const std::unordered_map<unsigned int, std::vector<unsigned int>>& placingTrackUids,
+               unsigned int clipUid)
+{
+    Arrangement::TrackList result;
+    const auto placing = placingTrackUids.find (clipUid);
+
+    if (placing == placingTrackUids.end())
+        return result;
+
+    const auto& placingUids = placing->second;
+
+    // Mostly one track, found by its uid. Several, or an entry the lookup cannot confirm, take the
+    // walk: it keeps the list's order and finds a track listed after another of the same uid.
+    if (placingUids.size() == 1)
+        if (auto track = arrangement.getTrack (placingUids.front()); track != nullptr && track->hasClip (clipUid))
+        {
+            result.push_back (std::move (track));
+            return result;
+        }
+
+    for (const auto& track : arrangement.getTracks())
+        if (track->hasClip (clipUid))
+            result.push_back (track);
+
+    return result;
+}
+
 } // namespace
 
 //==============================================================================
@@ -345,9 +375,12 @@ void Arrangement::deleteTrack (unsigned int trackUid, const ActionContext& ctx)
     if (track == nullptr)
         return;
 
-    for (const auto& entry : ClipMap (clips))
-        if (track->hasClip (entry.first))
-            deleteClip (entry.first, ctx);
+    // In uid order, as the pool lists them.
+    auto placed = track->getClipUids();
+    std::sort (placed.begin(), placed.end());
+
+    for (const auto clipUid : placed)
+        deleteClip (clipUid, ctx);
 
     performAction (std::make_unique<ArrangementRemoveTrackAction> (ctx, *this, track), "Arrangement::deleteTrack");
 }
@@ -502,9 +535,8 @@ void Arrangement::deleteClip (unsigned int clipUid, const ActionContext& ctx)
     if (clip == nullptr)
         return;
 
-    for (const auto& track : TrackList (tracks))
-        if (track->hasClip (clipUid))
-            track->detachClip (clipUid, ctx);
+    for (const auto& track : tracksPlacing (*this, placingTrackUids, clipUid))
+        track->detachClip (clipUid, ctx);
 
     if (auto* sequence = clip->getNoteSequence())
         sequence->removeTransforms (ctx, true);
@@ -522,9 +554,9 @@ void Arrangement::cleanupUnusedClips (const ActionContext& ctx)
 
     for (const auto& entry : clips)
     {
+        const auto placing = tracksPlacing (*this, placingTrackUids, entry.first);
         const auto onTrack =
-            std::any_of (tracks.begin(), tracks.end(),
-                         [&] (const auto& track) { return track->getUid() != 0 && track->hasClip (entry.first); });
+            std::any_of (placing.begin(), placing.end(), [] (const auto& track) { return track->getUid() != 0; });
 
         if (!onTrack && !project.getClipClipboard().contains (getUid(), entry.first))
             orphaned.push_back (entry.first);

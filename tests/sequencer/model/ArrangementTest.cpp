@@ -537,6 +537,39 @@ TEST_F (ArrangementTest, CleanupKeepsPlacedAndClipboardClipsThenDropsEmptyScenes
     EXPECT_EQ (arrangement->getClip (onClipboard), nullptr);
 }
 
+// A damaged document lists a track twice; the clip left only on the second listing is still placed.
+TEST_F (ArrangementTest, AClipOnlyTheSecondListingOfATrackPlacesIsKeptByCleanupAndDeletedFromIt)
+{
+    auto keys = makeTrack (*arrangement, "Keys");
+    const auto keysUid = keys->getUid();
+    const auto clip = makeClip (*arrangement, {{0, 240, 60}})->getUid();
+    keys->attachClip (clip, 960, 960, quiet);
+
+    auto document = arrangement->serialize();
+    auto tracks = *document.getOptional<std::vector<SerializedData>> (ModelKeys::tracks);
+    tracks.push_back (tracks.back());
+    document.set (ModelKeys::tracks, std::move (tracks));
+    arrangement->deserialize (document)();
+    ASSERT_EQ (arrangement->getTracks().size(), 3u);
+
+    const auto second = arrangement->getTracks().back();
+    ASSERT_NE (second, arrangement->getTrack (keysUid));
+    arrangement->getTrack (keysUid)->detachClip (clip, quiet);
+    ASSERT_TRUE (second->hasClip (clip));
+    undoManager.clearUndoHistory();
+
+    arrangement->cleanupUnusedClips (userEdit);
+    EXPECT_NE (arrangement->getClip (clip), nullptr);
+
+    arrangement->deleteClip (clip, userEdit);
+    EXPECT_EQ (arrangement->getClip (clip), nullptr);
+    EXPECT_FALSE (second->hasClip (clip));
+
+    undoManager.undo();
+    EXPECT_TRUE (second->hasClip (clip));
+    EXPECT_EQ (arrangement->getTrackUidOfClip (clip), keysUid);
+}
+
 TEST_F (ArrangementTest, SwitchingGlobalMotionAttachesOrDetachesTheMasterClipsGlobals)
 {
     auto onMaster = makeClip (*arrangement, {{0, -1, 60}}, true);
