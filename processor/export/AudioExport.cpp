@@ -39,8 +39,11 @@ void AudioExport::setHostFormat (double sampleRate, int blockSize) noexcept
 bool AudioExport::start (const ExportSettings& settings, ExportThread::ProgressCallback progress,
                          ExportThread::FinishedCallback finished)
 {
-    if (running || (thread != nullptr && thread->isThreadRunning()))
+    if (running)
         return false;
+
+    // The last export has reported its end; its thread may still be returning from its run.
+    thread.reset();
 
     const bool supportedFormat =
         settings.bitsPerSample == 16 || settings.bitsPerSample == 24 || settings.bitsPerSample == 32;

@@ -606,7 +606,10 @@ TEST (ExportThreadTest, EachExportEndsPreparedAtTheHostsFormatWhileTheHostRender
     {
         const double exportRate = exportRates[i % 3];
         SCOPED_TRACE (testing::Message() << "export " << i << " at " << exportRate);
-        ASSERT_TRUE (fixture.exportAndWait ({folder.file ("take.wav"), 16, exportRate, false, false}));
+        const bool exported = fixture.exportAndWait ({folder.file ("take.wav"), 16, exportRate, false, false});
+        EXPECT_TRUE (exported);
+        if (!exported)
+            break;
         EXPECT_EQ (fixture.result, Result::written);
         EXPECT_EQ (processor.getCurrentSampleRate(), hostRate);
         EXPECT_EQ (processor.getCurrentBlockSize(), ExportFixture::blockSize);
